@@ -1,0 +1,143 @@
+#include "common/json/Json.h"
+
+#include <cmath>
+#include <unordered_set>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace marvokel::json {
+namespace {
+
+// Builds the document like nlohmann's own DOM parser, but refuses duplicate
+// keys (nlohmann silently keeps one of them) and excessive nesting.
+class StrictSax {
+ public:
+  explicit StrictSax(Json& root) : root_(root) {}
+
+  bool null() { return put(Json(nullptr)); }
+  bool boolean(bool v) { return put(Json(v)); }
+  bool number_integer(Json::number_integer_t v) { return put(Json(v)); }
+  bool number_unsigned(Json::number_unsigned_t v) { return put(Json(v)); }
+  bool number_float(Json::number_float_t v, const Json::string_t&) { return put(Json(v)); }
+  bool string(Json::string_t& v) { return put(Json(std::move(v))); }
+  bool binary(Json::binary_t&) { return fail("binary values are not JSON"); }
+
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(Json::string_t& k) {
+    Frame& top = stack_.back();
+    if (!top.keys.insert(k).second) return fail(fmt::format("duplicate key \"{}\"", k));
+    pending_key_ = std::move(k);
+    return true;
+  }
+
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
+    if (error_.empty()) error_ = fmt::format("invalid JSON at byte {}: {}", position, ex.what());
+    return false;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  struct Frame {
+    Json* value;
+    std::unordered_set<std::string> keys;
+  };
+
+  bool fail(std::string message) {
+    error_ = std::move(message);
+    return false;
+  }
+
+  // Places a value in the current container (or as the root) and returns
+  // where it now lives. Only the innermost container changes, so pointers to
+  // the containers above it stay valid.
+  Json* place(Json&& v) {
+    if (stack_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Json& parent = *stack_.back().value;
+    if (parent.is_array()) {
+      parent.push_back(std::move(v));
+      return &parent.back();
+    }
+    Json& slot = parent[pending_key_];
+    slot = std::move(v);
+    return &slot;
+  }
+
+  bool put(Json&& v) {
+    place(std::move(v));
+    return true;
+  }
+
+  bool open(Json&& container) {
+    if (static_cast<int>(stack_.size()) >= kMaxDepth)
+      return fail(fmt::format("nesting deeper than {} levels", kMaxDepth));
+    Json* where = place(std::move(container));
+    stack_.push_back(Frame{where, {}});
+    return true;
+  }
+
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  Json& root_;
+  std::vector<Frame> stack_;
+  std::string pending_key_;
+  std::string error_;
+};
+
+void escape_solidus(const std::string& in, std::string& out) {
+  out.reserve(in.size() + 8);
+  for (char c : in) {
+    // Outside strings compact JSON has no '/', so every one of them is text.
+    if (c == '/') out += '\\';
+    out += c;
+  }
+}
+
+}  // namespace
+
+std::expected<Json, std::string> parse_strict(std::string_view text) {
+  Json root;
+  StrictSax sax(root);
+  bool ok = false;
+  try {
+    ok = Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json, true);
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string("invalid JSON: ") + e.what());
+  }
+  if (!ok) return std::unexpected(sax.error().empty() ? std::string("invalid JSON") : sax.error());
+  return root;
+}
+
+bool all_finite(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::number_float:
+      return std::isfinite(value.get<double>());
+    case Json::value_t::array:
+    case Json::value_t::object:
+      for (const auto& item : value)
+        if (!all_finite(item)) return false;
+      return true;
+    default:
+      return true;
+  }
+}
+
+std::expected<std::string, std::string> write_compact(const Json& value) {
+  if (!all_finite(value)) return std::unexpected(std::string("a number is not finite"));
+  std::string out;
+  escape_solidus(value.dump(-1, ' ', false, Json::error_handler_t::replace), out);
+  return out;
+}
+
+}  // namespace marvokel::json

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/os/UniqueFd.h"
+
+namespace marvokel::process {
+
+struct SpawnOptions {
+  std::vector<std::string> argv{};  // argv[0] is the program path; no PATH search
+  // The child's whole environment; the parent's when absent.
+  std::optional<std::vector<std::string>> environment{};
+  bool pipe_stdin = false;
+  bool pipe_stdout = false;
+  bool pipe_stderr = false;
+  // Puts the child in a process group of its own, so that kill_group reaches
+  // everything it starts.
+  bool own_process_group = false;
+};
+
+struct ExitStatus {
+  bool exited = false;  // ended through exit(); else killed by `signal`
+  int code = 0;
+  int signal = 0;
+
+  bool success() const { return exited && code == 0; }
+};
+
+// A started child process. The child is reaped through its pidfd, never with
+// waitpid(-1), so other owners of children in the process are left alone.
+// Dropping a child that has not been reaped kills it (SIGKILL) and reaps it.
+// Not thread-safe: one owner at a time; the pipe ends may be handed out.
+class ChildProcess {
+ public:
+  static std::expected<ChildProcess, std::string> spawn(const SpawnOptions& options);
+
+  ChildProcess(ChildProcess&&) noexcept;
+  ChildProcess& operator=(ChildProcess&&) noexcept;
+  ~ChildProcess();
+
+  pid_t pid() const { return pid_; }
+
+  // Pipe ends on our side (invalid unless requested in SpawnOptions).
+  os::UniqueFd& stdin_fd() { return stdin_; }
+  os::UniqueFd& stdout_fd() { return stdout_; }
+  os::UniqueFd& stderr_fd() { return stderr_; }
+
+  // Waits up to `timeout` for the child to end and reaps it. Nothing when it
+  // is still running at the deadline.
+  std::optional<ExitStatus> wait_for(std::chrono::milliseconds timeout);
+  ExitStatus wait();
+
+  // Sends `signal` to the child (or its whole group when it has one of its own).
+  void kill(int signal);
+  void kill_group(int signal);
+
+  bool reaped() const { return status_.has_value(); }
+
+ private:
+  ChildProcess() = default;
+  void kill_and_reap();
+
+  pid_t pid_ = -1;
+  bool own_group_ = false;
+  os::UniqueFd pidfd_;
+  os::UniqueFd stdin_, stdout_, stderr_;
+  std::optional<ExitStatus> status_;
+};
+
+}  // namespace marvokel::process

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace marvokel::text {
+
+// Decodes bytes as UTF-8, replacing each maximal invalid subpart by U+FFFD
+// (the substitution practice of the Unicode standard), so the result is
+// always valid UTF-8.
+std::string sanitize_utf8(std::string_view bytes);
+
+// Removes white space and line breaks from both ends, including the Unicode
+// space characters (NBSP, the U+2000 range, U+3000, line and paragraph
+// separators, NEL). Expects valid UTF-8.
+std::string_view trim_unicode_whitespace(std::string_view s);
+
+}  // namespace marvokel::text

@@ -1,0 +1,39 @@
+#include "daemon/ModuleRegistry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "common/protocol/DaemonContract.h"
+#include "daemon/UnbuiltModule.h"
+
+namespace marvokel::daemon {
+
+namespace contract = protocol::DaemonContract;
+
+void registerModules(Router& router, LineWriter& out) {
+  router.registerModule(std::make_unique<UnbuiltModule<contract::OCR>>(out));
+  router.registerModule(std::make_unique<UnbuiltModule<contract::QRCode>>(out));
+  router.registerModule(std::make_unique<UnbuiltModule<contract::DesktopWallpaper>>(out));
+  router.registerModule(std::make_unique<UnbuiltModule<contract::WindowSelector>>(out));
+  router.registerModule(std::make_unique<UnbuiltModule<contract::FreezeScreen>>(out));
+  router.registerModule(std::make_unique<UnbuiltModule<contract::Screenshot>>(out));
+  router.registerModule(std::make_unique<UnbuiltModule<contract::DesktopHelper>>(out));
+  router.registerModule(std::make_unique<UnbuiltModule<contract::RecordingOverlay>>(out));
+  router.registerModule(std::make_unique<UnbuiltModule<contract::RecordingControl>>(out));
+  router.registerModule(std::make_unique<UnbuiltModule<contract::TimerControl>>(out));
+  router.registerModule(std::make_unique<UnbuiltModule<contract::CameraPreview>>(out));
+  router.registerModule(std::make_unique<UnbuiltModule<contract::MediaDevices>>(out));
+  router.registerModule(std::make_unique<UnbuiltModule<contract::Print>>(out));
+  router.registerModule(std::make_unique<UnbuiltModule<contract::ScrollCapture>>(out));
+  router.registerModule(std::make_unique<UnbuiltModule<contract::ScreenRecorder>>(out));
+}
+
+void enforceContract(const Router& router) {
+  if (router.matchesModules(contract::macOSModules())) return;
+  std::fputs("daemon modules do not match the generated contract\n", stderr);
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace marvokel::daemon

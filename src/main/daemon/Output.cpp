@@ -1,0 +1,25 @@
+#include "daemon/Output.h"
+
+#include <cstdio>
+
+namespace marvokel::daemon {
+
+void sendResponse(const protocol::Response& response, LineWriter& out) {
+  auto line = protocol::encodeLine(response);
+  if (!line) {
+    line = protocol::encodeLine(protocol::errorResponse(
+        response.id, "ENCODING_FAILED", "The result could not be encoded: " + line.error()));
+  }
+  if (line) out.writeLine(*line);
+}
+
+void sendEvent(const protocol::Event& event, LineWriter& out) {
+  auto line = protocol::encodeLine(event);
+  if (!line) {
+    std::fprintf(stderr, "[daemon] event %s dropped: %s\n", event.event.c_str(), line.error().c_str());
+    return;
+  }
+  out.writeLine(*line);
+}
+
+}  // namespace marvokel::daemon

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "common/protocol/WireRecords.h"
+#include "daemon/LineWriter.h"
+
+namespace marvokel::daemon {
+
+// Writes one response line. A success whose result cannot be encoded (a
+// number that is not finite) is answered with an ENCODING_FAILED error for
+// the same id instead, so the request still gets its one answer.
+void sendResponse(const protocol::Response& response, LineWriter& out = standardOutput());
+
+// Writes one event line; an event whose data cannot be encoded is dropped
+// with a note on standard error.
+void sendEvent(const protocol::Event& event, LineWriter& out = standardOutput());
+
+}  // namespace marvokel::daemon

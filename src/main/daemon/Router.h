@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/protocol/WireRecords.h"
+#include "daemon/LineWriter.h"
+#include "daemon/Module.h"
+
+namespace marvokel::daemon {
+
+// Owns the modules by wire name and dispatches requests to them; answers the
+// built-in "system" module itself. The table is filled before the run loop
+// starts and never changes afterwards, so reading it needs no lock.
+class Router {
+ public:
+  // `exitProcess` ends the process after "quit" has been answered.
+  Router(LineWriter& out, std::function<void()> exitProcess);
+
+  // Stores the module under its name, replacing one already stored there.
+  void registerModule(std::unique_ptr<Module> module);
+
+  // True exactly when the registered names are the given set.
+  bool matchesModules(const std::set<std::string>& names) const;
+
+  // Registered names, ascending.
+  std::vector<std::string> moduleNames() const;
+
+  // Main thread only.
+  void route(const protocol::Request& request);
+
+ private:
+  void handleSystem(const protocol::Request& request);
+
+  LineWriter& out_;
+  std::function<void()> exitProcess_;
+  std::map<std::string, std::unique_ptr<Module>> modules_;
+};
+
+}  // namespace marvokel::daemon

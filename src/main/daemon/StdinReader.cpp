@@ -1,0 +1,107 @@
+#include "daemon/StdinReader.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/text/Utf8.h"
+
+namespace marvokel::daemon {
+
+std::vector<LineSplitter::Line> LineSplitter::feed(std::string_view bytes) {
+  std::vector<Line> out;
+  while (!bytes.empty()) {
+    const auto nl = bytes.find('\n');
+    if (nl == std::string_view::npos) {
+      take(bytes);
+      break;
+    }
+    take(bytes.substr(0, nl));
+    Line line;
+    if (!overflowed_) {
+      if (!pending_.empty() && pending_.back() == '\r') pending_.pop_back();
+      line = std::move(pending_);
+    }
+    out.push_back(std::move(line));
+    pending_.clear();
+    overflowed_ = false;
+    bytes.remove_prefix(nl + 1);
+  }
+  return out;
+}
+
+void LineSplitter::take(std::string_view piece) {
+  if (overflowed_) return;
+  if (pending_.size() + piece.size() > maxLineBytes_) {
+    overflowed_ = true;
+    pending_.clear();
+    pending_.shrink_to_fit();
+    return;
+  }
+  pending_.append(piece);
+}
+
+std::optional<LineSplitter::Line> LineSplitter::finish() {
+  if (overflowed_) {
+    overflowed_ = false;
+    return Line{};
+  }
+  if (pending_.empty()) return std::nullopt;
+  if (pending_.back() == '\r') pending_.pop_back();
+  Line line = std::move(pending_);
+  pending_.clear();
+  return line;
+}
+
+LineOutcome classifyLine(std::string_view rawLine) {
+  const std::string decoded = text::sanitize_utf8(rawLine);
+  const std::string_view trimmed = text::trim_unicode_whitespace(decoded);
+  if (trimmed.empty()) return {LineOutcome::Kind::skip, std::nullopt};
+  auto request = protocol::parseRequest(trimmed);
+  if (!request) return {LineOutcome::Kind::parseError, std::nullopt};
+  return {LineOutcome::Kind::request, std::move(request)};
+}
+
+StdinReader::StdinReader(int fd, Handlers handlers) : fd_(fd), handlers_(std::move(handlers)) {
+  thread_ = std::thread([this] { run(); });
+}
+
+StdinReader::~StdinReader() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void StdinReader::dispatch(const LineSplitter::Line& line) {
+  if (!line) {
+    handlers_.onParseError();
+    return;
+  }
+  LineOutcome outcome = classifyLine(*line);
+  switch (outcome.kind) {
+    case LineOutcome::Kind::skip:
+      break;
+    case LineOutcome::Kind::parseError:
+      handlers_.onParseError();
+      break;
+    case LineOutcome::Kind::request:
+      handlers_.onRequest(std::move(*outcome.request));
+      break;
+  }
+}
+
+void StdinReader::run() {
+  pthread_setname_np(pthread_self(), "daemon-stdin");
+  LineSplitter splitter;
+  std::string buffer(64 * 1024, '\0');
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (const auto& line : splitter.feed(std::string_view(buffer.data(), static_cast<std::size_t>(n))))
+      dispatch(line);
+  }
+  if (auto last = splitter.finish()) dispatch(*last);
+  handlers_.onEnd();
+}
+
+}  // namespace marvokel::daemon

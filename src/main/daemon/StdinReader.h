@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "common/protocol/WireRecords.h"
+
+namespace marvokel::daemon {
+
+// A request line longer than this is answered as unparsable and skipped
+// without holding it in memory.
+inline constexpr std::size_t kMaxRequestLineBytes = 64u << 20;
+
+// Splits a byte stream into lines: "\n" ends a line, one "\r" before it is
+// removed, a last line without "\n" counts at the end. Pure; no I/O.
+class LineSplitter {
+ public:
+  explicit LineSplitter(std::size_t maxLineBytes = kMaxRequestLineBytes) : maxLineBytes_(maxLineBytes) {}
+
+  // A finished line, or nothing for a line that grew past the limit.
+  using Line = std::optional<std::string>;
+
+  std::vector<Line> feed(std::string_view bytes);
+  // The unterminated rest at end of input, if any.
+  std::optional<Line> finish();
+
+ private:
+  void take(std::string_view piece);
+
+  std::size_t maxLineBytes_;
+  std::string pending_;
+  bool overflowed_ = false;
+};
+
+// What one input line asks for.
+struct LineOutcome {
+  enum class Kind { skip, request, parseError } kind;
+  std::optional<protocol::Request> request;
+};
+
+// Decodes the line as UTF-8 (invalid bytes become U+FFFD), trims white space
+// from both ends, skips what is left empty and parses the rest.
+LineOutcome classifyLine(std::string_view rawLine);
+
+// Reads request lines from a descriptor on a thread of its own and parses
+// them there. The handlers run on the reader thread, in reading order; they
+// hand the work on to the main thread themselves.
+class StdinReader {
+ public:
+  struct Handlers {
+    std::function<void(protocol::Request)> onRequest;
+    std::function<void()> onParseError;
+    std::function<void()> onEnd;  // once, after the last line
+  };
+
+  StdinReader(int fd, Handlers handlers);
+  // Joins the thread: only once the input has ended (the process itself
+  // leaves with _exit and never gets here while input is open).
+  ~StdinReader();
+
+  StdinReader(const StdinReader&) = delete;
+  StdinReader& operator=(const StdinReader&) = delete;
+
+ private:
+  void run();
+  void dispatch(const LineSplitter::Line& line);
+
+  int fd_;
+  Handlers handlers_;
+  std::thread thread_;
+};
+
+}  // namespace marvokel::daemon

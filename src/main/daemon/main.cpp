@@ -1,0 +1,3 @@
+#include "daemon/DaemonMain.h"
+
+int main(int argc, char** argv) { marvokel::daemon::runDaemon(argc, argv); }

@@ -1,0 +1,89 @@
+#include "common/process/ChildProcess.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace marvokel::process {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string readAll(int fd) {
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) return out;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+TEST(ChildProcess, PipesInputThroughAndReportsTheExitCode) {
+  auto child = ChildProcess::spawn({.argv = {"/bin/sh", "-c", "cat; exit 3"}, .pipe_stdin = true, .pipe_stdout = true});
+  ASSERT_TRUE(child) << child.error();
+  ASSERT_EQ(::write(child->stdin_fd().get(), "hello", 5), 5);
+  child->stdin_fd().reset();
+  EXPECT_EQ(readAll(child->stdout_fd().get()), "hello");
+  const ExitStatus st = child->wait();
+  EXPECT_TRUE(st.exited);
+  EXPECT_EQ(st.code, 3);
+  EXPECT_FALSE(st.success());
+}
+
+TEST(ChildProcess, WaitForTimesOutWhileRunningAndKillEndsTheGroup) {
+  // The shell starts a grandchild in the same group; killing the group ends both.
+  auto child = ChildProcess::spawn(
+      {.argv = {"/bin/sh", "-c", "sleep 60 & echo $!; wait"}, .pipe_stdout = true, .own_process_group = true});
+  ASSERT_TRUE(child) << child.error();
+  char buf[32] = {};
+  ASSERT_GT(::read(child->stdout_fd().get(), buf, sizeof buf - 1), 0);
+  const pid_t grandchild = std::stoi(buf);
+
+  EXPECT_FALSE(child->wait_for(50ms));
+  EXPECT_EQ(::getpgid(grandchild), child->pid());
+  child->kill(SIGKILL);
+  auto st = child->wait_for(5s);
+  ASSERT_TRUE(st);
+  EXPECT_FALSE(st->exited);
+  EXPECT_EQ(st->signal, SIGKILL);
+}
+
+TEST(ChildProcess, StartsWithDefaultSignalDispositionsEvenWhenTheParentIgnoresThem) {
+  struct sigaction old {};
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &old);
+  auto child = ChildProcess::spawn({.argv = {"/bin/sh", "-c", "grep '^SigIgn' /proc/self/status"}, .pipe_stdout = true});
+  sigaction(SIGPIPE, &old, nullptr);
+  ASSERT_TRUE(child) << child.error();
+  const std::string out = readAll(child->stdout_fd().get());
+  child->wait();
+  // SIGPIPE is bit 13 (mask 0x1000); the shell ignores nothing of its own here.
+  const unsigned long mask = std::stoul(out.substr(out.find(':') + 1), nullptr, 16);
+  EXPECT_EQ(mask & 0x1000ul, 0ul) << out;
+}
+
+TEST(ChildProcess, ReportsAProgramThatCannotStart) {
+  auto child = ChildProcess::spawn({.argv = {"/nonexistent/program"}});
+  ASSERT_FALSE(child);
+  EXPECT_NE(child.error().find("/nonexistent/program"), std::string::npos);
+}
+
+TEST(ChildProcess, DroppingARunningChildKillsAndReapsIt) {
+  pid_t pid;
+  {
+    auto child = ChildProcess::spawn({.argv = {"/bin/sleep", "60"}});
+    ASSERT_TRUE(child) << child.error();
+    pid = child->pid();
+  }
+  // Reaped: the pid no longer names a process of ours (not even a zombie).
+  EXPECT_EQ(::kill(pid, 0), -1);
+}
+
+}  // namespace
+}  // namespace marvokel::process

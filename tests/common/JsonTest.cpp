@@ -1,0 +1,103 @@
+#include "common/json/Json.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace marvokel::json {
+namespace {
+
+TEST(JsonParseStrict, AcceptsDocumentsAndKeepsIntegersApartFromFloats) {
+  auto v = parse_strict(R"( {"a": 3, "b": 3.0, "c": -4, "d": [true, null, "x"], "e": {}} )");
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_TRUE((*v)["a"].is_number_integer());
+  EXPECT_TRUE((*v)["b"].is_number_float());
+  EXPECT_TRUE((*v)["c"].is_number_integer());
+  EXPECT_EQ((*v)["d"].size(), 3u);
+  EXPECT_TRUE((*v)["e"].is_object());
+  // Insertion order survives.
+  std::string keys;
+  for (const auto& [k, _] : v->items()) keys += k;
+  EXPECT_EQ(keys, "abcde");
+}
+
+TEST(JsonParseStrict, RejectsMalformedAndAmbiguousInput) {
+  struct Case {
+    const char* text;
+    const char* fragment;  // part of the error text
+  };
+  const Case cases[] = {
+      {R"({"a":1,"a":2})", "duplicate key \"a\""},
+      {R"({"o":{"k":1,"k":1}})", "duplicate key \"k\""},
+      {R"({"a":1} x)", "invalid JSON"},
+      {R"({"a":)", "invalid JSON"},
+      {"", "invalid JSON"},
+      {"[1,]", "invalid JSON"},
+      {"NaN", "invalid JSON"},
+      {"/* c */ 1", "invalid JSON"},
+  };
+  for (const auto& c : cases) {
+    auto v = parse_strict(c.text);
+    ASSERT_FALSE(v) << c.text;
+    EXPECT_NE(v.error().find(c.fragment), std::string::npos) << c.text << " -> " << v.error();
+  }
+}
+
+TEST(JsonParseStrict, SameKeyInSiblingObjectsIsNotADuplicate) {
+  auto v = parse_strict(R"([{"k":1},{"k":2}])");
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ((*v)[1]["k"], 2);
+}
+
+TEST(JsonParseStrict, RefusesNestingBeyondTheLimit) {
+  std::string ok(kMaxDepth, '[');
+  ok += std::string(kMaxDepth, ']');
+  EXPECT_TRUE(parse_strict(ok));
+
+  std::string deep(kMaxDepth + 1, '[');
+  deep += std::string(kMaxDepth + 1, ']');
+  auto v = parse_strict(deep);
+  ASSERT_FALSE(v);
+  EXPECT_NE(v.error().find("nesting"), std::string::npos);
+}
+
+TEST(JsonWriteCompact, WritesTheWireForm) {
+  struct Case {
+    Json value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {Json{{"path", "/a/b"}}, R"({"path":"\/a\/b"})"},
+      {Json{{"k", "é ✓"}}, "{\"k\":\"é ✓\"}"},
+      {Json{{"b", 1}, {"a", 2}}, R"({"b":1,"a":2})"},
+      {Json{{"x", 0.1}, {"y", 1e300}, {"z", -2.5}}, R"({"x":0.1,"y":1e+300,"z":-2.5})"},
+      {Json::array({nullptr, true, "q\"\\"}), R"([null,true,"q\"\\"])"},
+      {Json("tab\there"), R"("tab\there")"},
+  };
+  for (const auto& c : cases) {
+    auto out = write_compact(c.value);
+    ASSERT_TRUE(out) << out.error();
+    EXPECT_EQ(*out, c.expected);
+  }
+}
+
+TEST(JsonWriteCompact, ReplacesInvalidUtf8InsteadOfFailing) {
+  auto out = write_compact(Json("a\xff" "b"));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(*out, "\"a\xEF\xBF\xBD" "b\"");
+}
+
+TEST(JsonWriteCompact, FailsOnNonFiniteNumbersAnywhere) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const Json& value : {Json(nan), Json{{"a", {{"b", inf}}}}, Json::array({1, -inf})}) {
+    EXPECT_FALSE(all_finite(value));
+    EXPECT_FALSE(write_compact(value)) << value.dump();
+  }
+  EXPECT_TRUE(all_finite(Json{{"a", {1.5, 2}}}));
+}
+
+}  // namespace
+}  // namespace marvokel::json

@@ -1,0 +1,51 @@
+#include "common/text/Utf8.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace marvokel::text {
+namespace {
+
+const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+
+TEST(Utf8, SanitizeReplacesEachMaximalInvalidSubpart) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"é✓😀", "é✓😀"},
+      {"a\xff" "b", "a" + R + "b"},
+      {"\xC0\xAF", R + R},                    // overlong lead bytes are invalid alone
+      {"\xE2\x9C", R},                        // truncated 3-byte sequence: one replacement
+      {"\xE2\x9C" "x", R + "x"},
+      {"\xED\xA0\x80", R + R + R},            // surrogate: ED may not be followed by A0
+      {"\xF4\x90\x80\x80", R + R + R + R},    // beyond U+10FFFF
+      {"\xF0\x9F\x98", R},                    // truncated emoji
+      {"\x80", R},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sanitize_utf8(c.in), c.out) << c.in;
+}
+
+TEST(Utf8, TrimRemovesAsciiAndUnicodeSpacesAtBothEnds) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"  x  ", "x"},
+      {"\t\r\n x y \n", "x y"},
+      {"\xC2\xA0x\xE3\x80\x80", "x"},      // NBSP, ideographic space
+      {"\xE2\x80\xA8x\xE2\x80\x89", "x"},  // line separator, thin space
+      {"\xC2\x85x", "x"},                  // NEL
+      {"", ""},
+      {" \t ", ""},
+      {"é", "é"},
+      {"\xE2\x9C\x93", "\xE2\x9C\x93"},  // a non-space 3-byte character stays
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim_unicode_whitespace(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace marvokel::text
