@@ -12,6 +12,8 @@ namespace marvokel::color {
 
 // A 12 x 12 square of one colour with a light grey outline.
 class Swatch : public QWidget {
+  Q_OBJECT
+
  public:
   static constexpr int kSize = 12;
 
