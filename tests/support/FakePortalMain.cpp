@@ -5,6 +5,7 @@
 //   marvokel-fake-portal --color-scheme N   answers N (ReadOne and Read)
 //   marvokel-fake-portal --legacy N         only the older Read (value in two variants)
 //   marvokel-fake-portal --missing          every key is unknown
+//   marvokel-fake-portal --silent           never answers
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -23,7 +24,8 @@ const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 
 class PortalSettings : public QDBusVirtualObject {
  public:
-  PortalSettings(std::optional<uint> scheme, bool legacy) : scheme_(scheme), legacy_(legacy) {}
+  PortalSettings(std::optional<uint> scheme, bool legacy, bool silent)
+      : scheme_(scheme), legacy_(legacy), silent_(silent) {}
 
   QString introspect(const QString&) const override {
     return QStringLiteral(
@@ -35,6 +37,7 @@ class PortalSettings : public QDBusVirtualObject {
   }
 
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (silent_) return true;
     const bool read_one = message.member() == QStringLiteral("ReadOne") && !legacy_;
     const bool read = message.member() == QStringLiteral("Read");
     if (message.interface() != kInterface || (!read_one && !read)) {
@@ -58,6 +61,7 @@ class PortalSettings : public QDBusVirtualObject {
  private:
   std::optional<uint> scheme_;
   bool legacy_;
+  bool silent_;
 };
 
 }  // namespace
@@ -67,16 +71,17 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   std::optional<uint> scheme;
   bool legacy = false;
+  const bool silent = args.size() == 2 && args[1] == QStringLiteral("--silent");
   if (args.size() == 3 && (args[1] == QStringLiteral("--color-scheme") || args[1] == QStringLiteral("--legacy"))) {
     scheme = args[2].toUInt();
     legacy = args[1] == QStringLiteral("--legacy");
-  } else if (!(args.size() == 2 && args[1] == QStringLiteral("--missing"))) {
-    std::fprintf(stderr, "usage: marvokel-fake-portal --color-scheme N | --legacy N | --missing\n");
+  } else if (!silent && !(args.size() == 2 && args[1] == QStringLiteral("--missing"))) {
+    std::fprintf(stderr, "usage: marvokel-fake-portal --color-scheme N | --legacy N | --missing | --silent\n");
     return 2;
   }
 
   QDBusConnection bus = QDBusConnection::sessionBus();
-  PortalSettings settings(scheme, legacy);
+  PortalSettings settings(scheme, legacy, silent);
   if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &settings) ||
       !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
     std::fprintf(stderr, "fake portal: %s\n", qPrintable(bus.lastError().message()));

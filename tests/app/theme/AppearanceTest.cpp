@@ -104,5 +104,13 @@ TEST_F(Appearance, ReadsTheRawValueThroughBothMethods) {
   }
 }
 
+TEST_F(Appearance, APortalThatDoesNotAnswerCountsAsNoPortal) {
+  FakePortal portal({"--silent"});
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_EQ(native::read_portal_color_scheme(std::chrono::milliseconds(100)), std::nullopt);
+  EXPECT_LT(timer.elapsed(), 2000) << "the read must give up at its time limit";
+}
+
 }  // namespace
 }  // namespace marvokel::theme

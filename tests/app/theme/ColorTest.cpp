@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -51,6 +52,8 @@ TEST(ParseCssColor, ReadsEachFormAndFallsBackToBlackOrTransparent) {
       {"rgb(0 0 255 / x / 0.25)", {0, 0, 1, 0.25f}},  // unreadable pieces are skipped
       {"rgb(+51, 102.0, 1e2)", {0.2f, 0.4f, 100.0f / 255.0f, 1}},
       {"rgb(10, 20)", kOpaqueBlack},
+      {"rgb(inf, 0, 0, 1)", {0, 0, 1.0f / 255.0f, 1}},  // not a number: the rest shift up
+      {"oklch(0.5 inf 30)", kOpaqueBlack},          // must not hang the gamut search
       {"rgb", kOpaqueBlack},
       {"hsl(0 100% 50%)", kOpaqueBlack},
       {"white", {1, 1, 1, 1}},
@@ -136,6 +139,10 @@ TEST(Oklab, OutOfGamutKeepsLightnessAndHueAndLosesChroma) {
   }
   expect_rgba_near(oklab_to_srgb({1.0f, 0.3f, 0.0f, 2.0f}), {1, 1, 1, 1}, "L >= 1 is white, alpha clamps");
   expect_rgba_near(oklab_to_srgb({0.0f, 0.3f, 0.0f, -1.0f}), {0, 0, 0, 0}, "L <= 0 is black");
+  EXPECT_NEAR(srgb_to_oklab(parse_css_color("oklch(0.5 1e30 30)")).l, 0.5f, 0.02f) << "huge chroma";
+  const float inf = std::numeric_limits<float>::infinity();
+  expect_rgba_near(oklab_to_srgb({0.5f, inf, 0.0f, 1.0f}), kOpaqueBlack, "non-finite input");
+  expect_rgba_near(oklab_to_srgb({0.5f, std::nanf(""), 0.0f, 1.0f}), kOpaqueBlack, "NaN input");
 }
 
 TEST(Mix, WeightsAlphaAndPremultiplication) {

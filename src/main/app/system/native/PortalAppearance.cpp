@@ -25,7 +25,7 @@ QDBusMessage call(const QDBusConnection& bus, const QString& method, std::chrono
 // ReadOne answers the value in one variant, the older Read in two.
 std::optional<std::uint32_t> unwrap(QVariant value) {
   for (int depth = 0; depth < 4; ++depth) {
-    if (value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>()) {
+    if (value.metaType() == QMetaType::fromType<QDBusVariant>()) {
       value = value.value<QDBusVariant>().variant();
       continue;
     }

@@ -22,13 +22,14 @@ constexpr float kDegreesToRadians = 0.017453292f;
 
 std::string_view trim(std::string_view s) { return text::trim_unicode_whitespace(s); }
 
-// A whole text as a finite number ("+1", "-.5", "2e-1"); anything else fails.
+// A whole text as a finite number ("+1", "-.5", "2e-1"); anything else fails,
+// "inf" and "nan" too: an infinite chroma would never let the gamut search end.
 std::optional<float> parse_number(std::string_view s) {
   if (s.starts_with('+')) s.remove_prefix(1);
   if (s.empty()) return std::nullopt;
   float value = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc{} || end != s.data() + s.size() || std::isnan(value)) return std::nullopt;
+  if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -194,6 +195,7 @@ Rgba oklab_to_srgb(Oklab c) {
     rgb.a = alpha;
     return rgb;
   };
+  if (!std::isfinite(c.l) || !std::isfinite(c.a) || !std::isfinite(c.b)) return finish({0, 0, 0, 0});
   const Rgba direct = oklab_to_srgb_unmapped(c);
   if (in_gamut(direct)) return finish(clamped(direct));
   if (c.l >= 1.0f) return finish({1, 1, 1, 0});
