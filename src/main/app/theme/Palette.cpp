@@ -3,7 +3,6 @@
 #include <QColor>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "app/theme/Appearance.h"
@@ -19,9 +18,10 @@ using color::Rgba;
 constexpr std::string_view kNearWhite = "oklch(0.9911 0 0)";
 constexpr std::string_view kErrorRed = "oklch(0.65 0.24 26.65)";
 
+// ASCII only: the C library's tolower follows the process locale.
 std::string lower_ascii(std::string_view s) {
   std::string out(s);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::ranges::transform(out, out.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
   return out;
 }
 

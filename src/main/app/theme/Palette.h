@@ -20,7 +20,6 @@ struct Palette {
   static constexpr std::size_t kText = 1;
   static constexpr std::size_t kSurface = 2;
   static constexpr std::size_t kMenuBackground = 5;
-  static constexpr std::size_t kMutedText = 6;
   static constexpr std::size_t kNeutral = 8;
   static constexpr std::size_t kAccent = 9;
   static constexpr std::size_t kOnAccent = 10;
@@ -29,7 +28,7 @@ struct Palette {
   static constexpr std::size_t kSeparator = 19;
   static constexpr std::size_t kPanel = 20;
   static constexpr std::size_t kField = 21;
-  static constexpr std::size_t kSubtleText = 32;
+  static constexpr std::size_t kMutedText = 32;
   static constexpr std::size_t kErrorText = 35;
   static constexpr std::size_t kNeutralForeground = 37;
   static constexpr std::size_t kDanger = 38;
