@@ -37,6 +37,11 @@ TEST_F(ThemeInstall, PublishesPaletteAndAppearanceOfTheChosenSet) {
   EXPECT_EQ(current_mode(context), kLight);
   EXPECT_EQ(current_palette(context), build_palette(find_preset("nord").light, kLight));
 
+  // A byte other than 1 takes the dark colour set, but only 2 the dark formulas.
+  install(context, 0, "nord");
+  EXPECT_EQ(current_palette(context), build_palette(find_preset("nord").dark, 0));
+  EXPECT_FALSE(context.provider()->theme().dark);
+
   install(context, kDark, "Nord");  // unknown: falls back to "default"
   EXPECT_EQ(current_mode(context), kDark);
   EXPECT_EQ(current_palette(context), build_palette(find_preset("default").dark, kDark));
