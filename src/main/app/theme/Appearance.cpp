@@ -1,0 +1,19 @@
+#include "app/theme/Appearance.h"
+
+#include "app/system/native/PortalAppearance.h"
+
+namespace marvokel::theme {
+
+std::uint8_t parse_mode(std::string_view mode) {
+  if (mode == "light") return kLight;
+  if (mode == "dark") return kDark;
+  return kFollowSystem;
+}
+
+std::uint8_t system_is_dark(std::uint8_t mode) {
+  if (mode != kFollowSystem) return mode;
+  const auto scheme = native::read_portal_color_scheme();
+  return scheme == native::kColorSchemePreferDark ? kDark : kLight;
+}
+
+}  // namespace marvokel::theme
