@@ -14,7 +14,6 @@
 namespace marvokel::daemon::scroll {
 namespace {
 
-using marvokel::test::makeBand;
 using marvokel::test::makeScrollPage;
 using marvokel::test::ScrollPage;
 using test::addNoise;
@@ -54,25 +53,34 @@ QImage stripes(int width, int height, int shift, int band = 5) {
   return image;
 }
 
-// A document 1600 pixels wide whose centred 800 columns repeat every 10 rows,
-// beside columns of random pixels: only the full width tells the position.
-ScrollPage repeatingCentre() {
+// A document 1600 pixels wide whose centred 800 columns repeat every
+// 2 x `band` rows, beside columns of random pixels: only the full width tells
+// the position.
+ScrollPage repeatingCentre(int band) {
   std::mt19937 random(31);
   ScrollPage page;
   page.content = rgbaImage(1600, 600);
   randomRows(page.content, 0, 600, random);
-  const QImage pattern = stripes(800, 600, 0);
+  const QImage pattern = stripes(800, 600, 0, band);
   for (int y = 0; y < 600; ++y) {
     std::copy_n(pattern.constScanLine(y), 800 * 4, page.content.scanLine(y) + 400 * 4);
   }
   return page;
 }
 
-// Scrolled by 73 rows (overlap 127) while the caller expected 100: the strip
-// prefers the wrong repeat at 97.
+// Scrolled by 73 rows (overlap 127) while the caller expected 100: the strip's
+// one refined match is the wrong repeat at 97, which the full width refutes.
 FramePair repeatingCentreScrolled(bool noisy) {
-  FramePair pair = scrolled(repeatingCentre(), 73);
+  FramePair pair = scrolled(repeatingCentre(5), 73);
   pair.expectedOverlap = 100;
+  if (noisy) addNoise(pair.bottom, 0, kFrameHeight);
+  return pair;
+}
+
+// Scrolled by 72 rows (overlap 128): every repeat lies on the coarse search's
+// rows, so the strip sees an ambiguous match.
+FramePair ambiguousCentreScrolled(bool noisy) {
+  FramePair pair = scrolled(repeatingCentre(10), 72);
   if (noisy) addNoise(pair.bottom, 0, kFrameHeight);
   return pair;
 }
@@ -178,6 +186,9 @@ std::vector<OverlapCase> overlapCases() {
        ScrollFrameAlignment{127, 0}},
       {"repeating centre, rows not exact (full-width search)", [] { return repeatingCentreScrolled(true); },
        ScrollFrameAlignment{127, 0}},
+      {"ambiguous centre, exact rows", [] { return ambiguousCentreScrolled(false); }, ScrollFrameAlignment{128, 0}},
+      {"ambiguous centre, rows not exact (full-width search)", [] { return ambiguousCentreScrolled(true); },
+       ScrollFrameAlignment{128, 0}},
   };
 }
 
@@ -199,7 +210,8 @@ TEST(FindOverlap, CancellationAtAnyPollGivesNothing) {
   const std::vector<std::pair<std::string, std::function<FramePair()>>> paths = {
       {"strip and full-width check", [] { return scrolled(makeScrollPage(1000, 24, 600, 16, 4), 90); }},
       {"exact rows", [] { return blinkingFooter(false); }},
-      {"full-width search", [] { return repeatingCentreScrolled(true); }},
+      {"full-width search after the full-width check", [] { return repeatingCentreScrolled(true); }},
+      {"full-width search after an ambiguous strip", [] { return ambiguousCentreScrolled(true); }},
   };
   for (const auto& [name, frames] : paths) {
     const FramePair pair = frames();

@@ -31,10 +31,6 @@ struct RgbaView {
     return {data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * 4, w, h,
             stride};
   }
-
-  bool contains(int x, int y, int w, int h) const {
-    return x >= 0 && y >= 0 && w >= 0 && h >= 0 && x <= width - w && y <= height - h;
-  }
 };
 
 }  // namespace marvokel::daemon::scroll
