@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <future>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -353,6 +354,31 @@ TEST(DaemonClientWithFakeDaemon, DroppedSubscriptionHearsNothingMore) {
 
   EXPECT_THAT(other->items(), ::testing::ElementsAre("system:ready"));
   EXPECT_EQ(h.count("demo:x"), 1u);
+}
+
+TEST(DaemonClientWithFakeDaemon, ARequestDuringTheReadyWaitIsWrittenAtOnce) {
+  // This daemon announces readiness only after it has read a request.
+  FakeDaemon fake("line {\"event\":\"fake:started\"}\nread\nready\nreply 1 {\"early\":true}\nhang");
+  auto timings = fastTimings();
+  timings.ready_timeout = 60s;
+  Harness h(FakeDaemon::program(), timings);
+  auto start = std::async(std::launch::async, [&] { return h.client->ensure_started(); });
+  ASSERT_TRUE(h.waitForEvents("fake:started", 1));
+
+  auto reply = h.client->request("ocr", "recognize");
+  ASSERT_TRUE(reply) << reply.error().text();
+  EXPECT_EQ(*reply, Json({{"early", true}}));
+  ASSERT_EQ(start.wait_for(10s), std::future_status::ready);
+  EXPECT_TRUE(start.get());
+}
+
+TEST(DaemonClientWithFakeDaemon, UnwritableParamsFailBeforeAnythingStarts) {
+  FakeDaemon fake("ready\nserve");
+  Harness h(FakeDaemon::program());
+  auto sent = h.client->send_request("ocr", "recognize", Json{{"x", std::numeric_limits<double>::quiet_NaN()}});
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error().text(), "Request params cannot be encoded: a number is not finite");
+  EXPECT_TRUE(fake.starts().empty());
 }
 
 TEST(DaemonClientWithFakeDaemon, SpawnFailureIsReportedAndNothingRuns) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -198,6 +199,10 @@ DaemonResult<std::pair<std::string, ReplyReceiver>> DaemonClient::send_request(s
   object["module"] = std::string(module);
   object["method"] = std::string(method);
   object["params"] = params ? std::move(*params) : Json(nullptr);
+  // Params that cannot be written fail here, before anything is started or sent.
+  auto line = encode_line(object);
+  if (!line)
+    return std::unexpected(DaemonError::message(fmt::format("Request params cannot be encoded: {}", line.error())));
 
   for (int attempt = 0;; ++attempt) {
     bool stdin_absent;
@@ -214,7 +219,7 @@ DaemonResult<std::pair<std::string, ReplyReceiver>> DaemonClient::send_request(s
       std::lock_guard lock(pending_mutex_);
       pending_.insert_or_assign(id, std::move(sender));
     }
-    auto written = write_line(object);
+    auto written = write_line(*line);
     if (written) return std::pair{std::move(id), std::move(receiver)};
 
     {
@@ -238,16 +243,20 @@ DaemonResult<PendingReply> DaemonClient::start_request(std::string_view module, 
                       std::string(method)};
 }
 
-std::expected<void, std::string> DaemonClient::write_line(const json::Json& object) {
-  auto line = json::write_compact(object, json::Solidus::plain);
-  if (!line) return std::unexpected(line.error());
-  std::string buffer;
-  buffer.reserve(128);
-  buffer += *line;
-  buffer += '\n';
+std::expected<std::string, std::string> DaemonClient::encode_line(const json::Json& object) {
+  auto text = json::write_compact(object, json::Solidus::plain);
+  if (!text) return std::unexpected(text.error());
+  std::string line;
+  line.reserve(std::max<std::size_t>(128, text->size() + 1));
+  line += *text;
+  line += '\n';
+  return line;
+}
+
+std::expected<void, std::string> DaemonClient::write_line(std::string_view line) {
   std::lock_guard lock(stdin_mutex_);
   if (!stdin_.valid()) return std::unexpected(std::string("Daemon stdin not writable"));
-  return os::write_all(stdin_.get(), buffer);
+  return os::write_all(stdin_.get(), line);
 }
 
 DaemonResult<json::Json> DaemonClient::await_reply(std::string_view module, std::string_view method,
@@ -458,7 +467,8 @@ void DaemonClient::shutdown() {
   quit["id"] = "quit";
   quit["module"] = std::string(System::module);
   quit["method"] = std::string(protocol::DaemonContract::rawValue<System>(System::Method::quit));
-  const bool quit_written = write_line(quit).has_value();
+  auto quit_line = encode_line(quit);
+  const bool quit_written = quit_line && write_line(*quit_line).has_value();
   {
     std::unique_lock lock(child_mutex_);
     // A daemon that obeys ends within the grace period; its exit handler drops the record.

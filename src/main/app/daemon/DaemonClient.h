@@ -169,7 +169,10 @@ class DaemonClient : public std::enable_shared_from_this<DaemonClient> {
   using ReadySender = thread::SlotSender<ReadySignal>;
   using ReplySender = thread::SlotSender<ReplyOutcome>;
 
-  std::expected<void, std::string> write_line(const json::Json& object);
+  // One compact line with its "\n", or why the object cannot be written.
+  static std::expected<std::string, std::string> encode_line(const json::Json& object);
+  // Writes one whole line under the stdin lock.
+  std::expected<void, std::string> write_line(std::string_view line);
   void fail_pending(std::string_view text);
   void notify_listeners(const std::string& event, const json::Json& data);
   void remove_listener(std::uint64_t id);
