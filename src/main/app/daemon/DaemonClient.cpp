@@ -4,8 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -361,7 +361,9 @@ void DaemonClient::handle_line(std::string_view raw, const ReadySender& ready) {
     return;
   }
   if (auto event = protocol::eventFromJson(*parsed)) {
-    if (event->event == System::readyEvent) ready.send(ReadySignal::Ready);
+    // A start that was waiting has succeeded: count restarts afresh before any
+    // listener can act on the new daemon (and so before it can crash again).
+    if (event->event == System::readyEvent && ready.send(ReadySignal::Ready)) restart_attempts_.store(0);
     notify_listeners(event->event, event->data ? event->data->value() : Json(nullptr));
     return;
   }
