@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,29 @@ TEST(ChildProcess, DroppingARunningChildKillsAndReapsIt) {
   }
   // Reaped: the pid no longer names a process of ours (not even a zombie).
   EXPECT_EQ(::kill(pid, 0), -1);
+}
+
+}  // namespace
+}  // namespace marvokel::process
+
+namespace marvokel::process {
+namespace {
+
+TEST(ExitWatch, SeesTheEndFromAnotherThreadAndLeavesTheReapToTheOwner) {
+  auto child = ChildProcess::spawn({.argv = {"/bin/sh", "-c", "read line; exit 4"}, .pipe_stdin = true});
+  ASSERT_TRUE(child) << child.error();
+  auto watch = child->exit_watch();
+  ASSERT_TRUE(watch) << watch.error();
+  std::expected<void, std::string> watched = std::unexpected(std::string("not run"));
+  std::thread watcher([&] { watched = watch->wait(); });
+  child->stdin_fd().reset();  // the shell's read ends, and so does the shell
+  watcher.join();
+  ASSERT_TRUE(watched) << watched.error();
+  // Not reaped by the watch: the owner still collects the status.
+  EXPECT_FALSE(child->reaped());
+  auto status = child->wait_for(0ms);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 4);
 }
 
 }  // namespace

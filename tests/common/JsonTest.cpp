@@ -83,6 +83,13 @@ TEST(JsonWriteCompact, WritesTheWireForm) {
   }
 }
 
+TEST(JsonWriteCompact, PlainSolidusLeavesSlashesAndStillRefusesNonFiniteNumbers) {
+  auto out = write_compact(Json{{"path", "/a/b"}}, Solidus::plain);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(*out, R"({"path":"/a/b"})");
+  EXPECT_FALSE(write_compact(Json{{"x", std::numeric_limits<double>::infinity()}}, Solidus::plain));
+}
+
 TEST(JsonWriteCompact, ReplacesInvalidUtf8InsteadOfFailing) {
   auto out = write_compact(Json("a\xff" "b"));
   ASSERT_TRUE(out);

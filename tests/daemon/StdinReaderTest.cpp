@@ -16,7 +16,7 @@ namespace {
 using Line = LineSplitter::Line;
 
 TEST(LineSplitter, SplitsOnNewlineAcrossChunksAndDropsOneCarriageReturn) {
-  LineSplitter s;
+  LineSplitter s(kMaxRequestLineBytes);
   std::vector<Line> lines;
   for (std::string_view chunk : {"ab", "c\r\nde", "f\n\n", "g\r\r\nlast"}) {
     for (auto& l : s.feed(chunk)) lines.push_back(std::move(l));

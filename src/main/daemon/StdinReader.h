@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/protocol/WireRecords.h"
+#include "common/text/LineSplitter.h"
 
 namespace marvokel::daemon {
 
@@ -16,26 +17,7 @@ namespace marvokel::daemon {
 // without holding it in memory.
 inline constexpr std::size_t kMaxRequestLineBytes = 64u << 20;
 
-// Splits a byte stream into lines: "\n" ends a line, one "\r" before it is
-// removed, a last line without "\n" counts at the end. Pure; no I/O.
-class LineSplitter {
- public:
-  explicit LineSplitter(std::size_t maxLineBytes = kMaxRequestLineBytes) : maxLineBytes_(maxLineBytes) {}
-
-  // A finished line, or nothing for a line that grew past the limit.
-  using Line = std::optional<std::string>;
-
-  std::vector<Line> feed(std::string_view bytes);
-  // The unterminated rest at end of input, if any.
-  std::optional<Line> finish();
-
- private:
-  void take(std::string_view piece);
-
-  std::size_t maxLineBytes_;
-  std::string pending_;
-  bool overflowed_ = false;
-};
+using text::LineSplitter;
 
 // What one input line asks for.
 struct LineOutcome {

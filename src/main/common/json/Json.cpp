@@ -133,10 +133,12 @@ bool all_finite(const Json& value) {
   }
 }
 
-std::expected<std::string, std::string> write_compact(const Json& value) {
+std::expected<std::string, std::string> write_compact(const Json& value, Solidus solidus) {
   if (!all_finite(value)) return std::unexpected(std::string("a number is not finite"));
+  std::string dumped = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (solidus == Solidus::plain) return dumped;
   std::string out;
-  escape_solidus(value.dump(-1, ' ', false, Json::error_handler_t::replace), out);
+  escape_solidus(dumped, out);
   return out;
 }
 

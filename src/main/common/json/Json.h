@@ -23,10 +23,13 @@ std::expected<Json, std::string> parse_strict(std::string_view text);
 // True when no number anywhere in the value is NaN or infinite.
 bool all_finite(const Json& value);
 
+// How write_compact spells '/' in strings.
+enum class Solidus { escaped, plain };
+
 // Compact output as our peers read it: no spaces, non-ASCII as UTF-8, every
-// '/' written as "\/", invalid UTF-8 in strings replaced by U+FFFD, floats in
-// their shortest round-trip form. Fails on a non-finite number instead of
-// writing it as null.
-std::expected<std::string, std::string> write_compact(const Json& value);
+// '/' written as "\/" (unless `plain`), invalid UTF-8 in strings replaced by
+// U+FFFD, floats in their shortest round-trip form. Fails on a non-finite
+// number instead of writing it as null.
+std::expected<std::string, std::string> write_compact(const Json& value, Solidus solidus = Solidus::escaped);
 
 }  // namespace marvokel::json

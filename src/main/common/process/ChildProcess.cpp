@@ -203,6 +203,25 @@ void ChildProcess::kill(int signal) {
     pidfd_send_signal(pidfd_.get(), signal);
 }
 
+std::expected<ExitWatch, std::string> ChildProcess::exit_watch() const {
+  if (pid_ <= 0 || !pidfd_) return std::unexpected(std::string("no child to watch"));
+  const int fd = ::fcntl(pidfd_.get(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return std::unexpected(errno_text("dup pidfd", errno));
+  return ExitWatch(os::UniqueFd(fd));
+}
+
+std::expected<void, std::string> ExitWatch::wait() const {
+  for (;;) {
+    // A pidfd becomes readable when the process ends; reading that does not reap it.
+    pollfd p{pidfd_.get(), POLLIN, 0};
+    const int n = ::poll(&p, 1, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(errno_text("poll pidfd", errno));
+    if (p.revents & (POLLIN | POLLHUP)) return {};
+    return std::unexpected(std::string("poll pidfd: unexpected event"));
+  }
+}
+
 void ChildProcess::kill_group(int signal) {
   if (pid_ > 0 && own_group_) ::killpg(pid_, signal);
 }

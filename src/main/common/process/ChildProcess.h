@@ -6,6 +6,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/os/UniqueFd.h"
@@ -30,6 +31,19 @@ struct ExitStatus {
   int signal = 0;
 
   bool success() const { return exited && code == 0; }
+};
+
+// Waits for a child's end from another thread than its owner's, without
+// reaping it: the owner still collects the exit status (and so keeps the
+// process id reserved until then).
+class ExitWatch {
+ public:
+  explicit ExitWatch(os::UniqueFd pidfd) : pidfd_(std::move(pidfd)) {}
+  // Blocks until the process has ended; an error when it cannot be watched.
+  std::expected<void, std::string> wait() const;
+
+ private:
+  os::UniqueFd pidfd_;
 };
 
 // A started child process. The child is reaped through its pidfd, never with
@@ -61,6 +75,9 @@ class ChildProcess {
   void kill_group(int signal);
 
   bool reaped() const { return status_.has_value(); }
+
+  // A watch on this child's end for another thread.
+  std::expected<ExitWatch, std::string> exit_watch() const;
 
  private:
   ChildProcess() = default;

@@ -147,6 +147,21 @@ struct WindowSelector {
   static constexpr std::array<MethodName<Method>, 1> methods{{{Method::list, "list"}}};
 };
 
+// Answered by the daemon's router itself; not one of the contract's modules,
+// so it is not in macOSModules().
+struct System {
+  static constexpr std::string_view module = "system";
+  enum class Method { ping, listModules, quit };
+  static constexpr std::array<MethodName<Method>, 3> methods{{
+      {Method::ping, "ping"},
+      {Method::listModules, "list-modules"},
+      {Method::quit, "quit"},
+  }};
+  static constexpr std::string_view readyEvent = "system:ready";
+  // Told to the app's own listeners when the daemon has gone; never on the wire.
+  static constexpr std::string_view exitEvent = "system:exit";
+};
+
 template <typename T>
 concept ModuleContract = requires {
   { T::module } -> std::convertible_to<std::string_view>;

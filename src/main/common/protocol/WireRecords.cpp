@@ -93,6 +93,22 @@ std::optional<Event> eventFromJson(const Json& value) {
   return event;
 }
 
+std::optional<Reply> replyFromJson(const Json& value) {
+  if (!value.is_object()) return std::nullopt;
+  auto id = string_member(value, "id");
+  if (!id) return std::nullopt;
+  if (auto success = value.find("success"); success != value.end() && success->is_boolean() && success->get<bool>()) {
+    auto result = value.find("result");
+    return Reply{std::move(*id), result == value.end() ? Json(nullptr) : *result};
+  }
+  ResponseError error{"UNKNOWN", "Unknown error"};
+  if (auto it = value.find("error"); it != value.end() && it->is_object()) {
+    if (auto code = string_member(*it, "code")) error.code = std::move(*code);
+    if (auto message = string_member(*it, "message")) error.message = std::move(*message);
+  }
+  return Reply{std::move(*id), std::unexpected(std::move(error))};
+}
+
 std::expected<std::string, std::string> encodeLine(const Response& response) {
   return json::write_compact(toJson(response));
 }

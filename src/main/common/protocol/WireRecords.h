@@ -55,6 +55,17 @@ json::Json toJson(const Event& event);
 std::optional<Response> responseFromJson(const json::Json& value);
 std::optional<Event> eventFromJson(const json::Json& value);
 
+// A reply as the daemon's parent reads it, leniently so that a waiting
+// caller always gets an answer: any object with a string "id" is a reply; it
+// succeeds only when "success" is the boolean true (with "result", null when
+// absent); otherwise its error takes "code" and "message" when they are
+// strings, else "UNKNOWN" and "Unknown error".
+struct Reply {
+  std::string id;
+  std::expected<json::Json, ResponseError> outcome;
+};
+std::optional<Reply> replyFromJson(const json::Json& value);
+
 // One output line without its "\n", or why it cannot be written (a number
 // that is not finite).
 std::expected<std::string, std::string> encodeLine(const Response& response);

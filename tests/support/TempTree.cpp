@@ -1,0 +1,33 @@
+#include "support/TempTree.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace marvokel::test {
+
+TempTree::TempTree() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "marvokel-tree.XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  root_ = std::filesystem::canonical(pattern);
+}
+
+TempTree::~TempTree() {
+  std::error_code ec;
+  std::filesystem::remove_all(root_, ec);
+}
+
+void TempTree::add(std::initializer_list<std::string> relatives) const {
+  for (const auto& relative : relatives) {
+    const auto path = root_ / relative;
+    if (relative.ends_with('/')) {
+      std::filesystem::create_directories(path);
+      continue;
+    }
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << "#!/bin/sh\n";
+  }
+}
+
+}  // namespace marvokel::test

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+namespace marvokel::test {
+
+// A private temporary folder, removed with everything in it when dropped.
+class TempTree {
+ public:
+  TempTree();
+  ~TempTree();
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path operator/(const std::filesystem::path& relative) const { return root_ / relative; }
+
+  // Creates each file (and its folders) below the root; a name ending in "/"
+  // makes a folder instead.
+  void add(std::initializer_list<std::string> relatives) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+}  // namespace marvokel::test
