@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -206,6 +207,23 @@ TEST_F(SettingsWriter, DroppingTheHandleWritesWhatIsStillPending) {
     handle.store()->update([](SettingsConfig& s) { s.storage.screenshots_path = "/shots"; });
   }
   EXPECT_EQ(on_disk().storage.screenshots_path, "/shots");
+}
+
+TEST_F(SettingsWriter, RecordWithANonFiniteNumberNeverReplacesTheFile) {
+  ASSERT_TRUE(files::write_new_file(config, R"({"history": {"maxItems": 7}})"));
+  auto handle = load();
+  auto store = handle.store();
+  store->update([](SettingsConfig& s) { s.editor.stroke_width = std::numeric_limits<double>::quiet_NaN(); });
+  ::testing::internal::CaptureStderr();
+  store->flush(handle);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[settings] failed to save config\n");
+  EXPECT_NE(store->saved(), store->changes());
+  EXPECT_EQ(on_disk().history.max_items, 7);
+
+  store->update([](SettingsConfig& s) { s.editor.stroke_width = 4; });
+  store->flush(handle);
+  EXPECT_EQ(store->saved(), store->changes());
+  EXPECT_EQ(on_disk().editor.stroke_width, 4);
 }
 
 TEST_F(SettingsWriter, FlushWithNothingPendingDoesNotWrite) {

@@ -8,7 +8,9 @@ namespace marvokel::config {
 
 using json::Json;
 
-std::string SettingsConfig::serialize(const SettingsConfig& r) {
+namespace {
+
+Json to_document(const SettingsConfig& r) {
   Json j = Json::object();
   j["appearance"] = write_appearance(r.appearance);
   j["general"] = write_general(r.general);
@@ -25,8 +27,14 @@ std::string SettingsConfig::serialize(const SettingsConfig& r) {
   j["preview"] = write_preview(r.preview);
   j["allInOne"] = write_all_in_one(r.all_in_one);
   j["scrollCapture"] = write_scroll_capture(r.scroll_capture);
-  return json::write_pretty(j);
+  return j;
 }
+
+}  // namespace
+
+std::string SettingsConfig::serialize(const SettingsConfig& record) { return json::write_pretty(to_document(record)); }
+
+bool SettingsConfig::all_finite(const SettingsConfig& record) { return json::all_finite(to_document(record)); }
 
 std::expected<SettingsConfig, std::string> SettingsConfig::deserialize(std::string_view bytes) {
   auto document = json::parse_strict(bytes);

@@ -45,7 +45,12 @@ struct SettingsConfig {
   static SettingsConfig defaults() { return {}; }
 
   // The pretty-printed JSON form, every section and key in their fixed order.
+  // A number that is not finite is written as null.
   static std::string serialize(const SettingsConfig& record);
+
+  // False when some number is NaN or infinite: its null would make the file
+  // unreadable as a whole, so such a record is never saved.
+  static bool all_finite(const SettingsConfig& record);
 
   // Reads one JSON document; any wrong type, duplicate key or trailing text
   // rejects the whole document. Missing keys and sections take defaults,

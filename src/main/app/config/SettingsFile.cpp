@@ -127,9 +127,10 @@ std::optional<CredentialCache> SettingsConfig::save(const SettingsConfig& record
   }
   if (protect_failed) fmt::print(stderr, "[settings] failed to protect cloud credential\n");
 
+  // config.json is only ever replaced by a record that reads back whole.
   auto temp_path = config_path;
   temp_path.replace_extension("json.tmp");
-  if (!files::write_file_atomically(config_path, serialize(copy), temp_path, kConfigFileMode)) {
+  if (!all_finite(copy) || !files::write_file_atomically(config_path, serialize(copy), temp_path, kConfigFileMode)) {
     fmt::print(stderr, "[settings] failed to save config\n");
     return std::nullopt;
   }
