@@ -77,8 +77,8 @@ class SettingsWriter : public ::testing::Test {
   fs::path config = tmp.path() / "config.json";
   SaveProbe probe;
 
-  SettingsHandle load() {
-    auto handle = SettingsConfig::load(WriterOptions{kSaveQuietPeriod, probe.function()});
+  SettingsHandle load(std::chrono::milliseconds quiet_period = kSaveQuietPeriod) {
+    auto handle = SettingsConfig::load(WriterOptions{quiet_period, probe.function()});
     if (!handle) throw std::runtime_error(handle.error());
     return std::move(*handle);
   }
@@ -115,8 +115,8 @@ TEST_F(SettingsWriter, BurstOfChangesIsWrittenOnceAfterItGoesQuiet) {
   auto store = handle.store();
   Clock::time_point last_change;
   for (int i = 1; i <= 3; ++i) {
+    last_change = Clock::now();  // taken before the writer can hear of the change
     store->update([i](SettingsConfig& s) { s.history.max_items = i; });
-    last_change = Clock::now();
     if (i < 3) std::this_thread::sleep_for(50ms);  // the burst's own pace
   }
   ASSERT_TRUE(probe.wait_for(1));
@@ -130,7 +130,9 @@ TEST_F(SettingsWriter, BurstOfChangesIsWrittenOnceAfterItGoesQuiet) {
 
 TEST_F(SettingsWriter, ChangeDuringAWriteIsWrittenRightAfterIt) {
   ASSERT_TRUE(files::write_new_file(config, "{}"));  // no save at load
-  auto handle = load();
+  // A long quiet period, so that "no second quiet period" is plain to see.
+  constexpr std::chrono::milliseconds kQuiet = 2s;
+  auto handle = load(kQuiet);
   auto store = handle.store();
   bool changed_during_write = false;
   probe.before_save = [&] {
@@ -142,7 +144,7 @@ TEST_F(SettingsWriter, ChangeDuringAWriteIsWrittenRightAfterIt) {
   wait_for_writer(handle);
   const auto attempts = probe.attempts();
   // The second write follows at once, without a further quiet period.
-  EXPECT_LT(attempts[1].at - attempts[0].at, kSaveQuietPeriod);
+  EXPECT_LT(attempts[1].at - attempts[0].at, kQuiet);
   EXPECT_EQ(on_disk().appearance, (Appearance{"light", "second"}));
   EXPECT_EQ(store->saved(), 2u);
 }

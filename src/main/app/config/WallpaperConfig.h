@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/config/Defaults.h"
 #include "common/json/Json.h"
 
 // The "wallpaper" section: the screenshot editor's saved backdrops. Values are
@@ -37,7 +38,7 @@ struct CustomBackground {
 };
 
 struct WindowFrameSettings {
-  std::string style = "none";
+  std::string style = default_window_frame_style();
   bool operator==(const WindowFrameSettings&) const = default;
 };
 
