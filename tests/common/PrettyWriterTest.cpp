@@ -1,7 +1,9 @@
 #include "common/json/PrettyWriter.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,13 @@ TEST(JsonWritePretty, FloatsKeepAFractionIntegersDoNotAndNonFiniteIsNull) {
       {Json(0.1 + 0.2), "0.30000000000000004"},
       {Json(-0.0), "-0.0"},
       {Json(1e300), "1e+300"},
+      {Json(1e15), "1e+15"},
+      {Json(123456789012345.0), "123456789012345.0"},
+      {Json(0.0001), "0.0001"},
+      {Json(-1.5e-5), "-1.5e-05"},
+      {Json(5e-324), "5e-324"},
+      // Fewest digits that read back (a Grisu-style writer gives 17 here).
+      {Json(190.2235649546828), "190.2235649546828"},
       {Json(50), "50"},
       {Json(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
       {Json(std::nan("")), "null"},
@@ -52,6 +61,21 @@ TEST(JsonWritePretty, FloatsKeepAFractionIntegersDoNotAndNonFiniteIsNull) {
       EXPECT_EQ(*back, c.value) << c.text;
       EXPECT_EQ(back->is_number_float(), c.value.is_number_float()) << c.text;
     }
+  }
+}
+
+TEST(JsonWritePretty, EveryFloatReadsBackExactlyAndKeepsItsKind) {
+  std::mt19937_64 bits(7);
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t b = bits();
+    double d;
+    std::memcpy(&d, &b, sizeof d);
+    if (!std::isfinite(d)) continue;
+    const std::string text = format_float(d);
+    auto back = parse_strict(text);
+    ASSERT_TRUE(back) << text;
+    ASSERT_TRUE(back->is_number_float()) << text;
+    ASSERT_EQ(back->get<double>(), d) << text;
   }
 }
 

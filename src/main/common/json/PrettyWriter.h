@@ -14,4 +14,10 @@ namespace marvokel::json {
 // write_compact, '/' is not escaped. Never fails.
 std::string write_pretty(const Json& value);
 
+// One float as write_pretty writes it: the fewest significant digits that
+// read back to the same double; plain notation from 0.0001 to below 1e15
+// ("0.0001", "100000.0"), otherwise an exponent ("1e-05", "1.5e+15"); "null"
+// when not finite.
+std::string format_float(double value);
+
 }  // namespace marvokel::json
