@@ -1,93 +1,88 @@
 #include "app/config/CloudConfig.h"
 
-#include <fmt/format.h>
+#include <array>
 
 #include "app/config/JsonFields.h"
 
 namespace marvokel::config {
 
 using json::Json;
-using namespace fields;
+using fields::Field;
 
 namespace {
 
 using S3 = S3ProviderConfig;
-constexpr const char* kS3Keys[] = {"endpoint",        "region",     "bucket",      "accessKeyId",
-                                   "secretAccessKey", "pathPrefix", "customDomain"};
-std::string S3::*const kS3Fields[] = {&S3::endpoint,          &S3::region,      &S3::bucket,
-                                      &S3::access_key_id,     &S3::secret_access_key,
-                                      &S3::path_prefix,       &S3::custom_domain};
+const std::array<Field<S3>, 7> kS3{{
+    {"endpoint", &S3::endpoint},
+    {"region", &S3::region},
+    {"bucket", &S3::bucket},
+    {"accessKeyId", &S3::access_key_id},
+    {"secretAccessKey", &S3::secret_access_key},
+    {"pathPrefix", &S3::path_prefix},
+    {"customDomain", &S3::custom_domain},
+}};
 
-S3 read_s3(const Json& value) {
-  S3 s3;
-  for_each_member(value, "cloud.s3", [&](const std::string& key, const Json& v) {
-    for (std::size_t i = 0; i < std::size(kS3Keys); ++i)
-      if (key == kS3Keys[i]) s3.*kS3Fields[i] = read_text(v, path("cloud.s3", key));
-  });
-  return s3;
-}
+const std::array<Field<RestHeader>, 2> kHeader{{
+    {"key", &RestHeader::key},
+    {"value", &RestHeader::value},
+}};
 
-RestHeader read_header(const Json& value) {
-  RestHeader h;
-  for_each_member(value, "cloud.rest.headers", [&](const std::string& key, const Json& v) {
-    if (key == "key") h.key = read_text(v, "cloud.rest.headers.key");
-    else if (key == "value") h.value = read_text(v, "cloud.rest.headers.value");
-  });
-  return h;
-}
+const std::array<Field<RestProviderConfig>, 4> kRest{{
+    {"url", &RestProviderConfig::url},
+    // "headers" comes here
+    {"fileFieldName", &RestProviderConfig::file_field_name},
+    {"responseIsPlainText", &RestProviderConfig::response_is_plain_text},
+    {"responseUrlPath", &RestProviderConfig::response_url_path},
+}};
+
+const std::array<Field<CloudConfig>, 2> kCloud{{
+    {"enabled", &CloudConfig::enabled},
+    {"activeProvider", &CloudConfig::active_provider},
+    // then "s3" and "rest"
+}};
 
 RestProviderConfig read_rest(const Json& value) {
+  constexpr std::string_view where = "cloud.rest";
   RestProviderConfig rest;
-  for_each_member(value, "cloud.rest", [&](const std::string& key, const Json& v) {
-    const auto where = path("cloud.rest", key);
-    if (key == "url") {
-      rest.url = read_text(v, where);
-    } else if (key == "headers") {
-      if (!v.is_array()) throw ReadError(fmt::format("{}: expected an array, found {}", where, v.type_name()));
-      rest.headers.clear();
-      for (const Json& entry : v) rest.headers.push_back(read_header(entry));
-    } else if (key == "fileFieldName") {
-      rest.file_field_name = read_text(v, where);
-    } else if (key == "responseIsPlainText") {
-      rest.response_is_plain_text = read_bool(v, where);
-    } else if (key == "responseUrlPath") {
-      rest.response_url_path = read_text(v, where);
+  fields::for_each_member(value, where, [&](const std::string& key, const Json& v) {
+    if (key != "headers") {
+      fields::read_field<RestProviderConfig>(rest, kRest, key, v, where);
+      return;
     }
+    fields::require_array(v, "cloud.rest.headers");
+    rest.headers.clear();
+    for (const Json& entry : v) rest.headers.push_back(fields::read_record<RestHeader>(entry, "cloud.rest.headers", kHeader));
   });
   return rest;
+}
+
+Json write_rest(const RestProviderConfig& rest) {
+  const std::span<const Field<RestProviderConfig>> scalars(kRest);
+  Json headers = Json::array();
+  for (const auto& h : rest.headers) headers.push_back(fields::write_record<RestHeader>(h, kHeader));
+  Json j = Json::object();
+  fields::write_fields(j, rest, scalars.first(1));
+  j["headers"] = std::move(headers);
+  fields::write_fields(j, rest, scalars.subspan(1));
+  return j;
 }
 
 }  // namespace
 
 CloudConfig read_cloud(const Json& value) {
   CloudConfig c;
-  for_each_member(value, "cloud", [&](const std::string& key, const Json& v) {
-    if (key == "enabled") c.enabled = read_bool(v, "cloud.enabled");
-    else if (key == "activeProvider") c.active_provider = read_text(v, "cloud.activeProvider");
-    else if (key == "s3") c.s3 = read_s3(v);
+  fields::for_each_member(value, "cloud", [&](const std::string& key, const Json& v) {
+    if (key == "s3") c.s3 = fields::read_record<S3>(v, "cloud.s3", kS3);
     else if (key == "rest") c.rest = read_rest(v);
+    else fields::read_field<CloudConfig>(c, kCloud, key, v, "cloud");
   });
   return c;
 }
 
 Json write_cloud(const CloudConfig& c) {
-  Json s3 = Json::object();
-  for (std::size_t i = 0; i < std::size(kS3Keys); ++i) s3[kS3Keys[i]] = c.s3.*kS3Fields[i];
-
-  Json headers = Json::array();
-  for (const auto& h : c.rest.headers) headers.push_back(Json{{"key", h.key}, {"value", h.value}});
-  Json rest = Json::object();
-  rest["url"] = c.rest.url;
-  rest["headers"] = std::move(headers);
-  rest["fileFieldName"] = c.rest.file_field_name;
-  rest["responseIsPlainText"] = c.rest.response_is_plain_text;
-  rest["responseUrlPath"] = c.rest.response_url_path;
-
-  Json j = Json::object();
-  j["enabled"] = c.enabled;
-  j["activeProvider"] = c.active_provider;
-  j["s3"] = std::move(s3);
-  j["rest"] = std::move(rest);
+  Json j = fields::write_record<CloudConfig>(c, kCloud);
+  j["s3"] = fields::write_record<S3>(c.s3, kS3);
+  j["rest"] = write_rest(c.rest);
   return j;
 }
 

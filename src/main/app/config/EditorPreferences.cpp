@@ -1,53 +1,38 @@
 #include "app/config/EditorPreferences.h"
 
+#include <array>
+
 #include "app/config/JsonFields.h"
 
 namespace marvokel::config {
 
 using json::Json;
-using namespace fields;
+using fields::Field;
 
-EditorPreferences read_editor(const Json& value) {
-  EditorPreferences s;
-  for_each_member(value, "editor", [&](const std::string& key, const Json& v) {
-    const auto where = path("editor", key);
-    if (key == "lastTool") s.last_tool = read_text(v, where);
-    else if (key == "color") s.color = read_text(v, where);
-    else if (key == "strokeWidth") s.stroke_width = read_number(v, where);
-    else if (key == "arrowStyle") s.arrow_style = read_text(v, where);
-    else if (key == "highlightColor") s.highlight_color = read_text(v, where);
-    else if (key == "highlightOpacity") s.highlight_opacity = read_number(v, where);
-    else if (key == "numberStyle") s.number_style = read_text(v, where);
-    else if (key == "numberSize") s.number_size = read_text(v, where);
-    else if (key == "numberStartValue") s.number_start_value = read_number(v, where);
-    else if (key == "textBackground") s.text_background = read_bool(v, where);
-    else if (key == "textFontSize") s.text_font_size = read_number(v, where);
-    else if (key == "textFontFamily") s.text_font_family = read_text(v, where);
-    else if (key == "redactStyle") s.redact_style = read_text(v, where);
-    else if (key == "redactIntensity") s.redact_intensity = read_number(v, where);
-    else if (key == "shapeFillMode") s.shape_fill_mode = read_text(v, where);
-  });
-  return s;
-}
+namespace {
 
-Json write_editor(const EditorPreferences& s) {
-  Json j = Json::object();
-  j["lastTool"] = s.last_tool;
-  j["color"] = s.color;
-  j["strokeWidth"] = s.stroke_width;
-  j["arrowStyle"] = s.arrow_style;
-  j["highlightColor"] = s.highlight_color;
-  j["highlightOpacity"] = s.highlight_opacity;
-  j["numberStyle"] = s.number_style;
-  j["numberSize"] = s.number_size;
-  j["numberStartValue"] = s.number_start_value;
-  j["textBackground"] = s.text_background;
-  j["textFontSize"] = s.text_font_size;
-  j["textFontFamily"] = s.text_font_family;
-  j["redactStyle"] = s.redact_style;
-  j["redactIntensity"] = s.redact_intensity;
-  j["shapeFillMode"] = s.shape_fill_mode;
-  return j;
-}
+using E = EditorPreferences;
+const std::array<Field<E>, 15> kEditor{{
+    {"lastTool", &E::last_tool},
+    {"color", &E::color},
+    {"strokeWidth", &E::stroke_width},
+    {"arrowStyle", &E::arrow_style},
+    {"highlightColor", &E::highlight_color},
+    {"highlightOpacity", &E::highlight_opacity},
+    {"numberStyle", &E::number_style},
+    {"numberSize", &E::number_size},
+    {"numberStartValue", &E::number_start_value},
+    {"textBackground", &E::text_background},
+    {"textFontSize", &E::text_font_size},
+    {"textFontFamily", &E::text_font_family},
+    {"redactStyle", &E::redact_style},
+    {"redactIntensity", &E::redact_intensity},
+    {"shapeFillMode", &E::shape_fill_mode},
+}};
+
+}  // namespace
+
+EditorPreferences read_editor(const Json& value) { return fields::read_record<E>(value, "editor", kEditor); }
+Json write_editor(const EditorPreferences& section) { return fields::write_record<E>(section, kEditor); }
 
 }  // namespace marvokel::config

@@ -23,6 +23,10 @@ void for_each_member(const Json& value, std::string_view where,
   for (const auto& [key, member] : value.items()) on_member(key, member);
 }
 
+void require_array(const Json& value, std::string_view where) {
+  if (!value.is_array()) fail(where, "an array", value);
+}
+
 bool read_bool(const Json& value, std::string_view where) {
   if (!value.is_boolean()) fail(where, "a boolean", value);
   return value.get<bool>();

@@ -1,78 +1,105 @@
 #include "app/config/RecordingSettings.h"
 
+#include <array>
+
 #include "app/config/JsonFields.h"
 
 namespace marvokel::config {
 
 using json::Json;
-using namespace fields;
+using fields::Field;
 
 namespace {
 
-CameraPosition read_position(const Json& value) {
-  CameraPosition p;
-  for_each_member(value, "recording.camera.position", [&](const std::string& key, const Json& v) {
-    if (key == "x") p.x = read_number(v, "recording.camera.position.x");
-    else if (key == "y") p.y = read_number(v, "recording.camera.position.y");
-  });
-  return p;
+const std::array<Field<CameraPosition>, 2> kPosition{{
+    {"x", &CameraPosition::x},
+    {"y", &CameraPosition::y},
+}};
+
+const std::array<Field<IosDeviceSettings>, 2> kIosDevice{{
+    {"id", &IosDeviceSettings::id},
+    {"name", &IosDeviceSettings::name},
+}};
+
+const std::array<Field<AllInOneTargets>, 2> kTargets{{
+    {"screenshot", &AllInOneTargets::screenshot},
+    {"record", &AllInOneTargets::record},
+}};
+
+const std::array<Field<AllInOneLastArea>, 4> kLastArea{{
+    {"x", &AllInOneLastArea::x},
+    {"y", &AllInOneLastArea::y},
+    {"width", &AllInOneLastArea::width},
+    {"height", &AllInOneLastArea::height},
+}};
+
+const std::array<Field<AllInOneRecordingChoices>, 3> kChoices{{
+    {"systemAudio", &AllInOneRecordingChoices::system_audio},
+    {"micEnabled", &AllInOneRecordingChoices::mic_enabled},
+    {"cameraEnabled", &AllInOneRecordingChoices::camera_enabled},
+}};
+
+// Scalar keys of the records that also hold nested ones; the nested keys
+// are read and written by hand, in their place in the written order.
+const std::array<Field<CameraSettings>, 7> kCamera{{
+    {"enabled", &CameraSettings::enabled},
+    {"selectedDeviceId", &CameraSettings::selected_device_id},
+    {"selectedDeviceName", &CameraSettings::selected_device_name},
+    {"shape", &CameraSettings::shape},
+    {"size", &CameraSettings::size},
+    // "position" comes here
+    {"resolution", &CameraSettings::resolution},
+    {"flipped", &CameraSettings::flipped},
+}};
+
+const std::array<Field<RecordingSettings>, 8> kRecording{{
+    {"autoZoom", &RecordingSettings::auto_zoom},
+    {"showPreview", &RecordingSettings::show_preview},
+    {"startDelay", &RecordingSettings::start_delay},
+    {"frameRate", &RecordingSettings::frame_rate},
+    {"systemAudio", &RecordingSettings::system_audio},
+    {"micEnabled", &RecordingSettings::mic_enabled},
+    {"selectedMicId", &RecordingSettings::selected_mic_id},
+    {"selectedMicName", &RecordingSettings::selected_mic_name},
+    // then "camera" and "iosDevice"
+}};
+
+const std::array<Field<AllInOneConfig>, 2> kAllInOne{{
+    {"rememberChoices", &AllInOneConfig::remember_choices},
+    {"lastMode", &AllInOneConfig::last_mode},
+    // then "lastTargets", "lastArea" and "recording"
+}};
+
+// An optional nested record: null means absent.
+template <typename R, std::size_t N>
+std::optional<R> read_optional_record(const Json& value, std::string_view where,
+                                      const std::array<Field<R>, N>& fields) {
+  if (value.is_null()) return std::nullopt;
+  return fields::read_record<R>(value, where, fields);
+}
+
+template <typename R, std::size_t N>
+Json write_optional_record(const std::optional<R>& record, const std::array<Field<R>, N>& fields) {
+  return record ? fields::write_record<R>(*record, fields) : Json(nullptr);
 }
 
 CameraSettings read_camera(const Json& value) {
+  constexpr std::string_view where = "recording.camera";
   CameraSettings c;
-  for_each_member(value, "recording.camera", [&](const std::string& key, const Json& v) {
-    const auto where = path("recording.camera", key);
-    if (key == "enabled") c.enabled = read_bool(v, where);
-    else if (key == "selectedDeviceId") c.selected_device_id = read_optional_text(v, where);
-    else if (key == "selectedDeviceName") c.selected_device_name = read_optional_text(v, where);
-    else if (key == "shape") c.shape = read_text(v, where);
-    else if (key == "size") c.size = read_text(v, where);
-    else if (key == "position") c.position = v.is_null() ? std::nullopt : std::optional(read_position(v));
-    else if (key == "resolution") c.resolution = read_text(v, where);
-    else if (key == "flipped") c.flipped = read_bool(v, where);
+  fields::for_each_member(value, where, [&](const std::string& key, const Json& v) {
+    if (key == "position") c.position = read_optional_record(v, "recording.camera.position", kPosition);
+    else fields::read_field<CameraSettings>(c, kCamera, key, v, where);
   });
   return c;
 }
 
-IosDeviceSettings read_ios_device(const Json& value) {
-  IosDeviceSettings d;
-  for_each_member(value, "recording.iosDevice", [&](const std::string& key, const Json& v) {
-    if (key == "id") d.id = read_text(v, "recording.iosDevice.id");
-    else if (key == "name") d.name = read_optional_text(v, "recording.iosDevice.name");
-  });
-  return d;
-}
-
-AllInOneTargets read_targets(const Json& value) {
-  AllInOneTargets t;
-  for_each_member(value, "allInOne.lastTargets", [&](const std::string& key, const Json& v) {
-    if (key == "screenshot") t.screenshot = read_text(v, "allInOne.lastTargets.screenshot");
-    else if (key == "record") t.record = read_text(v, "allInOne.lastTargets.record");
-  });
-  return t;
-}
-
-AllInOneLastArea read_last_area(const Json& value) {
-  AllInOneLastArea a;
-  for_each_member(value, "allInOne.lastArea", [&](const std::string& key, const Json& v) {
-    const auto where = path("allInOne.lastArea", key);
-    if (key == "x") a.x = read_number(v, where);
-    else if (key == "y") a.y = read_number(v, where);
-    else if (key == "width") a.width = read_number(v, where);
-    else if (key == "height") a.height = read_number(v, where);
-  });
-  return a;
-}
-
-AllInOneRecordingChoices read_choices(const Json& value) {
-  AllInOneRecordingChoices c;
-  for_each_member(value, "allInOne.recording", [&](const std::string& key, const Json& v) {
-    const auto where = path("allInOne.recording", key);
-    if (key == "systemAudio") c.system_audio = read_bool(v, where);
-    else if (key == "micEnabled") c.mic_enabled = read_bool(v, where);
-    else if (key == "cameraEnabled") c.camera_enabled = read_bool(v, where);
-  });
-  return c;
+Json write_camera(const CameraSettings& c) {
+  const std::span<const Field<CameraSettings>> scalars(kCamera);
+  Json j = Json::object();
+  fields::write_fields(j, c, scalars.first(5));
+  j["position"] = write_optional_record(c.position, kPosition);
+  fields::write_fields(j, c, scalars.subspan(5));
+  return j;
 }
 
 }  // namespace
@@ -91,76 +118,38 @@ CaptureTarget capture_target_from_str(std::string_view text) {
 
 RecordingSettings read_recording(const Json& value) {
   RecordingSettings r;
-  for_each_member(value, "recording", [&](const std::string& key, const Json& v) {
-    const auto where = path("recording", key);
-    if (key == "autoZoom") r.auto_zoom = read_bool(v, where);
-    else if (key == "showPreview") r.show_preview = read_bool(v, where);
-    else if (key == "startDelay") r.start_delay = read_number(v, where);
-    else if (key == "frameRate") r.frame_rate = read_uint32(v, where);
-    else if (key == "systemAudio") r.system_audio = read_bool(v, where);
-    else if (key == "micEnabled") r.mic_enabled = read_bool(v, where);
-    else if (key == "selectedMicId") r.selected_mic_id = read_optional_text(v, where);
-    else if (key == "selectedMicName") r.selected_mic_name = read_optional_text(v, where);
-    else if (key == "camera") r.camera = read_camera(v);
-    else if (key == "iosDevice") r.ios_device = v.is_null() ? std::nullopt : std::optional(read_ios_device(v));
+  fields::for_each_member(value, "recording", [&](const std::string& key, const Json& v) {
+    if (key == "camera") r.camera = read_camera(v);
+    else if (key == "iosDevice") r.ios_device = read_optional_record(v, "recording.iosDevice", kIosDevice);
+    else fields::read_field<RecordingSettings>(r, kRecording, key, v, "recording");
   });
   return r;
 }
 
 AllInOneConfig read_all_in_one(const Json& value) {
   AllInOneConfig a;
-  for_each_member(value, "allInOne", [&](const std::string& key, const Json& v) {
-    const auto where = path("allInOne", key);
-    if (key == "rememberChoices") a.remember_choices = read_bool(v, where);
-    else if (key == "lastMode") a.last_mode = read_text(v, where);
-    else if (key == "lastTargets") a.last_targets = read_targets(v);
-    else if (key == "lastArea") a.last_area = v.is_null() ? std::nullopt : std::optional(read_last_area(v));
-    else if (key == "recording") a.recording = read_choices(v);
+  fields::for_each_member(value, "allInOne", [&](const std::string& key, const Json& v) {
+    if (key == "lastTargets") a.last_targets = fields::read_record<AllInOneTargets>(v, "allInOne.lastTargets", kTargets);
+    else if (key == "lastArea") a.last_area = read_optional_record(v, "allInOne.lastArea", kLastArea);
+    else if (key == "recording")
+      a.recording = fields::read_record<AllInOneRecordingChoices>(v, "allInOne.recording", kChoices);
+    else fields::read_field<AllInOneConfig>(a, kAllInOne, key, v, "allInOne");
   });
   return a;
 }
 
 Json write_recording(const RecordingSettings& r) {
-  Json camera = Json::object();
-  camera["enabled"] = r.camera.enabled;
-  camera["selectedDeviceId"] = or_null(r.camera.selected_device_id);
-  camera["selectedDeviceName"] = or_null(r.camera.selected_device_name);
-  camera["shape"] = r.camera.shape;
-  camera["size"] = r.camera.size;
-  if (r.camera.position) camera["position"] = Json{{"x", r.camera.position->x}, {"y", r.camera.position->y}};
-  else camera["position"] = nullptr;
-  camera["resolution"] = r.camera.resolution;
-  camera["flipped"] = r.camera.flipped;
-
-  Json j = Json::object();
-  j["autoZoom"] = r.auto_zoom;
-  j["showPreview"] = r.show_preview;
-  j["startDelay"] = r.start_delay;
-  j["frameRate"] = r.frame_rate;
-  j["systemAudio"] = r.system_audio;
-  j["micEnabled"] = r.mic_enabled;
-  j["selectedMicId"] = or_null(r.selected_mic_id);
-  j["selectedMicName"] = or_null(r.selected_mic_name);
-  j["camera"] = std::move(camera);
-  if (r.ios_device) j["iosDevice"] = Json{{"id", r.ios_device->id}, {"name", or_null(r.ios_device->name)}};
-  else j["iosDevice"] = nullptr;
+  Json j = fields::write_record<RecordingSettings>(r, kRecording);
+  j["camera"] = write_camera(r.camera);
+  j["iosDevice"] = write_optional_record(r.ios_device, kIosDevice);
   return j;
 }
 
 Json write_all_in_one(const AllInOneConfig& a) {
-  Json j = Json::object();
-  j["rememberChoices"] = a.remember_choices;
-  j["lastMode"] = a.last_mode;
-  j["lastTargets"] = Json{{"screenshot", a.last_targets.screenshot}, {"record", a.last_targets.record}};
-  if (a.last_area) {
-    const auto& area = *a.last_area;
-    j["lastArea"] = Json{{"x", area.x}, {"y", area.y}, {"width", area.width}, {"height", area.height}};
-  } else {
-    j["lastArea"] = nullptr;
-  }
-  j["recording"] = Json{{"systemAudio", a.recording.system_audio},
-                        {"micEnabled", a.recording.mic_enabled},
-                        {"cameraEnabled", a.recording.camera_enabled}};
+  Json j = fields::write_record<AllInOneConfig>(a, kAllInOne);
+  j["lastTargets"] = fields::write_record<AllInOneTargets>(a.last_targets, kTargets);
+  j["lastArea"] = write_optional_record(a.last_area, kLastArea);
+  j["recording"] = fields::write_record<AllInOneRecordingChoices>(a.recording, kChoices);
   return j;
 }
 

@@ -1,5 +1,7 @@
 #include "app/config/WallpaperConfig.h"
 
+#include <array>
+
 #include <fmt/format.h>
 
 #include "app/config/JsonFields.h"
@@ -11,21 +13,34 @@ using namespace fields;
 
 namespace {
 
-// Reads one gradient key into `g`; false for keys a gradient does not have.
-bool read_gradient_key(GradientOption& g, const std::string& key, const Json& v, std::string_view where) {
+const std::array<Field<WindowFrameSettings>, 1> kWindowFrame{{{"style", &WindowFrameSettings::style}}};
+
+const std::array<Field<WallpaperPreset>, 9> kPreset{{
+    {"id", &WallpaperPreset::id},
+    {"name", &WallpaperPreset::name},
+    // "gradient" comes here
+    {"backgroundImage", &WallpaperPreset::background_image},
+    {"backgroundBlur", &WallpaperPreset::background_blur},
+    {"noise", &WallpaperPreset::noise},
+    {"padding", &WallpaperPreset::padding},
+    {"corners", &WallpaperPreset::corners},
+    {"shadow", &WallpaperPreset::shadow},
+    {"spacing", &WallpaperPreset::spacing},
+    // then "windowFrame"
+}};
+
+// Reads one gradient key into `g`; keys a gradient does not have are skipped.
+void read_gradient_key(GradientOption& g, const std::string& key, const Json& v, std::string_view where) {
   if (key == "id") {
     g.id = read_text(v, path(where, key));
   } else if (key == "colors") {
     const auto list_where = path(where, key);
-    if (!v.is_array()) throw ReadError(fmt::format("{}: expected an array, found {}", list_where, v.type_name()));
+    require_array(v, list_where);
     g.colors.clear();
     for (const Json& color : v) g.colors.push_back(read_text(color, list_where));
   } else if (key == "angle") {
     g.angle = read_number(v, path(where, key));
-  } else {
-    return false;
   }
-  return true;
 }
 
 GradientOption read_gradient(const Json& value, std::string_view where) {
@@ -36,7 +51,7 @@ GradientOption read_gradient(const Json& value, std::string_view where) {
 
 template <typename Item, typename ReadItem>
 std::vector<Item> read_list(const Json& value, std::string_view where, ReadItem read_item) {
-  if (!value.is_array()) throw ReadError(fmt::format("{}: expected an array, found {}", where, value.type_name()));
+  require_array(value, where);
   std::vector<Item> items;
   for (const Json& entry : value) items.push_back(read_item(entry));
   return items;
@@ -68,37 +83,17 @@ CustomBackground read_custom_background(const Json& value) {
   return background;
 }
 
-std::optional<double> read_optional_number(const Json& v, std::string_view where) {
-  if (v.is_null()) return std::nullopt;
-  return read_number(v, where);
-}
-
 WallpaperPreset read_preset(const Json& value) {
   constexpr std::string_view where = "wallpaper.presets";
   WallpaperPreset p;
   for_each_member(value, where, [&](const std::string& key, const Json& v) {
     const auto at = path(where, key);
-    if (key == "id") p.id = read_text(v, at);
-    else if (key == "name") p.name = read_text(v, at);
-    else if (key == "gradient") p.gradient = v.is_null() ? std::nullopt : std::optional(read_gradient(v, at));
-    else if (key == "backgroundImage") p.background_image = read_optional_text(v, at);
-    else if (key == "backgroundBlur") p.background_blur = read_optional_number(v, at);
-    else if (key == "noise") p.noise = read_optional_number(v, at);
-    else if (key == "padding") p.padding = read_number(v, at);
-    else if (key == "corners") p.corners = read_number(v, at);
-    else if (key == "shadow") p.shadow = read_number(v, at);
-    else if (key == "spacing") p.spacing = read_optional_number(v, at);
-    else if (key == "windowFrame") {
-      if (v.is_null()) {
-        p.window_frame.reset();
-      } else {
-        WindowFrameSettings frame;
-        for_each_member(v, at, [&](const std::string& k, const Json& style) {
-          if (k == "style") frame.style = read_text(style, path(at, k));
-        });
-        p.window_frame = std::move(frame);
-      }
-    }
+    if (key == "gradient")
+      p.gradient = v.is_null() ? std::nullopt : std::optional(read_gradient(v, at));
+    else if (key == "windowFrame")
+      p.window_frame = v.is_null() ? std::nullopt : std::optional(read_record<WindowFrameSettings>(v, at, kWindowFrame));
+    else
+      read_field<WallpaperPreset>(p, kPreset, key, v, where);
   });
   return p;
 }
@@ -139,18 +134,12 @@ Json write_custom_background(const CustomBackground& b) {
 }
 
 Json write_preset(const WallpaperPreset& p) {
+  const std::span<const Field<WallpaperPreset>> scalars(kPreset);
   Json j = Json::object();
-  j["id"] = p.id;
-  j["name"] = p.name;
+  write_fields(j, p, scalars.first(2));
   j["gradient"] = p.gradient ? write_gradient(*p.gradient) : Json(nullptr);
-  j["backgroundImage"] = or_null(p.background_image);
-  j["backgroundBlur"] = or_null(p.background_blur);
-  j["noise"] = or_null(p.noise);
-  j["padding"] = p.padding;
-  j["corners"] = p.corners;
-  j["shadow"] = p.shadow;
-  j["spacing"] = or_null(p.spacing);
-  j["windowFrame"] = p.window_frame ? Json{{"style", p.window_frame->style}} : Json(nullptr);
+  write_fields(j, p, scalars.subspan(2));
+  j["windowFrame"] = p.window_frame ? write_record<WindowFrameSettings>(*p.window_frame, kWindowFrame) : Json(nullptr);
   return j;
 }
 
