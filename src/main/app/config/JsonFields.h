@@ -43,20 +43,15 @@ std::uint32_t read_uint32(const Json& value, std::string_view where);
 std::string read_text(const Json& value, std::string_view where);
 std::optional<std::string> read_optional_text(const Json& value, std::string_view where);
 
-// null for an absent value; numbers stay doubles, so they are written with a
-// fraction.
-template <typename T>
-Json or_null(const std::optional<T>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
-
+// A member's JSON value: null for an absent optional value; numbers stay
+// doubles, so they are written with a fraction.
 template <typename T>
 Json field_value(const T& value) {
   return Json(value);
 }
 template <typename T>
 Json field_value(const std::optional<T>& value) {
-  return or_null(value);
+  return value ? Json(*value) : Json(nullptr);
 }
 
 // One scalar key of a flat record: its JSON key and the member it fills. A

@@ -184,7 +184,7 @@ Json write_wallpaper(const WallpaperConfig& w) {
   } else {
     j["customGradients"] = nullptr;
   }
-  j["defaultPresetId"] = or_null(w.default_preset_id);
+  j["defaultPresetId"] = field_value(w.default_preset_id);
   return j;
 }
 
