@@ -1,0 +1,38 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace marvokel::files {
+
+// Reads a whole file. The error keeps the system error, so callers can tell a
+// missing file (std::errc::no_such_file_or_directory) from one they may not
+// or cannot read (a directory in its place, no permission, an I/O error).
+std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path);
+
+// True for errors that mean "there is no such file": the file or one of the
+// folders on its way is missing, or a folder on its way is a regular file.
+bool is_missing_file_error(const std::error_code& error);
+
+// Replaces `target` with `bytes` so that readers see either the old or the
+// whole new content: the bytes go to `temp_path` (created afresh with `mode`,
+// exclusively and without following a link there), are synced, and the
+// temporary file is renamed over `target`. A stale temporary file from an
+// earlier failed attempt is removed first. On failure the temporary file is
+// removed and `target` is untouched.
+std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target,
+                                                           std::string_view bytes,
+                                                           const std::filesystem::path& temp_path,
+                                                           mode_t mode = 0600);
+
+// Writes a new file with `mode`; fails when anything (a link included)
+// already exists at `path`.
+std::expected<void, std::error_code> write_new_file(const std::filesystem::path& path, std::string_view bytes,
+                                                    mode_t mode = 0600);
+
+}  // namespace marvokel::files

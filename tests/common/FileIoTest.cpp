@@ -1,0 +1,95 @@
+#include "common/files/FileIo.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "support/TempDir.h"
+
+namespace marvokel::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+TEST(FileIo, ReadFileTellsAMissingFileFromAnUnreadableOne) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "a.txt";
+  ASSERT_TRUE(write_new_file(file, "abc"));
+  auto bytes = read_file(file);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*bytes, "abc");
+
+  auto missing = read_file(dir.path() / "none");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(is_missing_file_error(missing.error()));
+
+  auto under_file = read_file(file / "x");  // a regular file on the way
+  ASSERT_FALSE(under_file);
+  EXPECT_TRUE(is_missing_file_error(under_file.error()));
+
+  auto directory = read_file(dir.path());
+  ASSERT_FALSE(directory);
+  EXPECT_FALSE(is_missing_file_error(directory.error()));
+}
+
+TEST(FileIo, AtomicWriteReplacesTheTargetWithAPrivateFileAndLeavesNoTemporary) {
+  testing::TempDir dir;
+  const auto target = dir.path() / "c.json";
+  const auto temp = dir.path() / "c.json.tmp";
+  ASSERT_TRUE(write_new_file(target, "old", 0644));
+  // A stale temporary from an earlier crash, and a link planted in its place
+  // must not redirect the write.
+  const auto victim = dir.path() / "victim";
+  ASSERT_TRUE(write_new_file(victim, "keep"));
+  fs::create_symlink(victim, temp);
+
+  ASSERT_TRUE(write_file_atomically(target, "new content", temp, 0600));
+  EXPECT_EQ(*read_file(target), "new content");
+  EXPECT_EQ(mode_of(target), 0600u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+  EXPECT_EQ(*read_file(victim), "keep");
+}
+
+TEST(FileIo, FailedAtomicWriteLeavesTheTargetUntouched) {
+  testing::TempDir dir;
+  const auto target = dir.path() / "c.json";
+  ASSERT_TRUE(write_new_file(target, "old"));
+  // A directory where the temporary file goes cannot be cleared away.
+  const auto temp = dir.path() / "c.json.tmp";
+  fs::create_directory(temp);
+  ASSERT_FALSE(write_file_atomically(target, "new", temp));
+  EXPECT_EQ(*read_file(target), "old");
+
+  // A target in a missing folder: nothing is created.
+  const auto nowhere = dir.path() / "missing" / "c.json";
+  ASSERT_FALSE(write_file_atomically(nowhere, "new", dir.path() / "missing" / "c.json.tmp"));
+  EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+}
+
+TEST(FileIo, WriteNewFileNeverReplacesOrFollowsWhatIsThere) {
+  testing::TempDir dir;
+  const auto file = dir.path() / "n";
+  ASSERT_TRUE(write_new_file(file, "first", 0600));
+  EXPECT_EQ(mode_of(file), 0600u);
+  auto again = write_new_file(file, "second");
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), std::errc::file_exists);
+  EXPECT_EQ(*read_file(file), "first");
+
+  const auto link = dir.path() / "l";
+  fs::create_symlink(dir.path() / "target", link);
+  EXPECT_FALSE(write_new_file(link, "x"));
+  EXPECT_FALSE(fs::exists(dir.path() / "target"));
+}
+
+}  // namespace
+}  // namespace marvokel::files
