@@ -15,7 +15,7 @@ RecordingProgram::RecordingProgram(const std::filesystem::path& folder, const st
   out << "#!/bin/sh\n"
       << "record='" << records_.string() << "'/call-$$\n"
       << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$record.tmp\"\n"
-      << "mv \"$record.tmp\" \"$record\"\n";
+      << "/bin/mv \"$record.tmp\" \"$record\"\n";
   out.close();
   if (!out) throw std::runtime_error("RecordingProgram: cannot write " + script.string());
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
