@@ -46,11 +46,12 @@ class FreedesktopNotifications {
   void close(unsigned server_id);
 
   QDBusConnection bus_;
-  // Owns the reply watchers: they die with this object.
-  std::unique_ptr<QObject> context_;
   std::unordered_map<std::string, unsigned> server_ids_;
   std::unordered_set<std::string> awaiting_reply_;
   std::unordered_set<std::string> close_on_reply_;
+  // Owns the reply watchers, whose callbacks use the members above: declared
+  // last, so it goes first.
+  std::unique_ptr<QObject> context_;
 };
 
 }  // namespace marvokel::native
