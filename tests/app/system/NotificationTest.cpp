@@ -147,6 +147,23 @@ TEST_F(NotificationServerTest, ProcessWideFunctionsPostOnTheSessionBus) {
   EXPECT_EQ(find_shown(server, "From a worker")->body, "body two");
 }
 
+TEST(NotificationWithoutServer, NothingIsShownAndNothingLogged) {
+  test::qt_app();
+  ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "no test session bus";
+  test::StderrCapture log;
+  NotificationCenter center(QDBusConnection::sessionBus(), 0ms);
+  EXPECT_TRUE(center.post("Nobody", "listens")) << "the bus is there, so an identifier comes back";
+  // Answers come back in order on one connection: once the server that starts
+  // now has shown and closed the next one, the first call's error is handled.
+  FakeNotificationServer late;
+  ASSERT_TRUE(late.registered());
+  center.post_app("Someone", "listens");
+  ASSERT_TRUE(run_until([&] { return late.closed.size() == 1; }));
+  ASSERT_EQ(late.shown.size(), 1u);
+  EXPECT_EQ(late.shown[0].summary, "Someone");
+  EXPECT_EQ(log.text(), "");
+}
+
 TEST(NotificationWithoutBus, PostsNothingAndReturnsAtOnce) {
   test::qt_app();
   const QString name = "marvokel-no-bus";
