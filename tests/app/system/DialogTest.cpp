@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "support/QtTestApp.h"
@@ -110,6 +111,17 @@ TEST_F(DialogTest, BackgroundImagePanelGivesTheChosenFileOrNone) {
     EXPECT_EQ(choice.result(), c.chosen);
     ASSERT_TRUE(run_until([&] { return window.findChild<QFileDialog*>() == nullptr; }));
   }
+}
+
+TEST_F(DialogTest, BackgroundImagePanelClosedWithItsWindowGivesNone) {
+  auto window = std::make_unique<QWidget>();
+  window->show();
+  auto choice = choose_background_image(window.get());
+  ASSERT_TRUE(run_until([&] { return window->findChild<QFileDialog*>() != nullptr; }));
+  window.reset();
+  ASSERT_TRUE(run_until([&] { return choice.isFinished(); }));
+  ASSERT_EQ(choice.resultCount(), 1);
+  EXPECT_EQ(choice.result(), std::nullopt);
 }
 
 }  // namespace

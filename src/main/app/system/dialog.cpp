@@ -83,6 +83,13 @@ QFuture<std::optional<std::filesystem::path>> choose_background_image(QWidget* w
     promise->addResult(choice);
     promise->finish();
   });
+  // Closed with its window before the user chose: the caller still gets none.
+  QObject::connect(panel, &QObject::destroyed, [promise] {
+    if (!promise->future().isFinished()) {
+      promise->addResult(Choice{});
+      promise->finish();
+    }
+  });
   panel->open();
   return future;
 }
