@@ -128,6 +128,7 @@ TEST_F(LaunchAtLoginTest, StartupSyncChangesOnlyWhatDiffers) {
   };
   const Case cases[] = {
       {"on, present: untouched", true, true, true, true},
+      {"on, switched off by the desktop: written again", true, true, true, false},
       {"on, missing: written", true, false, true, false},
       {"off, present: removed", false, true, false, false},
       {"off, missing: nothing", false, false, false, false},
@@ -136,11 +137,16 @@ TEST_F(LaunchAtLoginTest, StartupSyncChangesOnlyWhatDiffers) {
   for (const Case& c : cases) {
     LaunchAgent a = agent();
     fs::remove_all(root() / "config");
-    if (c.entry_present) write_file(*a.file, hand_made);
+    if (c.entry_present) {
+      bool switched_off = std::string_view(c.name).find("switched off") != std::string_view::npos;
+      write_file(*a.file, switched_off ? hand_made + "Hidden=true\n" : hand_made);
+    }
     sync_launch_at_login(c.setting, a);
     EXPECT_EQ(fs::is_regular_file(*a.file), c.entry_after) << c.name;
     if (c.keeps_old_content) {
       EXPECT_EQ(read_file(*a.file), hand_made) << c.name;
+    } else if (c.entry_after) {
+      EXPECT_EQ(read_file(*a.file), autostart::entry_content(a.executable->string())) << c.name;
     }
     if (!c.setting && !c.entry_present) {
       EXPECT_FALSE(fs::exists(root() / "config")) << c.name;
@@ -178,6 +184,27 @@ TEST_F(LaunchAtLoginTest, FailuresAreLoggedOrIgnoredButNeverThrown) {
   }
   EXPECT_TRUE(fs::is_directory(occupied)) << "the folder in the way is left alone";
   EXPECT_FALSE(fs::exists(root() / "noexe" / "x.desktop"));
+}
+
+TEST(AutostartEntry, DesktopSettingsSwitchItOffWithoutRemovingIt) {
+  struct Case {
+    const char* content;
+    bool switched_off;
+  };
+  const Case cases[] = {
+      {"[Desktop Entry]\nExec=x\n", false},
+      {"[Desktop Entry]\nExec=x\nHidden=true\n", true},
+      {"[Desktop Entry]\r\nHidden = true\r\n", true},
+      {"[Desktop Entry]\nHidden=false\n", false},
+      {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", true},
+      {"[Desktop Entry]\nX-GNOME-Autostart-enabled=true\n", false},
+      // Only the main group counts.
+      {"[Desktop Entry]\nExec=x\n[Desktop Action quit]\nHidden=true\n", false},
+      {"# Hidden=true\n[Desktop Entry]\nExec=x\n", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(autostart::switched_off(c.content), c.switched_off) << c.content;
+  }
 }
 
 TEST(LaunchAgentPath, FollowsTheXdgConfigFolder) {

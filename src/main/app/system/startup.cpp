@@ -3,6 +3,9 @@
 #include <fmt/core.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <system_error>
 
 #include "app/system/native/xdg_autostart.h"
@@ -20,7 +23,14 @@ std::optional<std::filesystem::path> launch_agent_path() { return autostart::ent
 bool launch_at_login_enabled(const LaunchAgent& agent) {
   if (!agent.file) return false;
   std::error_code error;
-  return std::filesystem::is_regular_file(*agent.file, error);
+  if (!std::filesystem::is_regular_file(*agent.file, error)) return false;
+  // Entries are a few lines; anything far larger is not ours to parse.
+  constexpr std::uintmax_t kMaxEntrySize = 64 * 1024;
+  std::uintmax_t size = std::filesystem::file_size(*agent.file, error);
+  if (error || size > kMaxEntrySize) return true;
+  std::ifstream in(*agent.file, std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return !autostart::switched_off(content);
 }
 
 void set_launch_at_login(bool enabled, const LaunchAgent& agent) {

@@ -20,7 +20,8 @@ struct LaunchAgent {
 // The autostart entry's path, or none without a home folder.
 std::optional<std::filesystem::path> launch_agent_path();
 
-// On when the entry is there as a regular file.
+// On when the entry is there as a regular file that the desktop's settings
+// have not switched off (Hidden=true, X-GNOME-Autostart-enabled=false).
 bool launch_at_login_enabled(const LaunchAgent& agent);
 
 // Writes (enabled) or removes (disabled) the entry.

@@ -60,6 +60,35 @@ std::string entry_content(std::string_view executable) {
   return content;
 }
 
+bool switched_off(std::string_view content) {
+  bool in_main_group = false;
+  while (!content.empty()) {
+    std::size_t end = content.find('\n');
+    std::string_view line = content.substr(0, end);
+    content = end == std::string_view::npos ? std::string_view() : content.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.starts_with('[')) {
+      in_main_group = line == "[Desktop Entry]";
+      continue;
+    }
+    if (!in_main_group) continue;
+    std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    auto trim = [](std::string_view text) {
+      while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+      return text;
+    };
+    std::string_view key = trim(line.substr(0, equals));
+    std::string_view value = trim(line.substr(equals + 1));
+    if ((key == "Hidden" && value == "true") ||
+        (key == "X-GNOME-Autostart-enabled" && value == "false")) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::expected<void, std::string> write_entry(const std::filesystem::path& file,
                                              std::string_view content) {
   QSaveFile out(QString::fromStdString(file.string()));

@@ -23,6 +23,11 @@ std::string exec_argument(std::string_view argument);
 // replaced, as the file must be UTF-8).
 std::string entry_content(std::string_view executable);
 
+// True when the entry's [Desktop Entry] group says the desktop must not start
+// it: "Hidden=true" or "X-GNOME-Autostart-enabled=false", which is how desktop
+// settings switch a login item off while leaving the file in place.
+bool switched_off(std::string_view content);
+
 // Writes the entry, replacing any old one at once (never half written).
 std::expected<void, std::string> write_entry(const std::filesystem::path& file,
                                              std::string_view content);
