@@ -1,4 +1,4 @@
-#include "app/system/desktop.h"
+#include "app/system/Desktop.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "support/QtTestApp.h"
+#include "support/QtApp.h"
+#include "support/QtWait.h"
 #include "support/RecordingProgram.h"
 #include "support/ScopedEnv.h"
 #include "support/StderrCapture.h"

@@ -1,4 +1,4 @@
-#include "app/system/dialog.h"
+#include "app/system/Dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,8 @@
 #include <memory>
 #include <thread>
 
-#include "support/QtTestApp.h"
+#include "support/QtApp.h"
+#include "support/QtWait.h"
 
 namespace marvokel::dialog {
 namespace {
@@ -32,7 +33,7 @@ Dialog* find_visible() {
 
 class DialogTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::qt_app(true); }
+  void SetUp() override { test::qt_app(); }
 };
 
 TEST_F(DialogTest, AlertShowsItsLevelAndCompletesWhenDismissed) {

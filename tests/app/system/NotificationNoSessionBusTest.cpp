@@ -1,11 +1,11 @@
-#include "app/system/notification.h"
+#include "app/system/Notification.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 
-#include "support/QtTestApp.h"
+#include "support/QtApp.h"
 #include "support/StderrCapture.h"
 
 namespace marvokel::notification {

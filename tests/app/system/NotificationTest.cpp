@@ -1,4 +1,4 @@
-#include "app/system/notification.h"
+#include "app/system/Notification.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,8 @@
 #include <thread>
 
 #include "support/FakeDBusServices.h"
-#include "support/QtTestApp.h"
+#include "support/QtApp.h"
+#include "support/QtWait.h"
 #include "support/StderrCapture.h"
 
 namespace marvokel::notification {

@@ -1,4 +1,4 @@
-#include "app/system/desktop.h"
+#include "app/system/Desktop.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,8 @@
 #include <fstream>
 
 #include "support/FakeDBusServices.h"
-#include "support/QtTestApp.h"
+#include "support/QtApp.h"
+#include "support/QtWait.h"
 #include "support/RecordingProgram.h"
 #include "support/ScopedEnv.h"
 

@@ -1,4 +1,4 @@
-#include "app/system/startup.h"
+#include "app/system/Startup.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/system/native/xdg_autostart.h"
+#include "app/system/native/XdgAutostart.h"
 #include "common/process/ChildProcess.h"
 #include "support/ScopedEnv.h"
 #include "support/StderrCapture.h"

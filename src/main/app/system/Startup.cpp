@@ -1,4 +1,4 @@
-#include "app/system/startup.h"
+#include "app/system/Startup.h"
 
 #include <fmt/core.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/system/native/xdg_autostart.h"
+#include "app/system/native/XdgAutostart.h"
 
 namespace marvokel::startup {
 

@@ -1,4 +1,4 @@
-#include "app/system/desktop.h"
+#include "app/system/Desktop.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/system/native/desktop_launcher.h"
+#include "app/system/native/DesktopLauncher.h"
 
 namespace marvokel::desktop {
 

@@ -1,4 +1,4 @@
-#include "app/system/notification.h"
+#include "app/system/Notification.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -9,7 +9,7 @@
 
 #include <limits>
 
-#include "app/system/native/freedesktop_notifications.h"
+#include "app/system/native/FreedesktopNotifications.h"
 
 namespace marvokel::notification {
 

@@ -1,4 +1,4 @@
-#include "app/system/native/desktop_launcher.h"
+#include "app/system/native/DesktopLauncher.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-#include "app/system/native/xdg_autostart.h"
+#include "app/system/native/XdgAutostart.h"
 
 #include <QByteArray>
 #include <QSaveFile>

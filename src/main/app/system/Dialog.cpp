@@ -1,4 +1,4 @@
-#include "app/system/dialog.h"
+#include "app/system/Dialog.h"
 
 #include <QApplication>
 #include <QFile>

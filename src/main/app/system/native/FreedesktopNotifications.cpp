@@ -1,4 +1,4 @@
-#include "app/system/native/freedesktop_notifications.h"
+#include "app/system/native/FreedesktopNotifications.h"
 
 #include <QDBusError>
 #include <QDBusMessage>
