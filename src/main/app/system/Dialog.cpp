@@ -1,0 +1,97 @@
+#include "app/system/Dialog.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPromise>
+#include <QStringList>
+#include <QThread>
+
+#include <array>
+#include <memory>
+#include <string_view>
+
+namespace marvokel::dialog {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> kImageExtensions = {"png",  "jpg", "jpeg", "jfif",
+                                                              "svg",  "webp", "gif", "bmp"};
+
+QMessageBox::Icon icon_for(AlertLevel level) {
+  switch (level) {
+    case AlertLevel::warning: return QMessageBox::Warning;
+    case AlertLevel::error: return QMessageBox::Critical;
+    case AlertLevel::information: break;
+  }
+  return QMessageBox::Information;
+}
+
+}  // namespace
+
+QFuture<void> run_on_dialog_thread(std::string title, std::string description, AlertLevel level) {
+  auto promise = std::make_shared<QPromise<void>>();
+  promise->start();
+  QFuture<void> future = promise->future();
+  QCoreApplication* app = QCoreApplication::instance();
+  if (qobject_cast<QApplication*>(app) == nullptr) {
+    // Nowhere to show it: the caller's wait ends all the same.
+    promise->finish();
+    return future;
+  }
+  auto show = [promise, title = std::move(title), description = std::move(description), level] {
+    auto* box = new QMessageBox(icon_for(level), QString::fromStdString(title),
+                                QString::fromStdString(description), QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Dismissed by OK, Escape or the close button alike.
+    QObject::connect(box, &QDialog::finished, box, [promise] { promise->finish(); });
+    box->open();
+  };
+  if (QThread::currentThread() == app->thread()) {
+    show();
+  } else {
+    QMetaObject::invokeMethod(app, std::move(show), Qt::QueuedConnection);
+  }
+  return future;
+}
+
+QString background_image_filter() {
+  QStringList patterns;
+  for (std::string_view extension : kImageExtensions) {
+    patterns << QStringLiteral("*.") + QString::fromLatin1(extension.data(), extension.size());
+  }
+  return QStringLiteral("Images (%1)").arg(patterns.join(' '));
+}
+
+QFuture<std::optional<std::filesystem::path>> choose_background_image(QWidget* window) {
+  using Choice = std::optional<std::filesystem::path>;
+  auto promise = std::make_shared<QPromise<Choice>>();
+  promise->start();
+  QFuture<Choice> future = promise->future();
+  auto* panel = new QFileDialog(window, QString::fromLatin1(kBackgroundImageTitle));
+  panel->setAttribute(Qt::WA_DeleteOnClose);
+  panel->setFileMode(QFileDialog::ExistingFile);
+  panel->setAcceptMode(QFileDialog::AcceptOpen);
+  panel->setNameFilter(background_image_filter());
+  QObject::connect(panel, &QDialog::finished, panel, [panel, promise](int result) {
+    Choice choice;
+    QStringList chosen = panel->selectedFiles();
+    if (result == QDialog::Accepted && !chosen.isEmpty()) {
+      choice = std::filesystem::path(QFile::encodeName(chosen.front()).toStdString());
+    }
+    promise->addResult(choice);
+    promise->finish();
+  });
+  // Closed with its window before the user chose: the caller still gets none.
+  QObject::connect(panel, &QObject::destroyed, [promise] {
+    if (!promise->future().isFinished()) {
+      promise->addResult(Choice{});
+      promise->finish();
+    }
+  });
+  panel->open();
+  return future;
+}
+
+}  // namespace marvokel::dialog

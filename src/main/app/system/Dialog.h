@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QFuture>
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+// Alerts and the background-image open panel. Widgets live on the UI thread
+// only, so both are shown there without blocking it: the caller gets a future
+// that completes when the user is done.
+namespace marvokel::dialog {
+
+enum class AlertLevel { information = 0, warning = 1, error = 2 };
+
+inline constexpr const char* kBackgroundImageTitle = "Choose background image";
+
+// A message alert with a single OK button; the future completes when it is
+// dismissed (or at once when there is no application to show it in). May be
+// called from any thread.
+QFuture<void> run_on_dialog_thread(std::string title, std::string description, AlertLevel level);
+
+// "Images (*.png *.jpg ...)": the filter of the background-image panel.
+QString background_image_filter();
+
+// An open panel for one image file, attached to `window` (may be null). The
+// future gives the chosen path, or none when cancelled. UI thread.
+QFuture<std::optional<std::filesystem::path>> choose_background_image(QWidget* window);
+
+}  // namespace marvokel::dialog

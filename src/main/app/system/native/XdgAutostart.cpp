@@ -1,0 +1,113 @@
+#include "app/system/native/XdgAutostart.h"
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "common/text/Utf8.h"
+
+namespace marvokel::native::xdg_autostart {
+
+std::optional<std::filesystem::path> entry_path() {
+  std::filesystem::path config;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  // The base-directory rules ignore a relative value.
+  if (xdg != nullptr && xdg[0] == '/') {
+    config = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0') return std::nullopt;
+    config = std::filesystem::path(home) / ".config";
+  }
+  return config / "autostart" / kFileName;
+}
+
+std::string exec_argument(std::string_view argument) {
+  // Quoting first (inside double quotes: " ` $ \ take a backslash), then the
+  // string escapes of every value, which readers undo before the quoting.
+  std::string quoted = "\"";
+  for (char c : argument) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  std::string value;
+  value.reserve(quoted.size() + 8);
+  for (char c : quoted) {
+    switch (c) {
+      case '\\': value += "\\\\"; break;
+      case '\n': value += "\\n"; break;
+      case '\t': value += "\\t"; break;
+      case '\r': value += "\\r"; break;
+      case '%': value += "%%"; break;
+      default: value += c;
+    }
+  }
+  return value;
+}
+
+std::string entry_content(std::string_view executable) {
+  std::string content =
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Name=Marvokel\n"
+      "Exec=";
+  content += exec_argument(text::sanitize_utf8(executable));
+  content += "\nTerminal=false\n";
+  return content;
+}
+
+bool switched_off(std::string_view content) {
+  bool in_main_group = false;
+  while (!content.empty()) {
+    std::size_t end = content.find('\n');
+    std::string_view line = content.substr(0, end);
+    content = end == std::string_view::npos ? std::string_view() : content.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.starts_with('[')) {
+      in_main_group = line == "[Desktop Entry]";
+      continue;
+    }
+    if (!in_main_group) continue;
+    std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    auto trim = [](std::string_view text) {
+      while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+      return text;
+    };
+    std::string_view key = trim(line.substr(0, equals));
+    std::string_view value = trim(line.substr(equals + 1));
+    if ((key == "Hidden" && value == "true") ||
+        (key == "X-GNOME-Autostart-enabled" && value == "false")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::expected<void, std::string> write_entry(const std::filesystem::path& file,
+                                             std::string_view content) {
+  QSaveFile out(QString::fromStdString(file.string()));
+  if (!out.open(QIODevice::WriteOnly)) return std::unexpected(out.errorString().toStdString());
+  QByteArray bytes(content.data(), static_cast<qsizetype>(content.size()));
+  if (out.write(bytes) != bytes.size()) {
+    std::string error = out.errorString().toStdString();
+    out.cancelWriting();
+    return std::unexpected(error);
+  }
+  if (!out.commit()) return std::unexpected(out.errorString().toStdString());
+  return {};
+}
+
+std::optional<std::filesystem::path> current_executable() {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || path.empty()) return std::nullopt;
+  return path;
+}
+
+}  // namespace marvokel::native::xdg_autostart
