@@ -33,9 +33,10 @@ const QImage& ShadowCache::insert(ShadowKey key, QImage image) {
 
 void tint_alpha(QImage& pixmap, const ColorF& color) {
   const auto [r8, g8, b8, a8] = color.to_rgba8();
-  for (int y = 0; y < pixmap.height(); ++y) {
+  const int width = pixmap.width(), height = pixmap.height();
+  for (int y = 0; y < height; ++y) {
     std::uint8_t* px = pixmap.scanLine(y);
-    for (int x = 0; x < pixmap.width(); ++x, px += 4) {
+    for (int x = 0; x < width; ++x, px += 4) {
       const std::uint32_t a = std::uint32_t(px[3]) * a8 / 255;
       px[0] = std::uint8_t(a * r8 / 255);
       px[1] = std::uint8_t(a * g8 / 255);

@@ -1,6 +1,7 @@
 #include "app/render/clip_mask.h"
 
 #include <QPainter>
+#include <cstring>
 
 namespace marvokel::canvas {
 
@@ -29,18 +30,23 @@ void intersect_mask(QImage& into, const QImage& other) {
 }
 
 void apply_mask(QImage& layer, const QImage& mask, QPoint origin) {
-  for (int y = 0; y < layer.height(); ++y) {
+  const int width = layer.width(), height = layer.height(), mask_width = mask.width();
+  for (int y = 0; y < height; ++y) {
     const int my = y + origin.y();
     std::uint8_t* px = layer.scanLine(y);
     if (my < 0 || my >= mask.height()) {
-      std::fill(px, px + layer.width() * 4, std::uint8_t(0));
+      std::fill(px, px + width * 4, std::uint8_t(0));
       continue;
     }
     const std::uint8_t* m = mask.constScanLine(my);
-    for (int x = 0; x < layer.width(); ++x) {
+    for (int x = 0; x < width; ++x) {
       const int mx = x + origin.x();
-      const std::uint32_t coverage = (mx >= 0 && mx < mask.width()) ? m[mx] : 0;
+      const std::uint32_t coverage = (mx >= 0 && mx < mask_width) ? m[mx] : 0;
       if (coverage == 255) continue;
+      if (coverage == 0) {
+        std::memset(px + x * 4, 0, 4);
+        continue;
+      }
       for (int c = 0; c < 4; ++c) px[x * 4 + c] = mask_product(px[x * 4 + c], coverage);
     }
   }
