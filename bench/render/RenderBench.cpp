@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "app/render/blur.h"
-#include "app/render/canvas.h"
-#include "app/render/canvas_bands.h"
+#include "app/render/Blur.h"
+#include "app/render/RasterCanvas.h"
+#include "app/render/CanvasBands.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/render/blur.h"
+#include "app/render/Blur.h"
 #include "common/process/ChildProcess.h"
 
 namespace marvokel::blur {

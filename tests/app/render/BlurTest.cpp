@@ -1,4 +1,4 @@
-#include "app/render/blur.h"
+#include "app/render/Blur.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "CanvasTestSupport.h"
-#include "app/render/canvas.h"
-#include "app/render/canvas_bands.h"
+#include "app/render/RasterCanvas.h"
+#include "app/render/CanvasBands.h"
 
 namespace marvokel::canvas {
 namespace {

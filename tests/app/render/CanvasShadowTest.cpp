@@ -3,7 +3,7 @@
 #include <array>
 
 #include "CanvasTestSupport.h"
-#include "app/render/canvas.h"
+#include "app/render/RasterCanvas.h"
 
 namespace marvokel::canvas {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/render/canvas.h"
+#include "app/render/RasterCanvas.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <cstdint>
 
-#include "app/render/canvas.h"
+#include "app/render/RasterCanvas.h"
 
 namespace marvokel::canvas::test {
 

@@ -1,4 +1,4 @@
-#include "app/render/color_detection.h"
+#include "app/render/ColorDetection.h"
 
 #include <gtest/gtest.h>
 

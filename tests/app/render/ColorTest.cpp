@@ -1,4 +1,4 @@
-#include "app/render/color.h"
+#include "app/render/Color.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/render/blend_mode.h"
-#include "app/render/transform.h"
+#include "app/render/BlendMode.h"
+#include "app/render/Transform.h"
 
 namespace marvokel::canvas {
 

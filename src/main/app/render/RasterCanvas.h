@@ -8,30 +8,16 @@
 #include <optional>
 #include <vector>
 
-#include "app/render/blend_mode.h"
-#include "app/render/canvas_bands.h"
-#include "app/render/canvas_shadow.h"
-#include "app/render/clip_mask.h"
-#include "app/render/color_f.h"
-#include "app/render/transform.h"
+#include "app/render/BlendMode.h"
+#include "app/render/CanvasBands.h"
+#include "app/render/CanvasShadow.h"
+#include "app/render/ShadowCache.h"
+#include "app/render/Stroke.h"
+#include "app/render/ClipMask.h"
+#include "app/render/ColorF.h"
+#include "app/render/Transform.h"
 
 namespace marvokel::canvas {
-
-enum class LineCap : std::uint8_t { Butt, Round, Square };
-enum class LineJoin : std::uint8_t { Miter, Round, Bevel };
-
-struct StrokeDash {
-  std::vector<float> intervals;  // on, off, on, off ... in path units
-  float offset = 0;
-};
-
-struct Stroke {
-  float width = 1;
-  float miter_limit = 4;  // miter length / stroke width, as in SVG
-  LineCap cap = LineCap::Butt;
-  LineJoin join = LineJoin::Miter;
-  std::optional<StrokeDash> dash;
-};
 
 // Device-pixel frame of a tile, so that stroke outlines come out the same in
 // every tile of a larger picture.

@@ -3,8 +3,8 @@
 #include <QImage>
 #include <cstdint>
 
-#include "app/render/blend_mode.h"
-#include "app/render/transform.h"
+#include "app/render/BlendMode.h"
+#include "app/render/Transform.h"
 
 // Drawing one image into a large block of pixel rows, split into row bands on
 // scoped threads. Bands write disjoint rows; the image and mask are only read,

@@ -1,4 +1,4 @@
-#include "app/render/canvas_bands.h"
+#include "app/render/CanvasBands.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <fmt/format.h>
 
-#include "app/render/clip_mask.h"
-#include "app/render/scoped_workers.h"
+#include "app/render/ClipMask.h"
+#include "app/render/ScopedWorkers.h"
 
 namespace marvokel::canvas {
 namespace {

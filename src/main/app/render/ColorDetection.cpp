@@ -1,9 +1,9 @@
-#include "app/render/color_detection.h"
+#include "app/render/ColorDetection.h"
 
 #include <cstdlib>
 #include <fmt/format.h>
 
-#include "app/render/color.h"
+#include "app/render/Color.h"
 
 namespace marvokel::color_detection {
 namespace {

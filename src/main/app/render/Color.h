@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/render/color_f.h"
+#include "app/render/ColorF.h"
 
 // Reads the colour texts stored in annotations, wallpaper settings and frame
 // themes: the keywords transparent/none/black/white, #rgb, #rgba, #rrggbb,

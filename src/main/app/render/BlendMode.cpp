@@ -1,4 +1,4 @@
-#include "app/render/blend_mode.h"
+#include "app/render/BlendMode.h"
 
 namespace marvokel::canvas {
 

@@ -1,4 +1,4 @@
-#include "app/render/scoped_workers.h"
+#include "app/render/ScopedWorkers.h"
 
 #include <algorithm>
 

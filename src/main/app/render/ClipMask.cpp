@@ -1,4 +1,4 @@
-#include "app/render/clip_mask.h"
+#include "app/render/ClipMask.h"
 
 #include <QPainter>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/render/color.h"
+#include "app/render/Color.h"
 
 #include <algorithm>
 #include <charconv>
@@ -20,7 +20,7 @@ int hex_value(char c) {
   return -1;
 }
 
-std::optional<ColorF> parse_hex(std::string_view digits) {
+std::optional<ColorF> parse_hex_digits(std::string_view digits) {
   std::uint8_t v[8];
   for (std::size_t i = 0; i < digits.size(); ++i) {
     const int d = hex_value(digits[i]);
@@ -96,7 +96,7 @@ std::optional<ColorF> parse_color(std::string_view input) {
   if (text == "transparent" || text == "none") return ColorF{0, 0, 0, 0};
   if (text == "black") return ColorF{0, 0, 0, 1};
   if (text == "white") return ColorF{1, 1, 1, 1};
-  if (text.starts_with('#')) return parse_hex(text.substr(1));
+  if (text.starts_with('#')) return parse_hex_digits(text.substr(1));
   if (text.starts_with("rgb")) return parse_functional(text);
   return std::nullopt;
 }

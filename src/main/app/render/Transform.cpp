@@ -1,4 +1,4 @@
-#include "app/render/transform.h"
+#include "app/render/Transform.h"
 
 namespace marvokel::canvas {
 

@@ -1,4 +1,4 @@
-#include "app/render/canvas.h"
+#include "app/render/RasterCanvas.h"
 
 #include <QPainter>
 #include <QPainterPathStroker>
@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 #include <span>
 
-#include "app/render/blur.h"
-#include "app/render/scoped_workers.h"
+#include "app/render/Blur.h"
+#include "app/render/ScopedWorkers.h"
 
 namespace marvokel::canvas {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/render/blur.h"
+#include "app/render/Blur.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/render/scoped_workers.h"
+#include "app/render/ScopedWorkers.h"
 
 namespace marvokel::blur {
 namespace {

@@ -5,20 +5,10 @@
 #include <cstdint>
 #include <deque>
 
-#include "app/render/color_f.h"
-#include "app/render/transform.h"
+#include "app/render/ColorF.h"
+#include "app/render/Transform.h"
 
 namespace marvokel::canvas {
-
-// Drop shadow applied to every fill, stroke and image draw while set. Blur
-// and offsets are in design units, scaled by the canvas's shadow_scale.
-struct CanvasShadow {
-  ColorF color;
-  float blur = 0;
-  float offset_x = 0;
-  float offset_y = 0;
-  bool operator==(const CanvasShadow&) const = default;
-};
 
 // What a cached shadow image was made from; compared exactly.
 struct ShadowKey {
@@ -57,9 +47,5 @@ class ShadowCache {
   std::deque<Entry> entries_;  // newest first
   std::uint64_t renders_ = 0;
 };
-
-// Tints a blurred alpha offscreen with the shadow colour, in integers:
-// a' = a·A/255, then each colour = a'·C/255 (truncating).
-void tint_alpha(QImage& pixmap, const ColorF& color);
 
 }  // namespace marvokel::canvas

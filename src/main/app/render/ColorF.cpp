@@ -1,4 +1,4 @@
-#include "app/render/color_f.h"
+#include "app/render/ColorF.h"
 
 #include <algorithm>
 
