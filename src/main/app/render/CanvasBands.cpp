@@ -106,7 +106,7 @@ bool setup_painter(QPainter& painter, const Paint& paint, Edges edges) {
   painter.setRenderHint(QPainter::Antialiasing, edges == Edges::Antialiased);
   // No bicubic filter in the painter: bicubic draws sample bilinearly.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, paint.quality != SamplingQuality::Nearest);
-  painter.setOpacity(std::clamp(paint.opacity, 0.0f, 1.0f));
+  painter.setOpacity(paint.opacity > 0 ? std::min(paint.opacity, 1.0f) : 0.0f);
   return true;
 }
 

@@ -11,10 +11,10 @@
 #include "app/render/BlendMode.h"
 #include "app/render/CanvasBands.h"
 #include "app/render/CanvasShadow.h"
-#include "app/render/ShadowCache.h"
-#include "app/render/Stroke.h"
 #include "app/render/ClipMask.h"
 #include "app/render/ColorF.h"
+#include "app/render/ShadowCache.h"
+#include "app/render/Stroke.h"
 #include "app/render/Transform.h"
 
 namespace marvokel::canvas {
@@ -121,14 +121,15 @@ class RasterCanvas {
 
   explicit RasterCanvas(QImage pixmap);
 
-  // Where the shadow offscreen of a shape with these local bounds goes;
-  // none when there is no visible shadow or its offscreen would be empty or too large.
-  std::optional<OffscreenPlacement> shadow_placement(QRectF local_bounds, float widen) const;
+  // Where the shadow offscreen of a shape with these local bounds goes (a
+  // stroke's bounds widened by its width); none when there is no visible
+  // shadow or its offscreen would be empty or too large.
+  std::optional<OffscreenPlacement> shadow_placement(QRectF local_bounds, float stroke_width) const;
   // Renders the shape in opaque black into the offscreen, blurs and tints it.
   std::optional<QImage> render_shadow(const OffscreenPlacement& at,
                                       const std::function<void(RasterCanvas&)>& draw_shape) const;
   void composite_shadow(const QImage& shadow_image, const OffscreenPlacement& at);
-  void draw_shadow(QRectF local_bounds, float widen, const std::function<void(RasterCanvas&)>& draw_shape);
+  void draw_shadow(QRectF local_bounds, float stroke_width, const std::function<void(RasterCanvas&)>& draw_shape);
 
   // Runs `draw` with a painter whose device is the pixmap, or (under a clip)
   // a layer over `device_bounds` that is masked and then blended in.
