@@ -184,7 +184,6 @@ TEST(RasterCanvas, TileStrokesMatchTheWholePicture) {
 
   auto whole = make_canvas(200, 120);
   whole.stroke_frame = StrokeFrame{0, 0, 0, 0};
-  whole.scale(1.0f, 1.0f);
   whole.stroke_path(curve, {0.2f, 0.4f, 0.9f, 1}, stroke);
 
   int worst = 0;
@@ -205,8 +204,19 @@ TEST(RasterCanvas, TileStrokesMatchTheWholePicture) {
       }
     }
   }
-  EXPECT_LE(worst, 1);
+  EXPECT_EQ(worst, 0);
   EXPECT_GT(alpha_at(whole.pixmap(), 10, 100), 0);
+
+  // The outline filled in device space is the same stroke the painter draws.
+  auto plain = make_canvas(200, 120);
+  plain.stroke_path(curve, {0.2f, 0.4f, 0.9f, 1}, stroke);
+  int plain_worst = 0;
+  for (int y = 0; y < 120; ++y) {
+    for (int i = 0; i < 200 * 4; ++i) {
+      plain_worst = std::max(plain_worst, std::abs(plain.pixmap().constScanLine(y)[i] - whole.pixmap().constScanLine(y)[i]));
+    }
+  }
+  EXPECT_LE(plain_worst, 8);
 }
 
 }  // namespace
