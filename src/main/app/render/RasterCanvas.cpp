@@ -6,7 +6,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <fmt/format.h>
 #include <span>
 
 #include "app/render/Blur.h"
