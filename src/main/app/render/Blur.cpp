@@ -1,0 +1,381 @@
+#include "app/render/Blur.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "app/render/ScopedWorkers.h"
+
+namespace marvokel::blur {
+namespace {
+
+// Below this many pixels the colour blurs stay on the calling thread.
+constexpr std::size_t kThreadedMinPixels = 65'536;
+// Bytes of one gathered column strip: 16 RGBA pixels or 64 alpha bytes.
+constexpr int kStripBytes = 64;
+
+// Exact division by a fixed denominator through one multiply and shifts:
+// with M = ceil(2^S / d) and 2^S >= (max_numerator + 1) * d the rounding error
+// stays below 1/d for every numerator up to max_numerator. `fits32` says that
+// numerators and M fit in 32 bits and S >= 32, so the quotient is the high
+// half of a 32 x 32 multiply shifted by S - 32 (vectorisable); otherwise
+// numerators are divided in 64 bits.
+struct Divider {
+  Divider(std::uint32_t d, std::uint64_t max_numerator) : d(d) {
+    using u128 = unsigned __int128;
+    const u128 range = u128(max_numerator + 1) * d;
+    int s = 32;
+    while (s < 127 && (u128(1) << s) < range) ++s;
+    const u128 m = ((u128(1) << s) + d - 1) / d;
+    fits32 = max_numerator <= UINT32_MAX && m <= UINT32_MAX;
+    multiplier = std::uint32_t(fits32 ? m : 0);
+    shift = s - 32;
+  }
+  std::uint64_t d;
+  std::uint32_t multiplier = 0;
+  int shift = 0;  // beyond the high half
+  bool fits32 = false;
+};
+
+struct Kernel {
+  explicit Kernel(const BoxParams& p)
+      : r(p.r),
+        w(p.w),
+        half(p.denom / 2),
+        divide(p.denom, 255ull * 1024 * (2ull * p.r + 1) + p.denom / 2 + 510ull * p.w) {}
+  std::uint32_t r;
+  std::uint32_t w;
+  std::uint32_t half;
+  Divider divide;
+};
+
+// One output sample of C channels, and the slide of the running sums.
+// Restrict-qualified so that the channel loop vectorises.
+template <int C, bool kFast>
+[[gnu::always_inline]] inline void step(const std::uint8_t* __restrict outer_lo, const std::uint8_t* __restrict outer_hi,
+                 const std::uint8_t* __restrict leaving, std::uint8_t* __restrict dst, std::uint32_t* __restrict sum,
+                 const Kernel& k) {
+  const std::uint32_t w = k.w, half = k.half, m = k.divide.multiplier;
+  const int shift = k.divide.shift;
+  for (int ch = 0; ch < C; ++ch) {
+    if constexpr (kFast) {
+      const std::uint32_t num = sum[ch] * 1024 + half + w * (std::uint32_t(outer_lo[ch]) + outer_hi[ch]);
+      dst[ch] = std::uint8_t(std::uint32_t((std::uint64_t(num) * m) >> 32) >> shift);
+    } else {
+      const std::uint64_t num =
+          std::uint64_t(sum[ch]) * 1024 + half + std::uint64_t(w) * (std::uint32_t(outer_lo[ch]) + outer_hi[ch]);
+      dst[ch] = std::uint8_t(num / k.divide.d);
+    }
+    sum[ch] = sum[ch] - leaving[ch] + outer_hi[ch];
+  }
+}
+
+// out[k] for samples k in [begin, end); `index` maps a sample position to
+// the (clamped) sample read.
+template <int C, bool kFast, typename Index>
+[[gnu::always_inline]] inline void pass_range(const std::uint8_t* in, std::uint8_t* out, std::int64_t begin, std::int64_t end,
+                       std::uint32_t* sum, const Kernel& k, Index index) {
+  const std::int64_t r = k.r;
+  for (std::int64_t i = begin; i < end; ++i) {
+    step<C, kFast>(in + index(i - r - 1) * C, in + index(i + r + 1) * C, in + index(i - r) * C, out + i * C, sum, k);
+  }
+}
+
+// One pass over n samples of C interleaved channels, indices clamped to the
+// line. The clamp-free middle part is where the time goes.
+template <int C, bool kFast>
+[[gnu::always_inline]] inline void pass_impl(const std::uint8_t* in, std::uint8_t* out, std::size_t n, const Kernel& k) {
+  const std::int64_t last = std::int64_t(n) - 1;
+  const std::int64_t r = k.r;
+  std::uint32_t sum[C];
+  const std::int64_t inner_end = std::min<std::int64_t>(r, last);
+  const std::uint32_t beyond = std::uint32_t(std::max<std::int64_t>(0, r - last));
+  for (int ch = 0; ch < C; ++ch) {
+    std::uint32_t s = std::uint32_t(in[ch]) * k.r + std::uint32_t(in[last * C + ch]) * beyond;
+    for (std::int64_t i = 0; i <= inner_end; ++i) s += in[i * C + ch];
+    sum[ch] = s;
+  }
+  const auto clamped = [last](std::int64_t i) { return std::clamp<std::int64_t>(i, 0, last); };
+  const auto direct = [](std::int64_t i) { return i; };
+  // Middle: i - r - 1 >= 0 and i + r + 1 <= last.
+  const std::int64_t mid_begin = std::min<std::int64_t>(r + 1, last + 1);
+  const std::int64_t mid_end = std::max<std::int64_t>(mid_begin, last - r);
+  pass_range<C, kFast>(in, out, 0, mid_begin, sum, k, clamped);
+  pass_range<C, kFast>(in, out, mid_begin, mid_end, sum, k, direct);
+  pass_range<C, kFast>(in, out, mid_end, last + 1, sum, k, clamped);
+}
+
+// The wide pass carries nearly all the work; an AVX2 copy is chosen at load
+// time where the processor has it (32-bit multiplies in eight lanes).
+__attribute__((target_clones("avx2", "default"))) void pass_wide(const std::uint8_t* in, std::uint8_t* out,
+                                                                  std::size_t n, const Kernel& k) {
+  if (k.divide.fits32) {
+    pass_impl<kStripBytes, true>(in, out, n, k);
+  } else {
+    pass_impl<kStripBytes, false>(in, out, n, k);
+  }
+}
+
+template <int C>
+void pass(const std::uint8_t* in, std::uint8_t* out, std::size_t n, const Kernel& k) {
+  if (k.divide.fits32) {
+    pass_impl<C, true>(in, out, n, k);
+  } else {
+    pass_impl<C, false>(in, out, n, k);
+  }
+}
+
+void pass_any(int channels, const std::uint8_t* in, std::uint8_t* out, std::size_t n, const Kernel& k) {
+  switch (channels) {
+    case 1: return pass<1>(in, out, n, k);
+    case 4: return pass<4>(in, out, n, k);
+    case kStripBytes: return pass_wide(in, out, n, k);
+    default: throw std::logic_error("blur pass: unsupported channel count");
+  }
+}
+
+// Two line buffers: `front` holds the input of the next pass.
+struct LinePair {
+  std::vector<std::uint8_t> a, b;
+  std::uint8_t* front;
+  std::uint8_t* back;
+  explicit LinePair(std::size_t bytes) : a(bytes), b(bytes), front(a.data()), back(b.data()) {}
+
+  // Runs `count` passes; the result is in `front` afterwards.
+  void run(int channels, std::size_t n, int count, const Kernel& k) {
+    for (int i = 0; i < count; ++i) {
+      pass_any(channels, front, back, n, k);
+      std::swap(front, back);
+    }
+  }
+};
+
+#if defined(__SSE2__)
+// 8 x 8 bytes: out row i, byte j = in row j, byte i.
+inline void transpose8x8(const std::uint8_t* const in[8], std::uint8_t* const out[8]) {
+  __m128i r[8];
+  for (int i = 0; i < 8; ++i) r[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in[i]));
+  const __m128i t0 = _mm_unpacklo_epi8(r[0], r[1]), t1 = _mm_unpacklo_epi8(r[2], r[3]);
+  const __m128i t2 = _mm_unpacklo_epi8(r[4], r[5]), t3 = _mm_unpacklo_epi8(r[6], r[7]);
+  const __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);
+  const __m128i u2 = _mm_unpacklo_epi16(t2, t3), u3 = _mm_unpackhi_epi16(t2, t3);
+  const __m128i v[4] = {_mm_unpacklo_epi32(u0, u2), _mm_unpackhi_epi32(u0, u2), _mm_unpacklo_epi32(u1, u3),
+                        _mm_unpackhi_epi32(u1, u3)};
+  for (int i = 0; i < 4; ++i) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[2 * i]), v[i]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out[2 * i + 1]), _mm_unpackhi_epi64(v[i], v[i]));
+  }
+}
+#endif
+
+// The one-byte case of interleave_rows, 8 rows by 8 positions at a time.
+void interleave_bytes(std::uint8_t* rows, std::size_t row_bytes, std::size_t width, std::uint8_t* line,
+                      bool into_line) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  for (; x + 8 <= width; x += 8) {
+    for (std::size_t j = 0; j < std::size_t(kStripBytes); j += 8) {
+      std::uint8_t* row_ptrs[8];
+      std::uint8_t* slot_ptrs[8];
+      for (int i = 0; i < 8; ++i) {
+        row_ptrs[i] = rows + (j + i) * row_bytes + x;
+        slot_ptrs[i] = line + (x + i) * kStripBytes + j;
+      }
+      if (into_line) {
+        transpose8x8(row_ptrs, slot_ptrs);
+      } else {
+        transpose8x8(slot_ptrs, row_ptrs);
+      }
+    }
+  }
+#endif
+  for (; x < width; ++x) {
+    for (std::size_t j = 0; j < std::size_t(kStripBytes); ++j) {
+      if (into_line) line[x * kStripBytes + j] = rows[j * row_bytes + x];
+      else rows[j * row_bytes + x] = line[x * kStripBytes + j];
+    }
+  }
+}
+
+// Moves a block of kStripBytes / bpp rows into (or back out of) a line whose
+// position x holds the block's pixels at x, row after row. Goes in tiles of
+// positions so that both sides stay in the first-level cache.
+void interleave_rows(std::uint8_t* rows, std::size_t row_bytes, std::size_t width, int bpp, std::uint8_t* line,
+                     bool into_line) {
+  if (bpp == 1) return interleave_bytes(rows, row_bytes, width, line, into_line);
+  constexpr std::size_t kTile = 64;
+  const std::size_t block = kStripBytes / bpp;
+  for (std::size_t x0 = 0; x0 < width; x0 += kTile) {
+    const std::size_t x1 = std::min(width, x0 + kTile);
+    for (std::size_t j = 0; j < block; ++j) {
+      std::uint8_t* row = rows + j * row_bytes;
+      std::uint8_t* slot = line + j * bpp;
+      if (bpp == 4) {
+        for (std::size_t x = x0; x < x1; ++x) {
+          if (into_line) std::memcpy(slot + x * kStripBytes, row + x * 4, 4);
+          else std::memcpy(row + x * 4, slot + x * kStripBytes, 4);
+        }
+      } else {
+        for (std::size_t x = x0; x < x1; ++x) {
+          if (into_line) slot[x * kStripBytes] = row[x];
+          else row[x] = slot[x * kStripBytes];
+        }
+      }
+    }
+  }
+}
+
+// Blurs rows [y0, y1) of a buffer of bpp bytes a pixel: each row is placed in a
+// line with `pad` transparent pixels on both sides, passed `count` times, and
+// its middle copied back. Rows go through in blocks interleaved sample by
+// sample (kStripBytes bytes per position), so that one pass serves several
+// rows at once with each row's own running sums; the result is the same as
+// row by row.
+void blur_rows(std::uint8_t* buf, std::size_t width, int bpp, std::size_t y0, std::size_t y1, int count,
+               std::size_t pad, const Kernel& k) {
+  const std::size_t n = width + 2 * pad;
+  const std::size_t row_bytes = width * bpp;
+  const std::size_t block = kStripBytes / bpp;
+  std::size_t y = y0;
+  if (y1 - y0 >= block) {
+    LinePair strip(n * kStripBytes);
+    for (; y + block <= y1; y += block) {
+      std::memset(strip.front, 0, pad * kStripBytes);
+      std::memset(strip.front + (pad + width) * kStripBytes, 0, pad * kStripBytes);
+      interleave_rows(buf + y * row_bytes, row_bytes, width, bpp, strip.front + pad * kStripBytes, true);
+      strip.run(kStripBytes, n, count, k);
+      interleave_rows(buf + y * row_bytes, row_bytes, width, bpp, strip.front + pad * kStripBytes, false);
+    }
+  }
+  if (y == y1) return;
+  LinePair line(n * bpp);
+  for (; y < y1; ++y) {
+    std::uint8_t* row = buf + y * row_bytes;
+    std::memset(line.front, 0, pad * bpp);
+    std::memcpy(line.front + pad * bpp, row, row_bytes);
+    std::memset(line.front + (pad + width) * bpp, 0, pad * bpp);
+    line.run(bpp, n, count, k);
+    std::memcpy(row, line.front + pad * bpp, row_bytes);
+  }
+}
+
+// The same along columns [x0, x1). Columns are gathered in strips of
+// kStripBytes bytes a row, so that one pass serves several columns at once
+// with each column's own running sums; the result is the same as column by column.
+void blur_columns(std::uint8_t* buf, std::size_t width, std::size_t height, int bpp, std::size_t x0,
+                  std::size_t x1, int count, std::size_t pad, const Kernel& k) {
+  const std::size_t n = height + 2 * pad;
+  const std::size_t stride = width * bpp;
+  auto run_strip = [&](LinePair& line, std::size_t x, int bytes) {
+    std::memset(line.front, 0, pad * bytes);
+    for (std::size_t y = 0; y < height; ++y) {
+      std::memcpy(line.front + (pad + y) * bytes, buf + y * stride + x * bpp, bytes);
+    }
+    std::memset(line.front + (pad + height) * bytes, 0, pad * bytes);
+    line.run(bytes, n, count, k);
+    for (std::size_t y = 0; y < height; ++y) {
+      std::memcpy(buf + y * stride + x * bpp, line.front + (pad + y) * bytes, bytes);
+    }
+  };
+  const std::size_t strip_px = kStripBytes / bpp;
+  std::size_t x = x0;
+  if (x1 - x0 >= strip_px) {
+    LinePair strip(n * kStripBytes);
+    for (; x + strip_px <= x1; x += strip_px) run_strip(strip, x, kStripBytes);
+  }
+  if (x < x1) {
+    LinePair single(n * bpp);
+    for (; x < x1; ++x) run_strip(single, x, bpp);
+  }
+}
+
+bool usable(std::span<std::uint8_t> pixels, std::uint32_t width, std::uint32_t height, float sigma) {
+  if (!(sigma > 0) || !std::isfinite(sigma) || width == 0 || height == 0) return false;
+  if (pixels.size() < std::size_t(width) * height * 4) {
+    throw std::invalid_argument("blur: buffer smaller than width * height * 4");
+  }
+  return true;
+}
+
+// Horizontal work over all rows, then vertical work over all columns, each
+// split into chunks on scoped threads for large images.
+void blur_rgba_round(std::uint8_t* data, std::size_t width, std::size_t height, int count, std::size_t pad,
+                     const Kernel& k) {
+  const bool threaded = width * height >= kThreadedMinPixels;
+  render::run_chunked(height, threaded ? worker_count(height) : 1, [&](std::size_t y0, std::size_t y1) {
+    blur_rows(data, width, 4, y0, y1, count, pad, k);
+  });
+  render::run_chunked(width, threaded ? worker_count(width) : 1, [&](std::size_t x0, std::size_t x1) {
+    blur_columns(data, width, height, 4, x0, x1, count, pad, k);
+  });
+}
+
+}  // namespace
+
+BoxParams box_params(float sigma) {
+  if (!(sigma > 0) || !std::isfinite(sigma)) return {0, 0, 1024};
+  const float v = sigma * sigma;
+  const float r = std::floor((std::sqrt(4.0f * v + 1.0f) - 1.0f) / 2.0f);
+  const float fraction =
+      std::clamp((v - r * (r + 1.0f)) * (2.0f * r + 1.0f) / (2.0f * (3.0f * (r + 1.0f) * (r + 1.0f) - v)), 0.0f,
+                 1.0f);
+  BoxParams p;
+  p.r = std::uint32_t(r);
+  p.w = std::uint32_t(std::round(fraction * 1024.0f));
+  p.denom = 1024 * (2 * p.r + 1) + 2 * p.w;
+  return p;
+}
+
+std::uint32_t box_radius(float sigma) {
+  if (!(sigma > 0)) return 0;
+  const BoxParams p = box_params(sigma);
+  return p.w > 0 ? p.r + 1 : p.r;
+}
+
+std::size_t worker_count(std::size_t n) {
+  return std::clamp<std::size_t>(n / 32, 1, render::available_cores());
+}
+
+void box_pass(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, std::size_t n, int channels,
+              const BoxParams& params) {
+  if (n == 0) return;
+  if (in.size() < n * channels || out.size() < n * channels || (channels != 1 && channels != 4)) {
+    throw std::invalid_argument("box_pass: buffers do not hold n samples");
+  }
+  pass_any(channels, in.data(), out.data(), n, Kernel(params));
+}
+
+void blur_alpha(std::span<std::uint8_t> pixels, std::uint32_t width, std::uint32_t height, float sigma) {
+  if (!usable(pixels, width, height, sigma)) return;
+  const Kernel k(box_params(sigma));
+  const std::size_t count = std::size_t(width) * height;
+  std::vector<std::uint8_t> alpha(count);
+  for (std::size_t i = 0; i < count; ++i) alpha[i] = pixels[i * 4 + 3];
+  for (int round = 0; round < 3; ++round) {
+    blur_rows(alpha.data(), width, 1, 0, height, 1, 0, k);
+    blur_columns(alpha.data(), width, height, 1, 0, width, 1, 0, k);
+  }
+  for (std::size_t i = 0; i < count; ++i) pixels[i * 4 + 3] = alpha[i];
+}
+
+void blur_region_rgba(std::span<std::uint8_t> pixels, std::uint32_t width, std::uint32_t height, float sigma) {
+  if (!usable(pixels, width, height, sigma)) return;
+  const Kernel k(box_params(sigma));
+  blur_rgba_round(pixels.data(), width, height, 3, 2 * std::size_t(box_radius(sigma)), k);
+}
+
+void blur_image_rgba(std::span<std::uint8_t> pixels, std::uint32_t width, std::uint32_t height, float sigma) {
+  if (!usable(pixels, width, height, sigma)) return;
+  const Kernel k(box_params(sigma));
+  for (int round = 0; round < 3; ++round) blur_rgba_round(pixels.data(), width, height, 1, 0, k);
+}
+
+}  // namespace marvokel::blur

@@ -1,0 +1,52 @@
+#include "app/render/ScopedWorkers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace marvokel::render {
+namespace {
+
+TEST(RunChunked, ChunksOfCeilTotalOverParts) {
+  struct Case {
+    std::size_t total, parts;
+    std::vector<std::pair<std::size_t, std::size_t>> chunks;
+  };
+  const Case cases[] = {
+      {100, 3, {{0, 34}, {34, 68}, {68, 100}}},
+      {10, 4, {{0, 3}, {3, 6}, {6, 9}, {9, 10}}},
+      {9, 4, {{0, 3}, {3, 6}, {6, 9}}},  // ceil(9 / 4) = 3 leaves three chunks
+      {5, 0, {{0, 5}}},
+      {2, 8, {{0, 1}, {1, 2}}},
+      {0, 3, {}},
+  };
+  for (const auto& c : cases) {
+    std::mutex m;
+    std::vector<std::pair<std::size_t, std::size_t>> seen;
+    run_chunked(c.total, c.parts, [&](std::size_t b, std::size_t e) {
+      std::lock_guard lock(m);
+      seen.emplace_back(b, e);
+    });
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, c.chunks) << c.total << " / " << c.parts;
+  }
+}
+
+TEST(RunScoped, AWorkerExceptionIsRethrownAfterEveryWorkerFinished) {
+  std::atomic<int> finished{0};
+  EXPECT_THROW(run_scoped(5,
+                          [&](std::size_t i) {
+                            if (i == 1) throw std::runtime_error("band failed");
+                            ++finished;
+                          }),
+               std::runtime_error);
+  EXPECT_EQ(finished.load(), 4);
+}
+
+}  // namespace
+}  // namespace marvokel::render
