@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TempDir.h"
+#include "support/ScopedEnv.h"
+#include "support/TempTree.h"
 
 namespace marvokel::files {
 namespace {
@@ -21,14 +22,14 @@ mode_t mode_of(const fs::path& p) {
 }
 
 TEST(FileIo, ReadFileTellsAMissingFileFromAnUnreadableOne) {
-  testing::TempDir dir;
-  const auto file = dir.path() / "a.txt";
+  marvokel::test::TempTree dir;
+  const auto file = dir.root() / "a.txt";
   ASSERT_TRUE(write_new_file(file, "abc"));
   auto bytes = read_file(file);
   ASSERT_TRUE(bytes);
   EXPECT_EQ(*bytes, "abc");
 
-  auto missing = read_file(dir.path() / "none");
+  auto missing = read_file(dir.root() / "none");
   ASSERT_FALSE(missing);
   EXPECT_TRUE(is_missing_file_error(missing.error()));
 
@@ -36,19 +37,19 @@ TEST(FileIo, ReadFileTellsAMissingFileFromAnUnreadableOne) {
   ASSERT_FALSE(under_file);
   EXPECT_TRUE(is_missing_file_error(under_file.error()));
 
-  auto directory = read_file(dir.path());
+  auto directory = read_file(dir.root());
   ASSERT_FALSE(directory);
   EXPECT_FALSE(is_missing_file_error(directory.error()));
 }
 
 TEST(FileIo, AtomicWriteReplacesTheTargetWithAPrivateFileAndLeavesNoTemporary) {
-  testing::TempDir dir;
-  const auto target = dir.path() / "c.json";
-  const auto temp = dir.path() / "c.json.tmp";
+  marvokel::test::TempTree dir;
+  const auto target = dir.root() / "c.json";
+  const auto temp = dir.root() / "c.json.tmp";
   ASSERT_TRUE(write_new_file(target, "old", 0644));
   // A stale temporary from an earlier crash, and a link planted in its place
   // must not redirect the write.
-  const auto victim = dir.path() / "victim";
+  const auto victim = dir.root() / "victim";
   ASSERT_TRUE(write_new_file(victim, "keep"));
   fs::create_symlink(victim, temp);
 
@@ -60,24 +61,24 @@ TEST(FileIo, AtomicWriteReplacesTheTargetWithAPrivateFileAndLeavesNoTemporary) {
 }
 
 TEST(FileIo, FailedAtomicWriteLeavesTheTargetUntouched) {
-  testing::TempDir dir;
-  const auto target = dir.path() / "c.json";
+  marvokel::test::TempTree dir;
+  const auto target = dir.root() / "c.json";
   ASSERT_TRUE(write_new_file(target, "old"));
   // A directory where the temporary file goes cannot be cleared away.
-  const auto temp = dir.path() / "c.json.tmp";
+  const auto temp = dir.root() / "c.json.tmp";
   fs::create_directory(temp);
   ASSERT_FALSE(write_file_atomically(target, "new", temp));
   EXPECT_EQ(*read_file(target), "old");
 
   // A target in a missing folder: nothing is created.
-  const auto nowhere = dir.path() / "missing" / "c.json";
-  ASSERT_FALSE(write_file_atomically(nowhere, "new", dir.path() / "missing" / "c.json.tmp"));
-  EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+  const auto nowhere = dir.root() / "missing" / "c.json";
+  ASSERT_FALSE(write_file_atomically(nowhere, "new", dir.root() / "missing" / "c.json.tmp"));
+  EXPECT_FALSE(fs::exists(dir.root() / "missing"));
 }
 
 TEST(FileIo, WriteNewFileNeverReplacesOrFollowsWhatIsThere) {
-  testing::TempDir dir;
-  const auto file = dir.path() / "n";
+  marvokel::test::TempTree dir;
+  const auto file = dir.root() / "n";
   ASSERT_TRUE(write_new_file(file, "first", 0600));
   EXPECT_EQ(mode_of(file), 0600u);
   auto again = write_new_file(file, "second");
@@ -85,10 +86,10 @@ TEST(FileIo, WriteNewFileNeverReplacesOrFollowsWhatIsThere) {
   EXPECT_EQ(again.error(), std::errc::file_exists);
   EXPECT_EQ(*read_file(file), "first");
 
-  const auto link = dir.path() / "l";
-  fs::create_symlink(dir.path() / "target", link);
+  const auto link = dir.root() / "l";
+  fs::create_symlink(dir.root() / "target", link);
   EXPECT_FALSE(write_new_file(link, "x"));
-  EXPECT_FALSE(fs::exists(dir.path() / "target"));
+  EXPECT_FALSE(fs::exists(dir.root() / "target"));
 }
 
 }  // namespace

@@ -73,6 +73,10 @@ TEST(JsonWriteCompact, WritesTheWireForm) {
       {Json{{"k", "é ✓"}}, "{\"k\":\"é ✓\"}"},
       {Json{{"b", 1}, {"a", 2}}, R"({"b":1,"a":2})"},
       {Json{{"x", 0.1}, {"y", 1e300}, {"z", -2.5}}, R"({"x":0.1,"y":1e+300,"z":-2.5})"},
+      // The shortest digits that read back (one fewer than nlohmann's own output).
+      {Json{{"x", 488.3653625685902}}, R"({"x":488.3653625685902})"},
+      {Json::array({1.0, -2.0, 1e15, 123456.0}), R"([1.0,-2.0,1e+15,123456.0])"},
+      {Json{{"a/b", Json::array({"/"})}}, R"({"a\/b":["\/"]})"},
       {Json::array({nullptr, true, "q\"\\"}), R"([null,true,"q\"\\"])"},
       {Json("tab\there"), R"("tab\there")"},
   };

@@ -14,7 +14,12 @@ TempTree::TempTree() {
 }
 
 TempTree::~TempTree() {
+  // Give back the owner's rights first, so read-only fixtures go too.
   std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow, ec);
   std::filesystem::remove_all(root_, ec);
 }
 

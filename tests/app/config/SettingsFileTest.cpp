@@ -13,14 +13,15 @@
 #include "app/config/SettingsTestSupport.h"
 #include "app/config/cloud_secrets/CloudSecrets.h"
 #include "common/files/FileIo.h"
-#include "support/TempDir.h"
+#include "support/ScopedEnv.h"
+#include "support/TempTree.h"
 
 namespace marvokel::config {
 namespace {
 
 namespace fs = std::filesystem;
-using marvokel::testing::ScopedEnv;
-using marvokel::testing::TempDir;
+using marvokel::test::ScopedEnv;
+using marvokel::test::TempTree;
 
 mode_t mode_of(const fs::path& p) {
   struct stat st {};
@@ -44,8 +45,8 @@ std::vector<fs::path> corrupt_copies(const fs::path& dir) {
 
 class SettingsFile : public ::testing::Test {
  protected:
-  TempDir tmp;
-  fs::path dir = tmp.path() / "cfg";
+  TempTree tmp;
+  fs::path dir = tmp.root() / "cfg";
   ScopedEnv config_dir_env{"MARVOKEL_CONFIG_DIR", dir.string()};
   fs::path config = dir / "config.json";
 
@@ -56,8 +57,8 @@ class SettingsFile : public ::testing::Test {
 };
 
 TEST_F(SettingsFile, FirstStartCreatesTheFolderAndWritesPrivateDefaults) {
-  ScopedEnv nested{"MARVOKEL_CONFIG_DIR", (tmp.path() / "a" / "b").string()};
-  const fs::path file = tmp.path() / "a" / "b" / "config.json";
+  ScopedEnv nested{"MARVOKEL_CONFIG_DIR", (tmp.root() / "a" / "b").string()};
+  const fs::path file = tmp.root() / "a" / "b" / "config.json";
   {
     auto handle = SettingsConfig::load();
     ASSERT_TRUE(handle) << handle.error();
@@ -68,7 +69,7 @@ TEST_F(SettingsFile, FirstStartCreatesTheFolderAndWritesPrivateDefaults) {
   }
   EXPECT_EQ(read(file), SettingsConfig::serialize(SettingsConfig::defaults()));
   EXPECT_EQ(mode_of(file), 0600u);
-  EXPECT_FALSE(fs::exists(tmp.path() / "a" / "b" / "config.json.tmp"));
+  EXPECT_FALSE(fs::exists(tmp.root() / "a" / "b" / "config.json.tmp"));
   EXPECT_TRUE(test::python_reads(file.string()));
 }
 
@@ -144,9 +145,9 @@ TEST_F(SettingsFile, FileWithoutReadPermissionIsALoadErrorAndIsNeverTouched) {
 }
 
 TEST_F(SettingsFile, FolderThatCannotBeCreatedFailsTheLoad) {
-  fs::create_directories(tmp.path());
-  ASSERT_TRUE(files::write_new_file(tmp.path() / "plain", "x"));
-  const fs::path wanted = tmp.path() / "plain" / "cfg";
+  fs::create_directories(tmp.root());
+  ASSERT_TRUE(files::write_new_file(tmp.root() / "plain", "x"));
+  const fs::path wanted = tmp.root() / "plain" / "cfg";
   ScopedEnv env{"MARVOKEL_CONFIG_DIR", wanted.string()};
   auto handle = SettingsConfig::load();
   ASSERT_FALSE(handle);
@@ -154,8 +155,8 @@ TEST_F(SettingsFile, FolderThatCannotBeCreatedFailsTheLoad) {
 }
 
 TEST_F(SettingsFile, ConfigFolderThatIsARegularFileRunsOnDefaultsAndEverySaveFails) {
-  ASSERT_TRUE(files::write_new_file(tmp.path() / "plain", "x"));
-  ScopedEnv env{"MARVOKEL_CONFIG_DIR", (tmp.path() / "plain").string()};
+  ASSERT_TRUE(files::write_new_file(tmp.root() / "plain", "x"));
+  ScopedEnv env{"MARVOKEL_CONFIG_DIR", (tmp.root() / "plain").string()};
   ::testing::internal::CaptureStderr();
   {
     auto handle = SettingsConfig::load();
@@ -167,12 +168,12 @@ TEST_F(SettingsFile, ConfigFolderThatIsARegularFileRunsOnDefaultsAndEverySaveFai
   }
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("[settings] failed to save config\n"), std::string::npos) << log;
-  EXPECT_EQ(read(tmp.path() / "plain"), "x");
+  EXPECT_EQ(read(tmp.root() / "plain"), "x");
 }
 
 TEST(ConfigDir, EnvironmentChoosesTheFolderAndTheKeySource) {
-  TempDir home;
-  ScopedEnv home_env{"HOME", home.path().string()};
+  TempTree home;
+  ScopedEnv home_env{"HOME", home.root().string()};
   struct Case {
     std::optional<std::string> config_dir;
     std::optional<std::string> disable_keychain;
@@ -180,11 +181,11 @@ TEST(ConfigDir, EnvironmentChoosesTheFolderAndTheKeySource) {
     MasterKeySource::Kind key;
   };
   const Case cases[] = {
-      {std::nullopt, std::nullopt, home.path() / ".config" / "marvokel", MasterKeySource::Kind::Keychain},
-      {"", std::nullopt, home.path() / ".config" / "marvokel", MasterKeySource::Kind::Keychain},
+      {std::nullopt, std::nullopt, home.root() / ".config" / "marvokel", MasterKeySource::Kind::Keychain},
+      {"", std::nullopt, home.root() / ".config" / "marvokel", MasterKeySource::Kind::Keychain},
       {"rel/dir", std::nullopt, "rel/dir", MasterKeySource::Kind::Fixed},
-      {std::nullopt, "1", home.path() / ".config" / "marvokel", MasterKeySource::Kind::Fixed},
-      {std::nullopt, "", home.path() / ".config" / "marvokel", MasterKeySource::Kind::Keychain},
+      {std::nullopt, "1", home.root() / ".config" / "marvokel", MasterKeySource::Kind::Fixed},
+      {std::nullopt, "", home.root() / ".config" / "marvokel", MasterKeySource::Kind::Keychain},
   };
   for (const auto& c : cases) {
     ScopedEnv dir_env{"MARVOKEL_CONFIG_DIR", c.config_dir};

@@ -5,7 +5,8 @@
 #include "app/config/SettingsConfig.h"
 #include "app/config/SettingsTestSupport.h"
 #include "common/files/FileIo.h"
-#include "support/TempDir.h"
+#include "support/ScopedEnv.h"
+#include "support/TempTree.h"
 
 namespace marvokel::config {
 namespace {
@@ -80,10 +81,10 @@ TEST(SettingsModel, WriteThenReadGivesTheSameRecordAndTheSameBytesAgain) {
 }
 
 TEST(SettingsModel, PythonReadsWhatWeWrite) {
-  testing::TempDir dir;
+  marvokel::test::TempTree dir;
   int n = 0;
   for (const SettingsConfig& record : {SettingsConfig::defaults(), everything_set()}) {
-    const auto file = dir.path() / ("c" + std::to_string(n++) + ".json");
+    const auto file = dir.root() / ("c" + std::to_string(n++) + ".json");
     ASSERT_TRUE(files::write_new_file(file, SettingsConfig::serialize(record)));
     EXPECT_TRUE(test::python_reads(file.string())) << file;
   }

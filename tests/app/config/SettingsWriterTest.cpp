@@ -16,7 +16,8 @@
 #include "app/config/SettingsStore.h"
 #include "app/config/SettingsWriter.h"
 #include "common/files/FileIo.h"
-#include "support/TempDir.h"
+#include "support/ScopedEnv.h"
+#include "support/TempTree.h"
 
 namespace marvokel::config {
 namespace {
@@ -24,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using marvokel::testing::ScopedEnv;
-using marvokel::testing::TempDir;
+using marvokel::test::ScopedEnv;
+using marvokel::test::TempTree;
 
 constexpr auto kDeadline = 10s;
 
@@ -72,9 +73,9 @@ class SaveProbe {
 
 class SettingsWriter : public ::testing::Test {
  protected:
-  TempDir tmp;
-  ScopedEnv config_dir_env{"MARVOKEL_CONFIG_DIR", tmp.path().string()};
-  fs::path config = tmp.path() / "config.json";
+  TempTree tmp;
+  ScopedEnv config_dir_env{"MARVOKEL_CONFIG_DIR", tmp.root().string()};
+  fs::path config = tmp.root() / "config.json";
   SaveProbe probe;
 
   SettingsHandle load(std::chrono::milliseconds quiet_period = kSaveQuietPeriod) {
@@ -167,14 +168,14 @@ TEST_F(SettingsWriter, FailedWritesAreLoggedPerAttemptAndTheQuitFlushTriesAgain)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.needs_non_root && ::geteuid() == 0) continue;  // permission bits do not bind root
-    TempDir dir;
-    ScopedEnv env{"MARVOKEL_CONFIG_DIR", dir.path().string()};
-    ASSERT_TRUE(files::write_new_file(dir.path() / "config.json", "{}"));
+    TempTree dir;
+    ScopedEnv env{"MARVOKEL_CONFIG_DIR", dir.root().string()};
+    ASSERT_TRUE(files::write_new_file(dir.root() / "config.json", "{}"));
     SaveProbe local;
     auto loaded = SettingsConfig::load(WriterOptions{kSaveQuietPeriod, local.function()});
     ASSERT_TRUE(loaded) << loaded.error();
     auto store = loaded->store();
-    c.block(dir.path());
+    c.block(dir.root());
 
     ::testing::internal::CaptureStderr();
     store->update([](SettingsConfig& s) { s.onboarding.completed = true; });
@@ -191,10 +192,10 @@ TEST_F(SettingsWriter, FailedWritesAreLoggedPerAttemptAndTheQuitFlushTriesAgain)
                                                             "[settings] failed to save config\n");
     EXPECT_NE(store->saved(), store->changes());
 
-    c.unblock(dir.path());
+    c.unblock(dir.root());
     store->flush(*loaded);
     EXPECT_EQ(store->saved(), store->changes());
-    auto bytes = files::read_file(dir.path() / "config.json");
+    auto bytes = files::read_file(dir.root() / "config.json");
     ASSERT_TRUE(bytes);
     auto record = SettingsConfig::deserialize(*bytes);
     ASSERT_TRUE(record);

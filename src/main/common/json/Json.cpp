@@ -1,5 +1,6 @@
 #include "common/json/Json.h"
 
+#include <charconv>
 #include <cmath>
 #include <unordered_set>
 #include <vector>
@@ -95,12 +96,61 @@ class StrictSax {
   std::string error_;
 };
 
-void escape_solidus(const std::string& in, std::string& out) {
-  out.reserve(in.size() + 8);
-  for (char c : in) {
-    // Outside strings compact JSON has no '/', so every one of them is text.
+void append_string(const std::string& text, Solidus solidus, std::string& out) {
+  const std::string quoted = Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (solidus == Solidus::plain) {
+    out += quoted;
+    return;
+  }
+  for (char c : quoted) {
     if (c == '/') out += '\\';
     out += c;
+  }
+}
+
+// nlohmann's own float output is round-trip but now and then one digit longer
+// than needed; std::to_chars gives the shortest digits.
+void append_compact(const Json& value, Solidus solidus, std::string& out) {
+  switch (value.type()) {
+    case Json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (const auto& [key, member] : value.items()) {
+        if (!first) out += ',';
+        first = false;
+        append_string(key, solidus, out);
+        out += ':';
+        append_compact(member, solidus, out);
+      }
+      out += '}';
+      return;
+    }
+    case Json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& item : value) {
+        if (!first) out += ',';
+        first = false;
+        append_compact(item, solidus, out);
+      }
+      out += ']';
+      return;
+    }
+    case Json::value_t::string:
+      append_string(value.get_ref<const std::string&>(), solidus, out);
+      return;
+    case Json::value_t::number_float: {
+      char buffer[32];
+      const auto result = std::to_chars(buffer, buffer + sizeof buffer, value.get<double>());
+      const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+      out += text;
+      // A float stays recognisably a float: 1.0, not 1.
+      if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
+      return;
+    }
+    default:  // null, booleans, integers, binary (written as nlohmann does)
+      out += value.dump();
+      return;
   }
 }
 
@@ -135,10 +185,8 @@ bool all_finite(const Json& value) {
 
 std::expected<std::string, std::string> write_compact(const Json& value, Solidus solidus) {
   if (!all_finite(value)) return std::unexpected(std::string("a number is not finite"));
-  std::string dumped = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-  if (solidus == Solidus::plain) return dumped;
   std::string out;
-  escape_solidus(dumped, out);
+  append_compact(value, solidus, out);
   return out;
 }
 

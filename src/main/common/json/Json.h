@@ -28,7 +28,7 @@ enum class Solidus { escaped, plain };
 
 // Compact output as our peers read it: no spaces, non-ASCII as UTF-8, every
 // '/' written as "\/" (unless `plain`), invalid UTF-8 in strings replaced by
-// U+FFFD, floats in their shortest round-trip form. Fails on a non-finite
+// U+FFFD, floats in their shortest round-trip digits (with ".0" when whole). Fails on a non-finite
 // number instead of writing it as null.
 std::expected<std::string, std::string> write_compact(const Json& value, Solidus solidus = Solidus::escaped);
 
