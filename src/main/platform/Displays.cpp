@@ -94,6 +94,8 @@ std::vector<Display> listDisplays() {
     displays.push_back({x->root(), "screen", true, {0, 0, rootWidth, rootHeight}, {}});
   }
   std::stable_partition(displays.begin(), displays.end(), [](const Display& d) { return d.primary; });
+  // Without a primary output the server flags none: the first monitor is the main one then.
+  if (!displays.front().primary) displays.front().primary = true;
   const auto struts = readStruts(*x);
   for (Display& d : displays) d.workArea = workAreaOf(d.frame, rootWidth, rootHeight, struts);
   return displays;

@@ -21,7 +21,8 @@ struct Display {
   friend bool operator==(const Display&, const Display&) = default;
 };
 
-// The monitors, primary first, then in the server's order. A server without
+// The monitors, primary first, then in the server's order; exactly one is
+// primary (the first, when the server names none). A server without
 // RandR 1.5 gives one display covering the root window. Empty without an X
 // display.
 std::vector<Display> listDisplays();
