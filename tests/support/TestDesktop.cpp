@@ -115,6 +115,7 @@ ProgramResult runProgram(const std::vector<std::string>& argv) {
   child.closeStdin();
   ProgramResult result;
   while (auto line = child.readLine()) result.output += *line + "\n";
+  result.errors = child.stderrText();
   const auto status = child.waitExit();
   result.code = status && status->exited ? status->code : -1;
   return result;

@@ -59,10 +59,11 @@ class TestMonitors {
   std::vector<std::string> names_;
 };
 
-// Runs a program found on PATH; its exit status and standard output.
+// Runs a program found on PATH; its exit status, standard output and standard error.
 struct ProgramResult {
   int code = -1;
   std::string output;
+  std::string errors;
 };
 ProgramResult runProgram(const std::vector<std::string>& argv);
 

@@ -37,6 +37,15 @@ void presetWindowStates(std::uint32_t window, std::initializer_list<WindowState>
                                                           XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(atoms.size()),
                                                           atoms.data())
                                   .sequence);
+  if (std::find(states.begin(), states.end(), WindowState::sticky) != states.end()) {
+    // The toolkit may write _NET_WM_STATE anew when it maps the window; the
+    // workspace request it leaves alone.
+    const std::uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_discard_reply(x->raw(), xcb_change_property_checked(x->raw(), XCB_PROP_MODE_REPLACE, window,
+                                                            x->atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                                                            &allDesktops)
+                                    .sequence);
+  }
   xcb_flush(x->raw());
 }
 
