@@ -43,6 +43,18 @@ bool paintServerImage(const std::uint8_t* data, std::size_t length, int width, i
   if (stride < static_cast<std::size_t>(width) * bytesPerPixel) return false;
   const std::uint32_t alphaMask =
       format.depth == 32 ? ~(format.redMask | format.greenMask | format.blueMask) : 0;
+  if (bytesPerPixel == 4 && alphaMask == 0 && format.lsbFirst && format.redMask == 0xFF0000 &&
+      format.greenMask == 0xFF00 && format.blueMask == 0xFF) {
+    // The usual opaque BGRX layout, once per frame of a recording: bytes moved, nothing scaled.
+    for (int y = 0; y < height; ++y) {
+      const std::uint8_t* p = data + y * stride;
+      std::uint8_t* o = out.pixel(dx, dy + y);
+      for (int x = 0; x < width; ++x, p += 4, o += 4) {
+        o[0] = p[2], o[1] = p[1], o[2] = p[0], o[3] = 255;
+      }
+    }
+    return true;
+  }
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = data + y * stride;
     for (int x = 0; x < width; ++x) {
