@@ -1,13 +1,13 @@
 #include "support/TestDesktop.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "platform/Windows.h"
@@ -26,14 +26,16 @@ void ensureApplication() {
 }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds wait) {
+  ensureApplication();
   QElapsedTimer timer;
   timer.start();
   while (!condition()) {
     if (timer.elapsed() > wait.count()) return false;
-    // Blocks for events up to 20 ms: X state read through our own connection sends Qt no event.
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::sendPostedEvents();
-    if (QCoreApplication::instance() == nullptr) usleep(20000);
+    // X state read through our own connection sends Qt no event: look again after a short
+    // turn of the event loop, which keeps windows under test painting meanwhile.
+    QEventLoop turn;
+    QTimer::singleShot(10, &turn, &QEventLoop::quit);
+    turn.exec();
   }
   return true;
 }

@@ -15,7 +15,8 @@ namespace marvokel::test {
 // A QApplication for in-process widget tests, made once.
 void ensureApplication();
 
-// Runs the Qt event loop until `condition` holds or `wait` passes; returns the condition.
+// Runs the Qt event loop (made when missing) until `condition` holds or `wait` passes;
+// returns the condition.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds wait = std::chrono::seconds(10));
 
 // Windows of another process (marvokel-test-windows), each given as
