@@ -40,7 +40,7 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
   return true;
 }
 
-TestWindows::TestWindows(const std::vector<std::string>& specs)
+TestWindows::TestWindows(const std::vector<std::string>& specs, Wait wait)
     : host_([&] {
         std::vector<std::string> argv{builtProgram("marvokel-test-windows")};
         argv.insert(argv.end(), specs.begin(), specs.end());
@@ -51,6 +51,7 @@ TestWindows::TestWindows(const std::vector<std::string>& specs)
   std::istringstream in(line->substr(5));
   std::uint32_t id = 0;
   while (in >> id) ids_.push_back(id);
+  if (wait == Wait::untilMapped) return;
   // Ready for the tests once the window manager lists every one of them as viewable.
   const bool listed = waitUntil([&] {
     const auto windows = platform::listWindows();

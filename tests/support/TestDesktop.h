@@ -20,10 +20,12 @@ void ensureApplication();
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds wait = std::chrono::seconds(10));
 
 // Windows of another process (marvokel-test-windows), each given as
-// "WxH+X+Y:TITLE:RRGGBB"; gone when dropped.
+// "WxH+X+Y:TITLE:RRGGBB"; gone when dropped. Ready once mapped and, with
+// `untilListed`, once this process's window list shows every one of them.
 class TestWindows {
  public:
-  explicit TestWindows(const std::vector<std::string>& specs);
+  enum class Wait { untilListed, untilMapped };
+  explicit TestWindows(const std::vector<std::string>& specs, Wait wait = Wait::untilListed);
   const std::vector<std::uint32_t>& ids() const { return ids_; }
   pid_t pid() const { return host_.pid(); }
 
