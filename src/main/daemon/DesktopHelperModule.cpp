@@ -2,19 +2,12 @@
 
 #include <QPainter>
 
+#include "daemon/ImageConversion.h"
 #include "platform/DesktopPicture.h"
 #include "platform/ScreenGrab.h"
 #include "platform/WindowStacking.h"
 
 namespace marvokel::daemon {
-
-namespace {
-
-QImage toQImage(const platform::RgbaImage& image) {
-  return QImage(image.pixels.data(), image.width, image.height, image.width * 4, QImage::Format_RGBA8888).copy();
-}
-
-}  // namespace
 
 DesktopCoverWindow::DesktopCoverWindow(const QRect& frame, std::optional<QImage> picture)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint |

@@ -1,13 +1,14 @@
 #include "daemon/DesktopWallpaperModule.h"
 
-#include <time.h>
-
 #include <algorithm>
+#include <cctype>
+#include <ctime>
 #include <filesystem>
 
 #include <QBuffer>
 #include <QImageReader>
 
+#include "daemon/ImageConversion.h"
 #include "daemon/platform/DesktopPictureSetting.h"
 #include "platform/DesktopPicture.h"
 #include "platform/Displays.h"
@@ -30,8 +31,7 @@ std::optional<QImage> mainDisplayPicture() {
   if (displays.empty()) return std::nullopt;
   auto picture = marvokel::platform::desktopPicture(displays.front().frame);
   if (!picture) return std::nullopt;
-  QImage image(picture->pixels.data(), picture->width, picture->height, picture->width * 4, QImage::Format_RGBA8888);
-  return image.copy();  // own the pixels
+  return toQImage(*picture);
 }
 
 int localHour() {
