@@ -42,6 +42,13 @@ TEST(PlatformDisplaysTest, RandrMonitorsBecomeDisplaysWithTheirOwnIds) {
   EXPECT_NE(two[1].id, two[0].id);
   // No panel reserves space on the test desktop.
   EXPECT_EQ(two[1].workArea, two[1].frame);
+
+  // A dock along the top of the left monitor shrinks that monitor's work area only.
+  TestWindows dock({"400x30+100+0:Dock:808080:topstrut"});
+  const auto withDock = listDisplays();
+  ASSERT_EQ(withDock.size(), 2u);
+  EXPECT_EQ(withDock[0].workArea, (Rect{0, 30, 960, 1050}));
+  EXPECT_EQ(withDock[1].workArea, withDock[1].frame);
 }
 
 TEST(PlatformWindowsTest, ListsClientWindowsFrontFirstWithTheirNamesAndOwner) {

@@ -1,8 +1,10 @@
 // marvokel-test-windows: puts plain windows of another process on the test
 // display, for tests that must not see their own process's windows.
 //
-//   marvokel-test-windows WxH+X+Y:TITLE:RRGGBB ...
+//   marvokel-test-windows WxH+X+Y:TITLE:RRGGBB[:topstrut] ...
 //
+// With ":topstrut" the window is a dock that keeps its own height free along
+// the top edge of the screen, across its own width (_NET_WM_STRUT_PARTIAL).
 // Each window shows a checkerboard of 8-pixel squares, RRGGBB and black,
 // starting with RRGGBB at the client area's top-left corner; the server paints
 // it, so no drawing code runs here. An empty TITLE leaves the window without
@@ -23,6 +25,7 @@ struct Spec {
   int width, height, x, y;
   std::string title;
   std::uint32_t colour;
+  bool topStrut;
 };
 
 bool parse(const char* arg, Spec& spec) {
@@ -30,7 +33,11 @@ bool parse(const char* arg, Spec& spec) {
   unsigned colour = 0;
   int consumed = 0;
   if (std::sscanf(arg, "%dx%d+%d+%d:%n", &spec.width, &spec.height, &spec.x, &spec.y, &consumed) != 4) return false;
-  const char* rest = arg + consumed;
+  std::string text(arg + consumed);
+  const std::string dock = ":topstrut";
+  spec.topStrut = text.size() > dock.size() && text.ends_with(dock);
+  if (spec.topStrut) text.resize(text.size() - dock.size());
+  const char* rest = text.c_str();
   const char* colon = std::strrchr(rest, ':');
   if (colon == nullptr || std::sscanf(colon + 1, "%x", &colour) != 1) return false;
   std::snprintf(title, sizeof title, "%.*s", static_cast<int>(colon - rest), rest);
@@ -99,6 +106,16 @@ int main(int argc, char** argv) {
     hints[1] = s.x, hints[2] = s.y, hints[3] = s.width, hints[4] = s.height;
     hints[5] = s.width, hints[6] = s.height;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    if (s.topStrut) {
+      const xcb_atom_t type = atom(c, "_NET_WM_WINDOW_TYPE"), dockType = atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, type, XCB_ATOM_ATOM, 32, 1, &dockType);
+      std::uint32_t strut[12] = {0};
+      strut[2] = static_cast<std::uint32_t>(s.y + s.height);
+      strut[8] = static_cast<std::uint32_t>(s.x);
+      strut[9] = static_cast<std::uint32_t>(s.x + s.width - 1);
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12,
+                          strut);
+    }
     xcb_map_window(c, w);
     windows.push_back(w);
   }
