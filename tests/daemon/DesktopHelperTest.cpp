@@ -95,6 +95,29 @@ TEST_F(DesktopHelperTest, HideCoversEachMonitorWithItsOwnPictureAndShowRemovesTh
   }));
 }
 
+TEST_F(DesktopHelperTest, CoversSitDirectlyAboveTheDesktopWindowAndShowItsPicture) {
+  test::TestWindows host({"1920x1080+0+0:Desktop:206040:desktop", "300x200+600+300:Application:C0C0C0"});
+  call("hide", "h");
+  ASSERT_EQ(module.overlayWindows().size(), 1u);
+  const auto& picture = module.overlayWindows()[0]->picture();
+  ASSERT_TRUE(picture.has_value());
+  ASSERT_EQ(picture->size(), QSize(1920, 1080));
+  for (const auto& [x, y] : {std::pair{5, 5}, std::pair{13, 5}, std::pair{700, 400}, std::pair{1919, 1079}}) {
+    EXPECT_EQ(picture->pixel(x, y) & 0xFFFFFFu, test::checkerColour(0x206040, x, y)) << x << "," << y;
+  }
+
+  // Front first: the application, then the cover, then the desktop window right beneath it.
+  const auto cover = coverIds()[0];
+  EXPECT_TRUE(test::waitUntil([&] {
+    std::vector<std::uint32_t> order;
+    for (const auto& w : platform::listWindows()) {
+      if (w.id == host.ids()[0] || w.id == host.ids()[1] || w.id == cover) order.push_back(w.id);
+    }
+    return order == std::vector<std::uint32_t>{host.ids()[1], cover, host.ids()[0]};
+  }));
+  call("show", "s");
+}
+
 TEST_F(DesktopHelperTest, ACoverWithoutAPictureIsStillMadeAndOrdinaryWindowsStayAbove) {
   DesktopHelperModule blank(out, [](const platform::Display&) { return std::optional<QImage>(); });
   test::TestWindows host({"200x150+500+400:Above:44CC88"});

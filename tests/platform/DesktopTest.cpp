@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/CaptureExclusion.h"
+#include "platform/DesktopPicture.h"
 #include "platform/Displays.h"
 #include "platform/ScreenGrab.h"
 #include "platform/Windows.h"
@@ -134,6 +135,37 @@ TEST(PlatformGrabTest, GrabsWhatIsShownAndLeavesMarkedWindowsOut) {
   auto again = grabScreen(area);
   ASSERT_TRUE(again);
   EXPECT_TRUE(shows(*again, *over, 0xCC3300));
+}
+
+TEST(PlatformDesktopPictureTest, TheRootPixmapElseTheDesktopWindowWithoutWhatCoversIt) {
+  EXPECT_FALSE(desktopPicture({0, 0, 100, 100}).has_value()) << "the test desktop has no picture of its own";
+
+  TestWindows host({"1920x1080+0+0:Desktop:206040:desktop", "300x200+100+100:Covering:FF00FF"});
+  const auto windows = listWindows();
+  const WindowInfo* desktop = find(windows, host.ids()[0]);
+  ASSERT_NE(desktop, nullptr);
+  EXPECT_EQ(desktop->type, WindowType::desktop);
+  EXPECT_FALSE(desktop->ordinary());
+
+  // Partly under the other window: its own content is still what the picture shows once it is redirected.
+  excludeFromCapture(host.ids()[1]);
+  const Rect area{120, 120, 64, 48};
+  EXPECT_TRUE(test::waitUntil([&] {
+    auto picture = desktopPicture(area);
+    if (!picture || picture->width != area.width) return false;
+    for (int y = 0; y < area.height; ++y)
+      for (int x = 0; x < area.width; ++x) {
+        const int dx = area.x + x - desktop->bounds.x, dy = area.y + y - desktop->bounds.y;
+        if (rgbAt(*picture, x, y) != checkerColour(0x206040, dx, dy)) return false;
+      }
+    return true;
+  }));
+  includeInCapture(host.ids()[1]);
+
+  test::RootPixmap root([](int, int) { return 0x0000FFu; });
+  auto fromRoot = desktopPicture(area);
+  ASSERT_TRUE(fromRoot);
+  EXPECT_EQ(rgbAt(*fromRoot, 10, 10), 0x0000FFu);
 }
 
 TEST(PlatformGrabTest, AreasAreClippedToTheScreen) {

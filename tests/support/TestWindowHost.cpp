@@ -1,10 +1,11 @@
 // marvokel-test-windows: puts plain windows of another process on the test
 // display, for tests that must not see their own process's windows.
 //
-//   marvokel-test-windows WxH+X+Y:TITLE:RRGGBB[:topstrut] ...
+//   marvokel-test-windows WxH+X+Y:TITLE:RRGGBB[:topstrut|:desktop] ...
 //
 // With ":topstrut" the window is a dock that keeps its own height free along
-// the top edge of the screen, across its own width (_NET_WM_STRUT_PARTIAL).
+// the top edge of the screen, across its own width (_NET_WM_STRUT_PARTIAL);
+// with ":desktop" it is the desktop window (_NET_WM_WINDOW_TYPE_DESKTOP).
 // Each window shows a checkerboard of 8-pixel squares, RRGGBB and black,
 // starting with RRGGBB at the client area's top-left corner; the server paints
 // it, so no drawing code runs here. An empty TITLE leaves the window without
@@ -26,6 +27,7 @@ struct Spec {
   std::string title;
   std::uint32_t colour;
   bool topStrut;
+  bool desktop;
 };
 
 bool parse(const char* arg, Spec& spec) {
@@ -37,6 +39,9 @@ bool parse(const char* arg, Spec& spec) {
   const std::string dock = ":topstrut";
   spec.topStrut = text.size() > dock.size() && text.ends_with(dock);
   if (spec.topStrut) text.resize(text.size() - dock.size());
+  const std::string desktop = ":desktop";
+  spec.desktop = text.size() > desktop.size() && text.ends_with(desktop);
+  if (spec.desktop) text.resize(text.size() - desktop.size());
   const char* rest = text.c_str();
   const char* colon = std::strrchr(rest, ':');
   if (colon == nullptr || std::sscanf(colon + 1, "%x", &colour) != 1) return false;
@@ -115,6 +120,10 @@ int main(int argc, char** argv) {
       strut[9] = static_cast<std::uint32_t>(s.x + s.width - 1);
       xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom(c, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12,
                           strut);
+    }
+    if (s.desktop) {
+      const xcb_atom_t type = atom(c, "_NET_WM_WINDOW_TYPE"), desktopType = atom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, type, XCB_ATOM_ATOM, 32, 1, &desktopType);
     }
     xcb_map_window(c, w);
     windows.push_back(w);
