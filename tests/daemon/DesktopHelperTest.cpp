@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
+
 #include "platform/ScreenGrab.h"
 #include "platform/Windows.h"
 #include "support/RecordingLineWriter.h"
@@ -14,6 +16,15 @@ using json::Json;
 
 // Left half dark blue, right half orange: each monitor has a desktop picture of its own.
 std::uint32_t halves(int x, int) { return x < 960 ? 0x102080 : 0xF08020; }
+
+class PressCounter final : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) ++count;
+    return false;
+  }
+  int count = 0;
+};
 
 class DesktopHelperTest : public ::testing::Test {
  protected:
@@ -115,6 +126,12 @@ TEST_F(DesktopHelperTest, CoversSitDirectlyAboveTheDesktopWindowAndShowItsPictur
     }
     return order == std::vector<std::uint32_t>{host.ids()[1], cover, host.ids()[0]};
   }));
+
+  // A click on the covered desktop lands on the cover, not on what it hides.
+  PressCounter presses;
+  module.overlayWindows()[0]->installEventFilter(&presses);
+  ASSERT_EQ(test::runProgram({"xdotool", "mousemove", "--sync", "50", "60", "click", "1"}).code, 0);
+  EXPECT_TRUE(test::waitUntil([&] { return presses.count > 0; }));
   call("show", "s");
 }
 
