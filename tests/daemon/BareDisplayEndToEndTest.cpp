@@ -1,33 +1,16 @@
 // A display without a window manager: the daemon lists the root window's own children.
 #include <signal.h>
-#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
 #include "support/DaemonProcess.h"
+#include "support/ScopedEnv.h"
 #include "support/TestDesktop.h"
 
 namespace marvokel::test {
 namespace {
 
 using json::Json;
-
-// Sets an environment variable for the children started while it lives.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // An X server of our own, ended with SIGTERM so that it removes its lock file and socket.
 class PrivateXServer {
@@ -51,7 +34,7 @@ class PrivateXServer {
 TEST(BareDisplayEndToEnd, WindowsAreListedFromTheRootWithoutAWindowManager) {
   PrivateXServer server;
   ASSERT_TRUE(server.number()) << "Xvfb did not start";
-  ScopedEnv display("DISPLAY", ":" + *server.number());
+  ScopedEnv display("DISPLAY", ":" + *server.number());  // for the children started below
 
   TestWindows host({"200x100+10+20:Lower:112233", "120x80+40+50::445566", "40x40+300+300:Small:778899"},
                    TestWindows::Wait::untilMapped);
