@@ -5,7 +5,10 @@
 #include <memory>
 
 #include "common/protocol/DaemonContract.h"
+#include "daemon/DesktopHelperModule.h"
+#include "daemon/DesktopWallpaperModule.h"
 #include "daemon/UnbuiltModule.h"
+#include "daemon/WindowSelectorModule.h"
 
 namespace marvokel::daemon {
 
@@ -14,11 +17,11 @@ namespace contract = protocol::DaemonContract;
 void registerModules(Router& router, LineWriter& out) {
   router.registerModule(std::make_unique<UnbuiltModule<contract::OCR>>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::QRCode>>(out));
-  router.registerModule(std::make_unique<UnbuiltModule<contract::DesktopWallpaper>>(out));
-  router.registerModule(std::make_unique<UnbuiltModule<contract::WindowSelector>>(out));
+  router.registerModule(std::make_unique<DesktopWallpaperModule>(out));
+  router.registerModule(std::make_unique<WindowSelectorModule>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::FreezeScreen>>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::Screenshot>>(out));
-  router.registerModule(std::make_unique<UnbuiltModule<contract::DesktopHelper>>(out));
+  router.registerModule(std::make_unique<DesktopHelperModule>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::RecordingOverlay>>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::RecordingControl>>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::TimerControl>>(out));

@@ -1,0 +1,122 @@
+#include "daemon/DesktopWallpaperModule.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include "daemon/ImageConversion.h"
+#include "daemon/platform/DesktopPictureSetting.h"
+#include "platform/DesktopPicture.h"
+#include "platform/Displays.h"
+
+namespace marvokel::daemon {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool endsWithHeic(const std::string& path) {
+  if (path.size() < 5) return false;
+  std::string tail = path.substr(path.size() - 5);
+  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+  return tail == ".heic";
+}
+
+std::optional<QImage> mainDisplayPicture() {
+  const auto displays = marvokel::platform::listDisplays();
+  if (displays.empty()) return std::nullopt;
+  auto picture = marvokel::platform::desktopPicture(displays.front().frame);
+  if (!picture) return std::nullopt;
+  return toQImage(*picture);
+}
+
+int localHour() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_hour;
+}
+
+}  // namespace
+
+DesktopWallpaperSources DesktopWallpaperSources::system() {
+  return {platform::desktopPictureSettingPath, mainDisplayPicture, localHour};
+}
+
+int dynamicWallpaperIndex(int count, int hour) {
+  if (count < 2) return 0;
+  return std::min(count - 1, count * hour / 24);
+}
+
+void DesktopWallpaperModule::handleMethod(Method method, const std::optional<protocol::Params>&,
+                                          const std::string& requestId) {
+  switch (method) {
+    case Method::get:
+      handleGet(requestId);
+      return;
+  }
+}
+
+void DesktopWallpaperModule::handleGet(const std::string& requestId) {
+  if (auto path = getDesktopWallpaperPath()) {
+    respond(requestId, json::Json{{"type", "path"}, {"value", *path}});
+    return;
+  }
+  if (auto data = getWallpaperImageData()) {
+    std::string url = "data:image/jpeg;base64,";
+    url += data->toBase64().toStdString();
+    respond(requestId, json::Json{{"type", "data"}, {"value", std::move(url)}});
+    return;
+  }
+  respondError(requestId, "WALLPAPER_UNAVAILABLE", "Could not get desktop wallpaper");
+}
+
+std::optional<std::string> DesktopWallpaperModule::getDesktopWallpaperPath() {
+  const auto path = sources_.pictureSettingPath ? sources_.pictureSettingPath() : std::nullopt;
+  if (!path) return std::nullopt;
+  std::error_code ec;
+  if (!fs::is_regular_file(*path, ec) || endsWithHeic(*path)) return std::nullopt;
+  return path;
+}
+
+std::optional<QByteArray> DesktopWallpaperModule::getWallpaperImageData() {
+  if (auto path = sources_.pictureSettingPath ? sources_.pictureSettingPath() : std::nullopt;
+      path && endsWithHeic(*path)) {
+    std::error_code ec;
+    fs::path movie = fs::canonical(*path, ec);
+    if (!ec) {
+      // The moving companion of a dynamic wallpaper: the screen shows that, not the still picture.
+      movie.replace_extension(".mov");
+      if (!fs::exists(movie, ec)) {
+        if (auto data = extractImageFromHEIC(*path)) return data;
+      }
+    }
+  }
+  if (auto picture = sources_.desktopPicture ? sources_.desktopPicture() : std::nullopt) return encodeJPEG(*picture);
+  return std::nullopt;
+}
+
+std::optional<QByteArray> DesktopWallpaperModule::extractImageFromHEIC(const std::string& path) {
+  QImageReader reader(QString::fromStdString(path));
+  const int count = reader.imageCount();
+  if (count <= 0 || !reader.canRead()) return std::nullopt;
+  const int index = dynamicWallpaperIndex(count, sources_.currentHour ? sources_.currentHour() : 0);
+  if (index > 0 && !reader.jumpToImage(index)) return std::nullopt;
+  QImage image = reader.read();
+  if (image.isNull()) return std::nullopt;
+  return encodeJPEG(image);
+}
+
+std::optional<QByteArray> DesktopWallpaperModule::encodeJPEG(const QImage& image) {
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "JPEG", 85)) return std::nullopt;
+  return data;
+}
+
+}  // namespace marvokel::daemon

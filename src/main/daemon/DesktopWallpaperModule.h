@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QByteArray>
+#include <QImage>
+
+#include "daemon/Module.h"
+
+namespace marvokel::daemon {
+
+// Where the module looks; the defaults read the real desktop. Main thread.
+struct DesktopWallpaperSources {
+  // The picture file the desktop's settings name, if any.
+  std::function<std::optional<std::string>()> pictureSettingPath;
+  // The desktop's own picture on the main display, if it can be had.
+  std::function<std::optional<QImage>()> desktopPicture;
+  // The current hour of the day, 0..23, local time.
+  std::function<int()> currentHour;
+
+  static DesktopWallpaperSources system();
+};
+
+// Which picture of a time-of-day wallpaper holding `count` pictures shows at
+// `hour`; 0 for a single picture. Pure.
+int dynamicWallpaperIndex(int count, int hour);
+
+// "desktop-wallpaper": the user's desktop picture as a file path or as JPEG data.
+class DesktopWallpaperModule final : public ContractModule<protocol::DaemonContract::DesktopWallpaper> {
+ public:
+  explicit DesktopWallpaperModule(LineWriter& out, DesktopWallpaperSources sources = DesktopWallpaperSources::system())
+      : ContractModule(out), sources_(std::move(sources)) {}
+
+  void handleGet(const std::string& requestId);
+  std::optional<std::string> getDesktopWallpaperPath();
+  std::optional<QByteArray> getWallpaperImageData();
+  std::optional<QByteArray> extractImageFromHEIC(const std::string& path);
+  static std::optional<QByteArray> encodeJPEG(const QImage& image);
+
+ private:
+  void handleMethod(Method method, const std::optional<protocol::Params>& params,
+                    const std::string& requestId) override;
+
+  DesktopWallpaperSources sources_;
+};
+
+}  // namespace marvokel::daemon

@@ -1,0 +1,213 @@
+#include "platform/ScreenGrab.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/composite.h>
+#include <xcb/shm.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/CaptureExclusion.h"
+#include "platform/DesktopPicture.h"
+#include "platform/PixelFormat.h"
+#include "platform/XConnection.h"
+
+namespace marvokel::platform {
+
+namespace {
+
+// A shared-memory segment attached to us and to the X server; detached and
+// removed when dropped.
+class ShmSegment {
+ public:
+  ShmSegment(XConnection& x, std::size_t size) : conn_(x.raw()) {
+    id_ = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (id_ < 0) return;
+    void* address = shmat(id_, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) return;
+    address_ = static_cast<std::uint8_t*>(address);
+    seg_ = xcb_generate_id(conn_);
+    XcbError error(xcb_request_check(conn_, xcb_shm_attach_checked(conn_, seg_, id_, 0)));
+    attached_ = !error;
+  }
+  ~ShmSegment() {
+    if (attached_) xcb_discard_reply(conn_, xcb_shm_detach_checked(conn_, seg_).sequence);
+    if (address_ != nullptr) shmdt(address_);
+    // Marked for removal at once: it goes away with the last detach, also if we crash.
+    if (id_ >= 0) shmctl(id_, IPC_RMID, nullptr);
+  }
+  ShmSegment(const ShmSegment&) = delete;
+  ShmSegment& operator=(const ShmSegment&) = delete;
+
+  bool ready() const { return attached_; }
+  xcb_shm_seg_t seg() const { return seg_; }
+  const std::uint8_t* data() const { return address_; }
+
+ private:
+  xcb_connection_t* conn_;
+  int id_ = -1;
+  std::uint8_t* address_ = nullptr;
+  xcb_shm_seg_t seg_ = 0;
+  bool attached_ = false;
+};
+
+bool grabRootShm(XConnection& x, const Rect& r, RgbaImage& out) {
+  const int bpp = x.bitsPerPixel(x.screen()->root_depth);
+  // Rows are padded to 32 bits at most.
+  const std::size_t size = static_cast<std::size_t>(r.height) * ((static_cast<std::size_t>(r.width) * bpp + 31) / 32 * 4);
+  ShmSegment shm(x, size);
+  if (!shm.ready()) return false;
+  XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
+      x.raw(),
+      xcb_shm_get_image(x.raw(), x.root(), static_cast<std::int16_t>(r.x), static_cast<std::int16_t>(r.y),
+                        static_cast<std::uint16_t>(r.width), static_cast<std::uint16_t>(r.height), ~0u,
+                        XCB_IMAGE_FORMAT_Z_PIXMAP, shm.seg(), 0),
+      nullptr));
+  if (!reply || reply->size > size) return false;
+  return paintServerImage(shm.data(), reply->size, r.width, r.height,
+                          imageFormatFor(x.screen()->root_depth, nullptr), out, 0, 0, Paint::replace);
+}
+
+bool grabRoot(XConnection& x, const Rect& r, RgbaImage& out) {
+  if (x.hasShm() && grabRootShm(x, r, out)) return true;
+  return paintDrawable(x.raw(), x.root(), r.x, r.y, r.width, r.height,
+                       imageFormatFor(x.screen()->root_depth, nullptr), out, 0, 0, Paint::replace);
+}
+
+struct TopLevel {
+  xcb_window_t window = 0;
+  Rect outer;  // border included
+  int border = 0;
+  std::uint8_t depth = 0;
+  xcb_visualid_t visual = 0;
+  bool drawn = false;  // viewable and not input-only
+  bool excluded = false;
+};
+
+// The root's child that holds `window` (its frame when a window manager reparented it).
+xcb_window_t topLevelOf(XConnection& x, xcb_window_t window) {
+  for (int depth = 0; depth < 64; ++depth) {
+    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.raw(), xcb_query_tree(x.raw(), window), nullptr));
+    if (!tree) return XCB_NONE;
+    if (tree->parent == x.root() || tree->parent == XCB_NONE) return window;
+    window = tree->parent;
+  }
+  return XCB_NONE;
+}
+
+std::vector<TopLevel> topLevels(XConnection& x) {
+  xcb_connection_t* c = x.raw();
+  std::vector<TopLevel> result;
+  XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr));
+  if (!tree) return result;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const int count = xcb_query_tree_children_length(tree.get());
+  const xcb_atom_t mark = captureExclusionAtom(x);
+
+  struct Cookies {
+    xcb_get_window_attributes_cookie_t attrs;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_get_property_cookie_t mark;
+  };
+  std::vector<Cookies> cookies;
+  for (int i = 0; i < count; ++i) {
+    cookies.push_back({xcb_get_window_attributes(c, children[i]), xcb_get_geometry(c, children[i]),
+                       requestProperty(c, children[i], mark)});
+  }
+  std::unordered_set<xcb_window_t> excluded;
+  for (int i = 0; i < count; ++i) {
+    XcbReply<xcb_get_window_attributes_reply_t> attrs(xcb_get_window_attributes_reply(c, cookies[i].attrs, nullptr));
+    XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, cookies[i].geometry, nullptr));
+    const bool marked = takeProperty(c, cookies[i].mark).has_value();
+    if (!attrs || !g) continue;
+    TopLevel t;
+    t.window = children[i];
+    t.border = g->border_width;
+    t.outer = {g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
+    t.depth = g->depth;
+    t.visual = attrs->visual;
+    t.drawn = attrs->map_state == XCB_MAP_STATE_VIEWABLE && attrs->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+    if (marked) excluded.insert(t.window);
+    result.push_back(t);
+  }
+
+  // Managed windows carry the mark on the client, inside the window manager's frame.
+  std::vector<xcb_window_t> clients = captureExcludedWindows();
+  if (auto list = x.property(x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+    const auto ids = list->cardinals();
+    std::vector<xcb_get_property_cookie_t> marks;
+    for (std::uint32_t id : ids) marks.push_back(requestProperty(c, id, mark));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      if (takeProperty(c, marks[i])) clients.push_back(ids[i]);
+    }
+  }
+  for (xcb_window_t client : clients) {
+    if (const xcb_window_t top = topLevelOf(x, client); top != XCB_NONE) excluded.insert(top);
+  }
+  for (TopLevel& t : result) t.excluded = excluded.contains(t.window);
+  return result;
+}
+
+// Paints what `clip` would show without the excluded windows.
+void rebuild(XConnection& x, const Rect& grabArea, const Rect& clip, const std::vector<TopLevel>& stack,
+             RgbaImage& out) {
+  const int ox = clip.x - grabArea.x, oy = clip.y - grabArea.y;
+  if (auto background = rootPixmapPicture(clip)) {
+    for (int y = 0; y < clip.height; ++y) {
+      std::copy_n(background->pixel(0, y), clip.width * 4, out.pixel(ox, oy + y));
+    }
+  } else {
+    for (int y = 0; y < clip.height; ++y) {
+      for (int xx = 0; xx < clip.width; ++xx) {
+        std::uint8_t* p = out.pixel(ox + xx, oy + y);
+        p[0] = p[1] = p[2] = 0;
+        p[3] = 255;
+      }
+    }
+  }
+  for (const TopLevel& t : stack) {
+    if (!t.drawn || t.excluded) continue;
+    const Rect part = intersect(t.outer, clip);
+    if (part.empty()) continue;
+    const ServerImageFormat format = imageFormatFor(t.depth, x.visual(t.visual));
+    const Paint paint = t.depth == 32 ? Paint::over : Paint::replace;
+    const int dx = part.x - grabArea.x, dy = part.y - grabArea.y;
+    bool painted = false;
+    if (x.hasComposite()) {
+      const xcb_pixmap_t pixmap = xcb_generate_id(x.raw());
+      XcbError error(xcb_request_check(x.raw(), xcb_composite_name_window_pixmap_checked(x.raw(), t.window, pixmap)));
+      if (!error) {
+        painted = paintDrawable(x.raw(), pixmap, part.x - t.outer.x, part.y - t.outer.y, part.width, part.height,
+                                format, out, dx, dy, paint);
+        xcb_free_pixmap(x.raw(), pixmap);
+      }
+    }
+    if (!painted) {
+      // Not redirected: only the window's visible part can be had.
+      paintDrawable(x.raw(), t.window, part.x - t.outer.x - t.border, part.y - t.outer.y - t.border, part.width,
+                    part.height, format, out, dx, dy, paint);
+    }
+  }
+}
+
+}  // namespace
+
+std::expected<RgbaImage, std::string> grabScreen(const Rect& area, ExcludedWindows excluded) {
+  XConnection* x = XConnection::shared();
+  if (x == nullptr) return std::unexpected("No X display");
+  const Rect r = intersect(area, {0, 0, x->screen()->width_in_pixels, x->screen()->height_in_pixels});
+  if (r.empty()) return std::unexpected("The area is outside the screen");
+  RgbaImage image(r.width, r.height);
+  if (!grabRoot(*x, r, image)) return std::unexpected("The screen could not be read");
+  if (excluded == ExcludedWindows::leaveOut) {
+    const auto stack = topLevels(*x);
+    for (const TopLevel& t : stack) {
+      if (!t.excluded || !t.drawn) continue;
+      if (const Rect clip = intersect(t.outer, r); !clip.empty()) rebuild(*x, r, clip, stack, image);
+    }
+  }
+  return image;
+}
+
+}  // namespace marvokel::platform

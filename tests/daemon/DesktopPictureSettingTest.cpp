@@ -1,0 +1,53 @@
+#include "daemon/platform/DesktopPictureSetting.h"
+
+#include <gio/gio.h>
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+namespace marvokel::daemon::platform {
+namespace {
+
+// GSettings keeps its values in memory here: nothing reaches the desktop's own settings.
+class DesktopPictureSettingTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { setenv("GSETTINGS_BACKEND", "memory", 1); }
+
+  void SetUp() override {
+    background = g_settings_new("org.gnome.desktop.background");
+    iface = g_settings_new("org.gnome.desktop.interface");
+  }
+  void TearDown() override {
+    g_object_unref(background);
+    g_object_unref(iface);
+  }
+
+  GSettings* background = nullptr;
+  GSettings* iface = nullptr;
+};
+
+TEST_F(DesktopPictureSettingTest, ThePictureUriOfTheColourSchemeBecomesALocalPath) {
+  g_settings_set_string(background, "picture-options", "zoom");
+  g_settings_set_string(iface, "color-scheme", "default");
+  g_settings_set_string(background, "picture-uri", "file:///home/someone/Pictures/sea%20view.jpg");
+  g_settings_set_string(background, "picture-uri-dark", "file:///home/someone/Pictures/night.jpg");
+  EXPECT_EQ(desktopPictureSettingPath(), "/home/someone/Pictures/sea view.jpg");
+
+  g_settings_set_string(iface, "color-scheme", "prefer-dark");
+  EXPECT_EQ(desktopPictureSettingPath(), "/home/someone/Pictures/night.jpg");
+  // A dark scheme without a dark picture keeps the light one.
+  g_settings_set_string(background, "picture-uri-dark", "");
+  EXPECT_EQ(desktopPictureSettingPath(), "/home/someone/Pictures/sea view.jpg");
+
+  // No picture shown, or none on this machine's disks.
+  g_settings_set_string(background, "picture-options", "none");
+  EXPECT_EQ(desktopPictureSettingPath(), std::nullopt);
+  g_settings_set_string(background, "picture-options", "zoom");
+  g_settings_set_string(background, "picture-uri", "https://example.com/wall.jpg");
+  EXPECT_EQ(desktopPictureSettingPath(), std::nullopt);
+  g_settings_set_string(background, "picture-uri", "");
+  EXPECT_EQ(desktopPictureSettingPath(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace marvokel::daemon::platform

@@ -1,0 +1,150 @@
+#include "support/TestDesktop.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "platform/Windows.h"
+#include "platform/XConnection.h"
+
+namespace marvokel::test {
+
+void ensureApplication() {
+  if (QApplication::instance() != nullptr) return;
+  static int argc = 1;
+  static char name[] = "marvokel-test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  (void)app;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds wait) {
+  ensureApplication();
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > wait.count()) return false;
+    // X state read through our own connection sends Qt no event: look again after a short
+    // turn of the event loop, which keeps windows under test painting meanwhile.
+    QEventLoop turn;
+    QTimer::singleShot(10, &turn, &QEventLoop::quit);
+    turn.exec();
+  }
+  return true;
+}
+
+TestWindows::TestWindows(const std::vector<std::string>& specs, Wait wait)
+    : host_([&] {
+        std::vector<std::string> argv{builtProgram("marvokel-test-windows")};
+        argv.insert(argv.end(), specs.begin(), specs.end());
+        return argv;
+      }()) {
+  const auto line = host_.readLine();
+  if (!line || !line->starts_with("ready")) throw std::runtime_error("test windows did not come up");
+  std::istringstream in(line->substr(5));
+  std::uint32_t id = 0;
+  while (in >> id) ids_.push_back(id);
+  if (wait == Wait::untilMapped) return;
+  // Ready for the tests once the window manager lists every one of them as viewable.
+  const bool listed = waitUntil([&] {
+    const auto windows = platform::listWindows();
+    for (std::uint32_t want : ids_) {
+      bool found = false;
+      for (const auto& w : windows) found = found || (w.id == want && w.viewable);
+      if (!found) return false;
+    }
+    return true;
+  });
+  if (!listed) throw std::runtime_error("test windows were not listed");
+}
+
+std::uint32_t checkerColour(std::uint32_t colour, int x, int y) {
+  return ((x / 8) + (y / 8)) % 2 == 0 ? colour : 0;
+}
+
+RootPixmap::RootPixmap(const std::function<std::uint32_t(int, int)>& rgb) {
+  platform::XConnection* x = platform::XConnection::shared();
+  if (x == nullptr) throw std::runtime_error("no X display");
+  xcb_connection_t* c = x->raw();
+  const int w = x->screen()->width_in_pixels, h = x->screen()->height_in_pixels;
+  pixmap_ = xcb_generate_id(c);
+  xcb_create_pixmap(c, x->screen()->root_depth, pixmap_, x->root(), w, h);
+  const xcb_gcontext_t gc = xcb_generate_id(c);
+  xcb_create_gc(c, gc, pixmap_, 0, nullptr);
+  // Rows go up in bands, each request well below the server's size limit; 32-bit BGRX as the test server stores it.
+  const int band = 64;
+  std::vector<std::uint32_t> data;
+  for (int y0 = 0; y0 < h; y0 += band) {
+    const int rows = std::min(band, h - y0);
+    data.assign(static_cast<std::size_t>(w) * rows, 0);
+    for (int y = 0; y < rows; ++y)
+      for (int xx = 0; xx < w; ++xx) data[static_cast<std::size_t>(y) * w + xx] = rgb(xx, y0 + y);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, gc, w, rows, 0, y0, 0, x->screen()->root_depth,
+                  static_cast<std::uint32_t>(data.size() * 4), reinterpret_cast<const std::uint8_t*>(data.data()));
+  }
+  xcb_free_gc(c, gc);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, x->root(), x->atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 32, 1,
+                      &pixmap_);
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+RootPixmap::~RootPixmap() {
+  platform::XConnection* x = platform::XConnection::shared();
+  xcb_delete_property(x->raw(), x->root(), x->atom("_XROOTPMAP_ID"));
+  xcb_free_pixmap(x->raw(), pixmap_);
+  free(xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr));
+}
+
+ProgramResult runProgram(const std::vector<std::string>& argv) {
+  std::vector<std::string> resolved = argv;
+  if (resolved[0].find('/') == std::string::npos) {
+    std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(path, dir, ':')) {
+      if (std::filesystem::exists(dir + "/" + argv[0])) {
+        resolved[0] = dir + "/" + argv[0];
+        break;
+      }
+    }
+  }
+  DaemonProcess child(resolved);
+  child.closeStdin();
+  ProgramResult result;
+  while (auto line = child.readLine()) result.output += *line + "\n";
+  result.errors = child.stderrText();
+  const auto status = child.waitExit();
+  result.code = status && status->exited ? status->code : -1;
+  return result;
+}
+
+TestMonitors::TestMonitors(const std::vector<std::pair<std::string, platform::Rect>>& monitors) {
+  bool first = true;
+  for (const auto& [name, r] : monitors) {
+    // The first takes over the server's only output, which drops its automatic monitor.
+    const std::string geometry = std::to_string(r.width) + "/" + std::to_string(r.width / 4) + "x" +
+                                 std::to_string(r.height) + "/" + std::to_string(r.height / 4) + "+" +
+                                 std::to_string(r.x) + "+" + std::to_string(r.y);
+    const auto result = runProgram({"xrandr", "--setmonitor", name, geometry, first ? "screen" : "none"});
+    if (result.code != 0) throw std::runtime_error("xrandr --setmonitor failed for " + name);
+    names_.push_back(name);
+    first = false;
+  }
+}
+
+TestMonitors::~TestMonitors() {
+  for (const auto& name : names_) runProgram({"xrandr", "--delmonitor", name});
+}
+
+std::uint32_t rgbAt(const platform::RgbaImage& image, int x, int y) {
+  const std::uint8_t* p = image.pixel(x, y);
+  return (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+}
+
+}  // namespace marvokel::test

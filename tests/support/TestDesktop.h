@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Geometry.h"
+#include "platform/RgbaImage.h"
+#include "support/DaemonProcess.h"
+
+namespace marvokel::test {
+
+// A QApplication for in-process widget tests, made once.
+void ensureApplication();
+
+// Runs the Qt event loop (made when missing) until `condition` holds or `wait` passes;
+// returns the condition.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds wait = std::chrono::seconds(10));
+
+// Windows of another process (marvokel-test-windows), each given as
+// "WxH+X+Y:TITLE:RRGGBB"; gone when dropped. Ready once mapped and, with
+// `untilListed`, once this process's window list shows every one of them.
+class TestWindows {
+ public:
+  enum class Wait { untilListed, untilMapped };
+  explicit TestWindows(const std::vector<std::string>& specs, Wait wait = Wait::untilListed);
+  const std::vector<std::uint32_t>& ids() const { return ids_; }
+  pid_t pid() const { return host_.pid(); }
+
+ private:
+  DaemonProcess host_;
+  std::vector<std::uint32_t> ids_;
+};
+
+// The colour marvokel-test-windows paints at (x, y) of a window's client area.
+std::uint32_t checkerColour(std::uint32_t colour, int x, int y);
+
+// Publishes a picture as the desktop's root pixmap (_XROOTPMAP_ID) for as long as it lives.
+class RootPixmap {
+ public:
+  explicit RootPixmap(const std::function<std::uint32_t(int x, int y)>& rgb);
+  ~RootPixmap();
+  RootPixmap(const RootPixmap&) = delete;
+  RootPixmap& operator=(const RootPixmap&) = delete;
+
+ private:
+  std::uint32_t pixmap_ = 0;
+};
+
+// RandR monitors replacing the server's own for as long as it lives
+// (xrandr --setmonitor), each "NAME WxH+X+Y".
+class TestMonitors {
+ public:
+  explicit TestMonitors(const std::vector<std::pair<std::string, platform::Rect>>& monitors);
+  ~TestMonitors();
+  TestMonitors(const TestMonitors&) = delete;
+  TestMonitors& operator=(const TestMonitors&) = delete;
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// Runs a program found on PATH; its exit status, standard output and standard error.
+struct ProgramResult {
+  int code = -1;
+  std::string output;
+  std::string errors;
+};
+ProgramResult runProgram(const std::vector<std::string>& argv);
+
+std::uint32_t rgbAt(const platform::RgbaImage& image, int x, int y);
+
+}  // namespace marvokel::test
