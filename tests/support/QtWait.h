@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <chrono>
 
@@ -16,7 +18,14 @@ bool run_until(Condition condition, std::chrono::milliseconds timeout = kQtWait)
   QDeadlineTimer deadline(timeout);
   while (!condition()) {
     if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    // A short turn of the event loop: the condition may depend on state that
+    // sends Qt no event (another process, an X round trip), so look again soon.
+    QEventLoop turn;
+    QTimer::singleShot(10, &turn, &QEventLoop::quit);
+    turn.exec();
+    // Objects deleted later from inside that turn go now, as they would in
+    // the outer loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return true;
 }

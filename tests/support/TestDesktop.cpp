@@ -1,5 +1,7 @@
 #include "support/TestDesktop.h"
 
+#include "support/QtWait.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -27,17 +29,7 @@ void ensureApplication() {
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds wait) {
   ensureApplication();
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > wait.count()) return false;
-    // X state read through our own connection sends Qt no event: look again after a short
-    // turn of the event loop, which keeps windows under test painting meanwhile.
-    QEventLoop turn;
-    QTimer::singleShot(10, &turn, &QEventLoop::quit);
-    turn.exec();
-  }
-  return true;
+  return run_until(condition, wait);
 }
 
 TestWindows::TestWindows(const std::vector<std::string>& specs, Wait wait)
