@@ -64,7 +64,7 @@ void CommandReceiver::release() {
     dropped = std::move(state_->wakeup);
     state_->wakeup = nullptr;
   }
-  // `dropped` may own the receiver's last holders; let it go outside the lock.
+  // `dropped` is destroyed here, outside the lock: what it captured may take locks of its own.
 }
 
 std::optional<InstanceCommand> CommandReceiver::try_pop() {
