@@ -2,9 +2,12 @@
 // to the main thread, with real files and sockets in a private folder.
 #include "app/system/single_instance/SingleInstance.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
@@ -23,6 +26,7 @@
 #include "app/system/single_instance/CommandSending.h"
 #include "common/files/FileIo.h"
 #include "common/os/UnixSocket.h"
+#include "common/process/ChildProcess.h"
 #include "common/os/WriteAll.h"
 #include "support/Collector.h"
 #include "support/QtApp.h"
@@ -84,6 +88,32 @@ TEST(InstanceLockTest, AHeldLockMeansAnotherInstanceAndItsFileIsLeftAlone) {
   first->release();
   EXPECT_FALSE(fs::exists(path));
   EXPECT_TRUE(acquire_lock(path));
+}
+
+TEST(InstanceLockTest, AnotherProcessHoldsTheLockUntilItIsKilled) {
+  TempTree dir;
+  const auto path = dir / "marvokel-app.lock";
+  // flock(1) takes the lock, says so, and keeps it while it waits for its command.
+  auto holder = process::ChildProcess::spawn({.argv = {"/usr/bin/flock", "-x", "-o", path.string(), "/bin/sh", "-c",
+                                                        "echo locked; exec cat"},
+                                              .pipe_stdin = true,
+                                              .pipe_stdout = true,
+                                              .own_process_group = true});
+  ASSERT_TRUE(holder) << holder.error();
+  pollfd ready{holder->stdout_fd().get(), POLLIN, 0};
+  ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "flock did not take the lock";
+
+  auto while_held = acquire_lock(path);
+  ASSERT_FALSE(while_held);
+  EXPECT_EQ(while_held.error().reason, LockRefusal::held);
+
+  // A crash: the holder ends without releasing anything, its file stays.
+  holder->kill_group(SIGKILL);
+  holder->wait();
+  ASSERT_TRUE(fs::exists(path));
+  auto after = acquire_lock(path);
+  ASSERT_TRUE(after) << after.error().message;
+  EXPECT_EQ(read_text(path), own_pid_line());
 }
 
 TEST(InstanceLockTest, FailuresToTryTheLockAreErrors) {
