@@ -1,5 +1,6 @@
 #include "app/system/single_instance/FileUrl.h"
 
+#include "common/text/Ascii.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::single_instance {
@@ -43,15 +44,6 @@ std::string percent_decode(std::string_view text) {
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 bool has_parent_component(std::string_view path) {
   std::size_t start = 0;
   for (;;) {
@@ -76,7 +68,7 @@ std::optional<std::string> path_from_argument(std::string_view argument) {
     const std::size_t slash = decoded.find('/');
     if (slash == std::string::npos || slash == 0) return std::nullopt;
     const std::string_view host = std::string_view(decoded).substr(0, slash);
-    if (equals_ignoring_ascii_case(host, "localhost")) {
+    if (text::equals_ignoring_ascii_case(host, "localhost")) {
       path = decoded.substr(slash);
     } else if (host.size() == 2 && is_ascii_letter(host[0]) && host[1] == ':') {
       path = decoded;
