@@ -47,5 +47,31 @@ TEST(Utf8, TrimRemovesAsciiAndUnicodeSpacesAtBothEnds) {
   for (const auto& c : cases) EXPECT_EQ(trim_unicode_whitespace(c.in), c.out) << c.in;
 }
 
+TEST(Utf8, ValidityAgreesWithTheSanitizer) {
+  const std::string cases[] = {
+      "plain", "é✓😀", "", std::string("a\0b", 3),
+      "a\xff" "b", "\xC0\xAF", "\xE2\x9C", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF0\x9F\x98", "\x80",
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c), sanitize_utf8(c) == c) << c;
+  EXPECT_TRUE(is_valid_utf8("\xF4\x8F\xBF\xBF"));  // U+10FFFF, the last code point
+  EXPECT_FALSE(is_valid_utf8("\xE2\x9C"));
+}
+
+TEST(Utf8, CollapseJoinsPiecesWithSingleBlanks) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"  a   b  ", "a b"},
+      {"a\t\n\r b", "a b"},
+      {"\xC2\xA0" "a\xE3\x80\x80\xE2\x80\x89" "b\xE2\x80\xA8", "a b"},  // NBSP, ideographic, thin, line separator
+      {"", ""},
+      {" \t\n ", ""},
+      {"é✓ \xE2\x9C\x93", "é✓ \xE2\x9C\x93"},
+      {"one", "one"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(collapse_unicode_whitespace(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace marvokel::text

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/system/native/DesktopLauncher.h"
+#include "common/text/Ascii.h"
 
 namespace marvokel::desktop {
 
@@ -23,15 +24,6 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kAllowedSchemes = {
     "http", "https", "ms-settings", "x-apple.systempreferences"};
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // Settings programs of the common desktops, each with the argument that opens
 // its keyboard-shortcut page; the first one installed is used.
@@ -62,7 +54,7 @@ bool is_allowed_external_url(std::string_view url) {
   if (colon == std::string_view::npos) return false;
   std::string_view scheme = url.substr(0, colon);
   for (std::string_view allowed : kAllowedSchemes) {
-    if (equals_ignoring_ascii_case(scheme, allowed)) return true;
+    if (text::equals_ignoring_ascii_case(scheme, allowed)) return true;
   }
   return false;
 }

@@ -91,6 +91,36 @@ std::string sanitize_utf8(std::string_view bytes) {
   return out;
 }
 
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const int n = sequence_length(bytes, i);
+    if (n < 0) return false;
+    i += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string collapse_unicode_whitespace(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  bool pending_blank = false;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    char32_t cp;
+    const auto n = static_cast<std::size_t>(decode(s, i, cp));
+    if (is_space(cp)) {
+      pending_blank = !out.empty();
+    } else {
+      if (pending_blank) out.push_back(' ');
+      pending_blank = false;
+      out.append(s.substr(i, n));
+    }
+    i += n;
+  }
+  return out;
+}
+
 std::string_view trim_unicode_whitespace(std::string_view s) {
   std::size_t begin = 0;
   while (begin < s.size()) {

@@ -10,9 +10,18 @@ namespace marvokel::text {
 // always valid UTF-8.
 std::string sanitize_utf8(std::string_view bytes);
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// code points above U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
 // Removes white space and line breaks from both ends, including the Unicode
 // space characters (NBSP, the U+2000 range, U+3000, line and paragraph
 // separators, NEL). Expects valid UTF-8.
 std::string_view trim_unicode_whitespace(std::string_view s);
+
+// Splits at runs of the same white space as trim_unicode_whitespace and joins
+// the pieces with single blanks: no white space at either end, each run inside
+// becomes one " ". Expects valid UTF-8.
+std::string collapse_unicode_whitespace(std::string_view s);
 
 }  // namespace marvokel::text
