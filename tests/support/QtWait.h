@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <thread>
 
 namespace marvokel::test {
 
@@ -18,6 +19,11 @@ bool run_until(Condition condition, std::chrono::milliseconds timeout = kQtWait)
   QDeadlineTimer deadline(timeout);
   while (!condition()) {
     if (deadline.hasExpired()) return false;
+    if (QCoreApplication::instance() == nullptr) {
+      // No event loop to turn: look again shortly.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
     // A short turn of the event loop: the condition may depend on state that
     // sends Qt no event (another process, an X round trip), so look again soon.
     QEventLoop turn;
