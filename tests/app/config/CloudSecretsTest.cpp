@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "app/config/FakeKeychain.h"
@@ -56,18 +58,31 @@ Bytes with_tag(const MasterKey& key, Bytes body) {
 
 TEST(CloudSecretForm, OutsideReferenceOpensWhatWeSealAndWeOpenWhatItSeals) {
   const MasterKey key = master_key_of(3);
-  for (const std::string plain : {"a", "0123456789abcde", "0123456789abcdef", "wJalrXUtnFEMI/K7MDENG+bPxRfiCY=",
-                                  "Bearer ключ 🔑 token"}) {
+  const std::vector<std::string> plains = {"a", "0123456789abcde", "0123456789abcdef",
+                                           "wJalrXUtnFEMI/K7MDENG+bPxRfiCY=", "Bearer ключ 🔑 token"};
+  std::string stored_args, plain_args, expected;
+  for (const auto& plain : plains) {
     const std::string stored = sealed(key, plain);
-    auto opened = test::reference_open(key, stored);
-    ASSERT_EQ(opened.status, 0) << stored;
+    ASSERT_TRUE(stored.starts_with(kCurrentPrefix));
+    stored_args += " '" + stored + "'";
+    plain_args += " " + hex(crypto::bytes_of(plain));
     // Version, IV, PKCS#7-padded ciphertext, tag.
     const std::size_t cipher = (plain.size() / 16 + 1) * 16;
-    EXPECT_EQ(opened.out, fmt::format("{} {}\n", 1 + 16 + cipher + 32, hex(crypto::bytes_of(plain)))) << plain;
+    expected += fmt::format("{} {}\n", 1 + 16 + cipher + 32, hex(crypto::bytes_of(plain)));
+  }
+  const std::string reference = fmt::format("python3 '{}/config/cloud_secret_reference.py'", MARVOKEL_FIXTURES_DIR);
+  auto opened = marvokel::test::command_output(fmt::format("{} open {}{}", reference, hex(key), stored_args));
+  EXPECT_EQ(opened.status, 0);
+  EXPECT_EQ(opened.out, expected);
 
-    const std::string theirs = test::reference_seal(key, plain);
-    ASSERT_TRUE(theirs.starts_with(kCurrentPrefix)) << theirs;
-    EXPECT_EQ(decrypt(key, blob_of(theirs)), plain);
+  auto theirs = marvokel::test::command_output(fmt::format("{} seal {}{}", reference, hex(key), plain_args));
+  ASSERT_EQ(theirs.status, 0);
+  std::istringstream lines(theirs.out);
+  std::string line;
+  for (const auto& plain : plains) {
+    ASSERT_TRUE(std::getline(lines, line));
+    ASSERT_TRUE(line.starts_with(kCurrentPrefix)) << line;
+    EXPECT_EQ(decrypt(key, blob_of(line)), plain);
   }
 }
 
