@@ -195,9 +195,10 @@ TEST(ConfigDir, EnvironmentChoosesTheFolderAndTheKeySource) {
   }
 }
 
-// Until credential sealing is built, stored credentials must pass through
-// untouched and a new one must never reach the file in plain text.
-TEST_F(SettingsFile, StoredCredentialsSurviveSavesAndNewOnesAreNeverWrittenPlain) {
+// Without a deployment key nothing can be sealed: stored protected texts pass
+// through untouched, and no credential reaches the file in plain text.
+TEST_F(SettingsFile, WithoutAKeyStoredCredentialsSurviveAndNoneIsWrittenPlain) {
+  ScopedEnv no_key{kMasterKeyFileVariable, std::nullopt};
   const std::string sealed = std::string(cloud_secrets::kCurrentPrefix) + "AAAA";
   write_config(R"({"cloud": {"s3": {"secretAccessKey": ")" + sealed +
                R"("}, "rest": {"headers": [{"key": "Auth", "value": "plain-token"}, {"key": "X"}]}}})");
@@ -209,14 +210,14 @@ TEST_F(SettingsFile, StoredCredentialsSurviveSavesAndNewOnesAreNeverWrittenPlain
     const SettingsConfig loaded = store->snapshot();
     EXPECT_EQ(loaded.cloud.s3.secret_access_key, "");
     ASSERT_EQ(loaded.cloud.rest.headers.size(), 2u);
-    EXPECT_EQ(loaded.cloud.rest.headers[0].value, "");
-    // The plain value on disk made the loader save at once; both stored
-    // forms are written back as they were.
+    EXPECT_EQ(loaded.cloud.rest.headers[0].value, "plain-token");
+    // The plain value on disk made the loader save at once; it could not be
+    // sealed, so it is written empty, and the protected text stays as it was.
     auto at_load = SettingsConfig::deserialize(read(config));
     ASSERT_TRUE(at_load);
     EXPECT_EQ(at_load->cloud.s3.secret_access_key, sealed);
-    EXPECT_EQ(at_load->cloud.rest.headers[0].value, "plain-token");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(at_load->cloud.rest.headers[0].value, "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[settings] failed to protect cloud credential\n");
 
     ::testing::internal::CaptureStderr();
     store->update([](SettingsConfig& s) {
@@ -231,11 +232,12 @@ TEST_F(SettingsFile, StoredCredentialsSurviveSavesAndNewOnesAreNeverWrittenPlain
   }
   const std::string bytes = read(config);
   EXPECT_EQ(bytes.find("new-secret"), std::string::npos);
+  EXPECT_EQ(bytes.find("plain-token"), std::string::npos);
   auto saved = SettingsConfig::deserialize(bytes);
   ASSERT_TRUE(saved);
   EXPECT_TRUE(saved->cloud.enabled);
   EXPECT_EQ(saved->cloud.s3.secret_access_key, sealed);
-  EXPECT_EQ(saved->cloud.rest.headers[0].value, "plain-token");
+  EXPECT_EQ(saved->cloud.rest.headers[0].value, "");
   EXPECT_EQ(saved->cloud.rest.headers[1].value, "");
 }
 

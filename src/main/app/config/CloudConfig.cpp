@@ -79,6 +79,16 @@ CloudConfig read_cloud(const Json& value) {
   return c;
 }
 
+bool CloudConfig::is_active_provider_configured() const {
+  if (active_provider == "rest") {
+    if (rest.url.empty()) return false;
+    return rest.response_is_plain_text || !rest.response_url_path.empty();
+  }
+  return !s3.endpoint.empty() && !s3.bucket.empty() && !s3.access_key_id.empty() && !s3.secret_access_key.empty();
+}
+
+bool CloudConfig::upload_available() const { return enabled && is_active_provider_configured(); }
+
 Json write_cloud(const CloudConfig& c) {
   Json j = fields::write_record<CloudConfig>(c, kCloud);
   j["s3"] = fields::write_record<S3>(c.s3, kS3);

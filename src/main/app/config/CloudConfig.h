@@ -8,8 +8,7 @@
 
 // The "cloud" section as it is read from and written to config.json. In
 // memory s3.secret_access_key and every header value hold plain text; the
-// loader reveals them and the save protects them (cloud_secrets). The
-// provider queries come with the upload work.
+// loader reveals them and the save protects them (cloud_secrets).
 namespace marvokel::config {
 
 struct S3ProviderConfig {
@@ -44,6 +43,12 @@ struct CloudConfig {
   S3ProviderConfig s3;
   RestProviderConfig rest;
   bool operator==(const CloudConfig&) const = default;
+
+  // Whether the chosen provider has what an upload needs. Every provider
+  // text but "rest" means S3.
+  bool is_active_provider_configured() const;
+  // Uploads are on and the chosen provider is configured.
+  bool upload_available() const;
 };
 
 CloudConfig read_cloud(const json::Json& value);

@@ -26,6 +26,13 @@ std::int64_t now_ms() {
   return ms < 0 ? 0 : ms;
 }
 
+// The parser quotes the text it read last, which may be part of a credential;
+// the log keeps what went wrong and where, without that quote.
+std::string without_input_excerpt(std::string message) {
+  if (const auto at = message.find("; last read: "); at != std::string::npos) message.erase(at);
+  return message;
+}
+
 bool holds_plain_credential(const CloudConfig& cloud) {
   auto plain = [](const std::string& v) { return !v.empty() && !cloud_secrets::has_protected_prefix(v); };
   if (plain(cloud.s3.secret_access_key)) return true;
@@ -77,7 +84,7 @@ std::expected<SettingsHandle, std::string> SettingsConfig::load(const WriterOpti
   } else {
     const auto copy = dir / fmt::format("config.corrupt-{}.json", now_ms());
     (void)files::write_new_file(copy, *bytes, kConfigFileMode);
-    fmt::print(stderr, "[settings] failed to parse config: {}\n", parsed.error());
+    fmt::print(stderr, "[settings] failed to parse config: {}\n", without_input_excerpt(parsed.error()));
   }
 
   const MasterKeySource master_key = choose_master_key_source();

@@ -1,38 +1,36 @@
 #include "app/config/cloud_secrets/CloudSecrets.h"
 
-#include <cstdlib>
+#include "app/config/cloud_secrets/MasterKey.h"
+#include "common/encoding/Base64.h"
 
-namespace marvokel::config {
-
+namespace marvokel::config::cloud_secrets {
 namespace {
 
-bool env_set(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
+std::optional<std::string> reveal_current(std::string_view stored, const MasterKeySource& source) {
+  auto blob = encoding::base64_decode(stored.substr(kCurrentPrefix.size()));
+  if (!blob) return std::nullopt;
+  // Revealing never creates a master key.
+  auto key = existing_master_key(source);
+  if (!key) return std::nullopt;
+  return decrypt(*key, *blob);
 }
 
 }  // namespace
-
-MasterKeySource choose_master_key_source() {
-  if (env_set("MARVOKEL_CONFIG_DIR") || env_set("MARVOKEL_DISABLE_OS_KEYCHAIN"))
-    return {MasterKeySource::Kind::Fixed};
-  return {MasterKeySource::Kind::Keychain};
-}
-
-namespace cloud_secrets {
 
 bool has_protected_prefix(std::string_view text) {
   return text.starts_with(kCurrentPrefix) || text.starts_with(kPredecessorPrefix);
 }
 
-Revealed reveal(const std::string& stored, const MasterKeySource&) {
+Revealed reveal(const std::string& stored, const MasterKeySource& source) {
   if (stored.empty()) return {};
-  // Not revealable in this build: keep the stored form so it survives saves.
-  return {"", StoredCredential{stored, std::nullopt}};
+  if (!has_protected_prefix(stored)) return {stored, StoredCredential{stored, stored}};
+  auto plain = stored.starts_with(kCurrentPrefix) ? reveal_current(stored, source) : reveal_predecessor(stored, source);
+  if (!plain) return {"", StoredCredential{stored, std::nullopt}};
+  return {*plain, StoredCredential{stored, *plain}};
 }
 
 ProtectedField protect_field(const std::string& plain, const std::optional<StoredCredential>& cached,
-                             const MasterKeySource&) {
+                             const MasterKeySource& source) {
   if (plain.empty()) {
     // A value that could not be revealed survives as it was stored.
     if (cached && !cached->plain) return {cached->stored, cached, false};
@@ -40,11 +38,13 @@ ProtectedField protect_field(const std::string& plain, const std::optional<Store
   }
   if (cached && cached->plain == plain && cached->stored.starts_with(kCurrentPrefix))
     return {cached->stored, cached, false};
-  // Sealing is not built yet, so this value cannot be protected. Keep the
-  // earlier protected text where there is one; never write plain text.
+  if (auto key = master_key(source)) {
+    if (auto sealed = encrypt(*key, plain)) return {*sealed, StoredCredential{*sealed, plain}, false};
+  }
+  // Keep the earlier protected text where there is one; it is a failure only
+  // when it no longer stands for the value in memory.
   if (cached && has_protected_prefix(cached->stored)) return {cached->stored, cached, cached->plain != plain};
   return {"", std::nullopt, true};
 }
 
-}  // namespace cloud_secrets
-}  // namespace marvokel::config
+}  // namespace marvokel::config::cloud_secrets

@@ -5,22 +5,15 @@
 #include <string_view>
 
 #include "app/config/cloud_secrets/CredentialCache.h"
+#include "app/config/cloud_secrets/CurrentForm.h"
 #include "app/config/cloud_secrets/MasterKeySource.h"
+#include "app/config/cloud_secrets/PredecessorForm.h"
 
 // Turning cloud credentials between their plain form in memory and their
-// protected form in config.json.
-//
-// Sealing and opening the protected forms is not part of this build yet.
-// Until it is, no stored credential is revealed (the field reads empty and
-// its stored text is kept in the cache, so every save writes it back
-// unchanged), and a new non-empty credential cannot be protected: it is never
-// written in plain text, the field keeps its earlier protected text or is
-// written empty, and the save reports the failure.
+// protected form in config.json. Nothing here writes to the log.
 namespace marvokel::config::cloud_secrets {
 
-inline constexpr std::string_view kCurrentPrefix = "marvokel-app-secret:v1:";
-inline constexpr std::string_view kPredecessorPrefix = "marvokel-safe-storage:v1:";
-
+// True for both protected forms, the current and the predecessor's.
 bool has_protected_prefix(std::string_view text);
 
 struct Revealed {
@@ -28,7 +21,9 @@ struct Revealed {
   std::optional<StoredCredential> entry;
 };
 
-// Never fails outwardly: what cannot be revealed reads as "".
+// Never fails outwardly: a protected text that cannot be revealed reads as ""
+// and keeps its stored form in the entry (with no plain text), so that every
+// save writes it back unchanged. Any other non-empty text is plain.
 Revealed reveal(const std::string& stored, const MasterKeySource& source);
 
 struct ProtectedField {
@@ -37,7 +32,9 @@ struct ProtectedField {
   bool failed = false;
 };
 
-// `cached` is the cache entry for this field, if any.
+// The text to store for `plain`, given the field's cache entry, if any. An
+// unchanged value keeps its current-form text; a credential is never stored
+// in plain text.
 ProtectedField protect_field(const std::string& plain, const std::optional<StoredCredential>& cached,
                              const MasterKeySource& source);
 

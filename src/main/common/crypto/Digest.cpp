@@ -1,0 +1,46 @@
+#include "common/crypto/Digest.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/sha.h>
+
+#include <stdexcept>
+
+namespace marvokel::crypto {
+
+Sha256 sha256(std::span<const std::uint8_t> data) {
+  Sha256 out{};
+  SHA256(data.data(), data.size(), out.data());
+  return out;
+}
+
+Sha256 hmac_sha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data) {
+  Sha256 out{};
+  unsigned int length = 0;
+  // An empty key still needs a valid pointer.
+  static constexpr std::uint8_t kNoKey = 0;
+  const void* key_data = key.empty() ? &kNoKey : key.data();
+  if (HMAC(EVP_sha256(), key_data, static_cast<int>(key.size()), data.data(), data.size(), out.data(), &length) ==
+          nullptr ||
+      length != out.size())
+    throw std::runtime_error("HMAC-SHA256 failed");
+  return out;
+}
+
+bool constant_time_equal(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  if (a.size() != b.size()) return false;
+  return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::optional<Bytes> pbkdf2_hmac_sha1(std::span<const std::uint8_t> password, std::span<const std::uint8_t> salt,
+                                      int iterations, std::size_t length) {
+  Bytes out(length);
+  if (PKCS5_PBKDF2_HMAC_SHA1(reinterpret_cast<const char*>(password.data()), static_cast<int>(password.size()),
+                             salt.data(), static_cast<int>(salt.size()), iterations, static_cast<int>(length),
+                             out.data()) != 1)
+    return std::nullopt;
+  return out;
+}
+
+}  // namespace marvokel::crypto
