@@ -60,8 +60,11 @@ TooltipPanel::TooltipPanel(const std::string& text, bool dark)
   label_->setWordWrap(true);
   label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   QFont font = label_->font();
-  font.setPointSizeF(font.pointSizeF() * 11.0 / 13.0);  // the small system size
-  label_->setFont(font);
+  // The small system size.
+  if (font.pointSizeF() > 0) {
+    font.setPointSizeF(font.pointSizeF() * 11.0 / 13.0);
+    label_->setFont(font);
+  }
   QPalette palette = label_->palette();
   palette.setColor(QPalette::WindowText, dark ? QColor(255, 255, 255, 217) : QColor(0, 0, 0, 217));
   label_->setPalette(palette);
