@@ -7,6 +7,7 @@
 #include "platform/ScreenGrab.h"
 #include "platform/Windows.h"
 #include "support/RecordingLineWriter.h"
+#include "support/StderrCapture.h"
 #include "support/TestDesktop.h"
 
 namespace marvokel::daemon {
@@ -134,6 +135,25 @@ TEST_F(ProtectedTooltipDesktopTest, ALaterRequestWinsOverOneStillBeingPresented)
   ASSERT_NE(tooltip->panel(), nullptr);
   EXPECT_EQ(tooltip->panel()->label().text(), "Second");
   EXPECT_TRUE(test::waitUntil([&] { return registry.currentWindowIDs().size() == 1; }));
+}
+
+TEST_F(ProtectedTooltipDesktopTest, AFailedFilterPushRetiresThePanelAndIsReported) {
+  registry.setFilterUpdater(std::nullopt, [](std::vector<std::uint32_t>,
+                                             RecordingCaptureWindowRegistry::FailableContinuation finish) {
+    finish(RecordingCaptureFilterError::unavailableDisplay(7).description());
+  });
+  test::StderrCapture errors;
+  const Json failed = setTooltip(1, "Pause", "f1");
+  EXPECT_EQ(failed["error"], (Json{{"code", "CAPTURE_ERROR"},
+                                   {"message", "ScreenCaptureKit could not resolve recording display ID: 7"}}));
+  EXPECT_EQ(tooltip->panel(), nullptr);
+  EXPECT_TRUE(registry.currentWindowIDs().empty());
+  // The retiring panel's own filter push fails too: only logged.
+  EXPECT_NE(errors.text().find("[tooltip] failed to update capture exclusions: "
+                               "ScreenCaptureKit could not resolve recording display ID: 7"),
+            std::string::npos)
+      << errors.text();
+  registry.setFilterUpdater();
 }
 
 }  // namespace

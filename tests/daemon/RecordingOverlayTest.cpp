@@ -157,19 +157,22 @@ TEST_F(RecordingOverlayDesktopTest, AreaOverlayDimsOutsideTheAreaOnlyAndStaysOut
 
   // Inside (600, 350) unchanged; outside (400, 400) at about half.
   const auto at = [&](const platform::RgbaImage& image, int x, int y) { return test::rgbAt(image, x - probe.x, y - probe.y); };
+  const auto halved = [&](const platform::RgbaImage& image, int x, int y) {
+    for (const int shift : {16, 8, 0}) {
+      if (std::abs(channel(at(image, x, y), shift) - channel(at(*before, x, y), shift) / 2.0) > 3) return false;
+    }
+    return true;
+  };
+  const std::vector<std::pair<int, int>> outside{{400, 400}, {850, 250}, {600, 550}};
+  // The compositor takes a moment to blend the new windows in.
   std::optional<platform::RgbaImage> shown;
   ASSERT_TRUE(test::waitUntil([&] {
     auto grab = platform::grabScreen(probe, platform::ExcludedWindows::keep);
-    if (!grab || at(*grab, 400, 400) == at(*before, 400, 400)) return false;
+    if (!grab) return false;
     shown = std::move(*grab);
-    return true;
-  })) << "no dimming seen";
+    return std::all_of(outside.begin(), outside.end(), [&](const auto& p) { return halved(*shown, p.first, p.second); });
+  })) << "outside the area: " << std::hex << at(*shown, 400, 400) << " was " << at(*before, 400, 400);
   EXPECT_EQ(at(*shown, 600, 350), at(*before, 600, 350));
-  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{400, 400}, {850, 250}, {600, 550}}) {
-    for (const int shift : {16, 8, 0}) {
-      EXPECT_NEAR(channel(at(*shown, x, y), shift), channel(at(*before, x, y), shift) / 2.0, 3) << x << "," << y;
-    }
-  }
   // Our own grabs leave the overlay out.
   const auto leftOut = platform::grabScreen(probe);
   ASSERT_TRUE(leftOut);
@@ -229,6 +232,23 @@ TEST_F(RecordingOverlayDesktopTest, ASupersededRequestAnswersNotVisibleAndLeaves
   EXPECT_EQ(answer("b"), visible("b", true));
   EXPECT_EQ(registry.currentWindowIDs().size(), module.windows().size());
   for (const auto& window : first) EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(RecordingOverlayDesktopTest, AFailedFilterPushFailsTheRequestAndRemovesItsWindows) {
+  // A running recording whose stream cannot take the new windows.
+  registry.setFilterUpdater(std::nullopt, [](std::vector<std::uint32_t> ids,
+                                             RecordingCaptureWindowRegistry::FailableContinuation finish) {
+    finish(RecordingCaptureFilterError::unavailableWindows(std::move(ids)).description());
+  });
+  const Json failed =
+      call("show", Params{{"x", Json(0)}, {"y", Json(0)}, {"width", Json(10)}, {"height", Json(10)}}, "f");
+  EXPECT_EQ(failed["error"]["code"], "CAPTURE_ERROR") << failed.dump();
+  EXPECT_TRUE(failed["error"]["message"].get<std::string>().starts_with(
+      "ScreenCaptureKit could not resolve recording window IDs: "))
+      << failed.dump();
+  EXPECT_TRUE(module.windows().empty());
+  EXPECT_TRUE(registry.currentWindowIDs().empty());
+  registry.setFilterUpdater();
 }
 
 }  // namespace
