@@ -204,6 +204,14 @@ TEST_F(RecordingOverlayDesktopTest, OutlineFollowsItsWindowAndReportsItsEnd) {
   // One timer period nominally; slack for a loaded machine.
   EXPECT_LT(std::chrono::steady_clock::now() - moved, std::chrono::milliseconds(500));
 
+  // Minimised: the outline goes transparent but stays; back on screen: visible again.
+  ASSERT_EQ(test::runProgram({"xdotool", "windowminimize", std::to_string(id)}).code, 0);
+  ASSERT_TRUE(test::waitUntil([&] { return module.highlightWindow()->windowOpacity() == 0.0; }));
+  EXPECT_TRUE(module.tracking());
+  ASSERT_EQ(test::runProgram({"xdotool", "windowactivate", std::to_string(id)}).code, 0);
+  ASSERT_TRUE(test::waitUntil([&] { return module.highlightWindow()->windowOpacity() == 1.0; }));
+  EXPECT_TRUE(events().empty());
+
   target.reset();
   ASSERT_TRUE(test::waitUntil([&] { return !events().empty(); }));
   EXPECT_EQ(events(), std::vector<Json>{(Json{{"event", "recording-overlay:target-closed"}, {"data", {{"windowId", id}}}})});
