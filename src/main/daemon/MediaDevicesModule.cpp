@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "daemon/ParamLookup.h"
+
 namespace marvokel::daemon {
 namespace {
 
@@ -14,10 +16,8 @@ json::Json devicesJson(const std::vector<MediaDevice>& devices) {
 }  // namespace
 
 WantedKinds wantedKinds(const std::optional<protocol::Params>& params) {
-  if (!params) return {};
-  const auto found = params->find("kinds");
-  if (found == params->end()) return {};
-  const auto kinds = found->second.array();
+  const auto value = param(params, "kinds");
+  const auto kinds = value ? value->array() : std::nullopt;
   if (!kinds || kinds->empty()) return {};
   std::vector<std::string> names;
   for (const auto& kind : *kinds) {
@@ -80,10 +80,8 @@ void MediaDevicesModule::handleList(const std::optional<protocol::Params>& param
 
 void MediaDevicesModule::handleStartMicTest(const std::optional<protocol::Params>& params,
                                             const std::string& requestId) {
-  std::optional<std::string> deviceId;
-  if (params) {
-    if (const auto found = params->find("deviceId"); found != params->end()) deviceId = found->second.string();
-  }
+  const auto value = param(params, "deviceId");
+  const std::optional<std::string> deviceId = value ? value->string() : std::nullopt;
   monitor_.onLevelUpdate = [this](float level) { emitLevel(level); };
   monitor_.start(deviceId);
   if (monitor_.isRunning()) {

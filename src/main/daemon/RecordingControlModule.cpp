@@ -5,15 +5,10 @@
 
 #include <QTextBoundaryFinder>
 
+#include "daemon/ParamLookup.h"
+
 namespace marvokel::daemon {
 namespace {
-
-std::optional<protocol::AnyCodable> member(const std::optional<protocol::Params>& params, const char* name) {
-  if (!params) return std::nullopt;
-  const auto found = params->find(name);
-  if (found == params->end()) return std::nullopt;
-  return found->second;
-}
 
 // User-perceived characters, up to one past the limit.
 int graphemeCount(const QString& text) {
@@ -53,8 +48,8 @@ std::optional<UpRect> tooltipOwnerFrame(const std::optional<protocol::AnyCodable
 
 std::variant<TooltipRequest, std::string> parseTooltipRequest(const std::optional<protocol::Params>& params) {
   TooltipRequest request;
-  const auto owner = member(params, "ownerId");
-  const auto sequence = member(params, "sequence");
+  const auto owner = param(params, "ownerId");
+  const auto sequence = param(params, "sequence");
   const std::int64_t ownerId = owner ? owner->intValue().value_or(0) : 0;
   const std::int64_t sequenceValue = sequence ? sequence->intValue().value_or(0) : 0;
   if (ownerId < 1 || ownerId > std::numeric_limits<std::uint32_t>::max() || sequenceValue <= 0) {
@@ -63,7 +58,7 @@ std::variant<TooltipRequest, std::string> parseTooltipRequest(const std::optiona
   request.ownerId = static_cast<std::uint32_t>(ownerId);
   request.sequence = static_cast<std::uint64_t>(sequenceValue);
 
-  if (const auto text = member(params, "text"); text && !text->isNull()) {
+  if (const auto text = param(params, "text"); text && !text->isNull()) {
     const auto string = text->string();
     if (!string || string->empty() || graphemeCount(QString::fromStdString(*string)) > kTooltipTextMaximum) {
       return std::string("Invalid tooltip text");
@@ -71,11 +66,11 @@ std::variant<TooltipRequest, std::string> parseTooltipRequest(const std::optiona
     request.text = *string;
   }
 
-  const auto dark = member(params, "dark");
+  const auto dark = param(params, "dark");
   const auto darkValue = dark ? dark->boolValue() : std::nullopt;
   if (!darkValue) return std::string("Tooltip appearance is required");
   request.dark = *darkValue;
-  request.ownerFrame = tooltipOwnerFrame(member(params, "ownerFrame"));
+  request.ownerFrame = tooltipOwnerFrame(param(params, "ownerFrame"));
   return request;
 }
 

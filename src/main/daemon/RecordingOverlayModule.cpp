@@ -6,18 +6,12 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include "daemon/ParamLookup.h"
 #include "daemon/ThemeColor.h"
 #include "platform/Displays.h"
 
 namespace marvokel::daemon {
 namespace {
-
-std::optional<protocol::AnyCodable> member(const std::optional<protocol::Params>& params, const char* name) {
-  if (!params) return std::nullopt;
-  const auto found = params->find(name);
-  if (found == params->end()) return std::nullopt;
-  return found->second;
-}
 
 // Runs `fn` only while the module lives.
 template <typename Fn>
@@ -78,7 +72,7 @@ std::optional<OverlayArea> overlayArea(const std::optional<protocol::Params>& pa
   std::int64_t* fields[] = {&area.x, &area.y, &area.width, &area.height};
   const char* names[] = {"x", "y", "width", "height"};
   for (int i = 0; i < 4; ++i) {
-    const auto value = member(params, names[i]);
+    const auto value = param(params, names[i]);
     const auto number = value ? value->intValue() : std::nullopt;
     if (!number) return std::nullopt;
     *fields[i] = *number;
@@ -87,14 +81,14 @@ std::optional<OverlayArea> overlayArea(const std::optional<protocol::Params>& pa
 }
 
 std::optional<std::uint32_t> highlightWindowId(const std::optional<protocol::Params>& params) {
-  const auto value = member(params, "windowId");
+  const auto value = param(params, "windowId");
   const auto number = value ? value->intValue() : std::nullopt;
   if (!number || *number < 1 || *number > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   return static_cast<std::uint32_t>(*number);
 }
 
 QColor highlightColor(const std::optional<protocol::Params>& params) {
-  const auto value = member(params, "color");
+  const auto value = param(params, "color");
   const auto text = value ? value->string() : std::nullopt;
   if (!text) return RecordingOverlayModule::highlightFallback;
   return themeColor(*text).value_or(RecordingOverlayModule::highlightFallback);
