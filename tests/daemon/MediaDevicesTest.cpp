@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/os/UniqueFd.h"
+#include "daemon/platform/V4l2Cameras.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/RecordingLineWriter.h"
@@ -127,6 +128,21 @@ TEST(MediaDevicesLevels, PositiveLevelsAreThrottledAndZerosNeverAre) {
   EXPECT_NEAR(levels[1], 0.8, 1e-6);
   EXPECT_EQ(levels[2], 0.0);
   EXPECT_NEAR(levels[3], 0.3, 1e-6);
+}
+
+TEST(V4l2Cameras, NodesThatAreNoCaptureDevicesAreLeftOut) {
+  test::TempTree dev;
+  // Names alike but no video devices: a plain file, and names that are not video<N>.
+  dev.add({"video0", "video1x", "videoX", "v4l/by-id/"});
+  EXPECT_TRUE(v4l2::listV4l2Cameras(dev.root().string()).empty());
+  EXPECT_TRUE(v4l2::listV4l2Cameras((dev / "missing").string()).empty());
+
+  // The system itself: on a machine without cameras, none and no default.
+  if (v4l2::listV4l2Cameras().empty()) {
+    const auto snapshot = MediaDeviceDiscovery().snapshot(false, true);
+    EXPECT_TRUE(snapshot.cameras.empty());
+    EXPECT_FALSE(snapshot.defaultCameraId);
+  }
 }
 
 // A module of the sound server, unloaded when dropped.
