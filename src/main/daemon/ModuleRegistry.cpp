@@ -7,6 +7,9 @@
 #include "common/protocol/DaemonContract.h"
 #include "daemon/DesktopHelperModule.h"
 #include "daemon/DesktopWallpaperModule.h"
+#include "daemon/MediaDevicesModule.h"
+#include "daemon/RecordingControlModule.h"
+#include "daemon/RecordingOverlayModule.h"
 #include "daemon/UnbuiltModule.h"
 #include "daemon/WindowSelectorModule.h"
 
@@ -22,11 +25,11 @@ void registerModules(Router& router, LineWriter& out) {
   router.registerModule(std::make_unique<UnbuiltModule<contract::FreezeScreen>>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::Screenshot>>(out));
   router.registerModule(std::make_unique<DesktopHelperModule>(out));
-  router.registerModule(std::make_unique<UnbuiltModule<contract::RecordingOverlay>>(out));
-  router.registerModule(std::make_unique<UnbuiltModule<contract::RecordingControl>>(out));
+  router.registerModule(std::make_unique<RecordingOverlayModule>(out));
+  router.registerModule(std::make_unique<RecordingControlModule>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::TimerControl>>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::CameraPreview>>(out));
-  router.registerModule(std::make_unique<UnbuiltModule<contract::MediaDevices>>(out));
+  router.registerModule(std::make_unique<MediaDevicesModule>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::Print>>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::ScrollCapture>>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::ScreenRecorder>>(out));

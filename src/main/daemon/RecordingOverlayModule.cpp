@@ -1,0 +1,346 @@
+#include "daemon/RecordingOverlayModule.h"
+
+#include <limits>
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+
+#include "daemon/ParamLookup.h"
+#include "daemon/ThemeColor.h"
+#include "platform/Displays.h"
+
+namespace marvokel::daemon {
+namespace {
+
+// Runs `fn` only while the module lives.
+template <typename Fn>
+auto guarded(const std::shared_ptr<bool>& alive, Fn fn) {
+  return [alive = std::weak_ptr<bool>(alive), fn = std::move(fn)](auto&&... args) mutable {
+    if (alive.lock()) fn(std::forward<decltype(args)>(args)...);
+  };
+}
+
+}  // namespace
+
+const QColor RecordingOverlayModule::highlightFallback = QColor::fromRgbF(0.533f, 0.573f, 0.937f, 1.0f);
+
+RecordingOverlayWindow::RecordingOverlayWindow(const QRect& frame)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput |
+                           Qt::NoDropShadowWindowHint) {
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setGeometry(frame);
+  setWindowOpacity(0);
+}
+
+void RecordingOverlayWindow::setContentView(QWidget* view) {
+  delete content_;
+  content_ = view;
+  content_->setGeometry(rect());
+  content_->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void RecordingOverlayView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QColor dim(0, 0, 0, 128);
+  if (dimsEntireScreen) {
+    painter.fillRect(rect(), dim);
+    return;
+  }
+  if (recordingRect.width() <= 0 || recordingRect.height() <= 0) return;
+  // Everything around the rectangle, which stays clear.
+  const QRegion around = QRegion(rect()).subtracted(QRegion(recordingRect));
+  for (const QRect& band : around) painter.fillRect(band, dim);
+}
+
+void RecordingHighlightView::paintEvent(QPaintEvent*) {
+  const QRectF line = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  if (line.width() <= 0 || line.height() <= 0) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(line, radius, radius);
+  painter.setPen(QPen(color, thickness));
+  painter.drawPath(path);
+}
+
+std::optional<OverlayArea> overlayArea(const std::optional<protocol::Params>& params) {
+  OverlayArea area;
+  std::int64_t* fields[] = {&area.x, &area.y, &area.width, &area.height};
+  const char* names[] = {"x", "y", "width", "height"};
+  for (int i = 0; i < 4; ++i) {
+    const auto value = param(params, names[i]);
+    const auto number = value ? value->intValue() : std::nullopt;
+    if (!number) return std::nullopt;
+    *fields[i] = *number;
+  }
+  return area;
+}
+
+std::optional<std::uint32_t> highlightWindowId(const std::optional<protocol::Params>& params) {
+  const auto value = param(params, "windowId");
+  const auto number = value ? value->intValue() : std::nullopt;
+  if (!number || *number < 1 || *number > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return static_cast<std::uint32_t>(*number);
+}
+
+QColor highlightColor(const std::optional<protocol::Params>& params) {
+  const auto value = param(params, "color");
+  const auto text = value ? value->string() : std::nullopt;
+  if (!text) return RecordingOverlayModule::highlightFallback;
+  return themeColor(*text).value_or(RecordingOverlayModule::highlightFallback);
+}
+
+RecordingOverlayModule::RecordingOverlayModule(LineWriter& out, RecordingCaptureWindowRegistry& registry)
+    : ContractModule(out), registry_(registry) {
+  highlightTimer_.setInterval(kHighlightInterval);
+  QObject::connect(&highlightTimer_, &QTimer::timeout, &queueContext_, [this] { followHighlight(); });
+}
+
+RecordingOverlayModule::~RecordingOverlayModule() { removeOverlayWindows(); }
+
+void RecordingOverlayModule::handleMethod(Method method, const std::optional<protocol::Params>& params,
+                                          const std::string& requestId) {
+  switch (method) {
+    case Method::show: {
+      const auto area = overlayArea(params);
+      if (!area) {
+        respondError(requestId, "INVALID_PARAMS", "show requires x, y, width, height");
+        return;
+      }
+      QMetaObject::invokeMethod(
+          &queueContext_,
+          [this, area = *area, requestId] { showOverlay(area, [this, requestId](Result r) { answer(requestId, r); }); },
+          Qt::QueuedConnection);
+      return;
+    }
+    case Method::showWindow: {
+      const auto windowId = highlightWindowId(params);
+      if (!windowId) {
+        respondError(requestId, "INVALID_PARAMS", "showWindow requires windowId");
+        return;
+      }
+      QMetaObject::invokeMethod(
+          &queueContext_,
+          [this, windowId = *windowId, color = highlightColor(params), requestId] {
+            showWindowHighlight(windowId, color, [this, requestId](Result r) { answer(requestId, r); });
+          },
+          Qt::QueuedConnection);
+      return;
+    }
+    case Method::hide:
+      QMetaObject::invokeMethod(
+          &queueContext_,
+          [this, requestId] { hideOverlay([this, requestId] { respond(requestId, json::Json{{"visible", false}}); }); },
+          Qt::QueuedConnection);
+      return;
+  }
+}
+
+void RecordingOverlayModule::answer(const std::string& requestId, const Result& result) {
+  if (result) {
+    respond(requestId, json::Json{{"visible", *result}});
+  } else {
+    respondError(requestId, "CAPTURE_ERROR", result.error());
+  }
+}
+
+void RecordingOverlayModule::emitTargetClosed(std::uint32_t windowId) {
+  emit("target-closed", json::Json{{"windowId", windowId}});
+}
+
+void RecordingOverlayModule::refreshThen(std::function<void()> then) {
+  registry_.updateFilterIfNeeded(guarded(alive_, [then = std::move(then)](RecordingCaptureWindowRegistry::Failure) {
+    then();
+  }));
+}
+
+void RecordingOverlayModule::removeOverlayWindows() {
+  for (auto& window : windows_) window->setWindowOpacity(0);
+  if (highlightWindow_) highlightWindow_->setWindowOpacity(0);
+  for (auto& window : windows_) {
+    window->hide();
+    registry_.unregisterWindow(*window);
+  }
+  windows_.clear();
+  highlightTimer_.stop();
+  if (highlightWindow_) {
+    highlightWindow_->hide();
+    registry_.unregisterWindow(*highlightWindow_);
+    highlightWindow_.reset();
+  }
+  highlightTarget_.reset();
+}
+
+void RecordingOverlayModule::hideOverlay(const std::function<void()>& answered) {
+  presentationGeneration_.cancel();
+  removeOverlayWindows();
+  answered();
+  refreshThen([] {});
+}
+
+void RecordingOverlayModule::showOverlay(OverlayArea area, Done done) {
+  const std::uint64_t generation = presentationGeneration_.begin();
+  removeOverlayWindows();
+  registry_.waitForCaptureStartIfNeeded(guarded(alive_, [this, generation, area, done = std::move(done)]() mutable {
+    buildOverlay(generation, area, std::move(done));
+  }));
+}
+
+void RecordingOverlayModule::buildOverlay(std::uint64_t generation, OverlayArea area, Done done) {
+  if (!presentationGeneration_.isCurrent(generation)) return done(false);
+  std::vector<std::shared_ptr<RecordingOverlayWindow>> mine;
+  const auto unwind = [this, &mine] {
+    for (auto& window : mine) {
+      window->hide();
+      registry_.unregisterWindow(*window);
+    }
+  };
+  for (const platform::Display& display : platform::listDisplays()) {
+    const QRect frame(display.frame.x, display.frame.y, display.frame.width, display.frame.height);
+    auto window = std::make_shared<RecordingOverlayWindow>(frame);
+    auto* view = new RecordingOverlayView(window.get());
+    // Wide values cannot meet a display; they only need to stay clear of int overflow.
+    const auto clampInt = [](std::int64_t v) {
+      return static_cast<int>(std::clamp<std::int64_t>(v, -(1 << 29), 1 << 29));
+    };
+    const QRect rect(clampInt(area.x), clampInt(area.y), clampInt(area.width), clampInt(area.height));
+    if (frame.intersects(rect)) {
+      view->recordingRect = rect.translated(-frame.topLeft());
+    } else {
+      view->dimsEntireScreen = true;
+    }
+    window->setContentView(view);
+    mine.push_back(window);
+    window->winId();
+    // Marked before it is mapped, so no grab of ours ever sees it.
+    if (!registry_.registerWindow(*window)) {
+      unwind();
+      return done(std::unexpected(RecordingCaptureFilterError::unavailableWindowNumber().description()));
+    }
+    window->show();
+  }
+  windows_ = mine;
+  registry_.waitForWindowPresentation(guarded(alive_, [this, generation, mine, done = std::move(done)](
+                                                          RecordingCaptureWindowRegistry::Failure failure) mutable {
+    const bool same = windows_ == mine;
+    const bool current = presentationGeneration_.isCurrent(generation);
+    if (failure) {
+      if (!(current && same)) return done(false);
+      removeOverlayWindows();
+      refreshThen([done, failure] { done(std::unexpected(*failure)); });
+      return;
+    }
+    if (current && same) {
+      for (auto& window : mine) {
+        window->setWindowOpacity(1);
+        window->raise();
+      }
+      return done(true);
+    }
+    if (same) return done(false);
+    for (auto& window : mine) {
+      window->hide();
+      registry_.unregisterWindow(*window);
+    }
+    refreshThen([done] { done(false); });
+  }));
+}
+
+void RecordingOverlayModule::showWindowHighlight(std::uint32_t windowId, QColor color, Done done) {
+  const std::uint64_t generation = presentationGeneration_.begin();
+  removeOverlayWindows();
+  registry_.waitForCaptureStartIfNeeded(
+      guarded(alive_, [this, generation, windowId, color, done = std::move(done)]() mutable {
+        buildHighlight(generation, windowId, color, std::move(done));
+      }));
+}
+
+void RecordingOverlayModule::buildHighlight(std::uint64_t generation, std::uint32_t windowId, QColor color,
+                                            Done done) {
+  if (!presentationGeneration_.isCurrent(generation)) return done(false);
+  const auto target = RecordingWindowTarget::make(windowId);
+  if (!target) return done(false);
+  const auto observation = target->observe();
+  if (std::holds_alternative<RecordingWindowTarget::Absent>(observation)) {
+    emitTargetClosed(windowId);
+    return done(false);
+  }
+  const auto* visible = std::get_if<RecordingWindowTarget::Visible>(&observation);
+  if (!visible) return done(false);
+
+  // Placed at the target right away: an X window cannot be empty.
+  const platform::Rect& b = visible->bounds;
+  auto window = std::make_shared<RecordingOverlayWindow>(QRect(b.x - 2, b.y - 2, b.width + 4, b.height + 4));
+  window->setContentView(new RecordingHighlightView(color, window.get()));
+  highlightWindow_ = window;
+  highlightTarget_ = target;
+  window->winId();
+  if (!registry_.registerWindow(*window)) {
+    highlightWindow_.reset();
+    highlightTarget_.reset();
+    return done(std::unexpected(RecordingCaptureFilterError::unavailableWindowNumber().description()));
+  }
+  window->show();
+  registry_.waitForWindowPresentation(guarded(alive_, [this, generation, window, done = std::move(done)](
+                                                          RecordingCaptureWindowRegistry::Failure failure) mutable {
+    const bool same = highlightWindow_ == window;
+    const bool current = presentationGeneration_.isCurrent(generation);
+    if (failure) {
+      if (!(current && same)) return done(false);
+      registry_.unregisterWindow(*window);
+      highlightWindow_.reset();
+      highlightTarget_.reset();
+      window->hide();
+      refreshThen([done, failure] { done(std::unexpected(*failure)); });
+      return;
+    }
+    if (current && same) {
+      followHighlight();
+      if (highlightTarget_) {
+        highlightTimer_.start();
+        return done(true);
+      }
+      removeOverlayWindows();
+      refreshThen([done] { done(false); });
+      return;
+    }
+    if (same) return done(false);
+    window->hide();
+    registry_.unregisterWindow(*window);
+    refreshThen([done] { done(false); });
+  }));
+}
+
+void RecordingOverlayModule::followHighlight() {
+  if (!highlightWindow_ || !highlightTarget_) return;
+  const auto observation = highlightTarget_->observe();
+  if (std::holds_alternative<RecordingWindowTarget::Absent>(observation)) {
+    highlightTimer_.stop();
+    const std::uint32_t id = highlightTarget_->id();
+    highlightTarget_.reset();
+    emitTargetClosed(id);
+  }
+  const auto* visible = std::get_if<RecordingWindowTarget::Visible>(&observation);
+  if (!visible) {
+    if (highlightWindow_->windowOpacity() != 0) highlightWindow_->setWindowOpacity(0);
+    return;
+  }
+  const platform::Rect& b = visible->bounds;
+  const QRect frame(b.x - 2, b.y - 2, b.width + 4, b.height + 4);
+  if (frame != highlightWindow_->geometry()) {
+    highlightWindow_->setGeometry(frame);
+    highlightWindow_->contentView()->setGeometry(0, 0, frame.width(), frame.height());
+    highlightWindow_->contentView()->update();
+  }
+  if (highlightWindow_->windowOpacity() != 1 || !highlightWindow_->isVisible()) {
+    highlightWindow_->setWindowOpacity(1);
+    highlightWindow_->show();
+    highlightWindow_->raise();
+  }
+}
+
+}  // namespace marvokel::daemon

@@ -1,0 +1,214 @@
+#include "daemon/platform/PulseAudio.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+
+namespace marvokel::daemon::pulse {
+namespace {
+
+constexpr const char* kClientName = "marvokel-daemon";
+
+class LoopLock {
+ public:
+  explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+  ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+  LoopLock(const LoopLock&) = delete;
+  LoopLock& operator=(const LoopLock&) = delete;
+
+ private:
+  pa_threaded_mainloop* loop_;
+};
+
+// A threaded main loop with a connected context; disconnects and frees on drop.
+class Connection {
+ public:
+  static std::expected<std::unique_ptr<Connection>, std::string> open() {
+    auto connection = std::unique_ptr<Connection>(new Connection());
+    if (auto error = connection->connect()) return std::unexpected(*error);
+    return connection;
+  }
+
+  ~Connection() {
+    if (loop_) pa_threaded_mainloop_stop(loop_);
+    if (context_) {
+      pa_context_disconnect(context_);
+      pa_context_unref(context_);
+    }
+    if (loop_) pa_threaded_mainloop_free(loop_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  pa_threaded_mainloop* loop() const { return loop_; }
+  pa_context* context() const { return context_; }
+
+  std::string lastError() const { return pa_strerror(pa_context_errno(context_)); }
+
+  // Waits, with the loop locked, until the operation has run its callbacks.
+  void await(pa_operation* operation) {
+    if (!operation) return;
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(loop_);
+    pa_operation_unref(operation);
+  }
+
+ private:
+  Connection() = default;
+
+  std::optional<std::string> connect() {
+    loop_ = pa_threaded_mainloop_new();
+    if (!loop_) return "cannot create the sound client loop";
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), kClientName);
+    if (!context_) return "cannot create the sound client";
+    pa_context_set_state_callback(
+        context_, [](pa_context*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
+        loop_);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return lastError();
+    if (pa_threaded_mainloop_start(loop_) < 0) return "cannot start the sound client loop";
+    LoopLock lock(loop_);
+    for (;;) {
+      const pa_context_state_t state = pa_context_get_state(context_);
+      if (state == PA_CONTEXT_READY) return std::nullopt;
+      if (!PA_CONTEXT_IS_GOOD(state)) return lastError();
+      pa_threaded_mainloop_wait(loop_);
+    }
+  }
+
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* context_ = nullptr;
+};
+
+struct ListContext {
+  pa_threaded_mainloop* loop;
+  PulseSources* result;
+};
+
+}  // namespace
+
+std::expected<PulseSources, std::string> listPulseSources() {
+  auto connection = Connection::open();
+  if (!connection) return std::unexpected(connection.error());
+  Connection& c = **connection;
+  PulseSources result;
+  ListContext list{c.loop(), &result};
+  LoopLock lock(c.loop());
+  c.await(pa_context_get_server_info(
+      c.context(),
+      [](pa_context*, const pa_server_info* info, void* data) {
+        auto* list = static_cast<ListContext*>(data);
+        if (info && info->default_source_name && *info->default_source_name) {
+          list->result->defaultSource = info->default_source_name;
+        }
+        pa_threaded_mainloop_signal(list->loop, 0);
+      },
+      &list));
+  c.await(pa_context_get_source_info_list(
+      c.context(),
+      [](pa_context*, const pa_source_info* info, int eol, void* data) {
+        auto* list = static_cast<ListContext*>(data);
+        if (eol == 0 && info) {
+          list->result->sources.push_back({info->name ? info->name : "",
+                                           info->description ? info->description : "",
+                                           info->monitor_of_sink != PA_INVALID_INDEX});
+        }
+        pa_threaded_mainloop_signal(list->loop, 0);
+      },
+      &list));
+  return result;
+}
+
+struct PulseRecordStream::State {
+  std::unique_ptr<Connection> connection;
+  pa_stream* stream = nullptr;
+  BufferHandler onBuffer;
+  unsigned channels = 0;
+  // The server hands over chunks of any size: whole buffers are gathered here.
+  std::vector<float> pending;
+
+  void collect(const float* samples, std::size_t count) {
+    const std::size_t full = std::size_t{kFramesPerChunk} * channels;
+    while (count > 0) {
+      const std::size_t take = std::min(count, full - pending.size());
+      pending.insert(pending.end(), samples, samples + take);
+      samples += take;
+      count -= take;
+      if (pending.size() == full) {
+        onBuffer(pending, channels);
+        pending.clear();
+      }
+    }
+  }
+};
+
+PulseRecordStream::PulseRecordStream(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+PulseRecordStream::~PulseRecordStream() {
+  if (state_->stream) {
+    {
+      LoopLock lock(state_->connection->loop());
+      pa_stream_set_read_callback(state_->stream, nullptr, nullptr);
+      pa_stream_set_state_callback(state_->stream, nullptr, nullptr);
+      pa_stream_disconnect(state_->stream);
+      pa_stream_unref(state_->stream);
+    }
+    state_->stream = nullptr;
+  }
+  // The connection's loop thread ends with it, so no chunk arrives after this.
+  state_->connection.reset();
+}
+
+std::expected<std::unique_ptr<PulseRecordStream>, std::string> PulseRecordStream::open(
+    const std::optional<std::string>& source, BufferHandler onBuffer) {
+  auto connection = Connection::open();
+  if (!connection) return std::unexpected(connection.error());
+  auto state = std::make_unique<State>();
+  state->connection = std::move(*connection);
+  state->onBuffer = std::move(onBuffer);
+  // The result owns the state from here, so every way out below cleans up.
+  std::unique_ptr<PulseRecordStream> result(new PulseRecordStream(std::move(state)));
+  State& s = *result->state_;
+  Connection& c = *s.connection;
+
+  LoopLock lock(c.loop());
+  // Rate and channels are the source's own: only the sample type is ours.
+  const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 48000, 1};
+  s.stream = pa_stream_new(c.context(), "microphone level", &spec, nullptr);
+  if (!s.stream) return std::unexpected(c.lastError());
+  pa_stream_set_state_callback(
+      s.stream, [](pa_stream*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
+      c.loop());
+  pa_stream_set_read_callback(
+      s.stream,
+      [](pa_stream* stream, std::size_t, void* data) {
+        auto* s = static_cast<State*>(data);
+        while (pa_stream_readable_size(stream) > 0) {
+          const void* chunk = nullptr;
+          std::size_t bytes = 0;
+          if (pa_stream_peek(stream, &chunk, &bytes) < 0 || bytes == 0) return;
+          // A hole (no data) carries no samples to measure.
+          if (chunk && s->channels > 0) s->collect(static_cast<const float*>(chunk), bytes / sizeof(float));
+          pa_stream_drop(stream);
+        }
+      },
+      &s);
+  const std::uint32_t bytesPerChunk = kFramesPerChunk * sizeof(float) * 2;
+  const pa_buffer_attr attributes{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
+                                  static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1), bytesPerChunk};
+  const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_FIX_RATE | PA_STREAM_FIX_CHANNELS |
+                                                    PA_STREAM_ADJUST_LATENCY);
+  if (pa_stream_connect_record(s.stream, source ? source->c_str() : nullptr, &attributes, flags) < 0) {
+    return std::unexpected(c.lastError());
+  }
+  for (;;) {
+    const pa_stream_state_t state = pa_stream_get_state(s.stream);
+    if (state == PA_STREAM_READY) break;
+    if (!PA_STREAM_IS_GOOD(state)) return std::unexpected(c.lastError());
+    pa_threaded_mainloop_wait(c.loop());
+  }
+  s.channels = pa_stream_get_sample_spec(s.stream)->channels;
+  if (s.channels == 0) return std::unexpected(std::string("the source has no channels"));
+  s.pending.reserve(std::size_t{kFramesPerChunk} * s.channels);
+  return result;
+}
+
+}  // namespace marvokel::daemon::pulse

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "daemon/DisplayCoordinates.h"
+#include "daemon/RecordingControlModule.h"
+#include "platform/ScreenGrab.h"
+#include "platform/Windows.h"
+#include "support/RecordingLineWriter.h"
+#include "support/StderrCapture.h"
+#include "support/TestDesktop.h"
+
+namespace marvokel::daemon {
+namespace {
+
+using json::Json;
+using protocol::Params;
+
+class ProtectedTooltipDesktopTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { test::ensureApplication(); }
+
+  void SetUp() override {
+    for (const auto& window : platform::listWindows()) {
+      if (window.id == owner.ids().front()) ownerBounds = window.bounds;
+    }
+    ASSERT_FALSE(ownerBounds.empty());
+    // The mouse inside the owner window unless a test moves it.
+    mouse = {ownerBounds.x + 50, ownerBounds.y + 50};
+    module.setPointSource([this] {
+      return UpPoint{static_cast<double>(mouse.x()), DisplayCoordinates::primaryHeight() - mouse.y()};
+    });
+  }
+
+  Json setTooltip(std::uint64_t sequence, std::optional<std::string> text, const std::string& id) {
+    send(sequence, std::move(text), id);
+    return answer(id);
+  }
+
+  void send(std::uint64_t sequence, std::optional<std::string> text, const std::string& id) {
+    Params params{{"ownerId", Json(owner.ids().front())}, {"sequence", Json(sequence)}, {"dark", Json(true)}};
+    if (text) params["text"] = Json(*text);
+    module.handle("setTooltip", params, id);
+  }
+
+  Json answer(const std::string& id) {
+    Json found;
+    EXPECT_TRUE(test::waitUntil([&] {
+      for (const auto& line : out.lines()) {
+        const Json parsed = json::parse_strict(line).value();
+        if (parsed["id"] == id) {
+          found = parsed;
+          return true;
+        }
+      }
+      return false;
+    })) << id;
+    return found;
+  }
+
+  static Json visible(const std::string& id, bool value) {
+    return Json{{"id", id}, {"success", true}, {"result", {{"visible", value}}}};
+  }
+
+  // The owner, and a window under the place where its tooltip goes.
+  test::TestWindows owner{{"400x300+200+150:Owner:3060C0", "600x300+100+470:Below:E0E0E0"}};
+  platform::Rect ownerBounds;
+  QPoint mouse;
+  RecordingCaptureWindowRegistry registry;
+  std::shared_ptr<ProtectedTooltip> tooltip = std::make_shared<ProtectedTooltip>(registry);
+  test::RecordingLineWriter out;
+  RecordingControlModule module{out, std::make_shared<SystemIOSDeviceSource>(), tooltip};
+};
+
+TEST_F(ProtectedTooltipDesktopTest, ShownUnderItsOwnerAndAbsentFromOurGrabs) {
+  EXPECT_EQ(setTooltip(1, "Stop recording", "t1"), visible("t1", true));
+  TooltipPanel* panel = tooltip->panel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->windowOpacity(), 1.0);
+  EXPECT_EQ(panel->geometry().top(), ownerBounds.bottom() + 4) << "4 points under the owner window";
+  EXPECT_EQ(registry.currentWindowIDs(), std::vector<std::uint32_t>{static_cast<std::uint32_t>(panel->winId())});
+
+  ASSERT_TRUE(test::waitUntil([&] { return panel->isVisible(); }));
+  const QRect g = panel->geometry();
+  const platform::Rect area{g.x(), g.y(), g.width(), g.height()};
+  const auto dark = [](std::uint32_t rgb) {
+    return ((rgb >> 16) & 0xFF) < 0x50 && ((rgb >> 8) & 0xFF) < 0x50 && (rgb & 0xFF) < 0x50;
+  };
+  // The panel's dark fill is on screen when we ask to keep marked windows...
+  std::uint32_t seen = 0;
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto kept = platform::grabScreen(area, platform::ExcludedWindows::keep);
+    if (kept) seen = test::rgbAt(*kept, 3, g.height() / 2);
+    return kept && dark(seen);
+  })) << std::hex << seen;
+  // ...and our ordinary grabs show what lies beneath it.
+  const auto without = platform::grabScreen(area);
+  ASSERT_TRUE(without);
+  const std::uint32_t beneath = test::rgbAt(*without, 3, g.height() / 2);
+  EXPECT_NE(beneath, seen);
+
+  // A repeated sequence changes nothing.
+  EXPECT_EQ(setTooltip(1, "Other", "t2"), visible("t2", false));
+  EXPECT_EQ(tooltip->panel(), panel);
+
+  // A newer sequence without text hides it, and the panel leaves the registry.
+  EXPECT_EQ(setTooltip(2, std::nullopt, "t3"), visible("t3", false));
+  EXPECT_EQ(tooltip->panel(), nullptr);
+  EXPECT_TRUE(test::waitUntil([&] { return registry.currentWindowIDs().empty(); }));
+  EXPECT_TRUE(test::waitUntil([&] {
+    const auto after = platform::grabScreen(area, platform::ExcludedWindows::keep);
+    return after && test::rgbAt(*after, 3, g.height() / 2) == beneath;
+  }));
+}
+
+TEST_F(ProtectedTooltipDesktopTest, MouseOutsideTheOwnerShowsNothing) {
+  mouse = {ownerBounds.x - 20, ownerBounds.y + 20};
+  EXPECT_EQ(setTooltip(1, "Pause", "m1"), visible("m1", false));
+  EXPECT_EQ(tooltip->panel(), nullptr);
+  EXPECT_TRUE(registry.currentWindowIDs().empty());
+}
+
+TEST_F(ProtectedTooltipDesktopTest, ALaterRequestWinsOverOneStillBeingPresented) {
+  // A screenshot in progress holds presentations back.
+  registry.beginScreenshot();
+  send(1, "First", "q1");
+  ASSERT_TRUE(test::waitUntil([&] { return tooltip->panel() != nullptr; }));
+  const TooltipPanel* first = tooltip->panel();
+  send(2, "Second", "q2");
+  ASSERT_TRUE(test::waitUntil([&] { return tooltip->panel() != nullptr && tooltip->panel() != first; }));
+  EXPECT_TRUE(out.lines().empty());
+  registry.finishScreenshot();
+  EXPECT_EQ(answer("q1"), visible("q1", false));
+  EXPECT_EQ(answer("q2"), visible("q2", true));
+  ASSERT_NE(tooltip->panel(), nullptr);
+  EXPECT_EQ(tooltip->panel()->label().text(), "Second");
+  EXPECT_TRUE(test::waitUntil([&] { return registry.currentWindowIDs().size() == 1; }));
+}
+
+TEST_F(ProtectedTooltipDesktopTest, AFailedFilterPushRetiresThePanelAndIsReported) {
+  registry.setFilterUpdater(std::nullopt, [](std::vector<std::uint32_t>,
+                                             RecordingCaptureWindowRegistry::FailableContinuation finish) {
+    finish(RecordingCaptureFilterError::unavailableDisplay(7).description());
+  });
+  test::StderrCapture errors;
+  const Json failed = setTooltip(1, "Pause", "f1");
+  EXPECT_EQ(failed["error"], (Json{{"code", "CAPTURE_ERROR"},
+                                   {"message", "ScreenCaptureKit could not resolve recording display ID: 7"}}));
+  EXPECT_EQ(tooltip->panel(), nullptr);
+  EXPECT_TRUE(registry.currentWindowIDs().empty());
+  // The retiring panel's own filter push fails too: only logged.
+  EXPECT_NE(errors.text().find("[tooltip] failed to update capture exclusions: "
+                               "ScreenCaptureKit could not resolve recording display ID: 7"),
+            std::string::npos)
+      << errors.text();
+  registry.setFilterUpdater();
+}
+
+}  // namespace
+}  // namespace marvokel::daemon
