@@ -10,6 +10,7 @@
 #include "app/config/SettingsStore.h"
 #include "app/config/SettingsWriter.h"
 #include "app/theme/Appearance.h"
+#include "app/main/FollowAppearance.h"
 #include "app/state/AppContext.h"
 #include "app/state/ApplySettings.h"
 #include "app/state/CameraPreviewPosition.h"
@@ -191,6 +192,25 @@ TEST(ChangeSetting, GoesThroughTheStoreRefreshesTheCopyAndFollowsTheAppearance) 
                  f.context);
   EXPECT_EQ(theme::current_mode(f.context.theme), theme::kLight);
   EXPECT_TRUE(f.shell->last_snapshot && !f.shell->last_snapshot->dark);
+}
+
+TEST(FollowSystemAppearance, OnlyAModeThatFollowsTheSystemChangesTheTheme) {
+  StateFixture f;
+  f.with_native_shell();
+  f.store().update([](SettingsConfig& s) { s.appearance.mode = "system"; });
+  theme::install(f.context.theme, theme::kLight, "default");
+
+  main::follow_system_appearance(f.context, theme::kLight);  // already light
+  EXPECT_TRUE(f.shell->calls.empty());
+  main::follow_system_appearance(f.context, theme::kDark);
+  EXPECT_EQ(theme::current_mode(f.context.theme), theme::kDark);
+  EXPECT_EQ(f.shell->calls, (std::vector<std::string>{"tray", "shortcuts"}));
+
+  // An explicit mode stays whatever the desktop does.
+  f.store().update([](SettingsConfig& s) { s.appearance.mode = "dark"; });
+  main::follow_system_appearance(f.context, theme::kLight);
+  EXPECT_EQ(theme::current_mode(f.context.theme), theme::kDark);
+  EXPECT_EQ(f.shell->calls.size(), 2u);
 }
 
 TEST(RememberDeviceToggle, WritesTheChosenFieldOnlyWhenAllowed) {

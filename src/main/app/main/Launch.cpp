@@ -19,6 +19,7 @@
 #include "app/main/ShellEvents.h"
 #include "app/state/AppContext.h"
 #include "app/system/Startup.h"
+#include "app/system/native/PortalAppearanceWatcher.h"
 #include "app/theme/Appearance.h"
 #include "app/theme/Fonts.h"
 #include "app/util/Resources.h"
@@ -54,8 +55,13 @@ void open_keep_alive(state::AppContext& context) {
     return;
   }
   context.keep_alive = std::move(*window);
-  // The anchor's appearance is the desktop's.
+  // The anchor's appearance is the desktop's; it follows every later change.
   main::follow_system_appearance(context, theme::system_is_dark(theme::kFollowSystem));
+  new native::PortalAppearanceWatcher(
+      [&context](std::uint32_t scheme) {
+        main::follow_system_appearance(context, theme::appearance_of_color_scheme(scheme));
+      },
+      context.keep_alive.get());
 }
 
 }  // namespace
