@@ -8,7 +8,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -75,20 +77,33 @@ class Program {
     return stderr_;
   }
   const std::string& stderr_text() const { return stderr_; }
+  // Collects standard error until it holds every one of `texts` (or the deadline).
+  bool wait_for_texts(const std::vector<std::string>& texts, std::chrono::milliseconds wait = kAppWait) {
+    const auto deadline = Clock::now() + wait;
+    auto all_there = [&] {
+      return std::ranges::all_of(texts, [&](const std::string& t) { return stderr_.find(t) != std::string::npos; });
+    };
+    while (!all_there()) {
+      if (Clock::now() >= deadline || !read_some(deadline)) return all_there();
+    }
+    return true;
+  }
 
  private:
-  // Reads standard error until its end (every writer gone) or the deadline.
+  // One read of standard error; false at its end (every writer gone) or the deadline.
+  bool read_some(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd entry{child_->stderr_fd().get(), POLLIN, 0};
+    if (::poll(&entry, 1, static_cast<int>(left)) <= 0) return Clock::now() < deadline;
+    char buffer[4096];
+    const ssize_t n = ::read(entry.fd, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    stderr_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
   void drain_stderr(Clock::time_point deadline) {
-    const int fd = child_->stderr_fd().get();
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return;
-      pollfd entry{fd, POLLIN, 0};
-      if (::poll(&entry, 1, static_cast<int>(left)) <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n <= 0) return;
-      stderr_.append(buffer, static_cast<std::size_t>(n));
+    while (read_some(deadline)) {
     }
   }
 
@@ -201,22 +216,28 @@ TEST(AppEndToEnd, IntentQuitStopsTheDaemonWithOneQuitLineOnceItStarted) {
 TEST(AppEndToEnd, UnloadableSettingsEndTheProcessWithStatusOneBeforeTheDaemonStarts) {
   struct Case {
     std::string what;
-    std::function<void(const AppFolders&)> prepare;
+    // Prepares the folders; answers the config folder to use.
+    std::function<std::filesystem::path(const AppFolders&)> prepare;
     std::string line;
   };
   const std::vector<Case> cases = {
       {"config.json is a folder",
-       [](const AppFolders& f) { std::filesystem::create_directories(f.config / "config.json"); },
+       [](const AppFolders& f) {
+         std::filesystem::create_directories(f.config / "config.json");
+         return f.config;
+       },
        "[settings] failed to load config: cannot read "},
       {"the config folder cannot be made",
-       [](const AppFolders& f) { std::ofstream(f.tree / "file") << "x"; },
+       [](const AppFolders& f) {
+         std::ofstream(f.tree / "file") << "x";
+         return f.tree / "file" / "config";
+       },
        "[settings] failed to load config: failed to create config directory "},
   };
   for (const auto& c : cases) {
     AppFolders folders;
-    c.prepare(folders);
     auto environment = folders.environment(FakeDaemon::program().string());
-    if (c.what == "the config folder cannot be made") environment["MARVOKEL_CONFIG_DIR"] = (folders.tree / "file" / "cfg").string();
+    environment["MARVOKEL_CONFIG_DIR"] = c.prepare(folders).string();
     FakeDaemon fake("ready\nhang\n");
     Program app({app_program()}, environment_with(environment));
     const auto status = app.wait_exit();
@@ -226,6 +247,30 @@ TEST(AppEndToEnd, UnloadableSettingsEndTheProcessWithStatusOneBeforeTheDaemonSta
     EXPECT_NE(app.stderr_text().find(c.line), std::string::npos) << c.what << ": " << app.stderr_text();
     EXPECT_TRUE(fake.starts().empty()) << c.what;
   }
+}
+
+TEST(AppEndToEnd, AFileArgumentOpensWithoutWaitingForTheDaemon) {
+  TempTree files;
+  files.add({"shot.png"});
+  const std::string shot = (files / "shot.png").string();
+  const std::string timeout_line = "[daemon] failed to start: Daemon ready timeout";
+  // A daemon that never becomes ready: the start gives up after its ready wait.
+  FakeDaemon fake("hang\n");
+  AppFolders with_file_folders, with_intent_folders;
+  Program with_file({app_program(), shot},
+                    environment_with(with_file_folders.environment(FakeDaemon::program().string())));
+  Program with_intent({app_program(), "--intent", "capture-area"},
+                      environment_with(with_intent_folders.environment(FakeDaemon::program().string())));
+  const std::string opened = "[intents] the screenshot editor (for " + shot + ") is not available in this build";
+  const std::string intent = "[intents] capture-area is not available in this build";
+
+  ASSERT_TRUE(with_file.wait_for_texts({opened, timeout_line})) << with_file.stop();
+  EXPECT_LT(with_file.stderr_text().find(opened), with_file.stderr_text().find(timeout_line))
+      << with_file.stderr_text();
+  // Without a file the daemon is started before the command line runs.
+  ASSERT_TRUE(with_intent.wait_for_texts({intent, timeout_line})) << with_intent.stop();
+  EXPECT_LT(with_intent.stderr_text().find(timeout_line), with_intent.stderr_text().find(intent))
+      << with_intent.stderr_text();
 }
 
 TEST(AppEndToEnd, ScriptsRunStartsTheApp) {

@@ -26,9 +26,7 @@ std::optional<std::string_view> argument_at(const std::vector<std::string>& argu
 
 void cli_line(std::string_view text) { fmt::print(stderr, "[cli] {}\n", text); }
 
-AfterCommandLine preview_window(state::AppContext& context, std::optional<std::string_view> target,
-                                std::optional<std::string_view> path) {
-  (void)context;
+AfterCommandLine preview_window(std::optional<std::string_view> target, std::optional<std::string_view> path) {
   if (target == "capture-preview" || target == "pin") {
     if (!path) {
       cli_line(fmt::format("--preview-window {} needs an image path", *target));
@@ -121,7 +119,7 @@ AfterCommandLine act_on_command_line(state::AppContext& context, const std::vect
     run_intent_by_name(context, argument_at(arguments, 2), argument_at(arguments, 3));
     return AfterCommandLine::ReclaimMemory;
   }
-  if (*first == "--preview-window") return preview_window(context, argument_at(arguments, 2), argument_at(arguments, 3));
+  if (*first == "--preview-window") return preview_window(argument_at(arguments, 2), argument_at(arguments, 3));
   if (*first == "--preview-overlay") return preview_overlay(argument_at(arguments, 2));
   open_path_argument(context, *first);
   return AfterCommandLine::ReclaimMemory;

@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include <fmt/format.h>
-#include <fmt/std.h>
 
 #include "app/config/SettingsConfig.h"
 #include "app/config/SettingsStore.h"
@@ -94,13 +93,13 @@ void install_shell_actions(state::AppContext& context) {
     intents::run_intent(context, code, anchor);
   };
   actions.open_video_editor = [](const std::optional<std::filesystem::path>& path) {
-    intents::log_unavailable(path ? fmt::format("the video editor (for {})", *path) : "the video editor");
+    intents::log_unavailable(path ? fmt::format("the video editor (for {})", path->string()) : "the video editor");
   };
   actions.open_settings = [](settings_page::SettingsPage page) {
     intents::log_unavailable(fmt::format("the settings window (page {})", settings_page::page_id(page)));
   };
   actions.open_image_path = [](const std::filesystem::path& path, bool) {
-    intents::log_unavailable(fmt::format("the screenshot editor (for {})", path));
+    intents::log_unavailable(fmt::format("the screenshot editor (for {})", path.string()));
   };
   actions.activate = [&context] { activate_application(context); };
   // The file-URL rule of the single-instance code goes here once it exists;
@@ -127,8 +126,7 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
 
   // Capture coordinator, tooltip state and the recording control's event
   // listener are created here once those parts exist.
-  context.app_state = state::AppState{client, settings};
-  context.update_state.set(std::nullopt);
+  context.app_state = state::AppState{client, settings};  // UpdateState starts empty
 
   const config::SettingsConfig current = settings->store()->snapshot();
   const std::uint8_t appearance = theme::system_is_dark(theme::parse_mode(current.appearance.mode));
