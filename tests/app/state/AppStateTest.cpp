@@ -292,3 +292,43 @@ TEST(CameraPreviewMoved, StoresOnlyWellFormedPositionEvents) {
 
 }  // namespace
 }  // namespace marvokel::state
+
+namespace marvokel::state {
+namespace {
+
+TEST(DockStateTest, OnlyTheFirstWindowBringsTheAppForwardAndClosesAreForgotten) {
+  test::qt_app();
+  AppContext context;
+  int activations = 0;
+  context.actions.activate = [&] { ++activations; };
+  QWidget first, second;
+  first.show();
+  second.show();
+
+  DockState::show_for_window(&first, context);
+  EXPECT_EQ(activations, 1);
+  DockState::show_for_window(&second, context);
+  DockState::show_for_window(&first, context);
+  EXPECT_EQ(activations, 1);
+  EXPECT_EQ(context.dock->size(), 2u);
+
+  first.close();
+  EXPECT_FALSE(context.dock->holds(&first));
+  EXPECT_TRUE(context.dock->holds(&second));
+  {
+    QWidget third;
+    DockState::show_for_window(&third, context);  // the set is not empty
+    EXPECT_EQ(activations, 1);
+  }  // destroyed without a close
+  EXPECT_EQ(context.dock->size(), 1u);
+  second.close();
+  EXPECT_EQ(context.dock->size(), 0u);
+
+  // Empty again: the next window brings the app forward once more.
+  QWidget fourth;
+  DockState::show_for_window(&fourth, context);
+  EXPECT_EQ(activations, 2);
+}
+
+}  // namespace
+}  // namespace marvokel::state

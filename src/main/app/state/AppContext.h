@@ -9,6 +9,7 @@
 #include "app/intents/ShellActions.h"
 #include "app/intents/ShellEventQueue.h"
 #include "app/state/AppState.h"
+#include "app/state/DockState.h"
 #include "app/state/NativeShellPort.h"
 #include "app/state/Permissions.h"
 #include "app/state/UpdateState.h"
@@ -34,6 +35,7 @@ struct AppContext {
   intents::ShellEventQueue shell_events;
   intents::ShellActions actions;
   QuitFlag quit;
+  std::unique_ptr<DockState> dock;       // from the first window that wants it
   std::unique_ptr<QWidget> keep_alive;  // the anchor window, once open
 };
 
