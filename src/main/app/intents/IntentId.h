@@ -40,15 +40,12 @@ inline constexpr std::size_t kIntentCount = 23;
 
 // Ids in code order.
 inline constexpr std::array<std::string_view, kIntentCount> kIntentIds = {
-    "all-in-one",     "capture-screen",   "capture-area",
-    "capture-window", "scroll-capture",   "capture-text",
-    "scan-qr-code",   "timer-capture",    "open-in-editor",
-    "open-clipboard-in-editor",           "pin",
-    "record-screen",  "record-area",      "record-window",
-    "open-in-video-editor",               "history",
-    "toggle-desktop-icons",               "open-settings",
-    "open-about",     "hide-tray-icon",   "open-issues",
-    "stop-recording", "quit",
+    "all-in-one", "capture-screen", "capture-area", "capture-window",
+    "scroll-capture", "capture-text", "scan-qr-code", "timer-capture",
+    "open-in-editor", "open-clipboard-in-editor", "pin", "record-screen",
+    "record-area", "record-window", "open-in-video-editor", "history",
+    "toggle-desktop-icons", "open-settings", "open-about", "hide-tray-icon",
+    "open-issues", "stop-recording", "quit",
 };
 
 // Codes 0-7 and 11-13 run without bringing the app forward.
