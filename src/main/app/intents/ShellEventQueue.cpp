@@ -1,6 +1,5 @@
 #include "app/intents/ShellEventQueue.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 
 namespace marvokel::intents {
@@ -20,7 +19,7 @@ void ShellEventQueue::start(Handler handler) {
 void ShellEventQueue::schedule_locked() {
   if (!handler_ || drain_scheduled_ || events_.empty()) return;
   drain_scheduled_ = true;
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { drain(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(&drain_target_, [this] { drain(); }, Qt::QueuedConnection);
 }
 
 void ShellEventQueue::drain() {

@@ -4,6 +4,8 @@
 #include <functional>
 #include <mutex>
 
+#include <QObject>
+
 #include "app/intents/ShellEvent.h"
 
 namespace marvokel::intents {
@@ -23,6 +25,9 @@ class ShellEventQueue {
   void schedule_locked();
   void drain();
 
+  // Drains are queued calls on this object, so a drain still pending when the
+  // queue goes away is dropped with it. Lives on the thread that made the queue.
+  QObject drain_target_;
   std::mutex mutex_;
   std::deque<ShellEvent> events_;  // guarded by mutex_
   Handler handler_;                // guarded by mutex_; set once by start
