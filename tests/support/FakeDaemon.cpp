@@ -11,6 +11,7 @@
 //   reply <k> [<json>]    answer request k with success and <json> as result
 //   fail <k> <code> <msg> answer request k with an error
 //   raw <k> <template>    write <template> with every "{id}" replaced by request k's id
+//   copy <from> <to>      copy the file <from> to <to> as it is now (nothing when missing)
 //   exit <status>         exit at once with <status>
 //   hang                  read and log lines until end of input, answer nothing, exit 0
 //   serve                 answer until end of input: system ping {"pong":true},
@@ -23,6 +24,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -151,6 +153,9 @@ int main() {
       for (std::size_t at = text.find("{id}"); at != std::string::npos; at = text.find("{id}", at + id.size()))
         text.replace(at, 4, id);
       fake.out(text);
+    } else if (command == "copy") {
+      std::ifstream in(first, std::ios::binary);
+      if (in) std::ofstream(after_first, std::ios::binary) << in.rdbuf();
     } else if (command == "exit") {
       return std::atoi(rest.c_str());
     } else if (command == "hang") {

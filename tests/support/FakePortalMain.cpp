@@ -1,7 +1,8 @@
 // A stand-in for the desktop's settings portal on the test session bus. It
 // owns org.freedesktop.portal.Desktop, answers org.freedesktop.appearance
 // color-scheme, prints "ready" once it can be called, and exits at the end of
-// its standard input.
+// its standard input. A line "changed N" on standard input sends the
+// SettingChanged signal for color-scheme N and prints "sent".
 //   marvokel-fake-portal --color-scheme N   answers N (ReadOne and Read)
 //   marvokel-fake-portal --legacy N         only the older Read (value in two variants)
 //   marvokel-fake-portal --missing          every key is unknown
@@ -89,9 +90,24 @@ int main(int argc, char** argv) {
   }
 
   QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-  QObject::connect(&input, &QSocketNotifier::activated, [&app] {
+  QByteArray pending;
+  QObject::connect(&input, &QSocketNotifier::activated, [&app, &bus, &pending] {
     char buffer[256];
-    if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) app.quit();
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) return app.quit();
+    pending.append(buffer, static_cast<int>(n));
+    for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+      const QByteArray line = pending.left(end).trimmed();
+      pending.remove(0, end + 1);
+      if (!line.startsWith("changed ")) continue;
+      QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"), kInterface,
+                                                       QStringLiteral("SettingChanged"));
+      signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+             << QVariant::fromValue(QDBusVariant(QVariant::fromValue(line.mid(8).toUInt())));
+      bus.send(signal);
+      std::printf("sent\n");
+      std::fflush(stdout);
+    }
   });
   std::printf("ready\n");
   std::fflush(stdout);

@@ -12,7 +12,10 @@ std::uint8_t parse_mode(std::string_view mode) {
 
 std::uint8_t system_is_dark(std::uint8_t mode) {
   if (mode != kFollowSystem) return mode;
-  const auto scheme = native::read_portal_color_scheme();
+  return appearance_of_color_scheme(native::read_portal_color_scheme());
+}
+
+std::uint8_t appearance_of_color_scheme(std::optional<std::uint32_t> scheme) {
   return scheme == native::kColorSchemePreferDark ? kDark : kLight;
 }
 

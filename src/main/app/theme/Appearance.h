@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace marvokel::theme {
@@ -14,6 +15,10 @@ inline constexpr std::uint8_t kDark = 2;
 // The settings text appearance.mode as a mode byte: exactly "light" or
 // "dark", anything else follows the system.
 std::uint8_t parse_mode(std::string_view mode);
+
+// The resolved appearance of a desktop color-scheme value: dark only for
+// "prefer dark"; light for every other value and for none.
+std::uint8_t appearance_of_color_scheme(std::optional<std::uint32_t> scheme);
 
 // A light or dark mode byte unchanged; for 0 the desktop's current
 // preference, read anew on every call (light when the desktop says nothing).

@@ -49,8 +49,11 @@ fs::path normal_components(const fs::path& relative) {
   return out;
 }
 
-std::optional<fs::path> find_resource(const LookupContext& context, const fs::path& relative,
-                                      std::string_view development_folder) {
+namespace {
+
+template <typename Matches>
+std::optional<fs::path> find_entry(const LookupContext& context, const fs::path& relative,
+                                   std::string_view development_folder, Matches matches) {
   const fs::path rel = normal_components(relative);
   if (rel.empty()) return std::nullopt;
   const fs::path dev = normal_components(fs::path(development_folder));
@@ -58,21 +61,33 @@ std::optional<fs::path> find_resource(const LookupContext& context, const fs::pa
   if (context.executable) {
     const fs::path folder = context.executable->parent_path();
     if (auto resources = installed_resources(*context.executable)) {
-      if (fs::path candidate = *resources / rel; regular_file_at(candidate)) return candidate;
-    } else if (fs::path candidate = folder / rel; regular_file_at(candidate)) {
+      if (fs::path candidate = *resources / rel; matches(candidate)) return candidate;
+    } else if (fs::path candidate = folder / rel; matches(candidate)) {
       return candidate;
     }
     if (context.development_root) {
       for (fs::path ancestor = folder;; ancestor = ancestor.parent_path()) {
-        if (fs::path candidate = ancestor / dev / rel; regular_file_at(candidate)) return candidate;
+        if (fs::path candidate = ancestor / dev / rel; matches(candidate)) return candidate;
         if (ancestor == ancestor.parent_path() || ancestor.empty()) break;
       }
     }
   }
   if (context.development_root) {
-    if (fs::path candidate = *context.development_root / dev / rel; regular_file_at(candidate)) return candidate;
+    if (fs::path candidate = *context.development_root / dev / rel; matches(candidate)) return candidate;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<fs::path> find_resource(const LookupContext& context, const fs::path& relative,
+                                      std::string_view development_folder) {
+  return find_entry(context, relative, development_folder, regular_file_at);
+}
+
+std::optional<fs::path> find_resource_folder(const LookupContext& context, const fs::path& relative,
+                                             std::string_view development_folder) {
+  return find_entry(context, relative, development_folder, directory_at);
 }
 
 std::optional<fs::path> find_resources_dir(const fs::path& relative, std::string_view development_folder) {

@@ -14,6 +14,7 @@ namespace marvokel::resources {
 // Development folders: where a resource lives in a checkout.
 inline constexpr std::string_view kSourceFolder = "src/main";  // daemon, FFmpeg, transcriber
 inline constexpr std::string_view kPublicFolder = "public";    // keyboard sounds
+inline constexpr std::string_view kResourcesFolder = "resources";  // UI fonts
 
 // An installed app sits in <prefix>/bin; its resources are in this folder of
 // <prefix>.
@@ -45,6 +46,11 @@ std::filesystem::path normal_components(const std::filesystem::path& relative);
 //   under the repository root.
 std::optional<std::filesystem::path> find_resource(const LookupContext& context, const std::filesystem::path& relative,
                                                    std::string_view development_folder);
+
+// The same lookup for a folder (symbolic links followed).
+std::optional<std::filesystem::path> find_resource_folder(const LookupContext& context,
+                                                          const std::filesystem::path& relative,
+                                                          std::string_view development_folder);
 
 std::optional<std::filesystem::path> find_resources_dir(const std::filesystem::path& relative,
                                                         std::string_view development_folder);

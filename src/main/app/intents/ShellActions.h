@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "app/intents/IntentId.h"
+#include "app/intents/SettingsPage.h"
+#include "app/intents/ShellEvent.h"
+
+namespace marvokel::intents {
+
+// The operations of other parts of the app that intents and the command line
+// lead to. Launch fills each one in; a window that is not part of this build
+// answers with a log line saying so. Tests put recorders in their place.
+// Main thread only.
+struct ShellActions {
+  // The capture workflow's dispatcher: every intent the shell does not carry
+  // out itself.
+  std::function<void(IntentCode, std::optional<Anchor>)> run_intent;
+  // The video editor, empty without a path.
+  std::function<void(std::optional<std::filesystem::path>)> open_video_editor;
+  std::function<void(settings_page::SettingsPage)> open_settings;
+  // Decodes the image off the main thread, then opens the screenshot editor;
+  // brings the app forward afterwards when asked.
+  std::function<void(const std::filesystem::path&, bool activate)> open_image_path;
+  // Brings the app to the front.
+  std::function<void()> activate;
+  // The path a file URL names, or none when the text is not a usable file URL.
+  std::function<std::optional<std::filesystem::path>(std::string_view)> path_from_file_url;
+  // Ends the UI application once quitting has stopped the daemon.
+  std::function<void()> terminate;
+};
+
+// "[intents] <what> is not available in this build", for the parts of the
+// app that do not exist yet.
+void log_unavailable(std::string_view what);
+
+}  // namespace marvokel::intents

@@ -1,0 +1,147 @@
+#include "app/main/CommandLine.h"
+
+#include <sys/stat.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "app/intents/IntentId.h"
+#include "app/intents/SettingsPage.h"
+#include "app/state/AppContext.h"
+#include "app/system/Notification.h"
+#include "common/text/Utf8.h"
+
+namespace marvokel::main {
+namespace {
+
+std::optional<std::string_view> argument_at(const std::vector<std::string>& arguments, std::size_t index) {
+  if (index < arguments.size()) return std::string_view(arguments[index]);
+  return std::nullopt;
+}
+
+void cli_line(std::string_view text) { fmt::print(stderr, "[cli] {}\n", text); }
+
+AfterCommandLine preview_window(std::optional<std::string_view> target, std::optional<std::string_view> path) {
+  if (target == "capture-preview" || target == "pin") {
+    if (!path) {
+      cli_line(fmt::format("--preview-window {} needs an image path", *target));
+      return AfterCommandLine::SkipReclaim;
+    }
+    intents::log_unavailable(target == "pin" ? "the pin window" : "the capture preview");
+  } else if (target == "toast") {
+    notification::notify_static("Capture failed", "No display available");
+  } else if (target == "tray-menu") {
+    intents::log_unavailable("the tray menu");
+  } else if (target == "recording-control") {
+    intents::log_unavailable("the recording-control panel");
+  } else {
+    cli_line(fmt::format("unknown --preview-window target: {}", debug_optional(target)));
+  }
+  return AfterCommandLine::ReclaimMemory;
+}
+
+AfterCommandLine preview_overlay(std::optional<std::string_view> kind) {
+  QScreen* display = QGuiApplication::primaryScreen();
+  if (!display && !QGuiApplication::screens().isEmpty()) display = QGuiApplication::screens().front();
+  if (!display) {
+    cli_line("no display to preview the overlay on");
+    return AfterCommandLine::SkipReclaim;
+  }
+  intents::log_unavailable(kind == "all-in-one" ? "the all-in-one overlay" : "the area overlay");
+  return AfterCommandLine::ReclaimMemory;
+}
+
+}  // namespace
+
+void run_intent_by_name(state::AppContext& context, std::optional<std::string_view> id,
+                        std::optional<std::string_view> extra) {
+  const auto code = id ? intents::intent_from_id(*id) : std::nullopt;
+  if (!code) {
+    cli_line("--intent needs a tray intent id");
+    return;
+  }
+  auto& actions = context.actions;
+  switch (*code) {
+    case intents::IntentCode::OpenInVideoEditor:
+      actions.open_video_editor(extra ? std::optional<std::filesystem::path>(*extra) : std::nullopt);
+      break;
+    case intents::IntentCode::OpenSettings:
+      actions.open_settings(settings_page::page_for(extra));
+      break;
+    default:
+      actions.run_intent(*code, std::nullopt);
+      break;
+  }
+  if (intents::activates(*code)) actions.activate();
+}
+
+bool opens_in_video_editor(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  if (extension.empty()) return false;
+  extension.erase(0, 1);  // the dot
+  // An extension that is not UTF-8 opens in the screenshot editor.
+  if (text::sanitize_utf8(extension) != extension) return false;
+  std::ranges::transform(extension, extension.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return extension == "marvokel" || extension == "mp4" || extension == "mov" || extension == "webm";
+}
+
+void open_path_argument(state::AppContext& context, std::string_view argument) {
+  auto& actions = context.actions;
+  std::optional<std::filesystem::path> path;
+  if (actions.path_from_file_url) path = actions.path_from_file_url(argument);
+  if (!path) path = std::filesystem::path(argument);
+  if (opens_in_video_editor(*path)) {
+    actions.open_video_editor(*path);
+    actions.activate();
+  } else {
+    actions.open_image_path(*path, true);
+  }
+}
+
+bool has_file_argument(const std::vector<std::string>& arguments) {
+  const auto first = argument_at(arguments, 1);
+  if (!first || first->starts_with("--")) return false;
+  struct stat info {};
+  return ::stat(std::string(*first).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+AfterCommandLine act_on_command_line(state::AppContext& context, const std::vector<std::string>& arguments) {
+  const auto first = argument_at(arguments, 1);
+  if (!first) return AfterCommandLine::ReclaimMemory;
+  if (*first == "--intent") {
+    run_intent_by_name(context, argument_at(arguments, 2), argument_at(arguments, 3));
+    return AfterCommandLine::ReclaimMemory;
+  }
+  if (*first == "--preview-window") return preview_window(argument_at(arguments, 2), argument_at(arguments, 3));
+  if (*first == "--preview-overlay") return preview_overlay(argument_at(arguments, 2));
+  open_path_argument(context, *first);
+  return AfterCommandLine::ReclaimMemory;
+}
+
+std::string debug_optional(std::optional<std::string_view> text) {
+  if (!text) return "None";
+  std::string out = "Some(\"";
+  for (const char c : *text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
+        else out += c;
+    }
+  }
+  return out + "\")";
+}
+
+}  // namespace marvokel::main

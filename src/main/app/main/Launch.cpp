@@ -1,0 +1,158 @@
+#include "app/main/Launch.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QWidget>
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "app/config/SettingsConfig.h"
+#include "app/config/SettingsStore.h"
+#include "app/daemon/DaemonPath.h"
+#include "app/intents/Intents.h"
+#include "app/main/CommandLine.h"
+#include "app/main/FollowAppearance.h"
+#include "app/main/ShellEvents.h"
+#include "app/state/AppContext.h"
+#include "app/system/Startup.h"
+#include "app/system/native/PortalAppearanceWatcher.h"
+#include "app/theme/Appearance.h"
+#include "app/theme/Fonts.h"
+#include "app/util/Resources.h"
+#include "app/windows/keepalive/KeepAlive.h"
+
+namespace marvokel::app {
+namespace {
+
+void start_daemon(const std::shared_ptr<daemon::DaemonClient>& client, bool file_argument) {
+  if (!file_argument) {
+    client->start_logged();
+    return;
+  }
+  // The file opens at once; the daemon becomes ready meanwhile.
+  QThreadPool::globalInstance()->start([client] {
+    if (client->start_logged()) {
+      // The capture overlay is prewarmed here once the capture workflow exists.
+    }
+  });
+}
+
+void register_ui_fonts() {
+  const auto folder = resources::find_resource_folder(resources::current_context(), "fonts", resources::kResourcesFolder);
+  auto registered = folder ? theme::register_fonts(*folder)
+                           : std::expected<void, std::string>(std::unexpected(std::string("no fonts folder found")));
+  if (!registered) fmt::print(stderr, "[fonts] Geist could not be registered: {}\n", registered.error());
+}
+
+void open_keep_alive(state::AppContext& context) {
+  auto window = keepalive::open_anchor_window();
+  if (!window) {
+    fmt::print(stderr, "[keepalive] failed to open anchor window: {}\n", window.error());
+    return;
+  }
+  context.keep_alive = std::move(*window);
+  // The anchor's appearance is the desktop's; it follows every later change.
+  main::follow_system_appearance(context, theme::system_is_dark(theme::kFollowSystem));
+  new native::PortalAppearanceWatcher(
+      [&context](std::uint32_t scheme) {
+        main::follow_system_appearance(context, theme::appearance_of_color_scheme(scheme));
+      },
+      context.keep_alive.get());
+}
+
+}  // namespace
+
+std::shared_ptr<daemon::DaemonClient> create_daemon_client(const std::shared_ptr<config::SettingsHandle>& settings,
+                                                           std::filesystem::path daemon_path,
+                                                           daemon::DaemonClientTimings timings) {
+  daemon::DaemonClientOptions options;
+  options.timings = timings;
+  // Desktop icons the app hid are shown again here once the hider exists.
+  options.quit_preparation.save_changed_settings = [weak = std::weak_ptr(settings)] {
+    if (auto handle = weak.lock()) handle->store()->flush(*handle);
+  };
+  return daemon::DaemonClient::create(std::move(daemon_path), std::move(options));
+}
+
+void activate_application(state::AppContext& context) {
+  QWidget* front = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible() || window == context.keep_alive.get()) continue;
+    window->raise();
+    front = window;
+  }
+  if (front) front->activateWindow();
+}
+
+void install_shell_actions(state::AppContext& context) {
+  auto& actions = context.actions;
+  actions.run_intent = [&context](intents::IntentCode code, std::optional<intents::Anchor> anchor) {
+    intents::run_intent(context, code, anchor);
+  };
+  actions.open_video_editor = [](const std::optional<std::filesystem::path>& path) {
+    intents::log_unavailable(path ? fmt::format("the video editor (for {})", path->string()) : "the video editor");
+  };
+  actions.open_settings = [](settings_page::SettingsPage page) {
+    intents::log_unavailable(fmt::format("the settings window (page {})", settings_page::page_id(page)));
+  };
+  actions.open_image_path = [](const std::filesystem::path& path, bool) {
+    intents::log_unavailable(fmt::format("the screenshot editor (for {})", path.string()));
+  };
+  actions.activate = [&context] { activate_application(context); };
+  // The file-URL rule of the single-instance code goes here once it exists;
+  // until then every argument is taken as a path.
+  actions.path_from_file_url = {};
+  actions.terminate = [] { QCoreApplication::quit(); };
+}
+
+std::optional<int> on_launch(state::AppContext& context, const std::vector<std::string>& arguments) {
+  // Idle memory reclaim after every window close: hooked here once it exists.
+  // The instance-command task starts here, with the single-instance code.
+  const bool file_argument = main::has_file_argument(arguments);
+  // No activation policy to set: without a window the app shows nothing but its tray icon.
+
+  auto loaded = config::SettingsConfig::load();
+  if (!loaded) {
+    fmt::print(stderr, "[settings] failed to load config: {}\n", loaded.error());
+    return 1;
+  }
+  auto settings = std::make_shared<config::SettingsHandle>(std::move(*loaded));
+
+  auto client = create_daemon_client(settings, daemon::resolve_daemon_path());
+  start_daemon(client, file_argument);
+
+  // Capture coordinator, tooltip state and the recording control's event
+  // listener are created here once those parts exist.
+  context.app_state = state::AppState{client, settings};  // UpdateState starts empty
+
+  const config::SettingsConfig current = settings->store()->snapshot();
+  const std::uint8_t appearance = theme::system_is_dark(theme::parse_mode(current.appearance.mode));
+  register_ui_fonts();
+  context.theme.init_provider();
+  theme::install(context.theme, appearance, current.appearance.theme);
+
+  // Editor and overlay key bindings, and (without a file argument) the
+  // capture prewarm, come here with the editor and the capture workflow.
+
+  startup::sync_launch_at_login(current.general.start_on_login);
+
+  // The shell snapshot and shortcut bindings feed the tray and the global
+  // shortcuts here once they exist (state::build_snapshot,
+  // state::shortcut_bindings); then the prewarmed overlay window and the
+  // update-check loop.
+
+  main::dispatch_app_events(context);
+  open_keep_alive(context);
+
+  // Onboarding opens here once its window exists.
+
+  if (main::act_on_command_line(context, arguments) == main::AfterCommandLine::ReclaimMemory) {
+    // The idle memory reclaim check runs here once it exists.
+  }
+  return std::nullopt;
+}
+
+}  // namespace marvokel::app

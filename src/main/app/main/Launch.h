@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/config/SettingsHandle.h"
+#include "app/daemon/DaemonClient.h"
+
+namespace marvokel::state {
+struct AppContext;
+}
+
+namespace marvokel::app {
+
+// The daemon client of this app: its quit preparation writes the settings
+// changed since the last save before the daemon is told to quit.
+std::shared_ptr<daemon::DaemonClient> create_daemon_client(const std::shared_ptr<config::SettingsHandle>& settings,
+                                                           std::filesystem::path daemon_path,
+                                                           daemon::DaemonClientTimings timings = {});
+
+// The actions of the shell for this build (windows that do not exist yet
+// answer with a log line).
+void install_shell_actions(state::AppContext& context);
+
+// Runs once the UI application is up, on the main thread: the launch
+// sequence, from loading the settings to acting on the command line.
+// `arguments` start with the program path. Answers an exit status when the
+// process must end now (1: the settings cannot be loaded).
+std::optional<int> on_launch(state::AppContext& context, const std::vector<std::string>& arguments);
+
+// Brings the app's visible windows to the front (the anchor window aside).
+void activate_application(state::AppContext& context);
+
+}  // namespace marvokel::app

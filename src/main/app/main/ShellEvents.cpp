@@ -1,0 +1,36 @@
+#include "app/main/ShellEvents.h"
+
+#include "app/state/AppContext.h"
+
+namespace marvokel::main {
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+
+}  // namespace
+
+void handle_app_event(state::AppContext& context, const intents::ShellEvent& event) {
+  std::visit(Overloaded{
+                 [&](const intents::RunIntent& e) { context.actions.run_intent(e.code, e.anchor); },
+                 [&](const intents::HotKey& e) {
+                   // An id that belongs to no registration is ignored.
+                   if (!context.native_shell) return;
+                   auto routed = context.native_shell->route_hotkey(e.id);
+                   if (routed && !std::holds_alternative<intents::HotKey>(*routed)) handle_app_event(context, *routed);
+                 },
+                 [](const intents::TrayClick&) { intents::log_unavailable("the tray menu"); },
+                 [](const intents::PreRecordingEscape&) { intents::log_unavailable("the recording control"); },
+                 [](const intents::ScrollCaptureEnter&) { intents::log_unavailable("scroll capture"); },
+                 [](const intents::ScrollCaptureEscape&) { intents::log_unavailable("scroll capture"); },
+             },
+             event);
+}
+
+void dispatch_app_events(state::AppContext& context) {
+  context.shell_events.start([&context](const intents::ShellEvent& event) { handle_app_event(context, event); });
+}
+
+}  // namespace marvokel::main

@@ -1,0 +1,88 @@
+#include "app/state/ApplySettings.h"
+
+#include "app/config/SettingsStore.h"
+#include "app/intents/IntentId.h"
+#include "app/state/AppContext.h"
+#include "app/state/RecordingPhase.h"
+#include "app/state/ShellSnapshot.h"
+#include "app/theme/Appearance.h"
+#include "common/text/Utf8.h"
+
+namespace marvokel::state {
+namespace {
+
+config::SettingsStore* store_of(AppContext& context) {
+  if (!context.app_state || !context.app_state->settings) return nullptr;
+  return context.app_state->settings->store().get();
+}
+
+}  // namespace
+
+std::vector<config::GlobalShortcut> shortcut_bindings(const config::SettingsConfig& settings) {
+  std::vector<config::GlobalShortcut> bindings;
+  for (auto& binding : settings.shortcuts.global_shortcuts()) {
+    if (text::trim_unicode_whitespace(binding.accelerator).empty()) continue;
+    const auto code = intents::intent_from_id(binding.intent);
+    if (!code || !intents::is_supported(*code)) continue;
+    bindings.push_back(std::move(binding));
+  }
+  return bindings;
+}
+
+void apply_settings(AppContext& context) {
+  auto* store = store_of(context);
+  if (!store) return;
+  const config::SettingsConfig settings = store->snapshot();
+  if (!context.native_shell) return;
+  // Nothing hides desktop icons until the desktop-icon hider exists.
+  const SnapshotInputs inputs{context.update_state.current(), false, is_recording()};
+  context.native_shell->update_tray(build_snapshot(settings, inputs));
+  context.native_shell->register_shortcuts(shortcut_bindings(settings));
+}
+
+void change_setting(const SettingDescriptor& descriptor, bool value, config::SettingsConfig& window_copy,
+                    AppContext& context) {
+  auto* store = store_of(context);
+  if (!store) return;
+  if (value && descriptor.needs_accessibility && !context.permissions->accessibility_trusted()) {
+    context.permissions->prompt_for_accessibility();
+    return;
+  }
+
+  const config::SettingsConfig before = store->snapshot();
+  store->update([&](config::SettingsConfig& settings) { descriptor.set(settings, value); });
+  window_copy = store->snapshot();
+  apply_settings(context);
+
+  // A changed preview corner closes the open capture preview once previews exist.
+  // Changed shortcuts rebuild the editor and overlay key bindings once those exist.
+  if (before.appearance.mode != window_copy.appearance.mode || before.appearance.theme != window_copy.appearance.theme) {
+    const auto resolved = theme::system_is_dark(theme::parse_mode(window_copy.appearance.mode));
+    theme::reinstall(context.theme, resolved, window_copy.appearance.theme);
+  }
+}
+
+void remember_device_toggle(bool skip, bool all_in_one, RecordingDevice device, bool value, AppContext& context) {
+  if (skip) return;
+  auto* store = store_of(context);
+  if (!store) return;
+  if (all_in_one && !store->snapshot().all_in_one.remember_choices) return;
+  store->update([&](config::SettingsConfig& s) {
+    if (all_in_one) {
+      auto& choices = s.all_in_one.recording;
+      switch (device) {
+        case RecordingDevice::SystemAudio: choices.system_audio = value; break;
+        case RecordingDevice::Microphone: choices.mic_enabled = value; break;
+        case RecordingDevice::Camera: choices.camera_enabled = value; break;
+      }
+    } else {
+      switch (device) {
+        case RecordingDevice::SystemAudio: s.recording.system_audio = value; break;
+        case RecordingDevice::Microphone: s.recording.mic_enabled = value; break;
+        case RecordingDevice::Camera: s.recording.camera.enabled = value; break;
+      }
+    }
+  });
+}
+
+}  // namespace marvokel::state

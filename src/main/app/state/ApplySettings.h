@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "app/config/SettingsConfig.h"
+
+namespace marvokel::state {
+
+struct AppContext;
+
+// The global shortcuts to register, in registration order, leaving out texts
+// that are empty after trimming and intents this desktop cannot run.
+std::vector<config::GlobalShortcut> shortcut_bindings(const config::SettingsConfig& settings);
+
+// Re-applies the current settings to the tray and the global shortcuts: a
+// tray update with a fresh snapshot, then the shortcut registration. Does
+// nothing before the native shell exists.
+void apply_settings(AppContext& context);
+
+// One switch of the settings window.
+struct SettingDescriptor {
+  std::function<void(config::SettingsConfig&, bool)> set;
+  bool needs_accessibility = false;
+};
+
+// Applies one change made in the settings window: turning on an option that
+// needs accessibility without the permission only shows the system prompt;
+// otherwise the setter runs through the store, `window_copy` is refreshed,
+// the settings are re-applied and a changed appearance re-installs the theme.
+void change_setting(const SettingDescriptor& descriptor, bool value, config::SettingsConfig& window_copy,
+                    AppContext& context);
+
+enum class RecordingDevice : std::uint8_t { SystemAudio = 0, Microphone = 1, Camera = 2 };
+
+// Writes a device switch of the recording control back into the settings
+// (all-in-one recordings only while their choices are remembered).
+void remember_device_toggle(bool skip, bool all_in_one, RecordingDevice device, bool value, AppContext& context);
+
+}  // namespace marvokel::state

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "app/config/ShortcutsConfig.h"
+#include "app/intents/ShellEvent.h"
+#include "app/state/ShellSnapshot.h"
+
+namespace marvokel::state {
+
+// The tray icon and the global shortcuts as the rest of the shell drives
+// them. The app holds none until both are up; until then applying the
+// settings changes nothing native. Main thread only.
+class NativeShellPort {
+ public:
+  virtual ~NativeShellPort() = default;
+  virtual void update_tray(const ShellSnapshot& snapshot) = 0;
+  // Replaces every registered global shortcut.
+  virtual void register_shortcuts(const std::vector<config::GlobalShortcut>& bindings) = 0;
+  // The event a pressed hot key stands for (a temporary key's own event, or
+  // its intent with the tray icon as anchor); none for an unregistered id.
+  virtual std::optional<intents::ShellEvent> route_hotkey(std::uint32_t id) = 0;
+};
+
+}  // namespace marvokel::state

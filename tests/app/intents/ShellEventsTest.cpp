@@ -1,0 +1,82 @@
+// Shell events reach the main thread in order and are routed by kind.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/main/ShellEvents.h"
+#include "app/state/AppContext.h"
+#include "app/intents/RecordingActions.h"
+#include "support/QtApp.h"
+#include "support/QtWait.h"
+#include "support/StderrCapture.h"
+
+namespace marvokel::main {
+namespace {
+
+using intents::Anchor;
+using intents::IntentCode;
+
+// Hot keys as a registration would map them.
+class FakeNativeShell : public state::NativeShellPort {
+ public:
+  std::map<std::uint32_t, intents::ShellEvent> routes;
+  void update_tray(const state::ShellSnapshot&) override {}
+  void register_shortcuts(const std::vector<config::GlobalShortcut>&) override {}
+  std::optional<intents::ShellEvent> route_hotkey(std::uint32_t id) override {
+    const auto it = routes.find(id);
+    if (it == routes.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+TEST(ShellEvents, EventsPushedBeforeTheTaskStartsWaitAndRunInOrder) {
+  test::qt_app();
+  state::AppContext context;
+  test::RecordingActions recorder(context);
+  const Anchor tray{QRectF(10, 0, 24, 24), 2.0};
+  context.shell_events.push(intents::RunIntent{IntentCode::CaptureArea, std::nullopt});
+  context.shell_events.push(intents::RunIntent{IntentCode::RecordScreen, tray});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(recorder.calls.empty());
+
+  dispatch_app_events(context);
+  // Pushed from another thread while the task runs.
+  std::thread([&] { context.shell_events.push(intents::RunIntent{IntentCode::History, std::nullopt}); }).join();
+  ASSERT_TRUE(test::run_until([&] { return recorder.calls.size() == 3; }));
+  // Shell events never bring the app forward themselves.
+  EXPECT_EQ(recorder.calls,
+            (std::vector<std::string>{"intent capture-area", "intent record-screen anchored", "intent history"}));
+}
+
+TEST(ShellEvents, HotKeysRunTheirRegisteredIntentAndUnknownIdsAreIgnored) {
+  test::qt_app();
+  state::AppContext context;
+  test::RecordingActions recorder(context);
+
+  // Before the native shell exists no hot key belongs to a registration.
+  handle_app_event(context, intents::HotKey{7});
+  EXPECT_TRUE(recorder.calls.empty());
+
+  auto shell = std::make_unique<FakeNativeShell>();
+  shell->routes.emplace(7, intents::RunIntent{IntentCode::CaptureWindow, Anchor{QRectF(1, 2, 3, 4), 1.0}});
+  context.native_shell = std::move(shell);
+  handle_app_event(context, intents::HotKey{7});
+  handle_app_event(context, intents::HotKey{8});
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"intent capture-window anchored"}));
+}
+
+TEST(ShellEvents, EventsForPartsNotInThisBuildSaySo) {
+  test::qt_app();
+  state::AppContext context;
+  test::RecordingActions recorder(context);
+  test::StderrCapture capture;
+  handle_app_event(context, intents::TrayClick{});
+  handle_app_event(context, intents::ScrollCaptureEnter{});
+  EXPECT_EQ(capture.text(),
+            "[intents] the tray menu is not available in this build\n"
+            "[intents] scroll capture is not available in this build\n");
+  EXPECT_TRUE(recorder.calls.empty());
+}
+
+}  // namespace
+}  // namespace marvokel::main
