@@ -183,6 +183,35 @@ TEST(AppEndToEnd, StartsTheDaemonAsItsChildAndCarriesOnOnceItIsReady) {
   EXPECT_EQ(log.find("[settings]"), std::string::npos) << log;
 }
 
+TEST(AppEndToEnd, ASecondLaunchHandsItsIntentToTheRunningInstance) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
+  AppFolders folders;
+  // A lock file left behind, naming a live process that is not the app (this
+  // test): no lock is held on it, so it is stale.
+  std::filesystem::create_directories(folders.config);
+  std::ofstream(folders.config / "marvokel-app.lock") << ::getpid() << "\n";
+
+  const auto environment = environment_with(folders.environment(std::nullopt));
+  Program first({app_program()}, environment);
+  const auto socket = folders.config / "marvokel-app.sock";
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::is_socket(socket); })) << first.stop();
+  EXPECT_EQ(std::filesystem::status(socket).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // Commands are carried out from the start of the launch on; wait until it got that far.
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(folders.autostart); })) << first.stop();
+
+  Program second({app_program(), "--intent", "record-area", "a", "b"}, environment);
+  const auto status = second.wait_exit();
+  ASSERT_TRUE(status) << second.stop();
+  EXPECT_TRUE(status->success()) << second.stderr_text();
+  EXPECT_NE(second.stderr_text().find("[single-instance] another Marvokel App instance is running \u2014 exiting"),
+            std::string::npos)
+      << second.stderr_text();
+
+  EXPECT_TRUE(first.wait_for_texts({"[intents] record-area is not available in this build"})) << first.stop();
+  first.stop();
+}
+
 TEST(AppEndToEnd, IntentQuitStopsTheDaemonWithOneQuitLineOnceItStarted) {
   struct Case {
     std::string script;
@@ -227,12 +256,13 @@ TEST(AppEndToEnd, UnloadableSettingsEndTheProcessWithStatusOneBeforeTheDaemonSta
          return f.config;
        },
        "[settings] failed to load config: cannot read "},
+      // The instance lock in the config folder is the first thing to fail then.
       {"the config folder cannot be made",
        [](const AppFolders& f) {
          std::ofstream(f.tree / "file") << "x";
          return f.tree / "file" / "config";
        },
-       "[settings] failed to load config: failed to create config directory "},
+       "[single-instance] cannot take the instance lock: "},
   };
   for (const auto& c : cases) {
     AppFolders folders;

@@ -6,15 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "app/config/ConfigDir.h"
 #include "app/main/Launch.h"
 #include "app/state/AppContext.h"
+#include "app/system/single_instance/SingleInstance.h"
 
 namespace marvokel::app {
 
 int app_main(int argc, char** argv) {
-  // Single instance: the lock "marvokel-app.lock" in config::config_dir()
-  // is taken here (a second instance hands its command line over and exits
-  // 0), then the private socket opens with its server thread.
+  // Before any other thread or window: a second instance hands its command
+  // line to the running one and ends here.
+  const std::vector<std::string> raw_arguments(argv, argv + argc);
+  auto claim = single_instance::claim_instance(raw_arguments, config::config_dir());
+  if (!claim.primary) return claim.exit_status;
 
   QApplication application(argc, argv);
   application.setApplicationName(QStringLiteral("Marvokel"));
@@ -26,8 +30,9 @@ int app_main(int argc, char** argv) {
 
   state::AppContext context;
   install_shell_actions(context);
-  QTimer::singleShot(0, &application, [&context, &arguments] {
-    if (const auto status = on_launch(context, arguments)) QCoreApplication::exit(*status);
+  QTimer::singleShot(0, &application, [&context, &arguments, &claim] {
+    if (const auto status = on_launch(context, arguments, std::move(claim.primary->commands)))
+      QCoreApplication::exit(*status);
   });
   return application.exec();
 }

@@ -15,9 +15,11 @@
 #include "app/intents/Intents.h"
 #include "app/main/CommandLine.h"
 #include "app/main/FollowAppearance.h"
+#include "app/main/InstanceCommands.h"
 #include "app/main/ShellEvents.h"
 #include "app/state/AppContext.h"
 #include "app/system/Startup.h"
+#include "app/system/single_instance/FileUrl.h"
 #include "app/system/native/PortalAppearanceWatcher.h"
 #include "app/theme/Appearance.h"
 #include "app/theme/Fonts.h"
@@ -102,15 +104,14 @@ void install_shell_actions(state::AppContext& context) {
     intents::log_unavailable(fmt::format("the screenshot editor (for {})", path.string()));
   };
   actions.activate = [&context] { activate_application(context); };
-  // The file-URL rule of the single-instance code goes here once it exists;
-  // until then every argument is taken as a path.
-  actions.path_from_file_url = {};
+  actions.path_from_file_url = single_instance::path_from_argument;
   actions.terminate = [] { QCoreApplication::quit(); };
 }
 
-std::optional<int> on_launch(state::AppContext& context, const std::vector<std::string>& arguments) {
+std::optional<int> on_launch(state::AppContext& context, const std::vector<std::string>& arguments,
+                             single_instance::CommandReceiver commands) {
   // Idle memory reclaim after every window close: hooked here once it exists.
-  // The instance-command task starts here, with the single-instance code.
+  main::forward_instance_commands(std::move(commands), context);
   const bool file_argument = main::has_file_argument(arguments);
   // No activation policy to set: without a window the app shows nothing but its tray icon.
 

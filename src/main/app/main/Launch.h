@@ -8,6 +8,7 @@
 
 #include "app/config/SettingsHandle.h"
 #include "app/daemon/DaemonClient.h"
+#include "app/system/single_instance/CommandQueue.h"
 
 namespace marvokel::state {
 struct AppContext;
@@ -27,9 +28,11 @@ void install_shell_actions(state::AppContext& context);
 
 // Runs once the UI application is up, on the main thread: the launch
 // sequence, from loading the settings to acting on the command line.
-// `arguments` start with the program path. Answers an exit status when the
-// process must end now (1: the settings cannot be loaded).
-std::optional<int> on_launch(state::AppContext& context, const std::vector<std::string>& arguments);
+// `arguments` start with the program path; `commands` are the later
+// launches' commands, carried out from the start of the launch on. Answers an
+// exit status when the process must end now (1: the settings cannot be loaded).
+std::optional<int> on_launch(state::AppContext& context, const std::vector<std::string>& arguments,
+                             single_instance::CommandReceiver commands);
 
 // Brings the app's visible windows to the front (the anchor window aside).
 void activate_application(state::AppContext& context);
