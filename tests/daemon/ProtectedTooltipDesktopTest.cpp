@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QLabel>
 
 #include "daemon/DisplayCoordinates.h"
@@ -71,6 +72,29 @@ class ProtectedTooltipDesktopTest : public ::testing::Test {
   test::RecordingLineWriter out;
   RecordingControlModule module{out, std::make_shared<SystemIOSDeviceSource>(), tooltip};
 };
+
+TEST(TooltipLabelText, WrapsIntoAtMostFourLinesAndEndsACutTextWithAnEllipsis) {
+  test::ensureApplication();
+  const QFont font;
+  const double width = 120;
+  const QFontMetricsF metrics(font);
+
+  const QString shortText = QStringLiteral("Pause");
+  EXPECT_EQ(tooltipLabelText(shortText, font, width, 4), shortText);
+
+  QString longText;
+  for (int i = 0; i < 40; ++i) longText += QStringLiteral("word%1 ").arg(i);
+  const QStringList lines = tooltipLabelText(longText, font, width, 4).split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 4);
+  for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), width) << line.toStdString();
+  EXPECT_TRUE(lines.front().startsWith(QStringLiteral("word0")));
+  EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+
+  // Exactly four lines' worth is shown whole.
+  const QStringList whole = tooltipLabelText(lines.mid(0, 3).join(QLatin1Char(' ')) + QStringLiteral(" end"), font, width, 4)
+                                .split(QLatin1Char('\n'));
+  EXPECT_FALSE(whole.back().endsWith(QChar(0x2026)));
+}
 
 TEST_F(ProtectedTooltipDesktopTest, ShownUnderItsOwnerAndAbsentFromOurGrabs) {
   EXPECT_EQ(setTooltip(1, "Stop recording", "t1"), visible("t1", true));

@@ -74,6 +74,7 @@ TEST(PlatformWindowsTest, ListsClientWindowsFrontFirstWithTheirNamesAndOwner) {
     EXPECT_TRUE(w->onScreen());
     EXPECT_TRUE(w->ordinary());
     EXPECT_FALSE(w->captureExcluded);
+    EXPECT_EQ(w->opacity, 1.0);
   }
   EXPECT_EQ(back->bounds.width, 200);
   EXPECT_EQ(back->bounds.height, 120);
@@ -81,6 +82,17 @@ TEST(PlatformWindowsTest, ListsClientWindowsFrontFirstWithTheirNamesAndOwner) {
   // The window manager's frame sits around the client area, which is what `bounds` gives.
   EXPECT_GT(back->frameExtents.top, 0);
   EXPECT_EQ(back->outerBounds().y, back->bounds.y - back->frameExtents.top);
+
+  // The opacity hint reads as a fraction (0xFFFFFFFF is opaque).
+  ASSERT_EQ(test::runProgram({"xprop", "-id", std::to_string(ids[0]), "-f", "_NET_WM_WINDOW_OPACITY", "32c", "-set",
+                              "_NET_WM_WINDOW_OPACITY", "0"})
+                .code,
+            0);
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto now = listWindows();
+    const WindowInfo* w = find(now, ids[0]);
+    return w != nullptr && w->opacity == 0.0;
+  }));
 
   // A minimised window stays listed but is no longer on screen.
   ASSERT_EQ(test::runProgram({"xdotool", "windowminimize", "--sync", std::to_string(ids[1])}).code, 0);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include "daemon/DisplayCoordinates.h"
 #include "platform/Displays.h"
@@ -22,11 +23,11 @@ UpRect upRect(const platform::Rect& r, double primaryHeight) {
           static_cast<double>(r.width), static_cast<double>(r.height)};
 }
 
-// The owner's entry in the window list when it is on screen.
+// The owner's entry in the window list when it is on screen and not fully transparent.
 std::optional<platform::WindowInfo> visibleWindow(std::uint32_t windowID) {
   for (auto& window : platform::listWindows()) {
     if (window.id == windowID) {
-      if (!window.onScreen()) return std::nullopt;
+      if (!window.onScreen() || !(window.opacity > 0)) return std::nullopt;
       return std::move(window);
     }
   }
@@ -34,6 +35,30 @@ std::optional<platform::WindowInfo> visibleWindow(std::uint32_t windowID) {
 }
 
 }  // namespace
+
+QString tooltipLabelText(const QString& text, const QFont& font, double width, int maxLines) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  QStringList lines;
+  int rest = -1;  // where the text past the last allowed line starts
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (lines.size() == maxLines) {
+      rest = layout.lineAt(maxLines - 1).textStart();
+      break;
+    }
+    lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
+  }
+  layout.endLayout();
+  if (rest < 0) return lines.join(QLatin1Char('\n'));
+  lines.removeLast();
+  const QString remainder = text.mid(rest).simplified();
+  lines.push_back(QFontMetricsF(font).elidedText(remainder, Qt::ElideRight, width));
+  return lines.join(QLatin1Char('\n'));
+}
 
 TooltipOwner::TooltipOwner(std::uint32_t windowID, std::optional<UpRect> fallbackFrame)
     : windowID_(windowID), fallbackFrame_(fallbackFrame) {
@@ -139,6 +164,7 @@ void ProtectedTooltip::retire(std::shared_ptr<TooltipPanel> panel, std::function
 UpSize ProtectedTooltip::layout(TooltipPanel& panel, const TooltipScreen& screen) {
   const double m = maximumLabelWidth(screen);
   const QFontMetrics metrics(panel.label().font());
+  panel.label().setText(tooltipLabelText(panel.label().text(), panel.label().font(), m, kLabelMaximumLines));
   const QRect fits = metrics.boundingRect(QRect(0, 0, static_cast<int>(m), 80 * kLabelMaximumLines),
                                           Qt::TextWordWrap, panel.label().text());
   const double width = std::min(std::ceil(static_cast<double>(fits.width())), m);

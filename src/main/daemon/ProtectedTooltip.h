@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <QFont>
+#include <QString>
 #include <QWidget>
 
 #include "daemon/RecordingCaptureWindowRegistry.h"
@@ -33,6 +35,11 @@ class TooltipOwner {
 };
 
 // One tooltip panel: a rounded label, dark or light, that lets clicks through.
+// `text` word-wrapped at `width` into at most `maxLines` lines, each line
+// break written out; when more lines would be needed, the last one shows what
+// fits of the rest followed by an ellipsis.
+QString tooltipLabelText(const QString& text, const QFont& font, double width, int maxLines);
+
 class TooltipPanel final : public QWidget {
  public:
   TooltipPanel(const std::string& text, bool dark);

@@ -18,7 +18,7 @@ struct Pending {
   xcb_get_window_attributes_cookie_t attributes;
   xcb_get_geometry_cookie_t geometry;
   xcb_translate_coordinates_cookie_t origin;
-  xcb_get_property_cookie_t netName, wmName, wmClass, pid, state, desktop, type, extents, excluded;
+  xcb_get_property_cookie_t netName, wmName, wmClass, pid, state, desktop, type, extents, excluded, opacity;
 };
 
 std::string latin1ToUtf8(const std::vector<std::uint8_t>& bytes) {
@@ -88,7 +88,7 @@ std::vector<WindowInfo> listWindows() {
   const xcb_atom_t netPid = x.atom("_NET_WM_PID"), netState = x.atom("_NET_WM_STATE");
   const xcb_atom_t netDesktop = x.atom("_NET_WM_DESKTOP"), netType = x.atom("_NET_WM_WINDOW_TYPE");
   const xcb_atom_t netExtents = x.atom("_NET_FRAME_EXTENTS"), excludedMark = captureExclusionAtom(x);
-  const xcb_atom_t stateHidden = x.atom("_NET_WM_STATE_HIDDEN");
+  const xcb_atom_t stateHidden = x.atom("_NET_WM_STATE_HIDDEN"), netOpacity = x.atom("_NET_WM_WINDOW_OPACITY");
   const xcb_atom_t typeNormal = x.atom("_NET_WM_WINDOW_TYPE_NORMAL"), typeDialog = x.atom("_NET_WM_WINDOW_TYPE_DIALOG");
   const xcb_atom_t typeDesktop = x.atom("_NET_WM_WINDOW_TYPE_DESKTOP"), typeDock = x.atom("_NET_WM_WINDOW_TYPE_DOCK");
 
@@ -106,7 +106,8 @@ std::vector<WindowInfo> listWindows() {
                        requestProperty(c, w, netPid, XCB_ATOM_CARDINAL), requestProperty(c, w, netState, XCB_ATOM_ATOM),
                        requestProperty(c, w, netDesktop, XCB_ATOM_CARDINAL),
                        requestProperty(c, w, netType, XCB_ATOM_ATOM),
-                       requestProperty(c, w, netExtents, XCB_ATOM_CARDINAL), requestProperty(c, w, excludedMark)});
+                       requestProperty(c, w, netExtents, XCB_ATOM_CARDINAL), requestProperty(c, w, excludedMark),
+                       requestProperty(c, w, netOpacity, XCB_ATOM_CARDINAL)});
   }
 
   std::vector<WindowInfo> windows;
@@ -123,6 +124,7 @@ std::vector<WindowInfo> listWindows() {
     auto type = takeProperty(c, p.type, XCB_ATOM_ATOM);
     auto extents = takeProperty(c, p.extents, XCB_ATOM_CARDINAL);
     auto excluded = takeProperty(c, p.excluded);
+    auto opacity = takeProperty(c, p.opacity, XCB_ATOM_CARDINAL);
     // A window destroyed meanwhile answers BadWindow: it is simply gone.
     if (!attrs || !geometry || !origin || attrs->_class == XCB_WINDOW_CLASS_INPUT_ONLY) continue;
 
@@ -169,6 +171,10 @@ std::vector<WindowInfo> listWindows() {
         else continue;
         break;
       }
+    }
+    if (opacity) {
+      // 0xFFFFFFFF is fully opaque.
+      if (auto v = opacity->cardinals(); !v.empty()) info.opacity = v[0] / 4294967295.0;
     }
     if (extents) {
       if (auto v = extents->cardinals(); v.size() >= 4) {

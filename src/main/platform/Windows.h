@@ -26,6 +26,7 @@ struct WindowInfo {
   bool hidden = false;            // minimised or shaded (_NET_WM_STATE_HIDDEN)
   bool onCurrentDesktop = true;   // on the current workspace, or on all of them
   bool captureExcluded = false;   // carries our capture-exclusion mark
+  double opacity = 1.0;           // _NET_WM_WINDOW_OPACITY as 0..1; opaque without it
 
   // Visible to the user right now.
   bool onScreen() const { return viewable && !hidden && onCurrentDesktop; }
