@@ -7,6 +7,8 @@
 #include "common/protocol/DaemonContract.h"
 #include "daemon/DesktopHelperModule.h"
 #include "daemon/DesktopWallpaperModule.h"
+#include "daemon/FreezeScreenModule.h"
+#include "daemon/ScreenshotModule.h"
 #include "daemon/UnbuiltModule.h"
 #include "daemon/WindowSelectorModule.h"
 
@@ -19,8 +21,8 @@ void registerModules(Router& router, LineWriter& out) {
   router.registerModule(std::make_unique<UnbuiltModule<contract::QRCode>>(out));
   router.registerModule(std::make_unique<DesktopWallpaperModule>(out));
   router.registerModule(std::make_unique<WindowSelectorModule>(out));
-  router.registerModule(std::make_unique<UnbuiltModule<contract::FreezeScreen>>(out));
-  router.registerModule(std::make_unique<UnbuiltModule<contract::Screenshot>>(out));
+  router.registerModule(std::make_unique<FreezeScreenModule>(out));
+  router.registerModule(std::make_unique<ScreenshotModule>(out));
   router.registerModule(std::make_unique<DesktopHelperModule>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::RecordingOverlay>>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::RecordingControl>>(out));
