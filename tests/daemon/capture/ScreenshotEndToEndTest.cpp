@@ -5,6 +5,9 @@
 
 #include <QImage>
 
+#include "platform/CaptureExclusion.h"
+#include "platform/ScreenGrab.h"
+#include "platform/WindowStacking.h"
 #include "platform/Windows.h"
 #include "support/DaemonProcess.h"
 #include "support/ScopedEnv.h"
@@ -145,6 +148,52 @@ TEST_F(ScreenshotEndToEnd, FrozenFramesKeepTheOldPatternUntilReleased) {
   EXPECT_EQ(ask(daemon, "freeze-screen", "release")["result"], (Json{{"frozen", false}}));
   ASSERT_EQ(ask(daemon, "screenshot", "capture-area", area(shot, bounds, {{"cached", true}}))["success"], true);
   EXPECT_EQ(differingPixels(shot, after), 0);
+}
+
+TEST_F(ScreenshotEndToEnd, AnAreaAcrossTwoDisplaysIsComposedFromTheWindowList) {
+  TestMonitors monitors({{"left", {0, 0, 960, 1080}}, {"right", {960, 0, 960, 1080}}});
+  TestWindows fixture({"240x160+840+300:Across:" + fmt(kPattern)});
+  const platform::Rect bounds = clientBounds(fixture.ids()[0]);
+  ASSERT_LT(bounds.x, 960);
+  ASSERT_GT(bounds.right(), 960);
+  TestWindows cover({"100x80+900+340:Cover:" + fmt(kCover) + ":override"}, TestWindows::Wait::untilMapped);
+  const std::string expected = patternFile(tree, "across.png", bounds.width, bounds.height, kPattern);
+  const std::string shot = tree / "across-shot.png";
+  EXPECT_TRUE(waitUntil([&] {
+    const Json answer =
+        ask(daemon, "screenshot", "capture-area", area(shot, bounds, {{"excludedWindowIds", {cover.ids()[0]}}}));
+    return answer["success"] == true && differingPixels(shot, expected) == 0;
+  })) << "the listed cover is still in the capture";
+}
+
+TEST_F(ScreenshotEndToEnd, FreezeCoversStayBelowWindowsMarkedForExclusion) {
+  // Window contents kept from the start, so the fixture's part beneath the popup is there to freeze.
+  ASSERT_TRUE(platform::keepWindowContents());
+  TestWindows fixture({"200x150+600+500:Beneath:" + fmt(kPattern)});
+  TestWindows popup({"80x60+640+540:Popup:" + fmt(kCover) + ":override"}, TestWindows::Wait::untilMapped);
+  const platform::Rect popupArea{640, 540, 80, 60};
+  // Marked by this process, as the app marks its overlay windows.
+  platform::excludeFromCapture(popup.ids()[0]);
+  auto shows = [&](std::uint32_t colour, int ox, int oy) {
+    auto grab = platform::grabScreen(popupArea, platform::ExcludedWindows::keep);
+    if (!grab) return false;
+    for (int y = 0; y < grab->height; ++y)
+      for (int x = 0; x < grab->width; ++x) {
+        if (rgbAt(*grab, x, y) != checkerColour(colour, x + ox, y + oy)) return false;
+      }
+    return true;
+  };
+  ASSERT_TRUE(shows(kCover, 0, 0));
+  const platform::Rect beneath = clientBounds(fixture.ids()[0]);
+  ASSERT_EQ(ask(daemon, "freeze-screen", "freeze")["result"], (Json{{"frozen", true}}));
+  // The popup, repainted now, is seen: it stays above the cover.
+  popup.recolour(0, 0x2244EE);
+  EXPECT_TRUE(waitUntil([&] { return shows(0x2244EE, 0, 0); })) << "the cover hides the marked popup";
+  platform::includeInCapture(popup.ids()[0]);
+  platform::unmapNow(popup.ids()[0]);
+  EXPECT_TRUE(waitUntil([&] { return shows(kPattern, popupArea.x - beneath.x, popupArea.y - beneath.y); }))
+      << "the cover does not show the frozen fixture";
+  ASSERT_EQ(ask(daemon, "freeze-screen", "release")["result"], (Json{{"frozen", false}}));
 }
 
 TEST(FreezeTimingEndToEnd, OneLinePerFreezeOnlyWhenAsked) {
