@@ -35,6 +35,9 @@ using CaptureResult = std::expected<std::optional<QImage>, CaptureError>;
 
 inline constexpr std::chrono::milliseconds kScreenshotFrameTimeout{15000};
 
+// The filtered capture when the screen cannot leave windows out.
+inline const CaptureError kCannotExclude{5, "Cannot exclude capture controls without the X Composite extension"};
+
 // Rectangle tests of the global display space: edges belong to the containing rectangle.
 bool rectContainsRect(const QRectF& outer, const QRectF& inner);
 // A point on the far edges lies outside.

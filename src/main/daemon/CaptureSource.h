@@ -33,6 +33,8 @@ class CaptureSource {
  public:
   virtual ~CaptureSource() = default;
 
+  // Whether captures can leave windows out (the X server keeps window contents).
+  virtual bool canExcludeWindows() = 0;
   // The displays, primary first.
   virtual std::vector<CaptureDisplay> displays() = 0;
   // Those of `ids` that a capture can leave out (existing; with

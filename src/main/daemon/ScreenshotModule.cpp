@@ -173,6 +173,7 @@ void ScreenshotModule::captureArea(const CaptureAreaRequest& request, const std:
       registry_, request.excludedWindowIds,
       [&]() -> CaptureResult { return source.captureScreen(request.rect, {}); },
       [&](const std::set<std::uint32_t>& ids) -> CaptureResult {
+        if (!source.canExcludeWindows()) return std::unexpected(kCannotExclude);
         std::vector<QRectF> bounds;
         for (const CaptureDisplay& d : source.displays()) bounds.push_back(d.bounds);
         if (screenshotNeedsWindowListCapture(request.rect, bounds)) {

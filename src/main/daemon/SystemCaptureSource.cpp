@@ -58,6 +58,8 @@ std::optional<QImage> grabArea(const platform::Rect& area, const std::set<std::u
 
 }  // namespace
 
+bool SystemCaptureSource::canExcludeWindows() { return platform::keepWindowContents(); }
+
 std::vector<CaptureDisplay> SystemCaptureSource::displays() {
   std::vector<CaptureDisplay> result;
   for (const platform::Display& d : platform::listDisplays()) {

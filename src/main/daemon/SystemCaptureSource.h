@@ -7,6 +7,7 @@ namespace marvokel::daemon {
 // The X server's screen through the platform library. One pixel per point.
 class SystemCaptureSource final : public CaptureSource {
  public:
+  bool canExcludeWindows() override;
   std::vector<CaptureDisplay> displays() override;
   std::optional<std::set<std::uint32_t>> shareableWindows(const std::set<std::uint32_t>& ids,
                                                           bool onScreenOnly) override;

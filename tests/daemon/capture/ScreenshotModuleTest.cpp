@@ -145,6 +145,13 @@ TEST_F(ScreenshotModuleTest, LiveCapturesChooseTheirRouteAndReportFailures) {
   EXPECT_EQ(run("capture-area", area({{"path", path}, {"x", 95}}))["error"],
             (Json{{"code", "CAPTURE_FAILED"}, {"message", "Could not verify the capture window list"}}));
 
+  // A screen that cannot leave windows out refuses rather than show them.
+  source->excludes = false;
+  EXPECT_EQ(run("capture-area", area({{"path", path}}))["error"],
+            (Json{{"code", "CAPTURE_FAILED"},
+                  {"message", "Cannot exclude capture controls without the X Composite extension"}}));
+  source->excludes = true;
+
   // An unwritable path.
   EXPECT_EQ(run("capture-area", area({{"path", (tree / "missing" / "x.png").string()}}))["error"],
             (Json{{"code", "CAPTURE_FAILED"}, {"message", "Failed to capture the area"}}));

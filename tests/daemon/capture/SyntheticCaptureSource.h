@@ -28,6 +28,7 @@ class SyntheticCaptureSource final : public daemon::CaptureSource {
   std::optional<std::vector<std::optional<std::int64_t>>> onScreen = std::vector<std::optional<std::int64_t>>{};
   QColor screenColour = Qt::red;
   std::optional<QImage> windowImage;
+  bool excludes = true;
 
   // What the calls were given.
   struct Calls {
@@ -42,6 +43,7 @@ class SyntheticCaptureSource final : public daemon::CaptureSource {
     return calls_;
   }
 
+  bool canExcludeWindows() override { return excludes; }
   std::vector<daemon::CaptureDisplay> displays() override { return displayList; }
   std::optional<std::set<std::uint32_t>> shareableWindows(const std::set<std::uint32_t>& ids,
                                                           bool onScreenOnly) override {
