@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <thread>
 
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 #include <fmt/format.h>
 
 #include "daemon/SystemCaptureSource.h"
+#include "daemon/platform/ToolkitSync.h"
 #include "platform/WindowStacking.h"
 
 namespace marvokel::daemon {
@@ -17,12 +16,6 @@ namespace {
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Qt's own X connection, so our connection can restack the windows Qt made.
-xcb_connection_t* toolkitConnection() {
-  auto* x11 = qGuiApp == nullptr ? nullptr : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 == nullptr ? nullptr : x11->connection();
 }
 
 }  // namespace
@@ -117,7 +110,7 @@ void FreezeScreenModule::createOverlays() {
     frozen_.store({*images[i], rect, images[i]->width() / rect.width()});
     auto window = std::make_unique<FreezeCoverWindow>(rect.toAlignedRect(), *images[i]);
     window->show();
-    platform::roundTrip(toolkitConnection());
+    native::syncToolkitWindows();
     platform::stackBelowCaptureExcluded(static_cast<std::uint32_t>(window->winId()));
     overlayWindows_.push_back(std::move(window));
   }
