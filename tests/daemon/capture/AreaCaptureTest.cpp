@@ -1,7 +1,7 @@
 // Area captures that leave windows out, against a scripted screen.
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <limits>
 
 #include "daemon/AreaCapture.h"
 #include "daemon/capture/SyntheticCaptureSource.h"

@@ -1,6 +1,7 @@
 // Screenshots and the screen freeze through the built daemon, checked with ImageMagick's compare.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 
 #include <QImage>

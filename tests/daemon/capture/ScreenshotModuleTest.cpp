@@ -1,8 +1,6 @@
 // The screenshot and freeze-screen modules in process, against a scripted screen.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <regex>
 
 #include <QImageReader>
 
