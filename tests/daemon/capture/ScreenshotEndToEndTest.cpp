@@ -151,6 +151,23 @@ TEST_F(ScreenshotEndToEnd, FrozenFramesKeepTheOldPatternUntilReleased) {
   EXPECT_EQ(differingPixels(shot, after), 0);
 }
 
+TEST_F(ScreenshotEndToEnd, EachDisplayIsFrozenAndACachedAreaJoinsTheirFrames) {
+  TestMonitors monitors({{"left", {0, 0, 960, 1080}}, {"right", {960, 0, 960, 1080}}});
+  TestWindows fixture({"240x160+840+600:Joined:" + fmt(kPattern)});
+  const platform::Rect bounds = clientBounds(fixture.ids()[0]);
+  ASSERT_LT(bounds.x, 960);
+  ASSERT_GT(bounds.right(), 960);
+  const std::string before = patternFile(tree, "joined.png", bounds.width, bounds.height, kPattern);
+  const std::string shot = tree / "joined-shot.png";
+
+  ASSERT_EQ(ask(daemon, "freeze-screen", "freeze")["result"], (Json{{"frozen", true}}));
+  fixture.recolour(0, 0x11AA22);
+  const Json answer = ask(daemon, "screenshot", "capture-area", area(shot, bounds, {{"cached", true}}));
+  EXPECT_EQ(answer["result"], (Json{{"path", shot}, {"width", bounds.width}, {"height", bounds.height}}));
+  EXPECT_EQ(differingPixels(shot, before), 0);
+  EXPECT_EQ(ask(daemon, "freeze-screen", "release")["result"], (Json{{"frozen", false}}));
+}
+
 TEST_F(ScreenshotEndToEnd, AnAreaAcrossTwoDisplaysIsComposedFromTheWindowList) {
   TestMonitors monitors({{"left", {0, 0, 960, 1080}}, {"right", {960, 0, 960, 1080}}});
   TestWindows fixture({"240x160+840+300:Across:" + fmt(kPattern)});
