@@ -80,9 +80,14 @@ void FreezeScreenModule::handleRelease(const std::string& requestId) {
 void FreezeScreenModule::handlePrewarm(const std::string& requestId) {
   const auto displays = source_->displays();
   const QRectF frame = displays.empty() ? QRectF() : displays.front().bounds;
-  pool_.start([this, frame, requestId] {
+  const auto leaveOut = registry_.windowIds();
+  pool_.start([this, frame, leaveOut, requestId] {
     bool prewarmed = false;
-    if (!frame.isEmpty()) prewarmed = source_->captureScreen(frame, registry_.windowIds()).has_value();
+    if (!frame.isEmpty()) {
+      // Window contents start being kept now, so the first capture that leaves windows out finds them.
+      source_->canExcludeWindows();
+      prewarmed = source_->captureScreen(frame, leaveOut).has_value();
+    }
     respond(requestId, json::Json{{"prewarmed", prewarmed}});
   });
 }

@@ -174,6 +174,31 @@ TEST(PngWriteTest, WritesWholeFilesInPlaceAndNeverThroughALink) {
   EXPECT_EQ(files::read_file(target), before);
 }
 
+TEST(FreezePrewarmTest, CapturesThePrimaryDisplayOnceWhenThereIsOne) {
+  auto source = std::make_shared<test::SyntheticCaptureSource>();
+  FrozenFrameStore store;
+  test::CountingRegistry registry;
+  registry.ids = {900};
+  auto prewarm = [&] {
+    test::RecordingLineWriter out;
+    {
+      FreezeScreenModule module(out, source, store, registry);
+      module.handle("prewarm", std::nullopt, "p");
+    }
+    return out.single()["result"];
+  };
+  EXPECT_EQ(prewarm(), (Json{{"prewarmed", false}}));
+  EXPECT_TRUE(source->calls().screen.empty());
+
+  source->displayList = {{11, {0, 0, 300, 200}, 1.0}, {22, {300, 0, 100, 100}, 1.0}};
+  EXPECT_EQ(prewarm(), (Json{{"prewarmed", true}}));
+  const auto calls = source->calls();
+  ASSERT_EQ(calls.screen.size(), 1u);
+  EXPECT_EQ(calls.screen[0], QRectF(0, 0, 300, 200));
+  EXPECT_EQ(calls.leftOut[0], (std::set<std::uint32_t>{900}));
+  EXPECT_TRUE(store.crop({0, 0, 10, 10}) == std::nullopt) << "a prewarm freezes nothing";
+}
+
 TEST(FreezeTimingTest, SecondsInShortestForm) {
   EXPECT_EQ(freezeTimingLine(0.0123, 0.0246, 2),
             "[freeze-timing] capture=0.0123s present=0.0123s total=0.0246s displays=2\n");
