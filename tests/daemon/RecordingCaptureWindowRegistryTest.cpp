@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "daemon/CaptureWindowRegistryLink.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 
@@ -252,6 +253,33 @@ TEST_F(RegistryTest, WidgetsRegisterWithTheirNativeWindow) {
   EXPECT_EQ(marked, Ids{id});
   registry.unregisterWindow(plain);
   EXPECT_TRUE(registry.currentWindowIDs().empty());
+}
+
+}  // namespace
+}  // namespace marvokel::daemon
+
+namespace marvokel::daemon {
+namespace {
+
+// The screenshot and freeze modules see the process-wide registry: what the
+// overlays and the tooltip register is left out of captures, and screenshots
+// in progress are counted where the recording engine waits for them.
+TEST(CaptureWindowRegistryLink, CaptureModulesUseTheSharedRegistry) {
+  test::qt_app();
+  auto& shared = RecordingCaptureWindowRegistry::shared();
+  ScreenshotWindowRegistry& link = captureWindowRegistry();
+  const std::uint32_t id = 0x3FFFFF01;  // no such window: marking it is a no-op
+  shared.registerWindowID(id);
+  EXPECT_TRUE(link.windowIds().contains(id));
+
+  const int before = shared.activeScreenshots();
+  EXPECT_TRUE(link.beginScreenshot().contains(id));
+  EXPECT_EQ(shared.activeScreenshots(), before + 1);
+  link.finishScreenshot();
+  EXPECT_EQ(shared.activeScreenshots(), before);
+
+  shared.unregisterWindowID(id);
+  EXPECT_FALSE(link.windowIds().contains(id));
 }
 
 }  // namespace

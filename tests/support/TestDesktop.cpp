@@ -2,6 +2,7 @@
 
 #include "support/QtWait.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -55,6 +56,14 @@ TestWindows::TestWindows(const std::vector<std::string>& specs, Wait wait)
     return true;
   });
   if (!listed) throw std::runtime_error("test windows were not listed");
+}
+
+void TestWindows::recolour(std::size_t index, std::uint32_t colour) {
+  char command[64];
+  std::snprintf(command, sizeof command, "colour %zu %06X\n", index, colour);
+  host_.write(command);
+  const auto answer = host_.readLine();
+  if (!answer || *answer != "done") throw std::runtime_error("test windows did not repaint");
 }
 
 std::uint32_t checkerColour(std::uint32_t colour, int x, int y) {

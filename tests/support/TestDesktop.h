@@ -20,7 +20,8 @@ void ensureApplication();
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds wait = std::chrono::seconds(10));
 
 // Windows of another process (marvokel-test-windows), each given as
-// "WxH+X+Y:TITLE:RRGGBB"; gone when dropped. Ready once mapped and, with
+// "WxH+X+Y:TITLE:RRGGBB" (":override" appended: a popup the window manager
+// leaves alone, never listed); gone when dropped. Ready once mapped and, with
 // `untilListed`, once this process's window list shows every one of them.
 class TestWindows {
  public:
@@ -28,6 +29,8 @@ class TestWindows {
   explicit TestWindows(const std::vector<std::string>& specs, Wait wait = Wait::untilListed);
   const std::vector<std::uint32_t>& ids() const { return ids_; }
   pid_t pid() const { return host_.pid(); }
+  // Repaints the `index`-th window's checkerboard in `colour`; returns once the server has.
+  void recolour(std::size_t index, std::uint32_t colour);
 
  private:
   DaemonProcess host_;

@@ -1,16 +1,20 @@
 // marvokel-test-windows: puts plain windows of another process on the test
 // display, for tests that must not see their own process's windows.
 //
-//   marvokel-test-windows WxH+X+Y:TITLE:RRGGBB[:topstrut|:desktop] ...
+//   marvokel-test-windows WxH+X+Y:TITLE:RRGGBB[:topstrut|:desktop|:override] ...
 //
 // With ":topstrut" the window is a dock that keeps its own height free along
 // the top edge of the screen, across its own width (_NET_WM_STRUT_PARTIAL);
-// with ":desktop" it is the desktop window (_NET_WM_WINDOW_TYPE_DESKTOP).
+// with ":desktop" it is the desktop window (_NET_WM_WINDOW_TYPE_DESKTOP);
+// with ":override" the window manager leaves it alone (override-redirect),
+// like a popup, and it stays exactly where it is put.
 // Each window shows a checkerboard of 8-pixel squares, RRGGBB and black,
 // starting with RRGGBB at the client area's top-left corner; the server paints
 // it, so no drawing code runs here. An empty TITLE leaves the window without
 // a name. Prints "ready" and the window ids once every window is mapped, then
-// waits until standard input ends.
+// reads commands from standard input until it ends: "colour N RRGGBB" gives
+// the N-th window (from 0) that colour and answers "done" once the server has
+// repainted it.
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -28,6 +32,7 @@ struct Spec {
   std::uint32_t colour;
   bool topStrut;
   bool desktop;
+  bool override;
 };
 
 bool parse(const char* arg, Spec& spec) {
@@ -42,6 +47,9 @@ bool parse(const char* arg, Spec& spec) {
   const std::string desktop = ":desktop";
   spec.desktop = text.size() > desktop.size() && text.ends_with(desktop);
   if (spec.desktop) text.resize(text.size() - desktop.size());
+  const std::string overrideFlag = ":override";
+  spec.override = text.size() > overrideFlag.size() && text.ends_with(overrideFlag);
+  if (spec.override) text.resize(text.size() - overrideFlag.size());
   const char* rest = text.c_str();
   const char* colon = std::strrchr(rest, ':');
   if (colon == nullptr || std::sscanf(colon + 1, "%x", &colour) != 1) return false;
@@ -56,6 +64,22 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
   const xcb_atom_t a = r ? r->atom : 0;
   std::free(r);
   return a;
+}
+
+// The 16x16 tile of the checkerboard.
+xcb_pixmap_t makeTile(xcb_connection_t* c, xcb_screen_t* screen, std::uint32_t colour) {
+  const xcb_pixmap_t tile = xcb_generate_id(c);
+  xcb_create_pixmap(c, screen->root_depth, tile, screen->root, 16, 16);
+  const xcb_gcontext_t gc = xcb_generate_id(c);
+  std::uint32_t black = 0;
+  xcb_create_gc(c, gc, tile, XCB_GC_FOREGROUND, &black);
+  xcb_rectangle_t all{0, 0, 16, 16};
+  xcb_poly_fill_rectangle(c, tile, gc, 1, &all);
+  xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
+  xcb_rectangle_t squares[2] = {{0, 0, 8, 8}, {8, 8, 8, 8}};
+  xcb_poly_fill_rectangle(c, tile, gc, 2, squares);
+  xcb_free_gc(c, gc);
+  return tile;
 }
 
 }  // namespace
@@ -77,24 +101,12 @@ int main(int argc, char** argv) {
 
   std::vector<xcb_window_t> windows;
   for (const Spec& s : specs) {
-    // The 16x16 tile of the checkerboard.
-    const xcb_pixmap_t tile = xcb_generate_id(c);
-    xcb_create_pixmap(c, screen->root_depth, tile, screen->root, 16, 16);
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    std::uint32_t black = 0;
-    xcb_create_gc(c, gc, tile, XCB_GC_FOREGROUND, &black);
-    xcb_rectangle_t all{0, 0, 16, 16};
-    xcb_poly_fill_rectangle(c, tile, gc, 1, &all);
-    xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &s.colour);
-    xcb_rectangle_t squares[2] = {{0, 0, 8, 8}, {8, 8, 8, 8}};
-    xcb_poly_fill_rectangle(c, tile, gc, 2, squares);
-    xcb_free_gc(c, gc);
-
+    const xcb_pixmap_t tile = makeTile(c, screen, s.colour);
     const xcb_window_t w = xcb_generate_id(c);
-    const std::uint32_t values[] = {tile, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    const std::uint32_t values[] = {tile, s.override ? 1u : 0u, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
     xcb_create_window(c, screen->root_depth, w, screen->root, s.x, s.y, s.width, s.height, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK,
-                      values);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     xcb_free_pixmap(c, tile);
     const char wmClass[] = "marvokel-test-windows\0MarvokelTestWindows";
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
@@ -142,8 +154,22 @@ int main(int argc, char** argv) {
   std::printf("\n");
   std::fflush(stdout);
 
-  char buffer[64];
-  while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+  char line[128];
+  while (std::fgets(line, sizeof line, stdin) != nullptr) {
+    unsigned index = 0, colour = 0;
+    if (std::sscanf(line, "colour %u %x", &index, &colour) != 2 || index >= windows.size()) {
+      std::printf("bad command\n");
+      std::fflush(stdout);
+      continue;
+    }
+    const xcb_pixmap_t tile = makeTile(c, screen, colour);
+    xcb_change_window_attributes(c, windows[index], XCB_CW_BACK_PIXMAP, &tile);
+    xcb_free_pixmap(c, tile);
+    xcb_clear_area(c, 0, windows[index], 0, 0, 0, 0);
+    // A round trip: the server has repainted before the answer.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::printf("done\n");
+    std::fflush(stdout);
   }
   xcb_disconnect(c);
   return 0;

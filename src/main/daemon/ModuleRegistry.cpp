@@ -7,9 +7,11 @@
 #include "common/protocol/DaemonContract.h"
 #include "daemon/DesktopHelperModule.h"
 #include "daemon/DesktopWallpaperModule.h"
+#include "daemon/FreezeScreenModule.h"
 #include "daemon/MediaDevicesModule.h"
 #include "daemon/RecordingControlModule.h"
 #include "daemon/RecordingOverlayModule.h"
+#include "daemon/ScreenshotModule.h"
 #include "daemon/UnbuiltModule.h"
 #include "daemon/WindowSelectorModule.h"
 
@@ -22,8 +24,8 @@ void registerModules(Router& router, LineWriter& out) {
   router.registerModule(std::make_unique<UnbuiltModule<contract::QRCode>>(out));
   router.registerModule(std::make_unique<DesktopWallpaperModule>(out));
   router.registerModule(std::make_unique<WindowSelectorModule>(out));
-  router.registerModule(std::make_unique<UnbuiltModule<contract::FreezeScreen>>(out));
-  router.registerModule(std::make_unique<UnbuiltModule<contract::Screenshot>>(out));
+  router.registerModule(std::make_unique<FreezeScreenModule>(out));
+  router.registerModule(std::make_unique<ScreenshotModule>(out));
   router.registerModule(std::make_unique<DesktopHelperModule>(out));
   router.registerModule(std::make_unique<RecordingOverlayModule>(out));
   router.registerModule(std::make_unique<RecordingControlModule>(out));

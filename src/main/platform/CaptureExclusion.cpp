@@ -36,20 +36,32 @@ void excludeFromCapture(std::uint32_t window) {
   xcb_discard_reply(x->raw(), xcb_change_property_checked(x->raw(), XCB_PROP_MODE_REPLACE, window,
                                                           captureExclusionAtom(*x), XCB_ATOM_CARDINAL, 32, 1, &one)
                                   .sequence);
-  bool redirect = false;
   {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     if (std::find(r.windows.begin(), r.windows.end(), window) == r.windows.end()) r.windows.push_back(window);
-    redirect = x->hasComposite() && !std::exchange(r.redirected, true);
+  }
+  keepWindowContents();
+  xcb_flush(x->raw());
+}
+
+bool keepWindowContents() {
+  XConnection* x = XConnection::shared();
+  if (x == nullptr || !x->hasComposite()) return false;
+  bool redirect = false;
+  {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    redirect = !std::exchange(r.redirected, true);
   }
   if (redirect) {
     // Automatic redirection: the server still draws the screen itself, but
     // keeps each window's whole content, also where others cover it. It
     // coexists with a compositing manager's manual redirection.
     xcb_composite_redirect_subwindows(x->raw(), x->root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    xcb_flush(x->raw());
   }
-  xcb_flush(x->raw());
+  return true;
 }
 
 void includeInCapture(std::uint32_t window) {

@@ -19,6 +19,12 @@ void includeInCapture(std::uint32_t window);
 // This process's marked windows, in marking order.
 std::vector<std::uint32_t> captureExcludedWindows();
 
+// Asks the X server to keep every top-level window's whole content, also
+// where others cover it (Composite, automatic), once for this process, so
+// captures can leave any window out. Marking a window does it too. False
+// without Composite. Any thread.
+bool keepWindowContents();
+
 // Platform-internal: the atom of the mark.
 std::uint32_t captureExclusionAtom(XConnection& x);
 

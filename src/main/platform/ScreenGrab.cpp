@@ -6,6 +6,7 @@
 #include <xcb/shm.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/CaptureExclusion.h"
@@ -75,6 +76,11 @@ bool grabRoot(XConnection& x, const Rect& r, RgbaImage& out) {
                        imageFormatFor(x.screen()->root_depth, nullptr), out, 0, 0, Paint::replace);
 }
 
+std::vector<xcb_window_t> managedClients(XConnection& x) {
+  if (auto list = x.property(x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) return list->cardinals();
+  return {};
+}
+
 struct TopLevel {
   xcb_window_t window = 0;
   Rect outer;  // border included
@@ -96,11 +102,13 @@ xcb_window_t topLevelOf(XConnection& x, xcb_window_t window) {
   return XCB_NONE;
 }
 
-std::vector<TopLevel> topLevels(XConnection& x) {
+// The root's children bottom to top; nothing when the tree cannot be read.
+// Marked windows and the windows `alsoLeaveOut` names are `excluded`.
+std::optional<std::vector<TopLevel>> topLevels(XConnection& x, std::span<const std::uint32_t> alsoLeaveOut = {}) {
   xcb_connection_t* c = x.raw();
   std::vector<TopLevel> result;
   XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr));
-  if (!tree) return result;
+  if (!tree) return std::nullopt;
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
   const int count = xcb_query_tree_children_length(tree.get());
   const xcb_atom_t mark = captureExclusionAtom(x);
@@ -134,13 +142,12 @@ std::vector<TopLevel> topLevels(XConnection& x) {
 
   // Managed windows carry the mark on the client, inside the window manager's frame.
   std::vector<xcb_window_t> clients = captureExcludedWindows();
-  if (auto list = x.property(x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
-    const auto ids = list->cardinals();
-    std::vector<xcb_get_property_cookie_t> marks;
-    for (std::uint32_t id : ids) marks.push_back(requestProperty(c, id, mark));
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-      if (takeProperty(c, marks[i])) clients.push_back(ids[i]);
-    }
+  clients.insert(clients.end(), alsoLeaveOut.begin(), alsoLeaveOut.end());
+  const auto managed = managedClients(x);
+  std::vector<xcb_get_property_cookie_t> marks;
+  for (xcb_window_t id : managed) marks.push_back(requestProperty(c, id, mark));
+  for (std::size_t i = 0; i < managed.size(); ++i) {
+    if (takeProperty(c, marks[i])) clients.push_back(managed[i]);
   }
   for (xcb_window_t client : clients) {
     if (const xcb_window_t top = topLevelOf(x, client); top != XCB_NONE) excluded.insert(top);
@@ -193,21 +200,126 @@ void rebuild(XConnection& x, const Rect& grabArea, const Rect& clip, const std::
 
 }  // namespace
 
-std::expected<RgbaImage, std::string> grabScreen(const Rect& area, ExcludedWindows excluded) {
+namespace {
+
+std::expected<RgbaImage, std::string> grab(const Rect& area, bool leaveOut, std::span<const std::uint32_t> alsoLeaveOut) {
   XConnection* x = XConnection::shared();
   if (x == nullptr) return std::unexpected("No X display");
   const Rect r = intersect(area, {0, 0, x->screen()->width_in_pixels, x->screen()->height_in_pixels});
   if (r.empty()) return std::unexpected("The area is outside the screen");
   RgbaImage image(r.width, r.height);
   if (!grabRoot(*x, r, image)) return std::unexpected("The screen could not be read");
-  if (excluded == ExcludedWindows::leaveOut) {
-    const auto stack = topLevels(*x);
-    for (const TopLevel& t : stack) {
+  if (leaveOut) {
+    const auto stack = topLevels(*x, alsoLeaveOut);
+    if (!stack) return std::unexpected("The window tree could not be read");
+    for (const TopLevel& t : *stack) {
       if (!t.excluded || !t.drawn) continue;
-      if (const Rect clip = intersect(t.outer, r); !clip.empty()) rebuild(*x, r, clip, stack, image);
+      if (const Rect clip = intersect(t.outer, r); !clip.empty()) rebuild(*x, r, clip, *stack, image);
     }
   }
   return image;
+}
+
+}  // namespace
+
+std::expected<RgbaImage, std::string> grabScreen(const Rect& area, ExcludedWindows excluded) {
+  return grab(area, excluded == ExcludedWindows::leaveOut, {});
+}
+
+std::expected<RgbaImage, std::string> grabScreen(const Rect& area, std::span<const std::uint32_t> alsoLeaveOut) {
+  return grab(area, true, alsoLeaveOut);
+}
+
+std::expected<RgbaImage, std::string> composeWindows(const Rect& area, std::span<const std::uint32_t> windows) {
+  XConnection* x = XConnection::shared();
+  if (x == nullptr) return std::unexpected("No X display");
+  if (area.empty()) return std::unexpected("The area is empty");
+  auto stack = topLevels(*x);
+  if (!stack) return std::unexpected("The window tree could not be read");
+  std::unordered_set<xcb_window_t> wanted;
+  for (std::uint32_t id : windows) {
+    if (const xcb_window_t top = topLevelOf(*x, id); top != XCB_NONE) wanted.insert(top);
+  }
+  for (TopLevel& t : *stack) t.excluded = t.excluded || !wanted.contains(t.window);
+  RgbaImage image(area.width, area.height);  // transparent
+  const Rect onRoot = intersect(area, {0, 0, x->screen()->width_in_pixels, x->screen()->height_in_pixels});
+  // Painted like the part beneath a left-out window: background, then the wanted windows.
+  if (!onRoot.empty()) rebuild(*x, area, onRoot, *stack, image);
+  return image;
+}
+
+std::optional<std::vector<std::uint32_t>> onScreenWindowIds() {
+  XConnection* x = XConnection::shared();
+  if (x == nullptr) return std::nullopt;
+  const auto stack = topLevels(*x);
+  if (!stack) return std::nullopt;
+  std::unordered_map<xcb_window_t, xcb_window_t> clientOf;
+  for (xcb_window_t client : managedClients(*x)) {
+    if (const xcb_window_t top = topLevelOf(*x, client); top != XCB_NONE && top != client) clientOf[top] = client;
+  }
+  std::vector<std::uint32_t> ids;
+  for (auto it = stack->rbegin(); it != stack->rend(); ++it) {
+    if (!it->drawn) continue;
+    const auto client = clientOf.find(it->window);
+    ids.push_back(client == clientOf.end() ? it->window : client->second);
+  }
+  return ids;
+}
+
+std::optional<std::vector<std::uint32_t>> capturableWindows(std::span<const std::uint32_t> windows,
+                                                            bool onScreenOnly) {
+  XConnection* x = XConnection::shared();
+  if (x == nullptr) return std::nullopt;
+  XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x->raw(), xcb_query_tree(x->raw(), x->root()), nullptr));
+  if (!tree) return std::nullopt;
+  std::vector<std::uint32_t> found;
+  for (std::uint32_t id : windows) {
+    if (topLevelOf(*x, id) == XCB_NONE) continue;
+    if (onScreenOnly) {
+      XcbReply<xcb_get_window_attributes_reply_t> attrs(
+          xcb_get_window_attributes_reply(x->raw(), xcb_get_window_attributes(x->raw(), id), nullptr));
+      if (!attrs || attrs->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    }
+    found.push_back(id);
+  }
+  return found;
+}
+
+std::optional<RgbaImage> grabWindow(std::uint32_t window) {
+  XConnection* x = XConnection::shared();
+  if (x == nullptr) return std::nullopt;
+  xcb_connection_t* c = x->raw();
+  const xcb_window_t top = topLevelOf(*x, window);
+  if (top == XCB_NONE) return std::nullopt;
+  XcbReply<xcb_get_window_attributes_reply_t> attrs(
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+  XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+  if (!attrs || !g || attrs->map_state != XCB_MAP_STATE_VIEWABLE || attrs->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+    return std::nullopt;
+  }
+  RgbaImage image(g->width, g->height);
+  const ServerImageFormat format = imageFormatFor(g->depth, x->visual(attrs->visual));
+  if (x->hasComposite()) {
+    // The top-level window's pixmap holds the client's content at the
+    // client's place inside it, border included.
+    XcbReply<xcb_get_geometry_reply_t> topGeometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr));
+    XcbReply<xcb_translate_coordinates_reply_t> origin(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, top, 0, 0), nullptr));
+    if (topGeometry && origin && topGeometry->depth == g->depth) {
+      const int ox = topGeometry->border_width + (top == window ? 0 : origin->dst_x);
+      const int oy = topGeometry->border_width + (top == window ? 0 : origin->dst_y);
+      const xcb_pixmap_t pixmap = xcb_generate_id(c);
+      XcbError error(xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, top, pixmap)));
+      if (!error) {
+        const bool painted = paintDrawable(c, pixmap, ox, oy, g->width, g->height, format, image, 0, 0, Paint::replace);
+        xcb_free_pixmap(c, pixmap);
+        if (painted) return image;
+      }
+    }
+  }
+  // Not redirected: only the window's visible part is right.
+  if (paintDrawable(c, window, 0, 0, g->width, g->height, format, image, 0, 0, Paint::replace)) return image;
+  return std::nullopt;
 }
 
 }  // namespace marvokel::platform

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/RgbaImage.h"
@@ -17,5 +21,31 @@ enum class ExcludedWindows { leaveOut, keep };
 // else black. Any thread. Fails without a display or for an empty area.
 std::expected<RgbaImage, std::string> grabScreen(const Rect& area,
                                                  ExcludedWindows excluded = ExcludedWindows::leaveOut);
+
+// As above with `leaveOut`, and the windows `alsoLeaveOut` names are left
+// out too: client ids (the window manager's frame goes with its client) or
+// top-level ids. Ids of windows that are gone are passed over.
+std::expected<RgbaImage, std::string> grabScreen(const Rect& area, std::span<const std::uint32_t> alsoLeaveOut);
+
+// Only the windows `windows` names (as above) inside `area`, in their
+// stacking order over the root pixmap (else black); the rest of `area` that
+// lies off the root window is transparent. Marked windows stay out.
+std::expected<RgbaImage, std::string> composeWindows(const Rect& area, std::span<const std::uint32_t> windows);
+
+// One id per top-level window shown now, front first: the client window
+// inside a window manager's frame, else the top-level window itself. Nothing
+// when the window tree cannot be read.
+std::optional<std::vector<std::uint32_t>> onScreenWindowIds();
+
+// Those of `windows` that exist (with `onScreenOnly`: that are viewable),
+// that is, that a capture can leave out. Nothing when the window tree cannot
+// be read.
+std::optional<std::vector<std::uint32_t>> capturableWindows(std::span<const std::uint32_t> windows, bool onScreenOnly);
+
+// One window's own area without the window manager's frame, its whole
+// content also where others cover it (once contents are kept, see
+// keepWindowContents). A 32-bit window keeps its alpha. Nothing when the
+// window is gone or not shown.
+std::optional<RgbaImage> grabWindow(std::uint32_t window);
 
 }  // namespace marvokel::platform

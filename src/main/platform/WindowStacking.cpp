@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/CaptureExclusion.h"
 #include "platform/Windows.h"
 #include "platform/XConnection.h"
 
@@ -70,6 +71,58 @@ void stackAboveDesktop(std::uint32_t window) {
                  XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&event));
   xcb_flush(x->raw());
+}
+
+void stackBelowCaptureExcluded(std::uint32_t window) {
+  XConnection* x = XConnection::shared();
+  if (x == nullptr) return;
+  xcb_connection_t* c = x->raw();
+  XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x->root()), nullptr));
+  if (!tree) return;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const int count = xcb_query_tree_children_length(tree.get());
+  const xcb_atom_t mark = captureExclusionAtom(*x);
+  // Managed windows carry the mark on the client inside their frame.
+  auto marked = [&](xcb_window_t top) {
+    if (x->property(top, mark)) return true;
+    XcbReply<xcb_query_tree_reply_t> inner(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
+    if (!inner) return false;
+    const xcb_window_t* kids = xcb_query_tree_children(inner.get());
+    for (int i = 0; i < xcb_query_tree_children_length(inner.get()); ++i) {
+      if (x->property(kids[i], mark)) return true;
+    }
+    return false;
+  };
+  xcb_window_t sibling = XCB_NONE;
+  for (int i = 0; i < count && sibling == XCB_NONE; ++i) {  // bottom to top
+    if (children[i] == window) continue;
+    XcbReply<xcb_get_window_attributes_reply_t> attrs(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+    if (attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE && marked(children[i])) sibling = children[i];
+  }
+  if (sibling != XCB_NONE) {
+    const std::uint32_t values[] = {sibling, XCB_STACK_MODE_BELOW};
+    xcb_discard_reply(
+        c, xcb_configure_window_checked(c, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values)
+               .sequence);
+  } else {
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_discard_reply(c, xcb_configure_window_checked(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above).sequence);
+  }
+  xcb_flush(c);
+}
+
+void unmapNow(std::uint32_t window) {
+  XConnection* x = XConnection::shared();
+  if (x == nullptr) return;
+  xcb_discard_reply(x->raw(), xcb_unmap_window_checked(x->raw(), window).sequence);
+  // A round trip: the server handles one client's requests in order.
+  std::free(xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr));
+}
+
+void roundTrip(xcb_connection_t* connection) {
+  if (connection == nullptr) return;
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 }  // namespace marvokel::platform

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+struct xcb_connection_t;
+
 namespace marvokel::platform {
 
 enum class WindowState { sticky, above, below, skipTaskbar, skipPager };
@@ -16,5 +18,19 @@ void presetWindowStates(std::uint32_t window, std::initializer_list<WindowState>
 // (_NET_WM_WINDOW_TYPE_DESKTOP); without one, leaves it where it is (a window
 // kept below others is then the lowest already).
 void stackAboveDesktop(std::uint32_t window);
+
+// Restacks a window that the window manager leaves alone (override-redirect)
+// directly below the lowest shown window marked for capture exclusion (of
+// any process), so those stay above it; without one, raises it to the top.
+void stackBelowCaptureExcluded(std::uint32_t window);
+
+// Unmaps a window and waits until the X server has done it, so a grab that
+// follows cannot see it any more.
+void unmapNow(std::uint32_t window);
+
+// Waits until the X server has handled every request sent so far on another
+// connection (a toolkit's own, e.g. Qt's), so our connection can act on the
+// windows it made.
+void roundTrip(xcb_connection_t* connection);
 
 }  // namespace marvokel::platform

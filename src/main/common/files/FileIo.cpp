@@ -89,4 +89,18 @@ std::expected<void, std::error_code> write_new_file(const std::filesystem::path&
   return create_and_write(path, bytes, mode);
 }
 
+std::expected<void, std::error_code> write_file_nofollow(const std::filesystem::path& path, std::string_view bytes,
+                                                         mode_t mode) {
+  os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!fd) return std::unexpected(last_error());
+  std::expected<void, std::error_code> result = write_all(fd.get(), bytes);
+  if (!result) {
+    // No half content for a reader to take as whole; the write's error is the one to report.
+    [[maybe_unused]] const int truncated = ::ftruncate(fd.get(), 0);
+    return result;
+  }
+  if (::close(fd.release()) != 0) return std::unexpected(last_error());
+  return {};
+}
+
 }  // namespace marvokel::files

@@ -35,4 +35,10 @@ std::expected<void, std::error_code> write_file_atomically(const std::filesystem
 std::expected<void, std::error_code> write_new_file(const std::filesystem::path& path, std::string_view bytes,
                                                     mode_t mode = 0600);
 
+// Writes `bytes` as the whole content of `path`, creating the file with
+// `mode` or replacing what an existing one holds; a link at `path` is
+// refused, not followed. When writing fails the file is left empty.
+std::expected<void, std::error_code> write_file_nofollow(const std::filesystem::path& path, std::string_view bytes,
+                                                         mode_t mode = 0666);
+
 }  // namespace marvokel::files

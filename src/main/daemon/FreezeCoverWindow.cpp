@@ -1,0 +1,32 @@
+#include "daemon/FreezeCoverWindow.h"
+
+#include <QPainter>
+
+#include "platform/WindowStacking.h"
+
+namespace marvokel::daemon {
+
+FreezeCoverWindow::FreezeCoverWindow(const QRect& frame, QImage picture)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                           Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
+                           Qt::NoDropShadowWindowHint),
+      picture_(std::move(picture)) {
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setGeometry(frame);
+}
+
+void FreezeCoverWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  // Scaled on both axes to fill the window, as the picture has the display's size.
+  painter.drawImage(rect(), picture_);
+}
+
+void FreezeCoverWindow::removeNow() {
+  if (testAttribute(Qt::WA_WState_Created)) platform::unmapNow(static_cast<std::uint32_t>(winId()));
+  hide();
+  picture_ = QImage();
+}
+
+}  // namespace marvokel::daemon

@@ -1,0 +1,136 @@
+#include "daemon/FreezeScreenModule.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "daemon/SystemCaptureSource.h"
+#include "daemon/platform/ToolkitSync.h"
+#include "platform/WindowStacking.h"
+
+namespace marvokel::daemon {
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+std::string freezeTimingLine(double capture, double total, std::size_t displays) {
+  return fmt::format("[freeze-timing] capture={}s present={}s total={}s displays={}\n", capture, total - capture, total,
+                     displays);
+}
+
+FreezeScreenModule::FreezeScreenModule(LineWriter& out, std::shared_ptr<CaptureSource> source,
+                                       FrozenFrameStore& frozen, ScreenshotWindowRegistry& registry)
+    : ContractModule(out), source_(std::move(source)), frozen_(frozen), registry_(registry) {}
+
+FreezeScreenModule::FreezeScreenModule(LineWriter& out)
+    : FreezeScreenModule(out, std::make_shared<SystemCaptureSource>()) {}
+
+FreezeScreenModule::~FreezeScreenModule() { pool_.waitForDone(); }
+
+void FreezeScreenModule::handleMethod(Method method, const std::optional<protocol::Params>& params,
+                                      const std::string& requestId) {
+  switch (method) {
+    case Method::freeze: {
+      bool watch = false;
+      if (params) {
+        if (auto it = params->find("watchSpaceKey"); it != params->end()) watch = it->second.boolValue() == true;
+      }
+      handleFreeze(watch, requestId);
+      return;
+    }
+    case Method::release:
+      handleRelease(requestId);
+      return;
+    case Method::prewarm:
+      handlePrewarm(requestId);
+      return;
+  }
+}
+
+void FreezeScreenModule::handleFreeze(bool watchSpaceKey, const std::string& requestId) {
+  // Watching the Space key is not available here: as with a key monitor that
+  // cannot start, the freeze goes on without it.
+  (void)watchSpaceKey;
+  QMetaObject::invokeMethod(
+      &queueContext_,
+      [this, requestId] {
+        createOverlays();
+        respond(requestId, json::Json{{"frozen", !overlayWindows_.empty()}});
+      },
+      Qt::QueuedConnection);
+}
+
+void FreezeScreenModule::handleRelease(const std::string& requestId) {
+  QMetaObject::invokeMethod(
+      &queueContext_,
+      [this, requestId] {
+        removeOverlays();
+        respond(requestId, json::Json{{"frozen", false}});
+      },
+      Qt::QueuedConnection);
+}
+
+void FreezeScreenModule::handlePrewarm(const std::string& requestId) {
+  const auto displays = source_->displays();
+  const QRectF frame = displays.empty() ? QRectF() : displays.front().bounds;
+  const auto leaveOut = registry_.windowIds();
+  pool_.start([this, frame, leaveOut, requestId] {
+    bool prewarmed = false;
+    if (!frame.isEmpty()) {
+      // Window contents start being kept now, so the first capture that leaves windows out finds them.
+      source_->canExcludeWindows();
+      prewarmed = source_->captureScreen(frame, leaveOut).has_value();
+    }
+    respond(requestId, json::Json{{"prewarmed", prewarmed}});
+  });
+}
+
+void FreezeScreenModule::createOverlays() {
+  removeOverlays();
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto displays = source_->displays();
+  // The daemon's own windows are left out explicitly; the app's marked windows are left out by every grab.
+  const auto leaveOut = registry_.windowIds();
+  std::vector<std::optional<QImage>> images(displays.size());
+  if (displays.size() == 1) {
+    images[0] = source_->captureScreen(displays[0].bounds, leaveOut);
+  } else {
+    std::vector<std::jthread> workers;
+    for (std::size_t i = 0; i < displays.size(); ++i) {
+      workers.emplace_back([&, i] { images[i] = source_->captureScreen(displays[i].bounds, leaveOut); });
+    }
+  }
+  const double capture = secondsSince(t0);
+
+  for (std::size_t i = 0; i < displays.size(); ++i) {
+    if (!images[i] || images[i]->isNull()) continue;
+    const QRectF& rect = displays[i].bounds;
+    frozen_.store({*images[i], rect, images[i]->width() / rect.width()});
+    auto window = std::make_unique<FreezeCoverWindow>(rect.toAlignedRect(), *images[i]);
+    window->show();
+    native::syncToolkitWindows();
+    platform::stackBelowCaptureExcluded(static_cast<std::uint32_t>(window->winId()));
+    overlayWindows_.push_back(std::move(window));
+  }
+
+  if (qEnvironmentVariableIsSet("MARVOKEL_CAPTURE_TIMING")) {
+    const std::string line = freezeTimingLine(capture, secondsSince(t0), overlayWindows_.size());
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+  }
+}
+
+void FreezeScreenModule::removeOverlays() {
+  for (auto& window : overlayWindows_) window->removeNow();
+  overlayWindows_.clear();
+  frozen_.clear();
+}
+
+}  // namespace marvokel::daemon

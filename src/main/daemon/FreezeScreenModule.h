@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QThreadPool>
+
+#include "daemon/CaptureSource.h"
+#include "daemon/CaptureWindowRegistryLink.h"
+#include "daemon/FreezeCoverWindow.h"
+#include "daemon/FrozenFrameStore.h"
+#include "daemon/Module.h"
+
+namespace marvokel::daemon {
+
+// The timing line written after each freeze when MARVOKEL_CAPTURE_TIMING is
+// set: seconds in their shortest round-trip form.
+std::string freezeTimingLine(double capture, double total, std::size_t displays);
+
+// "freeze-screen": still pictures of every display over the screen while the user selects.
+class FreezeScreenModule final : public ContractModule<protocol::DaemonContract::FreezeScreen> {
+ public:
+  FreezeScreenModule(LineWriter& out, std::shared_ptr<CaptureSource> source,
+                     FrozenFrameStore& frozen = FrozenFrameStore::shared(),
+                     ScreenshotWindowRegistry& registry = captureWindowRegistry());
+  explicit FreezeScreenModule(LineWriter& out);
+  ~FreezeScreenModule() override;
+
+  // The covers on screen now, in display order. Main thread.
+  const std::vector<std::unique_ptr<FreezeCoverWindow>>& overlayWindows() const { return overlayWindows_; }
+
+  void handleFreeze(bool watchSpaceKey, const std::string& requestId);
+  void handleRelease(const std::string& requestId);
+  void handlePrewarm(const std::string& requestId);
+  void createOverlays();
+  void removeOverlays();
+
+ private:
+  void handleMethod(Method method, const std::optional<protocol::Params>& params,
+                    const std::string& requestId) override;
+
+  std::shared_ptr<CaptureSource> source_;
+  FrozenFrameStore& frozen_;
+  ScreenshotWindowRegistry& registry_;
+  std::vector<std::unique_ptr<FreezeCoverWindow>> overlayWindows_;
+  // Work queued on the main thread runs in this object's name: dropped with the module.
+  QObject queueContext_;
+  QThreadPool pool_;  // last: its jobs end before the rest goes
+};
+
+}  // namespace marvokel::daemon

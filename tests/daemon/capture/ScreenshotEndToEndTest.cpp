@@ -1,0 +1,234 @@
+// Screenshots and the screen freeze through the built daemon, checked with ImageMagick's compare.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+
+#include <QImage>
+
+#include "platform/CaptureExclusion.h"
+#include "platform/ScreenGrab.h"
+#include "platform/WindowStacking.h"
+#include "platform/Windows.h"
+#include "support/DaemonProcess.h"
+#include "support/ScopedEnv.h"
+#include "support/TempTree.h"
+#include "support/TestDesktop.h"
+
+namespace marvokel::test {
+namespace {
+
+using json::Json;
+
+constexpr std::uint32_t kPattern = 0x3366CC;
+constexpr std::uint32_t kCover = 0xCC3300;
+
+std::string fmt(std::uint32_t colour) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%06X", colour);
+  return text;
+}
+
+std::string request(const std::string& id, const std::string& module, const std::string& method,
+                    const Json& params = Json::object()) {
+  return Json{{"id", id}, {"module", module}, {"method", method}, {"params", params}}.dump() + "\n";
+}
+
+Json ask(DaemonProcess& daemon, const std::string& module, const std::string& method, const Json& params = Json::object()) {
+  static int counter = 0;
+  const std::string id = "q" + std::to_string(++counter);
+  daemon.write(request(id, module, method, params));
+  Json answer = daemon.readJson();
+  EXPECT_EQ(answer["id"], id);
+  return answer;
+}
+
+platform::Rect clientBounds(std::uint32_t id) {
+  for (const auto& w : platform::listWindows()) {
+    if (w.id == id) return w.bounds;
+  }
+  throw std::runtime_error("window not listed");
+}
+
+// The checkerboard marvokel-test-windows paints, as a PNG file.
+std::string patternFile(const TempTree& tree, const std::string& name, int width, int height, std::uint32_t colour) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) image.setPixel(x, y, 0xFF000000u | checkerColour(colour, x, y));
+  const std::string path = tree / name;
+  if (!image.save(QString::fromStdString(path))) throw std::runtime_error("cannot write " + path);
+  return path;
+}
+
+// ImageMagick's count of differing pixels; -1 when compare could not compare.
+long differingPixels(const std::string& a, const std::string& b) {
+  const auto result = runProgram({"compare", "-metric", "AE", a, b, "null:"});
+  if (result.code != 0 && result.code != 1) return -1;
+  return std::stol(result.errors);
+}
+
+Json area(const std::string& path, const platform::Rect& r, Json extra = Json::object()) {
+  Json p{{"path", path}, {"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}};
+  for (const auto& [k, v] : extra.items()) p[k] = v;
+  return p;
+}
+
+class ScreenshotEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureApplication();
+    daemon.expectReady();
+  }
+  TempTree tree;
+  DaemonProcess daemon;
+};
+
+TEST_F(ScreenshotEndToEnd, AreaCaptureGivesThePatternAndLeavesOutListedWindows) {
+  TestWindows fixture({"240x160+400+300:Pattern:" + fmt(kPattern)});
+  const platform::Rect bounds = clientBounds(fixture.ids()[0]);
+  const std::string expected = patternFile(tree, "expected.png", bounds.width, bounds.height, kPattern);
+  const std::string shot = tree / "shot.png";
+
+  const Json plain = ask(daemon, "screenshot", "capture-area", area(shot, bounds));
+  EXPECT_EQ(plain["result"], (Json{{"path", shot}, {"width", bounds.width}, {"height", bounds.height}})) << plain.dump();
+  EXPECT_EQ(differingPixels(shot, expected), 0);
+
+  // A popup over the fixture, left out when listed.
+  TestWindows cover({"100x80+450+340:Cover:" + fmt(kCover) + ":override"}, TestWindows::Wait::untilMapped);
+  const Json excluded = area(shot, bounds, {{"excludedWindowIds", {cover.ids()[0]}}});
+  // The first exclusion starts keeping window contents; the fixture's covered part is repainted into it.
+  EXPECT_TRUE(waitUntil([&] {
+    const Json answer = ask(daemon, "screenshot", "capture-area", excluded);
+    return answer["success"] == true && differingPixels(shot, expected) == 0;
+  })) << "the listed cover is still in the capture";
+
+  ASSERT_EQ(ask(daemon, "screenshot", "capture-area", area(shot, bounds))["success"], true);
+  // Not listed: exactly the cover's pixels differ from the pattern (its black squares may match).
+  const long differing = differingPixels(shot, expected);
+  EXPECT_GT(differing, 100 * 80 / 4);
+  EXPECT_LE(differing, 100 * 80);
+  QImage image(QString::fromStdString(shot));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.pixel(450 - bounds.x, 340 - bounds.y) & 0xFFFFFF, kCover);
+}
+
+TEST_F(ScreenshotEndToEnd, WindowCaptureGivesTheClientAreaAndAClosedWindowFails) {
+  const std::string shot = tree / "window.png";
+  std::uint32_t closedId = 0;
+  {
+    TestWindows fixture({"200x120+300+200:Window:" + fmt(kPattern)});
+    closedId = fixture.ids()[0];
+    const Json answer = ask(daemon, "screenshot", "capture-window", {{"path", shot}, {"windowId", closedId}});
+    EXPECT_EQ(answer["result"], (Json{{"path", shot}, {"width", 200}, {"height", 120}})) << answer.dump();
+    EXPECT_EQ(differingPixels(shot, patternFile(tree, "window-expected.png", 200, 120, kPattern)), 0);
+  }
+  ASSERT_TRUE(waitUntil([&] {
+    for (const auto& w : platform::listWindows()) {
+      if (w.id == closedId) return false;
+    }
+    return true;
+  }));
+  EXPECT_EQ(ask(daemon, "screenshot", "capture-window", {{"path", shot}, {"windowId", closedId}})["error"],
+            (Json{{"code", "CAPTURE_FAILED"}, {"message", "Failed to capture the window"}}));
+}
+
+TEST_F(ScreenshotEndToEnd, FrozenFramesKeepTheOldPatternUntilReleased) {
+  TestWindows fixture({"160x96+500+400:Freeze:" + fmt(kPattern)});
+  const platform::Rect bounds = clientBounds(fixture.ids()[0]);
+  const std::string before = patternFile(tree, "before.png", bounds.width, bounds.height, kPattern);
+  const std::string after = patternFile(tree, "after.png", bounds.width, bounds.height, 0x11AA22);
+  const std::string shot = tree / "frozen.png";
+
+  EXPECT_EQ(ask(daemon, "freeze-screen", "prewarm")["result"], (Json{{"prewarmed", true}}));
+  EXPECT_EQ(ask(daemon, "freeze-screen", "freeze")["result"], (Json{{"frozen", true}}));
+  fixture.recolour(0, 0x11AA22);
+  ASSERT_EQ(ask(daemon, "screenshot", "capture-area", area(shot, bounds, {{"cached", true}}))["success"], true);
+  EXPECT_EQ(differingPixels(shot, before), 0);
+
+  EXPECT_EQ(ask(daemon, "freeze-screen", "release")["result"], (Json{{"frozen", false}}));
+  EXPECT_EQ(ask(daemon, "freeze-screen", "release")["result"], (Json{{"frozen", false}}));
+  ASSERT_EQ(ask(daemon, "screenshot", "capture-area", area(shot, bounds, {{"cached", true}}))["success"], true);
+  EXPECT_EQ(differingPixels(shot, after), 0);
+}
+
+TEST_F(ScreenshotEndToEnd, EachDisplayIsFrozenAndACachedAreaJoinsTheirFrames) {
+  TestMonitors monitors({{"left", {0, 0, 960, 1080}}, {"right", {960, 0, 960, 1080}}});
+  TestWindows fixture({"240x160+840+600:Joined:" + fmt(kPattern)});
+  const platform::Rect bounds = clientBounds(fixture.ids()[0]);
+  ASSERT_LT(bounds.x, 960);
+  ASSERT_GT(bounds.right(), 960);
+  const std::string before = patternFile(tree, "joined.png", bounds.width, bounds.height, kPattern);
+  const std::string shot = tree / "joined-shot.png";
+
+  ASSERT_EQ(ask(daemon, "freeze-screen", "freeze")["result"], (Json{{"frozen", true}}));
+  fixture.recolour(0, 0x11AA22);
+  const Json answer = ask(daemon, "screenshot", "capture-area", area(shot, bounds, {{"cached", true}}));
+  EXPECT_EQ(answer["result"], (Json{{"path", shot}, {"width", bounds.width}, {"height", bounds.height}}));
+  EXPECT_EQ(differingPixels(shot, before), 0);
+  EXPECT_EQ(ask(daemon, "freeze-screen", "release")["result"], (Json{{"frozen", false}}));
+}
+
+TEST_F(ScreenshotEndToEnd, AnAreaAcrossTwoDisplaysIsComposedFromTheWindowList) {
+  TestMonitors monitors({{"left", {0, 0, 960, 1080}}, {"right", {960, 0, 960, 1080}}});
+  TestWindows fixture({"240x160+840+300:Across:" + fmt(kPattern)});
+  const platform::Rect bounds = clientBounds(fixture.ids()[0]);
+  ASSERT_LT(bounds.x, 960);
+  ASSERT_GT(bounds.right(), 960);
+  TestWindows cover({"100x80+900+340:Cover:" + fmt(kCover) + ":override"}, TestWindows::Wait::untilMapped);
+  const std::string expected = patternFile(tree, "across.png", bounds.width, bounds.height, kPattern);
+  const std::string shot = tree / "across-shot.png";
+  EXPECT_TRUE(waitUntil([&] {
+    const Json answer =
+        ask(daemon, "screenshot", "capture-area", area(shot, bounds, {{"excludedWindowIds", {cover.ids()[0]}}}));
+    return answer["success"] == true && differingPixels(shot, expected) == 0;
+  })) << "the listed cover is still in the capture";
+}
+
+TEST_F(ScreenshotEndToEnd, FreezeCoversStayBelowWindowsMarkedForExclusion) {
+  // Window contents kept from the start, so the fixture's part beneath the popup is there to freeze.
+  ASSERT_TRUE(platform::keepWindowContents());
+  TestWindows fixture({"200x150+600+500:Beneath:" + fmt(kPattern)});
+  TestWindows popup({"80x60+640+540:Popup:" + fmt(kCover) + ":override"}, TestWindows::Wait::untilMapped);
+  const platform::Rect popupArea{640, 540, 80, 60};
+  // Marked by this process, as the app marks its overlay windows.
+  platform::excludeFromCapture(popup.ids()[0]);
+  auto shows = [&](std::uint32_t colour, int ox, int oy) {
+    auto grab = platform::grabScreen(popupArea, platform::ExcludedWindows::keep);
+    if (!grab) return false;
+    for (int y = 0; y < grab->height; ++y)
+      for (int x = 0; x < grab->width; ++x) {
+        if (rgbAt(*grab, x, y) != checkerColour(colour, x + ox, y + oy)) return false;
+      }
+    return true;
+  };
+  ASSERT_TRUE(shows(kCover, 0, 0));
+  const platform::Rect beneath = clientBounds(fixture.ids()[0]);
+  ASSERT_EQ(ask(daemon, "freeze-screen", "freeze")["result"], (Json{{"frozen", true}}));
+  // The popup, repainted now, is seen: it stays above the cover.
+  popup.recolour(0, 0x2244EE);
+  EXPECT_TRUE(waitUntil([&] { return shows(0x2244EE, 0, 0); })) << "the cover hides the marked popup";
+  platform::includeInCapture(popup.ids()[0]);
+  platform::unmapNow(popup.ids()[0]);
+  EXPECT_TRUE(waitUntil([&] { return shows(kPattern, popupArea.x - beneath.x, popupArea.y - beneath.y); }))
+      << "the cover does not show the frozen fixture";
+  ASSERT_EQ(ask(daemon, "freeze-screen", "release")["result"], (Json{{"frozen", false}}));
+}
+
+TEST(FreezeTimingEndToEnd, OneLinePerFreezeOnlyWhenAsked) {
+  for (const bool asked : {true, false}) {
+    ScopedEnv timing("MARVOKEL_CAPTURE_TIMING", asked ? std::optional<std::string>("") : std::nullopt);
+    DaemonProcess daemon;
+    daemon.expectReady();
+    EXPECT_EQ(ask(daemon, "freeze-screen", "freeze", {{"watchSpaceKey", 1}})["result"], (Json{{"frozen", true}}));
+    EXPECT_EQ(ask(daemon, "freeze-screen", "release")["result"], (Json{{"frozen", false}}));
+    daemon.closeStdin();
+    ASSERT_TRUE(daemon.waitExit());
+    const std::string errors = daemon.stderrText();
+    const std::regex line(R"(\[freeze-timing\] capture=[0-9.e+-]+s present=[0-9.e+-]+s total=[0-9.e+-]+s displays=1\n)");
+    EXPECT_EQ(std::regex_search(errors, line), asked) << errors;
+    EXPECT_EQ(errors.find("[freeze-timing]") != std::string::npos, asked) << errors;
+  }
+}
+
+}  // namespace
+}  // namespace marvokel::test

@@ -1,0 +1,64 @@
+// What the capture code learns about windows: which can be left out, what is on screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/ScreenGrab.h"
+#include "platform/Windows.h"
+#include "support/TestDesktop.h"
+
+namespace marvokel::platform {
+namespace {
+
+TEST(PlatformCaptureWindowsTest, ClientIdsStandForTheirFramesAndGoneWindowsCannotBeLeftOut) {
+  test::TestWindows managed({"200x120+300+200:Managed:336699", "150x90+700+200:Minimised:CC3300"});
+  test::TestWindows popup({"60x40+320+220:Popup:00AA00:override"}, test::TestWindows::Wait::untilMapped);
+  const std::uint32_t client = managed.ids()[0], minimised = managed.ids()[1], override = popup.ids()[0];
+  ASSERT_EQ(test::runProgram({"xdotool", "windowminimize", "--sync", std::to_string(minimised)}).code, 0);
+  std::optional<std::vector<std::uint32_t>> onScreen;
+  ASSERT_TRUE(test::waitUntil([&] {
+    onScreen = onScreenWindowIds();
+    return onScreen && std::find(onScreen->begin(), onScreen->end(), minimised) == onScreen->end();
+  })) << "the minimised window stays on screen";
+  ASSERT_TRUE(onScreen);
+  auto position = [&](std::uint32_t id) { return std::find(onScreen->begin(), onScreen->end(), id) - onScreen->begin(); };
+  // The client window is listed, not the window manager's frame around it; the popup, mapped last, is in front.
+  EXPECT_LT(position(override), position(client));
+  EXPECT_LT(position(client), static_cast<long>(onScreen->size()));
+  EXPECT_EQ(position(minimised), static_cast<long>(onScreen->size()));
+
+  const std::uint32_t gone = 0x7FFFFFF0;
+  const std::vector<std::uint32_t> asked{client, minimised, override, gone};
+  EXPECT_EQ(capturableWindows(asked, false), (std::vector<std::uint32_t>{client, minimised, override}));
+  EXPECT_EQ(capturableWindows(asked, true), (std::vector<std::uint32_t>{client, override}));
+  EXPECT_FALSE(grabWindow(gone));
+  EXPECT_FALSE(grabWindow(minimised)) << "a window not shown gives no picture";
+  const auto picture = grabWindow(client);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 200);
+  EXPECT_EQ(test::rgbAt(*picture, 0, 0), 0x336699u);
+  EXPECT_EQ(test::rgbAt(*picture, 8, 0), 0u);
+}
+
+TEST(PlatformCaptureWindowsTest, ComposedWindowsSitOnTheDesktopAndOffScreenPartsAreTransparent) {
+  test::TestWindows host({"100x100+0+0:Corner:336699"}, test::TestWindows::Wait::untilListed);
+  const std::uint32_t id = host.ids()[0];
+  Rect bounds;
+  for (const auto& w : listWindows()) {
+    if (w.id == id) bounds = w.bounds;
+  }
+  const Rect area{bounds.x - 20, -10, 60, 40};
+  const auto composed = composeWindows(area, std::vector<std::uint32_t>{id});
+  ASSERT_TRUE(composed) << composed.error();
+  EXPECT_EQ(composed->width, 60);
+  EXPECT_EQ(composed->pixel(30, 5)[3], 0) << "above the root window";
+  EXPECT_EQ(test::rgbAt(*composed, 20, bounds.y + 10), test::checkerColour(0x336699, 0, 0));
+  // Without the window: the bare desktop (no root pixmap: black) in its place.
+  const auto without = composeWindows(area, std::vector<std::uint32_t>{});
+  ASSERT_TRUE(without);
+  EXPECT_EQ(test::rgbAt(*without, 20, bounds.y + 10), 0u);
+  EXPECT_EQ(without->pixel(20, bounds.y + 10)[3], 255);
+}
+
+}  // namespace
+}  // namespace marvokel::platform
