@@ -7,16 +7,22 @@
 #include "common/protocol/DaemonContract.h"
 #include "daemon/DesktopHelperModule.h"
 #include "daemon/DesktopWallpaperModule.h"
+#include "daemon/OCRModule.h"
+#include "daemon/PrintModule.h"
+#include "daemon/QRCodeModule.h"
+#include "daemon/TimerControlModule.h"
 #include "daemon/UnbuiltModule.h"
 #include "daemon/WindowSelectorModule.h"
+#include "daemon/platform/TesseractTextRecognizer.h"
+#include "daemon/platform/ZXingBarcodeDetector.h"
 
 namespace marvokel::daemon {
 
 namespace contract = protocol::DaemonContract;
 
 void registerModules(Router& router, LineWriter& out) {
-  router.registerModule(std::make_unique<UnbuiltModule<contract::OCR>>(out));
-  router.registerModule(std::make_unique<UnbuiltModule<contract::QRCode>>(out));
+  router.registerModule(std::make_unique<OCRModule>(out, std::make_shared<platform::TesseractTextRecognizer>()));
+  router.registerModule(std::make_unique<QRCodeModule>(out, std::make_shared<platform::ZXingBarcodeDetector>()));
   router.registerModule(std::make_unique<DesktopWallpaperModule>(out));
   router.registerModule(std::make_unique<WindowSelectorModule>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::FreezeScreen>>(out));
@@ -24,10 +30,10 @@ void registerModules(Router& router, LineWriter& out) {
   router.registerModule(std::make_unique<DesktopHelperModule>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::RecordingOverlay>>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::RecordingControl>>(out));
-  router.registerModule(std::make_unique<UnbuiltModule<contract::TimerControl>>(out));
+  router.registerModule(std::make_unique<TimerControlModule>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::CameraPreview>>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::MediaDevices>>(out));
-  router.registerModule(std::make_unique<UnbuiltModule<contract::Print>>(out));
+  router.registerModule(std::make_unique<PrintModule>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::ScrollCapture>>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::ScreenRecorder>>(out));
 }
