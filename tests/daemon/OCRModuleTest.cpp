@@ -62,10 +62,11 @@ class OCRModuleTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { test::qt_app(); }
 
-  Json call(OCRModule& module, const std::optional<protocol::Params>& params) {
+  Json call(OCRModule& module, const std::optional<protocol::Params>& params,
+            std::chrono::milliseconds wait = test::kQtWait) {
     out.clear();
     module.handle("recognize", params, "r");
-    EXPECT_TRUE(test::run_until([&] { return !out.lines().empty(); }));
+    EXPECT_TRUE(test::run_until([&] { return !out.lines().empty(); }, wait));
     return out.single();
   }
   static protocol::Params path(const std::filesystem::path& p) { return {{"imagePath", Json(p.string())}}; }
@@ -129,6 +130,7 @@ TEST_F(OCRModuleTest, SecondPassRunsOnlyWhenTheFirstFindsNothing) {
   };
   const std::vector<Case> cases{
       {"pass 1 finds text", {lines({{"Hello"}})}, "Hello", 1},
+      {"a Chinese lower candidate wins", {lines({{"Zhong wen", "中文"}, {"ok"}})}, "中文\nok", 1},
       {"pass 1 blank, pass 2 finds text", {lines({{"  "}}), lines({{"Bonjour"}})}, "Bonjour", 2},
       {"both blank", {lines({}), lines({})}, "", 2},
       {"pass 1 fails: no pass 2", {std::unexpected("engine broke")}, std::unexpected("engine broke"), 1},
@@ -191,15 +193,18 @@ TEST(TesseractLanguages, TagsMapToTheInstalledTraineddata) {
   EXPECT_EQ(recognizer.supportedLanguages(), (std::vector<std::string>{"en-US", "en-GB", "ja-JP"}));
 }
 
-// Tesseract itself, on text that Qt draws.
+// Tesseract itself, on text that Qt draws. Four languages in each pass take
+// seconds alone, and much longer while the whole suite runs.
+constexpr std::chrono::milliseconds kTesseractWait{60000};
+
 TEST_F(OCRModuleTest, TesseractReadsTwoLinesOfTextAndNothingFromABlankImage) {
   OCRModule module(out, std::make_shared<platform::TesseractTextRecognizer>());
   const auto text = savePng(textImage({"Invoice number 4721", "Shipped to Berlin today"}), "two-lines.png");
-  EXPECT_EQ(call(module, path(text)),
+  EXPECT_EQ(call(module, path(text), kTesseractWait),
             (Json{{"id", "r"}, {"success", true}, {"result", {{"text", "Invoice number 4721\nShipped to Berlin today"}}}}));
 
   const auto blank = savePng(textImage({}), "blank.png");
-  EXPECT_EQ(call(module, path(blank)), (Json{{"id", "r"}, {"success", true}, {"result", {{"text", ""}}}}));
+  EXPECT_EQ(call(module, path(blank), kTesseractWait), (Json{{"id", "r"}, {"success", true}, {"result", {{"text", ""}}}}));
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ TEST(ServiceModulesEndToEnd, ReadsTextAndQRCodesFromImageFiles) {
   daemon.write(request("qr", "qrcode", "detect", {{"imagePath", qr.string()}}));
   std::map<std::string, Json> answers;
   for (int i = 0; i < 2; ++i) {
-    Json answer = daemon.readJson(30s);
+    // Seconds alone; much longer while the whole suite runs.
+    Json answer = daemon.readJson(60s);
     answers[answer.value("id", "")] = answer;
   }
   EXPECT_EQ(answers["ocr"], success("ocr", {{"text", "Meeting moved to Thursday\nRoom 12 on the third floor"}}));

@@ -157,7 +157,8 @@ TEST_F(TimerControlTest, ShowingAgainMovesTheOnePanelAndRestartsTheCountdown) {
   EXPECT_EQ(call("show", showParams(400, 300, 2, "#112233", "#EEDDCC")), kVisible);
   EXPECT_EQ(module.panel(), first);
   EXPECT_EQ(module.timerButton(), button);
-  EXPECT_EQ(first->geometry().topLeft(), QPoint(400, 300));
+  QPointer<FloatingPanel> panel = first;
+  EXPECT_TRUE(test::waitUntil([&] { return panel && panel->geometry().topLeft() == QPoint(400, 300); }, 5 * kTick));
   EXPECT_EQ(button->remainingSeconds(), 2);
   EXPECT_EQ(button->accentColor(), QColor(0x11, 0x22, 0x33));
   EXPECT_EQ(button->foregroundColor(), QColor(0xEE, 0xDD, 0xCC));

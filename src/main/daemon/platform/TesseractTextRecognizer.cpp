@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <QPainter>
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -83,6 +84,11 @@ std::optional<std::string_view> tesseractLanguageFor(std::string_view tag) {
 }
 
 TesseractTextRecognizer::TesseractTextRecognizer(std::string dataFolder) : dataFolder_(std::move(dataFolder)) {
+  // Tesseract runs its networks in OpenMP teams. Requests already spread over
+  // the thread pool, and on a busy machine the teams spin waiting for each
+  // other: a recognition of seconds took a minute. No parallel region becomes
+  // active in this process, so each recognition keeps to its own thread.
+  omp_set_max_active_levels(0);
   if (dataFolder_.empty()) {
     const char* prefix = std::getenv("TESSDATA_PREFIX");
     dataFolder_ = prefix != nullptr && *prefix != '\0' ? prefix : std::string(kSystemDataFolder);
