@@ -87,7 +87,7 @@ TEST_F(TimerControlTest, CountsDownEachTickThenRemovesThePanelAndReportsCompleti
   EXPECT_EQ(shown, (std::vector<int>{3, 2, 1}));
   EXPECT_EQ(lines()[1], kCompleted);
   EXPECT_GE(elapsed, 3 * kTick);
-  EXPECT_LT(elapsed, 3 * kTick + 200ms);
+  EXPECT_LT(elapsed, 3 * kTick + 500ms);  // loose: the daemon test holds real seconds to 0.3 s
   EXPECT_EQ(module.panel(), nullptr);
   EXPECT_FALSE(module.isCounting());
 }

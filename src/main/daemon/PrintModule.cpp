@@ -28,7 +28,7 @@ PrintHooks PrintHooks::system() {
       [] { return std::make_unique<QPrinter>(QPrinter::HighResolution); },
       [](QPrinter& printer) {
         QPrintDialog dialog(&printer);
-        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+        // In front and active, as the app that asked is.
         dialog.show();
         dialog.raise();
         dialog.activateWindow();
