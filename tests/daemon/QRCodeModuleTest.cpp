@@ -109,6 +109,17 @@ TEST_F(QRCodeModuleTest, NoCodeGivesAnEmptyPayloadAndBlanksAroundAPayloadStay) {
   EXPECT_EQ(detect(qrencode("  spaced out  ", "spaced.png")), payload("  spaced out  "));
 }
 
+TEST_F(QRCodeModuleTest, ReadsOnlyTheFirstImageOfAMultiPageFile) {
+  const auto first = qrencode("page one", "one.png");
+  const auto second = qrencode("page two", "two.png");
+  const auto tiff = tree / "pages.tif";
+  const auto made = test::runProgram({"convert", first.string(), second.string(), tiff.string()});
+  ASSERT_EQ(made.code, 0) << made.errors;
+  const auto pages = test::runProgram({"identify", tiff.string()});
+  ASSERT_EQ(std::count(pages.output.begin(), pages.output.end(), '\n'), 2) << pages.output;
+  EXPECT_EQ(detect(tiff), payload("page one"));
+}
+
 TEST_F(QRCodeModuleTest, RequestAndFileErrorsCarryTheQRCode) {
   tree.add({"text.png"});
   const auto error = [](const char* code, const std::string& message) {
