@@ -127,7 +127,7 @@ TEST(DaemonEndToEnd, NothingButProtocolLinesOnStdout) {
   daemon.write(R"({"id":"o","module":"ocr","method":"recognize","params":{"image":"/tmp/x.png"}})" "\n");
   const Json answer = daemon.readJson();
   EXPECT_EQ(answer["id"], "o");
-  EXPECT_EQ(answer["error"]["code"], "NOT_IMPLEMENTED");
+  EXPECT_EQ(answer["error"]["code"], "INVALID_PARAMS");
   daemon.closeStdin();
   EXPECT_TRUE(daemon.outputEnds());
 }

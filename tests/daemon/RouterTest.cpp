@@ -94,10 +94,10 @@ TEST_F(RouterTest, ContractModulesRejectMethodsOutsideTheirContract) {
 
 TEST_F(RouterTest, ModulesNotBuiltYetSayNotImplementedForEachContractMethod) {
   registerModules(router, out);
-  const Json answer = routeOne(request("o", "ocr", "recognize"));
+  const Json answer = routeOne(request("c", "camera-preview", "update"));
   EXPECT_EQ(answer["success"], false);
   EXPECT_EQ(answer["error"]["code"], "NOT_IMPLEMENTED");
-  EXPECT_EQ(answer["error"]["message"], "ocr recognize is not available in this build");
+  EXPECT_EQ(answer["error"]["message"], "camera-preview update is not available in this build");
 }
 
 TEST_F(RouterTest, ContractCheckMatchesExactlyTheFifteenModules) {

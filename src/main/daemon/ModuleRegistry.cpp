@@ -9,19 +9,25 @@
 #include "daemon/DesktopWallpaperModule.h"
 #include "daemon/FreezeScreenModule.h"
 #include "daemon/MediaDevicesModule.h"
+#include "daemon/OCRModule.h"
+#include "daemon/PrintModule.h"
+#include "daemon/QRCodeModule.h"
 #include "daemon/RecordingControlModule.h"
 #include "daemon/RecordingOverlayModule.h"
 #include "daemon/ScreenshotModule.h"
+#include "daemon/TimerControlModule.h"
 #include "daemon/UnbuiltModule.h"
 #include "daemon/WindowSelectorModule.h"
+#include "daemon/platform/TesseractTextRecognizer.h"
+#include "daemon/platform/ZXingBarcodeDetector.h"
 
 namespace marvokel::daemon {
 
 namespace contract = protocol::DaemonContract;
 
 void registerModules(Router& router, LineWriter& out) {
-  router.registerModule(std::make_unique<UnbuiltModule<contract::OCR>>(out));
-  router.registerModule(std::make_unique<UnbuiltModule<contract::QRCode>>(out));
+  router.registerModule(std::make_unique<OCRModule>(out, std::make_shared<platform::TesseractTextRecognizer>()));
+  router.registerModule(std::make_unique<QRCodeModule>(out, std::make_shared<platform::ZXingBarcodeDetector>()));
   router.registerModule(std::make_unique<DesktopWallpaperModule>(out));
   router.registerModule(std::make_unique<WindowSelectorModule>(out));
   router.registerModule(std::make_unique<FreezeScreenModule>(out));
@@ -29,10 +35,10 @@ void registerModules(Router& router, LineWriter& out) {
   router.registerModule(std::make_unique<DesktopHelperModule>(out));
   router.registerModule(std::make_unique<RecordingOverlayModule>(out));
   router.registerModule(std::make_unique<RecordingControlModule>(out));
-  router.registerModule(std::make_unique<UnbuiltModule<contract::TimerControl>>(out));
+  router.registerModule(std::make_unique<TimerControlModule>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::CameraPreview>>(out));
   router.registerModule(std::make_unique<MediaDevicesModule>(out));
-  router.registerModule(std::make_unique<UnbuiltModule<contract::Print>>(out));
+  router.registerModule(std::make_unique<PrintModule>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::ScrollCapture>>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::ScreenRecorder>>(out));
 }

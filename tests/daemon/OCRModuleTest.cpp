@@ -1,0 +1,211 @@
+#include "daemon/OCRModule.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include "daemon/platform/TesseractTextRecognizer.h"
+#include "support/QtApp.h"
+#include "support/QtWait.h"
+#include "support/RecordingLineWriter.h"
+#include "support/TempTree.h"
+
+namespace marvokel::daemon {
+namespace {
+
+using json::Json;
+
+// Answers each pass from a script and keeps the configurations it was given.
+class FakeRecognizer final : public TextRecognizer {
+ public:
+  std::vector<std::string> supported;
+  std::vector<std::expected<std::vector<TextObservation>, std::string>> passes;
+
+  std::vector<std::string> supportedLanguages() override { return supported; }
+  std::expected<std::vector<TextObservation>, std::string> recognize(const QImage&,
+                                                                     const RecognitionConfig& config) override {
+    std::lock_guard lock(mutex);
+    configs.push_back(config);
+    if (configs.size() > passes.size()) return std::vector<TextObservation>{};
+    return passes[configs.size() - 1];
+  }
+
+  std::mutex mutex;
+  std::vector<RecognitionConfig> configs;
+};
+
+std::vector<TextObservation> lines(std::vector<std::vector<std::string>> candidates) {
+  std::vector<TextObservation> observations;
+  for (auto& c : candidates) observations.push_back({std::move(c)});
+  return observations;
+}
+
+// Black text on white in DejaVu Sans, one string per line.
+QImage textImage(const QStringList& textLines, QSize size = {900, 260}) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  QFont font("DejaVu Sans");
+  font.setPixelSize(36);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  for (int i = 0; i < textLines.size(); ++i) painter.drawText(40, 80 + i * 70, textLines[i]);
+  return image;
+}
+
+class OCRModuleTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { test::qt_app(); }
+
+  Json call(OCRModule& module, const std::optional<protocol::Params>& params,
+            std::chrono::milliseconds wait = test::kQtWait) {
+    out.clear();
+    module.handle("recognize", params, "r");
+    EXPECT_TRUE(test::run_until([&] { return !out.lines().empty(); }, wait));
+    return out.single();
+  }
+  static protocol::Params path(const std::filesystem::path& p) { return {{"imagePath", Json(p.string())}}; }
+
+  std::filesystem::path savePng(const QImage& image, const std::string& name) {
+    const auto file = tree / name;
+    EXPECT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
+    return file;
+  }
+
+  test::TempTree tree;
+  test::RecordingLineWriter out;
+};
+
+TEST(OCRCandidateRule, FirstCandidateWithACJKIdeographWinsElseTheTopOne) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::string>> observations;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {"top candidates in order", {{"Hello"}, {"World"}}, "Hello\nWorld"},
+      {"Chinese second candidate beats Latin top", {{"Zhong wen", "中文", "中丈"}}, "中文"},
+      {"no ideograph: the top one", {{"abc", "abd", "abe"}}, "abc"},
+      {"kana alone is not an ideograph", {{"abc", "かな"}}, "abc"},
+      {"extension A ideograph counts", {{"x", "㐀x"}}, "㐀x"},
+      {"compatibility ideograph counts", {{"x", "豈"}}, "豈"},
+      {"just past the ranges does not", {{"x", "\xE4\xB6\xC0"}}, "x"},  // U+4DC0, a hexagram
+      {"an observation without candidates gives no line", {{"one"}, {}, {"two"}}, "one\ntwo"},
+      {"nothing", {}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(collectText(lines(c.observations)), c.text) << c.what;
+}
+
+TEST_F(OCRModuleTest, FirstPassUsesTheSupportedPreferredLanguagesInPreferredOrder) {
+  auto fake = std::make_shared<FakeRecognizer>();
+  OCRModule module(out, fake);
+  fake->supported = {"fr-FR", "en-US", "ko-KR", "zh-Hans"};
+  EXPECT_EQ(module.firstPassLanguages(), (std::vector<std::string>{"zh-Hans", "en-US", "fr-FR"}));
+  fake->supported = {"ko-KR"};
+  EXPECT_EQ(module.firstPassLanguages(), std::nullopt);
+  fake->supported = {};
+  EXPECT_EQ(module.firstPassLanguages(), std::nullopt);
+}
+
+TEST_F(OCRModuleTest, SecondPassRunsOnlyWhenTheFirstFindsNothing) {
+  const QImage blank(10, 10, QImage::Format_RGB32);
+  {
+    auto fake = std::make_shared<FakeRecognizer>();
+    fake->supported = {"en-US"};
+    fake->passes = {lines({{"  \n first pass \n"}})};
+    OCRModule module(out, fake);
+    EXPECT_EQ(module.performRecognition(blank, {}), "first pass");
+  }
+  const auto file = savePng(textImage({}), "any.png");
+  struct Case {
+    const char* what;
+    std::vector<std::expected<std::vector<TextObservation>, std::string>> passes;
+    std::expected<std::string, std::string> result;
+    std::size_t passesRun;
+  };
+  const std::vector<Case> cases{
+      {"pass 1 finds text", {lines({{"Hello"}})}, "Hello", 1},
+      {"a Chinese lower candidate wins", {lines({{"Zhong wen", "中文"}, {"ok"}})}, "中文\nok", 1},
+      {"pass 1 blank, pass 2 finds text", {lines({{"  "}}), lines({{"Bonjour"}})}, "Bonjour", 2},
+      {"both blank", {lines({}), lines({})}, "", 2},
+      {"pass 1 fails: no pass 2", {std::unexpected("engine broke")}, std::unexpected("engine broke"), 1},
+      {"pass 2 fails", {lines({}), std::unexpected("late failure")}, std::unexpected("late failure"), 2},
+  };
+  for (const auto& c : cases) {
+    auto fake = std::make_shared<FakeRecognizer>();
+    fake->supported = {"ja-JP", "en-GB"};
+    fake->passes = c.passes;
+    OCRModule module(out, fake);
+    EXPECT_EQ(module.recognizeText(file.string()), c.result) << c.what;
+    ASSERT_EQ(fake->configs.size(), c.passesRun) << c.what;
+    EXPECT_EQ(fake->configs[0].languages, (std::vector<std::string>{"en-GB", "ja-JP"})) << c.what;
+    EXPECT_FALSE(fake->configs[0].languageCorrection);
+    EXPECT_FALSE(fake->configs[0].automaticLanguageDetection);
+    if (c.passesRun == 2) {
+      EXPECT_EQ(fake->configs[1].languages, std::nullopt);
+      EXPECT_TRUE(fake->configs[1].languageCorrection);
+      EXPECT_TRUE(fake->configs[1].automaticLanguageDetection);
+    }
+  }
+}
+
+TEST_F(OCRModuleTest, BadRequestsAndUnreadableFilesAreAnsweredWithTheirErrors) {
+  auto fake = std::make_shared<FakeRecognizer>();
+  OCRModule module(out, fake);
+  tree.add({"notes.txt", "folder/"});
+  {
+    std::ofstream(tree / "notes.txt") << "not a picture at all\n";
+  }
+  const auto missing = tree / "missing.png";
+  const auto error = [](const char* code, const std::string& message) {
+    return Json{{"id", "r"}, {"success", false}, {"error", {{"code", code}, {"message", message}}}};
+  };
+  EXPECT_EQ(call(module, std::nullopt), error("INVALID_PARAMS", "Missing imagePath parameter"));
+  EXPECT_EQ(call(module, protocol::Params{}), error("INVALID_PARAMS", "Missing imagePath parameter"));
+  EXPECT_EQ(call(module, protocol::Params{{"imagePath", Json(42)}}), error("INVALID_PARAMS", "Missing imagePath parameter"));
+  EXPECT_EQ(call(module, path(missing)), error("FILE_NOT_FOUND", "Image file not found: " + missing.string()));
+  EXPECT_EQ(call(module, path(tree / "notes.txt")), error("OCR_FAILED", "Failed to decode image"));
+  EXPECT_EQ(call(module, path(tree / "folder")), error("OCR_FAILED", "Failed to decode image"));
+  EXPECT_TRUE(fake->configs.empty());  // nothing reached the recogniser
+
+  fake->passes = {std::unexpected("Tesseract gave up")};
+  EXPECT_EQ(call(module, path(savePng(textImage({"x"}), "x.png"))), error("OCR_FAILED", "Tesseract gave up"));
+}
+
+TEST(TesseractLanguages, TagsMapToTheInstalledTraineddata) {
+  struct Case {
+    const char* tag;
+    std::optional<std::string_view> language;
+  };
+  for (const Case& c : std::vector<Case>{{"zh-Hans", "chi_sim"}, {"zh-TW", "chi_tra"}, {"zh-HK", "chi_tra"},
+                                         {"en-GB", "eng"}, {"ar", "ara"}, {"ja-JP", "jpn"}, {"ko-KR", std::nullopt}}) {
+    EXPECT_EQ(platform::tesseractLanguageFor(c.tag), c.language) << c.tag;
+  }
+  test::TempTree data;
+  data.add({"eng.traineddata", "osd.traineddata", "kor.traineddata", "jpn.traineddata", "readme.txt"});
+  platform::TesseractTextRecognizer recognizer(data.root().string());
+  EXPECT_EQ(recognizer.installedLanguages(), (std::vector<std::string>{"eng", "jpn", "kor"}));
+  EXPECT_EQ(recognizer.supportedLanguages(), (std::vector<std::string>{"en-US", "en-GB", "ja-JP"}));
+}
+
+// Tesseract itself, on text that Qt draws. Four languages in each pass take
+// seconds alone, and much longer while the whole suite runs.
+constexpr std::chrono::milliseconds kTesseractWait{60000};
+
+TEST_F(OCRModuleTest, TesseractReadsTwoLinesOfTextAndNothingFromABlankImage) {
+  OCRModule module(out, std::make_shared<platform::TesseractTextRecognizer>());
+  const auto text = savePng(textImage({"Invoice number 4721", "Shipped to Berlin today"}), "two-lines.png");
+  EXPECT_EQ(call(module, path(text), kTesseractWait),
+            (Json{{"id", "r"}, {"success", true}, {"result", {{"text", "Invoice number 4721\nShipped to Berlin today"}}}}));
+
+  const auto blank = savePng(textImage({}), "blank.png");
+  EXPECT_EQ(call(module, path(blank), kTesseractWait), (Json{{"id", "r"}, {"success", true}, {"result", {{"text", ""}}}}));
+}
+
+}  // namespace
+}  // namespace marvokel::daemon

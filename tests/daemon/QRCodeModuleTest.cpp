@@ -1,0 +1,136 @@
+#include "daemon/QRCodeModule.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#define ZX_USE_UTF8 1
+#include <BitMatrix.h>
+#include <MultiFormatWriter.h>
+
+#include "daemon/platform/ZXingBarcodeDetector.h"
+#include "support/QtApp.h"
+#include "support/QtWait.h"
+#include "support/RecordingLineWriter.h"
+#include "support/TempTree.h"
+#include "support/TestDesktop.h"
+
+namespace marvokel::daemon {
+namespace {
+
+using json::Json;
+
+TEST(QRPayloadChoice, FirstQRCodeWithAPayloadOtherCodesSkipped) {
+  using S = BarcodeSymbology;
+  struct Case {
+    const char* what;
+    std::vector<BarcodeObservation> observations;
+    std::string payload;
+  };
+  const std::vector<Case> cases{
+      {"nothing found", {}, ""},
+      {"only a product barcode", {{S::other, "4006381333931"}}, ""},
+      {"barcode listed before the QR code", {{S::other, "4006381333931"}, {S::qr, "https://example.org"}},
+       "https://example.org"},
+      {"first of two QR codes", {{S::qr, "first"}, {S::qr, "second"}}, "first"},
+      {"QR code without text skipped", {{S::qr, std::nullopt}, {S::qr, "text"}}, "text"},
+      {"blanks kept", {{S::qr, "  padded \n"}}, "  padded \n"},
+      {"an empty payload is a payload", {{S::qr, ""}, {S::qr, "later"}}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pickQRPayload(c.observations), c.payload) << c.what;
+}
+
+class QRCodeModuleTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { test::qt_app(); }
+
+  Json detect(const std::filesystem::path& file) {
+    out.clear();
+    module.handle("detect", protocol::Params{{"imagePath", Json(file.string())}}, "q");
+    EXPECT_TRUE(test::run_until([&] { return !out.lines().empty(); }));
+    return out.single();
+  }
+  static Json payload(const std::string& text) {
+    return Json{{"id", "q"}, {"success", true}, {"result", {{"payload", text}}}};
+  }
+
+  // A QR code PNG made by qrencode.
+  std::filesystem::path qrencode(const std::string& text, const std::string& name) {
+    const auto file = tree / name;
+    const auto made = test::runProgram({"qrencode", "-s", "8", "-m", "4", "-o", file.string(), text});
+    EXPECT_EQ(made.code, 0) << made.errors;
+    return file;
+  }
+
+  test::TempTree tree;
+  test::RecordingLineWriter out;
+  QRCodeModule module{out, std::make_shared<platform::ZXingBarcodeDetector>()};
+};
+
+TEST_F(QRCodeModuleTest, ReadsTheURLOfAQRCodeAsZbarDoes) {
+  const std::string url = "https://marvokel.example/capture?id=42&mode=qr";
+  const auto file = qrencode(url, "url.png");
+  const auto zbar = test::runProgram({"zbarimg", "--raw", "-q", file.string()});
+  ASSERT_EQ(zbar.code, 0) << zbar.errors;
+  EXPECT_EQ(zbar.output, url + "\n");  // the outside reference agrees on the fixture
+  EXPECT_EQ(detect(file), payload(url));
+}
+
+TEST_F(QRCodeModuleTest, SkipsAProductBarcodeBesideTheQRCode) {
+  const auto qrFile = qrencode("pick me", "qr.png");
+  const QImage qr(QString::fromStdString(qrFile.string()));
+  ASSERT_FALSE(qr.isNull());
+  const auto bars = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::Code128).setMargin(10).encode("CODE128-4711", 400, 120);
+
+  // The barcode on the left, where a detector meets it first.
+  QImage both(400 + 40 + qr.width(), std::max(qr.height(), 120), QImage::Format_RGB32);
+  both.fill(Qt::white);
+  for (int y = 0; y < bars.height(); ++y) {
+    for (int x = 0; x < bars.width(); ++x) {
+      if (bars.get(x, y)) both.setPixel(x, y + 20, qRgb(0, 0, 0));
+    }
+  }
+  QPainter(&both).drawImage(440, 0, qr);
+  const auto file = tree / "both.png";
+  ASSERT_TRUE(both.save(QString::fromStdString(file.string())));
+  // Both codes are readable: the barcode really is there to be skipped.
+  const auto zbar = test::runProgram({"zbarimg", "--raw", "-q", file.string()});
+  EXPECT_NE(zbar.output.find("CODE128-4711"), std::string::npos) << zbar.output;
+  EXPECT_EQ(detect(file), payload("pick me"));
+}
+
+TEST_F(QRCodeModuleTest, NoCodeGivesAnEmptyPayloadAndBlanksAroundAPayloadStay) {
+  QImage plain(300, 200, QImage::Format_RGB32);
+  plain.fill(Qt::white);
+  const auto blank = tree / "plain.png";
+  ASSERT_TRUE(plain.save(QString::fromStdString(blank.string())));
+  EXPECT_EQ(detect(blank), payload(""));
+  EXPECT_EQ(detect(qrencode("  spaced out  ", "spaced.png")), payload("  spaced out  "));
+}
+
+TEST_F(QRCodeModuleTest, ReadsOnlyTheFirstImageOfAMultiPageFile) {
+  const auto first = qrencode("page one", "one.png");
+  const auto second = qrencode("page two", "two.png");
+  const auto tiff = tree / "pages.tif";
+  const auto made = test::runProgram({"convert", first.string(), second.string(), tiff.string()});
+  ASSERT_EQ(made.code, 0) << made.errors;
+  const auto pages = test::runProgram({"identify", tiff.string()});
+  ASSERT_EQ(std::count(pages.output.begin(), pages.output.end(), '\n'), 2) << pages.output;
+  EXPECT_EQ(detect(tiff), payload("page one"));
+}
+
+TEST_F(QRCodeModuleTest, RequestAndFileErrorsCarryTheQRCode) {
+  tree.add({"text.png"});
+  const auto error = [](const char* code, const std::string& message) {
+    return Json{{"id", "q"}, {"success", false}, {"error", {{"code", code}, {"message", message}}}};
+  };
+  out.clear();
+  module.handle("detect", protocol::Params{{"imagePath", Json::array()}}, "q");
+  EXPECT_EQ(out.single(), error("INVALID_PARAMS", "Missing imagePath parameter"));
+  EXPECT_EQ(detect(tree / "nope.png"), error("FILE_NOT_FOUND", "Image file not found: " + (tree / "nope.png").string()));
+  EXPECT_EQ(detect(tree / "text.png"), error("QR_DETECTION_FAILED", "Failed to decode image"));
+}
+
+}  // namespace
+}  // namespace marvokel::daemon

@@ -1,0 +1,108 @@
+// Text, QR code, print and countdown requests as the app sends them: through
+// the built daemon's stdin and stdout.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include "support/DaemonProcess.h"
+#include "support/QtApp.h"
+#include "support/TempTree.h"
+#include "support/TestDesktop.h"
+
+namespace marvokel::test {
+namespace {
+
+using json::Json;
+using namespace std::chrono_literals;
+
+std::string request(const std::string& id, const std::string& module, const std::string& method, Json params = nullptr) {
+  Json r{{"id", id}, {"module", module}, {"method", method}};
+  if (!params.is_null()) r["params"] = std::move(params);
+  return r.dump() + "\n";
+}
+
+Json success(const std::string& id, Json result) { return Json{{"id", id}, {"success", true}, {"result", result}}; }
+
+TEST(ServiceModulesEndToEnd, ReadsTextAndQRCodesFromImageFiles) {
+  TempTree tree;
+  const auto text = tree / "text.png";
+  const auto made = runProgram({"convert", "-size", "1000x240", "xc:white", "-font",
+                                "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "-pointsize", "40", "-fill", "black",
+                                "-annotate", "+40+90", "Meeting moved to Thursday", "-annotate", "+40+170",
+                                "Room 12 on the third floor", text.string()});
+  ASSERT_EQ(made.code, 0) << made.errors;
+  const auto qr = tree / "qr.png";
+  ASSERT_EQ(runProgram({"qrencode", "-o", qr.string(), "https://example.com/a?b=c"}).code, 0);
+
+  DaemonProcess daemon;
+  daemon.expectReady();
+  // Both go to the pool: the answers may come in either order.
+  daemon.write(request("ocr", "ocr", "recognize", {{"imagePath", text.string()}}));
+  daemon.write(request("qr", "qrcode", "detect", {{"imagePath", qr.string()}}));
+  std::map<std::string, Json> answers;
+  for (int i = 0; i < 2; ++i) {
+    // Seconds alone; much longer while the whole suite runs.
+    Json answer = daemon.readJson(60s);
+    answers[answer.value("id", "")] = answer;
+  }
+  EXPECT_EQ(answers["ocr"], success("ocr", {{"text", "Meeting moved to Thursday\nRoom 12 on the third floor"}}));
+  EXPECT_EQ(answers["qr"], success("qr", {{"payload", "https://example.com/a?b=c"}}));
+
+  daemon.write(request("bad", "ocr", "recognize", {{"imagePath", 42}}));
+  EXPECT_EQ(daemon.readJson()["error"], (Json{{"code", "INVALID_PARAMS"}, {"message", "Missing imagePath parameter"}}));
+}
+
+TEST(ServiceModulesEndToEnd, CountdownCompletesAfterItsSecondsAndAClickCancelsIt) {
+  ensureApplication();
+  DaemonProcess daemon;
+  daemon.expectReady();
+  const Json show{{"x", 240}, {"y", 180}, {"duration", 3}, {"color", "#2255CC"}, {"foregroundColor", "#FFFFFF"}};
+
+  const auto start = std::chrono::steady_clock::now();
+  daemon.write(request("s1", "timer-control", "show", show));
+  EXPECT_EQ(daemon.readJson(), success("s1", {{"visible", true}}));
+  EXPECT_EQ(daemon.readJson(5s), (Json{{"event", "timer-control:completed"}}));
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GT(elapsed, 2700ms);
+  EXPECT_LT(elapsed, 3300ms);
+
+  Json longer = show;
+  longer["duration"] = 30;
+  daemon.write(request("s2", "timer-control", "show", longer));
+  EXPECT_EQ(daemon.readJson(), success("s2", {{"visible", true}}));
+  // A real click in the middle of the 140 x 52 button, once the panel is mapped there.
+  ASSERT_TRUE(waitUntil([&] {
+    return runProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(daemon.pid())}).code == 0;
+  }));
+  const auto click = runProgram({"xdotool", "mousemove", "--sync", "310", "206", "click", "1"});
+  ASSERT_EQ(click.code, 0) << click.errors;
+  EXPECT_EQ(daemon.readJson(), (Json{{"event", "timer-control:cancel"}}));
+  daemon.write(request("h", "timer-control", "hide"));
+  EXPECT_EQ(daemon.readJson(), success("h", {{"visible", false}}));  // one cancel only, then the answer
+  runProgram({"xdotool", "mousemove", "0", "0"});
+}
+
+TEST(ServiceModulesEndToEnd, PrintAnswersFirstThenKeepsThePrintPanelOpen) {
+  ensureApplication();
+  QImage image(60, 40, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(image.save(&buffer, "PNG"));
+
+  DaemonProcess daemon;
+  daemon.expectReady();
+  daemon.write(request("p", "print", "image", {{"imageBase64", png.toBase64().toStdString()}}));
+  EXPECT_EQ(daemon.readJson(), success("p", {{"success", true}}));
+  // The panel is a window of the daemon's own; other requests are still answered while it is open.
+  EXPECT_TRUE(waitUntil([&] {
+    return runProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(daemon.pid())}).code == 0;
+  }));
+  daemon.write(request("h", "timer-control", "hide"));
+  EXPECT_EQ(daemon.readJson(), success("h", {{"visible", false}}));
+}
+
+}  // namespace
+}  // namespace marvokel::test
