@@ -32,7 +32,10 @@ FreezeScreenModule::FreezeScreenModule(LineWriter& out, std::shared_ptr<CaptureS
 FreezeScreenModule::FreezeScreenModule(LineWriter& out)
     : FreezeScreenModule(out, std::make_shared<SystemCaptureSource>()) {}
 
-FreezeScreenModule::~FreezeScreenModule() { pool_.waitForDone(); }
+FreezeScreenModule::~FreezeScreenModule() {
+  stopKeyMonitor();
+  pool_.waitForDone();
+}
 
 void FreezeScreenModule::handleMethod(Method method, const std::optional<protocol::Params>& params,
                                       const std::string& requestId) {
@@ -55,13 +58,11 @@ void FreezeScreenModule::handleMethod(Method method, const std::optional<protoco
 }
 
 void FreezeScreenModule::handleFreeze(bool watchSpaceKey, const std::string& requestId) {
-  // Watching the Space key is not available here: as with a key monitor that
-  // cannot start, the freeze goes on without it.
-  (void)watchSpaceKey;
   QMetaObject::invokeMethod(
       &queueContext_,
-      [this, requestId] {
+      [this, watchSpaceKey, requestId] {
         createOverlays();
+        if (watchSpaceKey) startKeyMonitor();
         respond(requestId, json::Json{{"frozen", !overlayWindows_.empty()}});
       },
       Qt::QueuedConnection);
@@ -71,6 +72,7 @@ void FreezeScreenModule::handleRelease(const std::string& requestId) {
   QMetaObject::invokeMethod(
       &queueContext_,
       [this, requestId] {
+        stopKeyMonitor();
         removeOverlays();
         respond(requestId, json::Json{{"frozen", false}});
       },
@@ -131,6 +133,26 @@ void FreezeScreenModule::removeOverlays() {
   for (auto& window : overlayWindows_) window->removeNow();
   overlayWindows_.clear();
   frozen_.clear();
+}
+
+void FreezeScreenModule::startKeyMonitor() {
+  stopKeyMonitor();
+  const std::uint64_t generation = ++keyWatchGeneration_;
+  keyWatch_ = native::SpaceKeyWatch::start([this, generation] {
+    QMetaObject::invokeMethod(
+        &queueContext_,
+        [this, generation] {
+          if (generation != keyWatchGeneration_ || !keyWatch_) return;
+          stopKeyMonitor();
+          removeOverlays();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void FreezeScreenModule::stopKeyMonitor() {
+  // Joins the watch's thread; a press it queued meanwhile finds a newer generation or no watch.
+  keyWatch_.reset();
 }
 
 }  // namespace marvokel::daemon

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "daemon/FreezeCoverWindow.h"
 #include "daemon/FrozenFrameStore.h"
 #include "daemon/Module.h"
+#include "daemon/platform/SpaceKeyWatch.h"
 
 namespace marvokel::daemon {
 
@@ -36,6 +38,9 @@ class FreezeScreenModule final : public ContractModule<protocol::DaemonContract:
   void handlePrewarm(const std::string& requestId);
   void createOverlays();
   void removeOverlays();
+  // The Space-key watch that ends a freeze; a watch that cannot start is left out silently.
+  void startKeyMonitor();
+  void stopKeyMonitor();
 
  private:
   void handleMethod(Method method, const std::optional<protocol::Params>& params,
@@ -47,6 +52,10 @@ class FreezeScreenModule final : public ContractModule<protocol::DaemonContract:
   std::vector<std::unique_ptr<FreezeCoverWindow>> overlayWindows_;
   // Work queued on the main thread runs in this object's name: dropped with the module.
   QObject queueContext_;
+  // After the queue context: the watch's thread posts to it until the watch is dropped.
+  std::unique_ptr<native::SpaceKeyWatch> keyWatch_;
+  // Which watch is current, so a press queued by a stopped watch ends nothing.
+  std::uint64_t keyWatchGeneration_ = 0;
   QThreadPool pool_;  // last: its jobs end before the rest goes
 };
 

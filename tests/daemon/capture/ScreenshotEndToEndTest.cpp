@@ -151,6 +151,42 @@ TEST_F(ScreenshotEndToEnd, FrozenFramesKeepTheOldPatternUntilReleased) {
   EXPECT_EQ(differingPixels(shot, after), 0);
 }
 
+// Space ends a freeze only when "watchSpaceKey" is the JSON value true; other keys never do.
+TEST_F(ScreenshotEndToEnd, SpaceEndsOnlyAFreezeThatWatchesIt) {
+  TestWindows fixture({"160x96+500+400:Space:" + fmt(kPattern)});
+  const platform::Rect bounds = clientBounds(fixture.ids()[0]);
+  const std::string frozen = patternFile(tree, "space-frozen.png", bounds.width, bounds.height, kPattern);
+  const std::string live = patternFile(tree, "space-live.png", bounds.width, bounds.height, 0x11AA22);
+  const std::string shot = tree / "space.png";
+  auto cachedShows = [&](const std::string& expected) {
+    const Json answer = ask(daemon, "screenshot", "capture-area", area(shot, bounds, {{"cached", true}}));
+    return answer["success"] == true && differingPixels(shot, expected) == 0;
+  };
+  auto press = [](const std::string& key) { return runProgram({"xdotool", "key", key}).code == 0; };
+
+  struct Case {
+    Json watch;
+    bool spaceEnds;
+  };
+  for (const auto& [watch, spaceEnds] : {Case{true, true}, Case{1, false}}) {
+    SCOPED_TRACE("watchSpaceKey " + watch.dump());
+    fixture.recolour(0, kPattern);
+    ASSERT_EQ(ask(daemon, "freeze-screen", "freeze", {{"watchSpaceKey", watch}})["result"], (Json{{"frozen", true}}));
+    fixture.recolour(0, 0x11AA22);
+
+    ASSERT_TRUE(press("x"));
+    EXPECT_TRUE(cachedShows(frozen)) << "another key ended the freeze";
+    ASSERT_TRUE(press("space"));
+    if (spaceEnds) {
+      EXPECT_TRUE(waitUntil([&] { return cachedShows(live); })) << "Space did not end the freeze";
+    } else {
+      EXPECT_TRUE(cachedShows(frozen)) << "Space ended a freeze that does not watch it";
+    }
+    EXPECT_EQ(ask(daemon, "freeze-screen", "release")["result"], (Json{{"frozen", false}}));
+    EXPECT_TRUE(cachedShows(live));
+  }
+}
+
 TEST_F(ScreenshotEndToEnd, EachDisplayIsFrozenAndACachedAreaJoinsTheirFrames) {
   TestMonitors monitors({{"left", {0, 0, 960, 1080}}, {"right", {960, 0, 960, 1080}}});
   TestWindows fixture({"240x160+840+600:Joined:" + fmt(kPattern)});
