@@ -15,12 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-mode_t mode_of(const fs::path& p) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
-  return st.st_mode & 07777;
-}
-
 TEST(FileIo, ReadFileTellsAMissingFileFromAnUnreadableOne) {
   marvokel::test::TempTree dir;
   const auto file = dir.root() / "a.txt";
@@ -55,7 +49,7 @@ TEST(FileIo, AtomicWriteReplacesTheTargetWithAPrivateFileAndLeavesNoTemporary) {
 
   ASSERT_TRUE(write_file_atomically(target, "new content", temp, 0600));
   EXPECT_EQ(*read_file(target), "new content");
-  EXPECT_EQ(mode_of(target), 0600u);
+  EXPECT_EQ(marvokel::test::file_mode(target), 0600u);
   EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
   EXPECT_EQ(*read_file(victim), "keep");
 }
@@ -80,7 +74,7 @@ TEST(FileIo, WriteNewFileNeverReplacesOrFollowsWhatIsThere) {
   marvokel::test::TempTree dir;
   const auto file = dir.root() / "n";
   ASSERT_TRUE(write_new_file(file, "first", 0600));
-  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(marvokel::test::file_mode(file), 0600u);
   auto again = write_new_file(file, "second");
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error(), std::errc::file_exists);

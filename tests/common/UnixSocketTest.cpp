@@ -17,12 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-mode_t mode_of(const fs::path& p) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
-  return st.st_mode & 07777;
-}
-
 TEST(UnixSocket, ListensPrivatelyInPlaceOfALeftOverFile) {
   test::TempTree dir;
   dir.add({"app.sock"});  // left behind by an ended process
@@ -32,7 +26,7 @@ TEST(UnixSocket, ListensPrivatelyInPlaceOfALeftOverFile) {
   const mode_t umask_after = ::umask(old_umask);
   ASSERT_TRUE(listener) << listener.error();
   EXPECT_TRUE(fs::is_socket(path));
-  EXPECT_EQ(mode_of(path), 0600u);
+  EXPECT_EQ(marvokel::test::file_mode(path), 0600u);
   EXPECT_EQ(umask_after, 022u) << "the process umask is restored";
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -24,5 +26,12 @@ class TempTree {
  private:
   std::filesystem::path root_;
 };
+
+// The permission bits of what is at `path` (links not followed); 0 when absent.
+inline mode_t file_mode(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
 
 }  // namespace marvokel::test

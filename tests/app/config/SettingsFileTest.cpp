@@ -23,12 +23,6 @@ namespace fs = std::filesystem;
 using marvokel::test::ScopedEnv;
 using marvokel::test::TempTree;
 
-mode_t mode_of(const fs::path& p) {
-  struct stat st {};
-  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
-  return st.st_mode & 07777;
-}
-
 std::string read(const fs::path& p) {
   auto bytes = files::read_file(p);
   EXPECT_TRUE(bytes) << p;
@@ -68,7 +62,7 @@ TEST_F(SettingsFile, FirstStartCreatesTheFolderAndWritesPrivateDefaults) {
     EXPECT_EQ(handle->store()->saved(), 0u);
   }
   EXPECT_EQ(read(file), SettingsConfig::serialize(SettingsConfig::defaults()));
-  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(marvokel::test::file_mode(file), 0600u);
   EXPECT_FALSE(fs::exists(tmp.root() / "a" / "b" / "config.json.tmp"));
   EXPECT_TRUE(test::python_reads(file.string()));
 }
@@ -102,7 +96,7 @@ TEST_F(SettingsFile, UnparsableFileIsCopiedAsideAndDefaultsAreUsed) {
     const auto copies = corrupt_copies(dir);
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(read(copies[0]), c.bytes);
-    EXPECT_EQ(mode_of(copies[0]), 0600u);
+    EXPECT_EQ(marvokel::test::file_mode(copies[0]), 0600u);
     // The damaged file stays as it was until the next save.
     EXPECT_EQ(read(config), c.bytes);
   }

@@ -9,13 +9,14 @@
 #include <system_error>
 
 #include "app/system/native/XdgAutostart.h"
+#include "common/os/Executable.h"
 
 namespace marvokel::startup {
 
 namespace autostart = native::xdg_autostart;
 
 LaunchAgent LaunchAgent::of_this_process() {
-  return LaunchAgent{autostart::entry_path(), autostart::current_executable()};
+  return LaunchAgent{autostart::entry_path(), os::current_executable()};
 }
 
 std::optional<std::filesystem::path> launch_agent_path() { return autostart::entry_path(); }

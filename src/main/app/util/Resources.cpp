@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "common/os/Executable.h"
+
 namespace marvokel::resources {
 namespace fs = std::filesystem;
 
@@ -30,9 +32,7 @@ std::optional<fs::path> installed_resources(const fs::path& executable) {
 
 LookupContext current_context() {
   LookupContext context;
-  std::error_code ec;
-  fs::path executable = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec && executable.is_absolute()) context.executable = std::move(executable);
+  if (auto executable = os::current_executable()) context.executable = std::move(*executable);
 #ifdef MARVOKEL_DEVELOPMENT_ROOT
   context.development_root = fs::path(MARVOKEL_DEVELOPMENT_ROOT);
 #endif

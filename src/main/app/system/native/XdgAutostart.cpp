@@ -1,12 +1,9 @@
 #include "app/system/native/XdgAutostart.h"
 
-#include <QByteArray>
-#include <QSaveFile>
-#include <QString>
-
 #include <cstdlib>
 #include <system_error>
 
+#include "common/files/FileIo.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::native::xdg_autostart {
@@ -91,23 +88,13 @@ bool switched_off(std::string_view content) {
 
 std::expected<void, std::string> write_entry(const std::filesystem::path& file,
                                              std::string_view content) {
-  QSaveFile out(QString::fromStdString(file.string()));
-  if (!out.open(QIODevice::WriteOnly)) return std::unexpected(out.errorString().toStdString());
-  QByteArray bytes(content.data(), static_cast<qsizetype>(content.size()));
-  if (out.write(bytes) != bytes.size()) {
-    std::string error = out.errorString().toStdString();
-    out.cancelWriting();
-    return std::unexpected(error);
-  }
-  if (!out.commit()) return std::unexpected(out.errorString().toStdString());
+  std::filesystem::path temporary = file;
+  temporary += ".tmp";
+  // Readable by the desktop's session manager like any autostart entry.
+  auto written = files::write_file_atomically(file, content, temporary, 0644);
+  if (!written) return std::unexpected(written.error().message());
   return {};
 }
 
-std::optional<std::filesystem::path> current_executable() {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || path.empty()) return std::nullopt;
-  return path;
-}
 
 }  // namespace marvokel::native::xdg_autostart

@@ -32,7 +32,5 @@ bool switched_off(std::string_view content);
 std::expected<void, std::string> write_entry(const std::filesystem::path& file,
                                              std::string_view content);
 
-// The running program's absolute path.
-std::optional<std::filesystem::path> current_executable();
 
 }  // namespace marvokel::native::xdg_autostart
