@@ -59,7 +59,8 @@ std::expected<UniqueFd, std::string> listen_private_unix_socket(const std::files
   auto address = address_of(path);
   if (!address) return std::unexpected(address.error().message());
   ::unlink(path.c_str());
-  ScopedUmask private_mask(077);
+  // Born 0600: a socket's mode comes from the umask at bind.
+  ScopedUmask private_mask(0177);
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) return std::unexpected(last_error().message());
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
