@@ -16,7 +16,7 @@
 #include "app/state/AppContext.h"
 #include "app/theme/Appearance.h"
 #include "app/theme/Theme.h"
-#include "app/ui/confirmation/ConfirmationView.h"
+#include "app/ui/confirmation/ConfirmationLayer.h"
 #include "app/ui/confirmation/ConfirmationWindow.h"
 #include "app/ui/confirmation/TrayHidePrompt.h"
 #include "app/ui/primitives/Button.h"

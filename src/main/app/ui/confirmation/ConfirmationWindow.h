@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "app/theme/Palette.h"
-#include "app/ui/confirmation/ConfirmationView.h"
+#include "app/ui/confirmation/ConfirmationLayer.h"
 
 namespace marvokel::confirmation {
 

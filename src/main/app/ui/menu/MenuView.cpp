@@ -202,9 +202,7 @@ MenuView::MenuView(std::vector<MenuEntry> entries, MenuLook look, const theme::T
   column->addStretch(1);
   scroll_->setWidget(list);
 
-  if (auto min = look.min_width.has_value() ? look.min_width : std::optional<int>(style.min_width.value_or(0))) {
-    setMinimumWidth(*min);
-  }
+  setMinimumWidth(look.min_width.value_or(static_cast<int>(style.min_width.value_or(0))));
   if (look.max_width) setMaximumWidth(*look.max_width);
   setMaximumHeight(max_height());
 }
