@@ -54,7 +54,7 @@ struct QuitFixture {
     settings = std::make_shared<config::SettingsHandle>(std::move(*loaded));
     daemon::DaemonClientTimings timings;
     timings.quit_grace = 2s;
-    auto client = app::create_daemon_client(settings, test::FakeDaemon::program(), timings);
+    auto client = app::create_daemon_client(settings, context.desktop_icons, test::FakeDaemon::program(), timings);
     EXPECT_TRUE(client->ensure_started());
     context.app_state = state::AppState{client, settings};
   }

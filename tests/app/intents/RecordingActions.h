@@ -30,6 +30,7 @@ struct RecordingActions {
     a.open_image_path = [this](const std::filesystem::path& path, bool activate) {
       calls.push_back("image " + path.string() + (activate ? " activate" : ""));
     };
+    a.open_pin = [this](const std::filesystem::path& path) { calls.push_back("pin " + path.string()); };
     a.activate = [this] { calls.push_back("activate"); };
     a.terminate = [this] { calls.push_back("terminate"); };
   }

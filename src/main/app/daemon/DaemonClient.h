@@ -47,8 +47,10 @@ struct DaemonClientTimings {
 
 // What the quit task does before it stops the daemon. The desktop-icon hider
 // and the settings store plug in here; either may be left empty.
+class DaemonClient;
+
 struct QuitPreparation {
-  std::function<void()> release_desktop_icons;  // show icons the app hid, for good
+  std::function<void(DaemonClient&)> release_desktop_icons;  // show icons the app hid, for good
   std::function<void()> save_changed_settings;  // write settings changed since the last save
 };
 

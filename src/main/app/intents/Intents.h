@@ -16,8 +16,9 @@ namespace marvokel::intents {
 void run_intent(state::AppContext& context, IntentCode code, std::optional<Anchor> anchor);
 
 // The quit intent: the first call stops the daemon on the background pool
-// (its quit preparation saves changed settings first) and then ends the UI
-// application on the main thread; later calls do nothing.
+// (its quit preparation shows hidden desktop icons again and saves changed
+// settings first) and then ends the UI application on the main thread; later
+// calls do nothing.
 void quit(state::AppContext& context);
 
 }  // namespace marvokel::intents

@@ -25,6 +25,8 @@ struct ShellActions {
   // Decodes the image off the main thread, then opens the screenshot editor;
   // brings the app forward afterwards when asked.
   std::function<void(const std::filesystem::path&, bool activate)> open_image_path;
+  // A pin window for the image.
+  std::function<void(const std::filesystem::path&)> open_pin;
   // Brings the app to the front.
   std::function<void()> activate;
   // The path a file URL names, or none when the text is not a usable file URL.

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include "app/intents/DesktopIconHider.h"
 #include "app/intents/ShellActions.h"
 #include "app/intents/ShellEventQueue.h"
 #include "app/state/AppState.h"
@@ -13,15 +14,10 @@
 #include "app/state/NativeShellPort.h"
 #include "app/state/Permissions.h"
 #include "app/state/UpdateState.h"
+#include "app/system/memory/IdleReclaim.h"
 #include "app/theme/Theme.h"
 
 namespace marvokel::state {
-
-// Set by the first quit; a repeat is ignored.
-struct QuitFlag {
-  std::mutex mutex;
-  bool quitting = false;  // guarded by mutex
-};
 
 // The application context: the process-wide objects the launch creates, used
 // on the main thread (the parts other threads touch have their own locks).
@@ -34,7 +30,14 @@ struct AppContext {
   std::unique_ptr<Permissions> permissions = std::make_unique<DesktopPermissions>();
   intents::ShellEventQueue shell_events;
   intents::ShellActions actions;
-  QuitFlag quit;
+  // Also holds the quitting flag: the first quit sets it, a repeat is ignored.
+  std::shared_ptr<intents::DesktopIconHider> desktop_icons = std::make_shared<intents::DesktopIconHider>();
+  bool file_picker_open = false;  // a panel opened by a file-picker intent is up
+  memory::IdleReclaimState idle_reclaim;
+  std::unique_ptr<QObject> window_closed;  // the launch's window-closed subscription
+  // The context of main-thread continuations of background jobs: they are
+  // dropped when the context goes. Declared last, so it goes first.
+  std::unique_ptr<QObject> continuations = std::make_unique<QObject>();
   std::unique_ptr<DockState> dock;       // from the first window that wants it
   std::unique_ptr<QWidget> keep_alive;  // the anchor window, once open
 };
