@@ -112,8 +112,7 @@ TEST(IdleReclaim, AnOpenTrayMenuBlocksItUntilItCloses) {
 TEST(IdleReclaim, RunningFlowsAndQuittingMakeTheAppBusy) {
   ReclaimFixture f;
   auto unused_client = daemon::DaemonClient::create("/nonexistent/marvokel-daemon");
-  bool overlay_session = false;
-  f.context.idle_reclaim.hooks.overlay_session_active = [&] { return overlay_session; };
+  bool& overlay_session = f.context.overlay_session.active;
   QWidget other_window;
 
   struct Case {
@@ -158,28 +157,35 @@ TEST(IdleReclaim, RunningFlowsAndQuittingMakeTheAppBusy) {
 
 TEST(IdleReclaim, CachesAreEmptiedAndPrewarmedOverlaysRecreatedWhileBusy) {
   ReclaimFixture f;
-  auto& hooks = f.context.idle_reclaim.hooks;
+  auto& session = f.context.overlay_session;
   // A prewarmed overlay that is on screen does not count as an open window.
   QWidget anchor;
   anchor.show();
-  auto overlay = std::make_unique<QWidget>();
-  overlay->show();
-  hooks.prewarmed_overlay_windows = [&] { return overlay ? std::vector<QWidget*>{overlay.get()} : std::vector<QWidget*>{}; };
-  hooks.clear_preview_caches = [&] { f.calls.push_back("caches"); };
-  hooks.recreate_prewarmed_overlays = [&] {
-    f.calls.push_back(f.context.idle_reclaim.busy ? "recreate while busy" : "recreate");
-    // Closing the old overlay schedules nothing while busy.
-    const auto generation = f.context.idle_reclaim.generation;
-    overlay.reset();
-    EXPECT_EQ(f.context.idle_reclaim.generation, generation);
-    overlay = std::make_unique<QWidget>();  // the fresh one stays hidden
-  };
+  QWidget old_overlay;
+  old_overlay.show();
+  session.prewarmed_windows = {&old_overlay};
   EXPECT_TRUE(reclaim_eligible(f.context));
 
+  std::uint64_t generation_at_reopen = 0;
+  QWidget fresh_overlay;  // stays hidden until used
+  auto& hooks = f.context.idle_reclaim.hooks;
+  hooks.clear_preview_caches = [&] { f.calls.push_back("caches"); };
+  hooks.open_prewarmed_overlay = [&] {
+    f.calls.push_back(std::string(f.context.idle_reclaim.busy ? "busy" : "idle") +
+                      (old_overlay.isVisible() ? " old overlay open" : " old overlay closed"));
+    generation_at_reopen = f.context.idle_reclaim.generation;
+    session.prewarmed_windows.push_back(&fresh_overlay);
+  };
+
   schedule_idle_reclaim(f.context);
+  const auto scheduled = f.context.idle_reclaim.generation;
   ASSERT_TRUE(test::run_until([&] { return f.trims() == 1; }));
-  EXPECT_EQ(f.calls, (Calls{"caches", "recreate while busy", "trim"}));
+  EXPECT_EQ(f.calls, (Calls{"caches", "busy old overlay closed", "trim"}));
+  // Closing the old overlay while busy scheduled nothing.
+  EXPECT_EQ(generation_at_reopen, scheduled);
   EXPECT_FALSE(f.context.idle_reclaim.busy);
+  ASSERT_EQ(session.prewarmed_windows.size(), 1u);
+  EXPECT_EQ(session.prewarmed_windows.front(), &fresh_overlay);
   ReclaimFixture::let_delays_pass();
   EXPECT_EQ(f.trims(), 1);
 }

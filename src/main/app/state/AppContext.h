@@ -12,6 +12,7 @@
 #include "app/state/AppState.h"
 #include "app/state/DockState.h"
 #include "app/state/NativeShellPort.h"
+#include "app/state/OverlaySession.h"
 #include "app/state/Permissions.h"
 #include "app/state/UpdateState.h"
 #include "app/system/memory/IdleReclaim.h"
@@ -33,6 +34,7 @@ struct AppContext {
   // Also holds the quitting flag: the first quit sets it, a repeat is ignored.
   std::shared_ptr<intents::DesktopIconHider> desktop_icons = std::make_shared<intents::DesktopIconHider>();
   bool file_picker_open = false;  // a panel opened by a file-picker intent is up
+  capture::OverlaySession overlay_session;
   memory::IdleReclaimState idle_reclaim;
   std::unique_ptr<QObject> window_closed;  // the launch's window-closed subscription
   // The context of main-thread continuations of background jobs: they are

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/state/ActivityFlags.h"
 #include "app/state/AppContext.h"
@@ -26,15 +27,16 @@ bool other_flow_running() {
          settings_window::mic_test_running().load() || settings_window::camera_preview_shown().load();
 }
 
-std::vector<QWidget*> prewarmed_windows(const ReclaimHooks& hooks) {
-  return hooks.prewarmed_overlay_windows ? hooks.prewarmed_overlay_windows() : std::vector<QWidget*>{};
+bool has_open_prewarmed_window(const capture::OverlaySession& session) {
+  return std::ranges::any_of(session.prewarmed_windows, [](const auto& window) { return !window.isNull(); });
 }
 
 // Open windows that are not prewarmed overlays; the anchor window is one.
-std::size_t other_open_windows(const std::vector<QWidget*>& prewarmed) {
+std::size_t other_open_windows(const capture::OverlaySession& session) {
   const auto widgets = QApplication::topLevelWidgets();
   return static_cast<std::size_t>(std::ranges::count_if(widgets, [&](QWidget* widget) {
-    return widget->isWindow() && widget->isVisible() && std::ranges::find(prewarmed, widget) == prewarmed.end();
+    return widget->isWindow() && widget->isVisible() &&
+           std::ranges::none_of(session.prewarmed_windows, [&](const auto& prewarmed) { return prewarmed == widget; });
   }));
 }
 
@@ -43,13 +45,12 @@ std::size_t other_open_windows(const std::vector<QWidget*>& prewarmed) {
 void trim_malloc_heap() { ::malloc_trim(0); }
 
 bool reclaim_eligible(state::AppContext& context) {
-  const auto& hooks = context.idle_reclaim.hooks;
   if (context.desktop_icons->disabled()) return false;
   if (state::is_recording()) return false;
-  if (hooks.overlay_session_active && hooks.overlay_session_active()) return false;
+  if (context.overlay_session.active) return false;
   if (tray_menu_open()) return false;
   if (other_flow_running()) return false;
-  return other_open_windows(prewarmed_windows(hooks)) <= 1;
+  return other_open_windows(context.overlay_session) <= 1;
 }
 
 void schedule_idle_reclaim(state::AppContext& context) {
@@ -64,9 +65,13 @@ void reclaim_task(state::AppContext& context, std::uint64_t generation) {
   auto& state = context.idle_reclaim;
   if (state.generation != generation || !reclaim_eligible(context)) return;
   if (state.hooks.clear_preview_caches) state.hooks.clear_preview_caches();
-  if (!prewarmed_windows(state.hooks).empty() && state.hooks.recreate_prewarmed_overlays) {
+  auto& session = context.overlay_session;
+  if (has_open_prewarmed_window(session)) {
+    // Their window surfaces are large. Closing them must not schedule again.
     state.busy = true;
-    state.hooks.recreate_prewarmed_overlays();
+    for (const auto& window : std::exchange(session.prewarmed_windows, {}))
+      if (window) window->close();
+    if (state.hooks.open_prewarmed_overlay) state.hooks.open_prewarmed_overlay();
     state.busy = false;
   }
   if (state.hooks.release_free_memory) state.hooks.release_free_memory();

@@ -4,11 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include <QObject>
-
-class QWidget;
 
 namespace marvokel::state {
 struct AppContext;
@@ -22,22 +19,16 @@ namespace marvokel::memory {
 
 inline constexpr std::chrono::milliseconds kIdleReclaimDelay{5000};
 
-// What the reclaim reads of, and asks of, parts of the app that own them.
-// Empty hooks stand for parts not in this build: no overlay session, no
-// prewarmed windows, no caches.
 // The allocator call of this platform: malloc_trim(0).
 void trim_malloc_heap();
 
+// What the reclaim asks of parts of the app that own the memory. Empty
+// hooks stand for parts not in this build (no caches, no overlay to open).
 struct ReclaimHooks {
-  // A capture overlay session is active.
-  std::function<bool()> overlay_session_active;
-  // The overlay session's prewarmed overlay windows that are open.
-  std::function<std::vector<QWidget*>()> prewarmed_overlay_windows;
-  // Closes the session's prewarmed windows and opens a fresh hidden area
-  // overlay window in their place.
-  std::function<void()> recreate_prewarmed_overlays;
   // Empties the editor preview raster's caches and releases their images.
   std::function<void()> clear_preview_caches;
+  // Opens a fresh hidden prewarmed area overlay window in the session.
+  std::function<void()> open_prewarmed_overlay;
   // Asks the allocator to give free pages back to the system.
   std::function<void()> release_free_memory = trim_malloc_heap;
 };
