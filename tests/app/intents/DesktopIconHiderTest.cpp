@@ -224,7 +224,7 @@ TEST(DesktopIconHider, QuitShowsTheIconsBeforeTheDaemonStopsAndNothingHidesThemA
   ASSERT_TRUE(hold && *hold);
 
   quit(f.context);
-  ASSERT_TRUE(test::run_until([&] { return !f.recorder.calls.empty(); }));
+  ASSERT_TRUE(test::run_until([&] { return f.recorder.calls == Lines{"end overlay session", "terminate"}; }));
   EXPECT_EQ(f.requests(), (Lines{kHide, kShow, "system quit"}));
   EXPECT_TRUE(capture::desktop_icons_release_disabled(*f.hider));
 

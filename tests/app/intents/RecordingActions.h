@@ -32,6 +32,8 @@ struct RecordingActions {
     };
     a.open_pin = [this](const std::filesystem::path& path) { calls.push_back("pin " + path.string()); };
     a.activate = [this] { calls.push_back("activate"); };
+    a.set_prerecording_escape = [this](bool on) { calls.push_back(on ? "escape on" : "escape off"); };
+    a.end_overlay_session = [this] { calls.push_back("end overlay session"); };
     a.terminate = [this] { calls.push_back("terminate"); };
   }
 };

@@ -6,6 +6,7 @@
 
 #include "app/intents/DesktopIconToggle.h"
 #include "app/intents/FilePickers.h"
+#include "app/intents/RecordingCaptureSwitch.h"
 #include "app/state/AppContext.h"
 
 namespace marvokel::intents {
@@ -23,8 +24,8 @@ void run_intent(state::AppContext& context, IntentCode code, std::optional<Ancho
 
 void quit(state::AppContext& context) {
   if (!context.desktop_icons->request_quit()) return;
-  // The recording capture switch's target is cleared and the capture session
-  // ends here once the capture workflow exists.
+  capture::take_session_flag(context);
+  if (context.actions.end_overlay_session) context.actions.end_overlay_session();
 
   std::shared_ptr<daemon::DaemonClient> client = state::handles(context).daemon;
   auto terminate = context.actions.terminate;

@@ -111,6 +111,9 @@ void install_shell_actions(state::AppContext& context) {
   actions.open_pin = [](const std::filesystem::path& path) {
     intents::log_unavailable(fmt::format("the pin window (for {})", path.string()));
   };
+  // set_prerecording_escape and end_overlay_session stay empty until the
+  // global shortcuts and the capture workflow exist: no temporary hot key to
+  // switch and no overlay session to end.
   actions.activate = [&context] { activate_application(context); };
   actions.path_from_file_url = single_instance::path_from_argument;
   actions.terminate = [] { QCoreApplication::quit(); };

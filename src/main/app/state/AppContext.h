@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "app/intents/DesktopIconHider.h"
+#include "app/intents/RecordingCaptureSwitch.h"
 #include "app/intents/ShellActions.h"
 #include "app/intents/ShellEventQueue.h"
 #include "app/state/AppState.h"
@@ -34,6 +35,7 @@ struct AppContext {
   // Also holds the quitting flag: the first quit sets it, a repeat is ignored.
   std::shared_ptr<intents::DesktopIconHider> desktop_icons = std::make_shared<intents::DesktopIconHider>();
   bool file_picker_open = false;  // a panel opened by a file-picker intent is up
+  intents::RecordingCaptureSwitch recording_switch;
   capture::OverlaySession overlay_session;
   memory::IdleReclaimState idle_reclaim;
   std::unique_ptr<QObject> window_closed;  // the launch's window-closed subscription
