@@ -6,11 +6,13 @@
 #include <QWidget>
 
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/intents/RecordingActions.h"
 #include "app/intents/RecordingCaptureSwitch.h"
+#include "app/intents/RecordingControlFailure.h"
 #include "app/main/ShellEvents.h"
 #include "app/state/AppContext.h"
 #include "app/windows/registry/WindowRegistry.h"
@@ -152,6 +154,32 @@ TEST(RecordingCaptureSwitch, ASwitchWithoutCaptureOnlyLogsItsFailure) {
   EXPECT_EQ(capture.text(), "[recorder] Could not close the camera preview: camera busy\n");
   EXPECT_EQ(f.recorder.calls, (Lines{"end overlay session", "escape off", "escape on"}));
   registry::remove_window(registry::WindowKind::RecordingControl);
+}
+
+TEST(RecordingControlFailure, TheNotificationNamesTheErrorAndItsCauses) {
+  test::qt_app();
+  test::FakeNotificationServer server;
+  ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
+  try {
+    try {
+      try {
+        throw std::runtime_error("device gone");
+      } catch (...) {
+        std::throw_with_nested(std::runtime_error("camera preview failed"));
+      }
+    } catch (...) {
+      std::throw_with_nested(std::runtime_error("could not switch camera"));
+    }
+  } catch (const std::exception& error) {
+    EXPECT_EQ(error_text(error), "could not switch camera: camera preview failed: device gone");
+    report_recording_control_failure(error);
+  }
+  const auto daemon_error = daemon::DaemonError::message("Daemon exited").with_context("setCamera failed");
+  report_recording_control_failure(daemon_error);
+  ASSERT_TRUE(test::run_until([&] { return server.shown.size() == 2; }));
+  EXPECT_EQ(server.shown[0].summary, QStringLiteral("Recording control failed"));
+  EXPECT_EQ(server.shown[0].body, QStringLiteral("could not switch camera: camera preview failed: device gone"));
+  EXPECT_EQ(server.shown[1].body, QStringLiteral("setCamera failed: Daemon exited"));
 }
 
 }  // namespace
