@@ -45,10 +45,10 @@ struct DaemonClientTimings {
   std::chrono::milliseconds exit_poll_interval = kDaemonExitPollInterval;
 };
 
-// What the quit task does before it stops the daemon. The desktop-icon hider
-// and the settings store plug in here; either may be left empty.
 class DaemonClient;
 
+// What the quit task does before it stops the daemon. The desktop-icon hider
+// and the settings store plug in here; either may be left empty.
 struct QuitPreparation {
   std::function<void(DaemonClient&)> release_desktop_icons;  // show icons the app hid, for good
   std::function<void()> save_changed_settings;  // write settings changed since the last save

@@ -4,7 +4,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/intents/DesktopIconHider.h"
-#include "app/intents/ShellActions.h"
 #include "app/state/AppContext.h"
 #include "app/state/ApplySettings.h"
 
@@ -12,10 +11,8 @@ namespace marvokel::intents {
 
 void toggle_desktop_icons(state::AppContext& context) {
   auto client = state::handles(context).daemon;
-  if (!client) {
-    log_unavailable("toggling desktop icons before the daemon client exists");
-    return;
-  }
+  // Before the launch made the client there is nothing that could hide them.
+  if (!client) return;
   auto hider = context.desktop_icons;
   auto earlier = hider->pending_jobs();
   auto job = hider->register_job();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include <QWidget>
@@ -39,11 +38,11 @@ struct AppContext {
   capture::OverlaySession overlay_session;
   memory::IdleReclaimState idle_reclaim;
   std::unique_ptr<QObject> window_closed;  // the launch's window-closed subscription
+  std::unique_ptr<DockState> dock;       // from the first window that wants it
+  std::unique_ptr<QWidget> keep_alive;  // the anchor window, once open
   // The context of main-thread continuations of background jobs: they are
   // dropped when the context goes. Declared last, so it goes first.
   std::unique_ptr<QObject> continuations = std::make_unique<QObject>();
-  std::unique_ptr<DockState> dock;       // from the first window that wants it
-  std::unique_ptr<QWidget> keep_alive;  // the anchor window, once open
 };
 
 // Copies of the daemon client, the settings handle and the shared record.
