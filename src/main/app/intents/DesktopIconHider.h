@@ -119,8 +119,8 @@ class DesktopIconHold {
 inline constexpr const char* kCouldNotHideDesktopIcons = "Could not hide desktop icons";
 inline constexpr const char* kCouldNotRestoreDesktopIcons = "Could not restore desktop icons";
 
-// No hold (hiding not wanted), a hold (icons hidden), or the error text the
-// capture shows in its failure notification.
+// A null hold (hiding not wanted), a hold (icons hidden), or the error text
+// the capture shows in its failure notification.
 using DesktopIconsHidden = std::expected<std::shared_ptr<DesktopIconHold>, std::string>;
 
 // screenshot.hideDesktopIcons is on and the app may act on other windows.
