@@ -16,7 +16,6 @@
 #include "app/main/Launch.h"
 #include "app/state/AppContext.h"
 #include "app/intents/RecordingActions.h"
-#include "common/json/Json.h"
 #include "support/FakeDaemon.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
@@ -73,15 +72,7 @@ struct HiderFixture {
     client->shutdown();
   }
 
-  // "module method" of every request line the fake received.
-  Lines requests() const {
-    Lines out;
-    for (const auto& line : fake.received()) {
-      const auto request = json::parse_strict(line);
-      out.push_back((*request)["module"].get<std::string>() + " " + (*request)["method"].get<std::string>());
-    }
-    return out;
-  }
+  Lines requests() const { return fake.receivedMethods(); }
 
   DesktopIconsHidden capture_hold(const state::Permissions& permissions = state::DesktopPermissions()) {
     return set_desktop_icons_hidden(hider, client, *settings->store(), permissions);

@@ -16,7 +16,6 @@
 #include "app/main/ShellEvents.h"
 #include "app/state/AppContext.h"
 #include "app/windows/registry/WindowRegistry.h"
-#include "common/json/Json.h"
 #include "support/FakeDBusServices.h"
 #include "support/FakeDaemon.h"
 #include "support/QtApp.h"
@@ -43,14 +42,7 @@ struct SwitchFixture {
   }
   ~SwitchFixture() { client->shutdown(); }
 
-  Lines requests() const {
-    Lines out;
-    for (const auto& line : fake.received()) {
-      const auto request = json::parse_strict(line);
-      out.push_back((*request)["module"].get<std::string>() + " " + (*request)["method"].get<std::string>());
-    }
-    return out;
-  }
+  Lines requests() const { return fake.receivedMethods(); }
 
   bool done() const { return !context.recording_switch.busy; }
 };
