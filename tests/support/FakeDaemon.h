@@ -29,6 +29,8 @@ class FakeDaemon {
   std::vector<std::string> logLines() const;
   // The request lines received, in order, across all starts.
   std::vector<std::string> received() const;
+  // "<module> <method>" of each received request ("?" for what is unreadable).
+  std::vector<std::string> receivedMethods() const;
   // The process id of every start, in order.
   std::vector<pid_t> starts() const;
 

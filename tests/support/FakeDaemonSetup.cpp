@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "common/json/Json.h"
 #include "support/DaemonProcess.h"
 
 namespace marvokel::test {
@@ -45,6 +46,19 @@ std::vector<std::string> FakeDaemon::received() const {
   for (const auto& line : logLines())
     if (line.starts_with("in ")) lines.push_back(line.substr(3));
   return lines;
+}
+
+std::vector<std::string> FakeDaemon::receivedMethods() const {
+  std::vector<std::string> methods;
+  for (const auto& line : received()) {
+    const auto request = json::parse_strict(line);
+    if (!request || !request->is_object()) {
+      methods.push_back("?");
+      continue;
+    }
+    methods.push_back(request->value("module", "?") + " " + request->value("method", "?"));
+  }
+  return methods;
 }
 
 std::vector<pid_t> FakeDaemon::starts() const {

@@ -54,7 +54,7 @@ struct QuitFixture {
     settings = std::make_shared<config::SettingsHandle>(std::move(*loaded));
     daemon::DaemonClientTimings timings;
     timings.quit_grace = 2s;
-    auto client = app::create_daemon_client(settings, test::FakeDaemon::program(), timings);
+    auto client = app::create_daemon_client(settings, context.desktop_icons, test::FakeDaemon::program(), timings);
     EXPECT_TRUE(client->ensure_started());
     context.app_state = state::AppState{client, settings};
   }
@@ -70,11 +70,11 @@ TEST(Quit, ChangedSettingsAreSavedBeforeTheDaemonHearsQuitAndASecondQuitDoesNoth
 
   quit(f.context);
   quit(f.context);
-  ASSERT_TRUE(test::run_until([&] { return !f.recorder.calls.empty(); }));
+  ASSERT_TRUE(test::run_until([&] { return f.recorder.calls.size() == 2; }));
   // Let any stray second quit job run to its end.
   test::run_until([] { return false; }, 300ms);
 
-  EXPECT_EQ(f.recorder.calls, (std::vector<std::string>{"terminate"}));
+  EXPECT_EQ(f.recorder.calls, (std::vector<std::string>{"end overlay session", "terminate"}));
   EXPECT_EQ(f.fake.received(), (std::vector<std::string>{kQuitLine}));
   EXPECT_EQ(store.saved(), store.changes());
   const auto at_quit = config::SettingsConfig::deserialize(read_text(f.at_quit));
@@ -90,7 +90,7 @@ TEST(Quit, CleanSettingsAreNotWrittenAgain) {
   const auto changes = f.settings->store()->changes();
 
   quit(f.context);
-  ASSERT_TRUE(test::run_until([&] { return !f.recorder.calls.empty(); }));
+  ASSERT_TRUE(test::run_until([&] { return f.recorder.calls.size() == 2; }));
   EXPECT_EQ(f.fake.received(), (std::vector<std::string>{kQuitLine}));
   EXPECT_EQ(std::filesystem::last_write_time(config_path), before);
   EXPECT_EQ(f.settings->store()->changes(), changes);

@@ -30,7 +30,10 @@ struct RecordingActions {
     a.open_image_path = [this](const std::filesystem::path& path, bool activate) {
       calls.push_back("image " + path.string() + (activate ? " activate" : ""));
     };
+    a.open_pin = [this](const std::filesystem::path& path) { calls.push_back("pin " + path.string()); };
     a.activate = [this] { calls.push_back("activate"); };
+    a.set_prerecording_escape = [this](bool on) { calls.push_back(on ? "escape on" : "escape off"); };
+    a.end_overlay_session = [this] { calls.push_back("end overlay session"); };
     a.terminate = [this] { calls.push_back("terminate"); };
   }
 };

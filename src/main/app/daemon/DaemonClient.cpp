@@ -450,7 +450,7 @@ void DaemonClient::restart_with_backoff() {
 }
 
 void DaemonClient::shutdown() {
-  if (options_.quit_preparation.release_desktop_icons) options_.quit_preparation.release_desktop_icons();
+  if (options_.quit_preparation.release_desktop_icons) options_.quit_preparation.release_desktop_icons(*this);
   if (options_.quit_preparation.save_changed_settings) options_.quit_preparation.save_changed_settings();
 
   {

@@ -45,10 +45,12 @@ struct DaemonClientTimings {
   std::chrono::milliseconds exit_poll_interval = kDaemonExitPollInterval;
 };
 
+class DaemonClient;
+
 // What the quit task does before it stops the daemon. The desktop-icon hider
 // and the settings store plug in here; either may be left empty.
 struct QuitPreparation {
-  std::function<void()> release_desktop_icons;  // show icons the app hid, for good
+  std::function<void(DaemonClient&)> release_desktop_icons;  // show icons the app hid, for good
   std::function<void()> save_changed_settings;  // write settings changed since the last save
 };
 

@@ -4,30 +4,35 @@
 #include <QMetaObject>
 #include <QThreadPool>
 
+#include "app/intents/DesktopIconToggle.h"
+#include "app/intents/FilePickers.h"
+#include "app/intents/RecordingCaptureSwitch.h"
 #include "app/state/AppContext.h"
 #include "app/ui/confirmation/TrayHidePrompt.h"
 
 namespace marvokel::intents {
 
 void run_intent(state::AppContext& context, IntentCode code, std::optional<Anchor>) {
-  if (code == IntentCode::Quit) return quit(context);
-  if (code == IntentCode::HideTrayIcon) {
-    confirmation::open_tray_hide_prompt(context);
-    return;
+  switch (code) {
+    case IntentCode::Quit: return quit(context);
+    case IntentCode::HideTrayIcon: confirmation::open_tray_hide_prompt(context); return;
+    case IntentCode::ToggleDesktopIcons: return toggle_desktop_icons(context);
+    case IntentCode::Pin:
+    case IntentCode::OpenInEditor:
+    case IntentCode::OpenInVideoEditor: return open_file_picker(context, code);
+    default: log_unavailable(intent_id(code));
   }
-  log_unavailable(intent_id(code));
 }
 
 void quit(state::AppContext& context) {
-  {
-    std::lock_guard lock(context.quit.mutex);
-    if (context.quit.quitting) return;
-    context.quit.quitting = true;
-  }
-  // The capture session ends here once the capture workflow exists.
+  if (!context.desktop_icons->request_quit()) return;
+  capture::take_session_flag(context);
+  if (context.actions.end_overlay_session) context.actions.end_overlay_session();
 
-  std::shared_ptr<daemon::DaemonClient> client = context.app_state ? context.app_state->daemon : nullptr;
+  std::shared_ptr<daemon::DaemonClient> client = state::handles(context).daemon;
   auto terminate = context.actions.terminate;
+  // The client's shutdown shows hidden desktop icons again and saves changed
+  // settings before the daemon hears "quit".
   QThreadPool::globalInstance()->start([client = std::move(client), terminate = std::move(terminate)] {
     if (client) client->shutdown();
     QMetaObject::invokeMethod(

@@ -11,13 +11,15 @@ struct AppContext;
 
 namespace marvokel::intents {
 
-// Carries an intent out. Intents whose part of the app is not in this build
-// say so on standard error and do nothing else.
+// Carries an intent out: quit, the desktop-icon toggle and the file pickers
+// here. Intents whose part of the app is not in this build say so on
+// standard error and do nothing else.
 void run_intent(state::AppContext& context, IntentCode code, std::optional<Anchor> anchor);
 
 // The quit intent: the first call stops the daemon on the background pool
-// (its quit preparation saves changed settings first) and then ends the UI
-// application on the main thread; later calls do nothing.
+// (its quit preparation shows hidden desktop icons again and saves changed
+// settings first) and then ends the UI application on the main thread; later
+// calls do nothing.
 void quit(state::AppContext& context);
 
 }  // namespace marvokel::intents

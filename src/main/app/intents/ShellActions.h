@@ -25,10 +25,16 @@ struct ShellActions {
   // Decodes the image off the main thread, then opens the screenshot editor;
   // brings the app forward afterwards when asked.
   std::function<void(const std::filesystem::path&, bool activate)> open_image_path;
+  // A pin window for the image.
+  std::function<void(const std::filesystem::path&)> open_pin;
   // Brings the app to the front.
   std::function<void()> activate;
   // The path a file URL names, or none when the text is not a usable file URL.
   std::function<std::optional<std::filesystem::path>(std::string_view)> path_from_file_url;
+  // Switches the temporary pre-recording Escape hot key on or off.
+  std::function<void(bool)> set_prerecording_escape;
+  // The capture workflow ends the current capture overlay session.
+  std::function<void()> end_overlay_session;
   // Ends the UI application once quitting has stopped the daemon.
   std::function<void()> terminate;
 };

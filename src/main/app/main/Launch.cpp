@@ -17,8 +17,10 @@
 #include "app/main/FollowAppearance.h"
 #include "app/main/InstanceCommands.h"
 #include "app/main/ShellEvents.h"
+#include "app/main/WindowClosed.h"
 #include "app/state/AppContext.h"
 #include "app/system/Startup.h"
+#include "app/system/memory/IdleReclaim.h"
 #include "app/system/single_instance/FileUrl.h"
 #include "app/system/native/PortalAppearanceWatcher.h"
 #include "app/theme/Appearance.h"
@@ -68,11 +70,14 @@ void open_keep_alive(state::AppContext& context) {
 }  // namespace
 
 std::shared_ptr<daemon::DaemonClient> create_daemon_client(const std::shared_ptr<config::SettingsHandle>& settings,
+                                                           std::shared_ptr<intents::DesktopIconHider> desktop_icons,
                                                            std::filesystem::path daemon_path,
                                                            daemon::DaemonClientTimings timings) {
   daemon::DaemonClientOptions options;
   options.timings = timings;
-  // Desktop icons the app hid are shown again here once the hider exists.
+  options.quit_preparation.release_desktop_icons = [hider = std::move(desktop_icons)](daemon::DaemonClient& client) {
+    intents::release_desktop_icons(*hider, client, intents::RestoreMode::Shutdown);
+  };
   options.quit_preparation.save_changed_settings = [weak = std::weak_ptr(settings)] {
     if (auto handle = weak.lock()) handle->store()->flush(*handle);
   };
@@ -103,6 +108,12 @@ void install_shell_actions(state::AppContext& context) {
   actions.open_image_path = [](const std::filesystem::path& path, bool) {
     intents::log_unavailable(fmt::format("the screenshot editor (for {})", path.string()));
   };
+  actions.open_pin = [](const std::filesystem::path& path) {
+    intents::log_unavailable(fmt::format("the pin window (for {})", path.string()));
+  };
+  // set_prerecording_escape and end_overlay_session stay empty until the
+  // global shortcuts and the capture workflow exist: no temporary hot key to
+  // switch and no overlay session to end.
   actions.activate = [&context] { activate_application(context); };
   actions.path_from_file_url = single_instance::path_from_argument;
   actions.terminate = [] { QCoreApplication::quit(); };
@@ -110,7 +121,7 @@ void install_shell_actions(state::AppContext& context) {
 
 std::optional<int> on_launch(state::AppContext& context, const std::vector<std::string>& arguments,
                              single_instance::CommandReceiver commands) {
-  // Idle memory reclaim after every window close: hooked here once it exists.
+  context.window_closed = main::watch_window_closes([&context](QWidget*) { memory::schedule_idle_reclaim(context); });
   main::forward_instance_commands(std::move(commands), context);
   const bool file_argument = main::has_file_argument(arguments);
   // No activation policy to set: without a window the app shows nothing but its tray icon.
@@ -122,7 +133,7 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   }
   auto settings = std::make_shared<config::SettingsHandle>(std::move(*loaded));
 
-  auto client = create_daemon_client(settings, daemon::resolve_daemon_path());
+  auto client = create_daemon_client(settings, context.desktop_icons, daemon::resolve_daemon_path());
   start_daemon(client, file_argument);
 
   // Capture coordinator, tooltip state and the recording control's event
@@ -150,9 +161,8 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
 
   // Onboarding opens here once its window exists.
 
-  if (main::act_on_command_line(context, arguments) == main::AfterCommandLine::ReclaimMemory) {
-    // The idle memory reclaim check runs here once it exists.
-  }
+  if (main::act_on_command_line(context, arguments) == main::AfterCommandLine::ReclaimMemory)
+    memory::schedule_idle_reclaim(context);
   return std::nullopt;
 }
 

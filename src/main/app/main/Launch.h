@@ -8,6 +8,7 @@
 
 #include "app/config/SettingsHandle.h"
 #include "app/daemon/DaemonClient.h"
+#include "app/intents/DesktopIconHider.h"
 #include "app/system/single_instance/CommandQueue.h"
 
 namespace marvokel::state {
@@ -16,9 +17,11 @@ struct AppContext;
 
 namespace marvokel::app {
 
-// The daemon client of this app: its quit preparation writes the settings
-// changed since the last save before the daemon is told to quit.
+// The daemon client of this app: its quit preparation shows the desktop
+// icons the app hid (for good) and writes the settings changed since the last
+// save before the daemon is told to quit.
 std::shared_ptr<daemon::DaemonClient> create_daemon_client(const std::shared_ptr<config::SettingsHandle>& settings,
+                                                           std::shared_ptr<intents::DesktopIconHider> desktop_icons,
                                                            std::filesystem::path daemon_path,
                                                            daemon::DaemonClientTimings timings = {});
 

@@ -1,5 +1,6 @@
 #include "app/main/ShellEvents.h"
 
+#include "app/intents/RecordingCaptureSwitch.h"
 #include "app/state/AppContext.h"
 
 namespace marvokel::main {
@@ -22,7 +23,12 @@ void handle_app_event(state::AppContext& context, const intents::ShellEvent& eve
                    if (routed && !std::holds_alternative<intents::HotKey>(*routed)) handle_app_event(context, *routed);
                  },
                  [](const intents::TrayClick&) { intents::log_unavailable("the tray menu"); },
-                 [](const intents::PreRecordingEscape&) { intents::log_unavailable("the recording control"); },
+                 [&](const intents::PreRecordingEscape&) {
+                   // A switch in progress uses the key up: its capture is dropped.
+                   if (capture::take_session_flag(context)) return;
+                   if (context.actions.set_prerecording_escape) context.actions.set_prerecording_escape(false);
+                   intents::log_unavailable("the recording control");
+                 },
                  [](const intents::ScrollCaptureEnter&) { intents::log_unavailable("scroll capture"); },
                  [](const intents::ScrollCaptureEscape&) { intents::log_unavailable("scroll capture"); },
              },

@@ -1,27 +1,24 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include <QWidget>
 
+#include "app/intents/DesktopIconHider.h"
+#include "app/intents/RecordingCaptureSwitch.h"
 #include "app/intents/ShellActions.h"
 #include "app/intents/ShellEventQueue.h"
 #include "app/state/AppState.h"
 #include "app/state/DockState.h"
 #include "app/state/NativeShellPort.h"
+#include "app/state/OverlaySession.h"
 #include "app/state/Permissions.h"
 #include "app/state/UpdateState.h"
+#include "app/system/memory/IdleReclaim.h"
 #include "app/theme/Theme.h"
 
 namespace marvokel::state {
-
-// Set by the first quit; a repeat is ignored.
-struct QuitFlag {
-  std::mutex mutex;
-  bool quitting = false;  // guarded by mutex
-};
 
 // The application context: the process-wide objects the launch creates, used
 // on the main thread (the parts other threads touch have their own locks).
@@ -34,10 +31,19 @@ struct AppContext {
   std::unique_ptr<Permissions> permissions = std::make_unique<DesktopPermissions>();
   intents::ShellEventQueue shell_events;
   intents::ShellActions actions;
-  QuitFlag quit;
   bool tray_hide_prompt = false;  // set while the hide-menu-bar-icon prompt is open
+  // Also holds the quitting flag: the first quit sets it, a repeat is ignored.
+  std::shared_ptr<intents::DesktopIconHider> desktop_icons = std::make_shared<intents::DesktopIconHider>();
+  bool file_picker_open = false;  // a panel opened by a file-picker intent is up
+  intents::RecordingCaptureSwitch recording_switch;
+  capture::OverlaySession overlay_session;
+  memory::IdleReclaimState idle_reclaim;
+  std::unique_ptr<QObject> window_closed;  // the launch's window-closed subscription
   std::unique_ptr<DockState> dock;       // from the first window that wants it
   std::unique_ptr<QWidget> keep_alive;  // the anchor window, once open
+  // The context of main-thread continuations of background jobs: they are
+  // dropped when the context goes. Declared last, so it goes first.
+  std::unique_ptr<QObject> continuations = std::make_unique<QObject>();
 };
 
 // Copies of the daemon client, the settings handle and the shared record.

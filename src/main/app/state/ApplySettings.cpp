@@ -34,8 +34,7 @@ void apply_settings(AppContext& context) {
   if (!store) return;
   const config::SettingsConfig settings = store->snapshot();
   if (!context.native_shell) return;
-  // Nothing hides desktop icons until the desktop-icon hider exists.
-  const SnapshotInputs inputs{context.update_state.current(), false, is_recording()};
+  const SnapshotInputs inputs{context.update_state.current(), context.desktop_icons->hidden(), is_recording()};
   context.native_shell->update_tray(build_snapshot(settings, inputs));
   context.native_shell->register_shortcuts(shortcut_bindings(settings));
 }

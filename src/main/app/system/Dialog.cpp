@@ -56,24 +56,31 @@ QFuture<void> run_on_dialog_thread(std::string title, std::string description, A
   return future;
 }
 
-QString background_image_filter() {
+QString name_filter(std::string_view name, std::span<const std::string_view> extensions) {
   QStringList patterns;
-  for (std::string_view extension : kImageExtensions) {
+  for (std::string_view extension : extensions) {
     patterns << QStringLiteral("*.") + QString::fromLatin1(extension.data(), extension.size());
   }
-  return QStringLiteral("Images (%1)").arg(patterns.join(' '));
+  return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(name.data(), name.size()), patterns.join(' '));
 }
 
+QString background_image_filter() { return name_filter("Images", kImageExtensions); }
+
 QFuture<std::optional<std::filesystem::path>> choose_background_image(QWidget* window) {
+  return choose_file(window, QString::fromLatin1(kBackgroundImageTitle), background_image_filter());
+}
+
+QFuture<std::optional<std::filesystem::path>> choose_file(QWidget* window, const QString& title,
+                                                          const QString& filter) {
   using Choice = std::optional<std::filesystem::path>;
   auto promise = std::make_shared<QPromise<Choice>>();
   promise->start();
   QFuture<Choice> future = promise->future();
-  auto* panel = new QFileDialog(window, QString::fromLatin1(kBackgroundImageTitle));
+  auto* panel = new QFileDialog(window, title);
   panel->setAttribute(Qt::WA_DeleteOnClose);
   panel->setFileMode(QFileDialog::ExistingFile);
   panel->setAcceptMode(QFileDialog::AcceptOpen);
-  panel->setNameFilter(background_image_filter());
+  panel->setNameFilter(filter);
   QObject::connect(panel, &QDialog::finished, panel, [panel, promise](int result) {
     Choice choice;
     QStringList chosen = panel->selectedFiles();

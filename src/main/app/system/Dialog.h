@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 class QWidget;
 
@@ -23,8 +25,17 @@ inline constexpr const char* kBackgroundImageTitle = "Choose background image";
 // called from any thread.
 QFuture<void> run_on_dialog_thread(std::string title, std::string description, AlertLevel level);
 
+// "<name> (*.<ext> ...)": a panel's file filter.
+QString name_filter(std::string_view name, std::span<const std::string_view> extensions);
+
 // "Images (*.png *.jpg ...)": the filter of the background-image panel.
 QString background_image_filter();
+
+// An open panel for one existing file, titled `title`, showing the files
+// `filter` admits, attached to `window` (may be null). The future gives the
+// chosen path, or none when cancelled. UI thread.
+QFuture<std::optional<std::filesystem::path>> choose_file(QWidget* window, const QString& title,
+                                                          const QString& filter);
 
 // An open panel for one image file, attached to `window` (may be null). The
 // future gives the chosen path, or none when cancelled. UI thread.

@@ -11,10 +11,7 @@
 namespace marvokel::confirmation {
 namespace {
 
-bool quitting(state::AppContext& context) {
-  std::lock_guard lock(context.quit.mutex);
-  return context.quit.quitting;
-}
+bool quitting(const state::AppContext& context) { return context.desktop_icons->quit_requested(); }
 
 }  // namespace
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QFuture>
+#include <QPointer>
+#include <QWidget>
+
+namespace marvokel::capture {
+
+// The process-wide capture overlay session, as far as the shell reads it:
+// the capture workflow owns it and keeps these fields. UI thread only.
+struct OverlaySession {
+  bool active = false;
+  // The overlay shows a recording outline (through the daemon's recording overlay).
+  bool recording_outline_shown = false;
+  // Work of the session still running; the recording capture switch waits for it.
+  std::optional<QFuture<void>> pending_job;
+  // The hidden prewarmed overlay windows, ready for the next capture.
+  std::vector<QPointer<QWidget>> prewarmed_windows;
+};
+
+}  // namespace marvokel::capture
