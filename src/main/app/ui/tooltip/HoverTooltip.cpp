@@ -6,9 +6,13 @@
 
 namespace marvokel::tooltip {
 
-HoverTooltip::HoverTooltip(QWidget* trigger, QString text) : QObject(trigger), trigger_(trigger), identity_(trigger), text_(std::move(text)) {
-  setObjectName(trigger->objectName().isEmpty() ? QString::fromLatin1(kHoverTooltipName)
-                                                : trigger->objectName() + '-' + QLatin1String(kHoverTooltipName));
+HoverTooltip::HoverTooltip(QWidget* trigger, QString text, QString id)
+    : QObject(trigger), trigger_(trigger), identity_(trigger), text_(std::move(text)) {
+  if (id.isEmpty()) {
+    id = trigger->objectName().isEmpty() ? QString::fromLatin1(kHoverTooltipName)
+                                         : trigger->objectName() + '-' + QLatin1String(kHoverTooltipName);
+  }
+  setObjectName(id);
   trigger->installEventFilter(this);
   if (trigger->underMouse()) report();
 }
@@ -60,12 +64,13 @@ bool HoverTooltip::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-HoverTooltip* appkit_hover_tooltip(QWidget* trigger, QString text) {
+HoverTooltip* appkit_hover_tooltip(QWidget* trigger, QString text, QString id) {
   if (auto* existing = hover_tooltip_of(trigger)) {
     existing->set_text(std::move(text));
+    if (!id.isEmpty()) existing->setObjectName(id);
     return existing;
   }
-  return new HoverTooltip(trigger, std::move(text));
+  return new HoverTooltip(trigger, std::move(text), std::move(id));
 }
 
 HoverTooltip* hover_tooltip_of(const QWidget* trigger) {

@@ -22,7 +22,9 @@ class HoverTooltip : public QObject {
   Q_OBJECT
 
  public:
-  HoverTooltip(QWidget* trigger, QString text);
+  // `id`: the element's id; empty gives the trigger's id and
+  // "appkit-hover-tooltip".
+  HoverTooltip(QWidget* trigger, QString text, QString id = {});
   ~HoverTooltip() override;
 
   const QString& text() const { return text_; }
@@ -44,9 +46,9 @@ class HoverTooltip : public QObject {
 };
 
 // Wraps `trigger` with a hover tooltip for `text` (replacing the text when it
-// has one already); the element's id is the trigger's id and
+// has one already); the element's id is `id`, by default the trigger's id and
 // "appkit-hover-tooltip". Returns the element.
-HoverTooltip* appkit_hover_tooltip(QWidget* trigger, QString text);
+HoverTooltip* appkit_hover_tooltip(QWidget* trigger, QString text, QString id = {});
 // The trigger's hover tooltip, or null.
 HoverTooltip* hover_tooltip_of(const QWidget* trigger);
 
