@@ -1,0 +1,121 @@
+#include "app/ui/color_picker/ColorPickerTrigger.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include "app/theme/color/Swatch.h"
+#include "app/ui/icon/Icon.h"
+#include "app/ui/tooltip/HoverTooltip.h"
+
+namespace marvokel::color_picker {
+namespace {
+
+// cubic-bezier(0, 0, 0.2, 1)
+QEasingCurve ease_out() {
+  QEasingCurve curve(QEasingCurve::BezierSpline);
+  curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.2, 1), QPointF(1, 1));
+  return curve;
+}
+
+}  // namespace
+
+SectionChevron::SectionChevron(const QColor& color, QWidget* parent)
+    : QObject(parent), icon_(icon::icon_element("chevron-down", kChevronSize, parent)), animation_(new QVariantAnimation(this)) {
+  QPalette p = icon_->palette();
+  p.setColor(QPalette::WindowText, color);
+  icon_->setPalette(p);
+  animation_->setObjectName("chevron-open");
+  animation_->setDuration(kChevronOpenMs);
+  animation_->setStartValue(0.0f);
+  animation_->setEndValue(0.5f);
+  animation_->setEasingCurve(ease_out());
+  connect(animation_, &QVariantAnimation::valueChanged, icon_,
+          [icon = icon_](const QVariant& turns) { icon->set_rotation(turns.toFloat()); });
+}
+
+void SectionChevron::set_open(bool open) {
+  animation_->stop();
+  if (open) {
+    animation_->start();
+  } else {
+    icon_->set_rotation(0);
+  }
+}
+
+SectionChevron* collapsible_section(const QColor& color, QWidget* parent) { return new SectionChevron(color, parent); }
+
+ColorPickerTrigger::ColorPickerTrigger(std::string color, std::vector<std::string> swatches, ChangeCallback on_change,
+                                       const theme::Palette& palette, QWidget* parent)
+    : QAbstractButton(parent),
+      color_(std::move(color)),
+      swatches_(std::move(swatches)),
+      on_change_(std::move(on_change)),
+      palette_(palette),
+      swatch_holder_(new QWidget(this)),
+      chevron_(collapsible_section(palette.qcolor(theme::Palette::kMutedText), this)) {
+  setObjectName("color-control");
+  setFixedSize(kTriggerWidth, kTriggerHeight);
+  setCursor(Qt::PointingHandCursor);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(kTriggerPadding, 0, kTriggerPadding, 0);
+  row->setSpacing(0);
+  auto* holder = new QHBoxLayout(swatch_holder_);
+  holder->setContentsMargins(0, 0, 0, 0);
+  holder->addWidget(color::swatch_from_text(color_));
+  row->addWidget(swatch_holder_, 0, Qt::AlignVCenter);
+  row->addStretch(1);
+  row->addWidget(chevron_->icon(), 0, Qt::AlignCenter);
+  tooltip::appkit_hover_tooltip(this, QStringLiteral("Choose color"));
+  connect(this, &QAbstractButton::clicked, this, &ColorPickerTrigger::toggle);
+}
+
+void ColorPickerTrigger::set_color(std::string color) {
+  color_ = std::move(color);
+  QLayout* holder = swatch_holder_->layout();
+  while (QLayoutItem* item = holder->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  holder->addWidget(color::swatch_from_text(color_));
+}
+
+void ColorPickerTrigger::set_opacity(qreal opacity) {
+  if (opacity >= 1) {
+    setGraphicsEffect(nullptr);
+    return;
+  }
+  auto* effect = new QGraphicsOpacityEffect(this);
+  effect->setOpacity(opacity);
+  setGraphicsEffect(effect);
+}
+
+void ColorPickerTrigger::toggle() {
+  if (!state_.toggle(color_, swatches_, on_change_)) {
+    if (popover_) popover_->close();
+    return;
+  }
+  auto* popover = new ColorPickerPopover(*state_.model(), palette_, this);
+  connect(popover, &ColorPickerPopover::closed, this, &ColorPickerTrigger::popover_closed);
+  popover_ = popover;
+  chevron_->set_open(true);
+  popover->open_at(mapToGlobal(QPoint(0, height() + kPopoverOffset)));
+}
+
+void ColorPickerTrigger::popover_closed() {
+  popover_ = nullptr;
+  state_.close();
+  chevron_->set_open(false);
+  update();
+}
+
+void ColorPickerTrigger::paintEvent(QPaintEvent*) {
+  if (!underMouse() && !isDown()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(palette_.qcolor(17));
+  painter.drawRoundedRect(QRectF(rect()), kTriggerCornerRadius, kTriggerCornerRadius);
+}
+
+}  // namespace marvokel::color_picker
