@@ -9,7 +9,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "app/theme/Presets.h"
+#include "app/theme/Appearance.h"
+#include "app/theme/Theme.h"
 #include "app/ui/icon/Icon.h"
 #include "app/ui/tooltip/HoverTooltip.h"
 #include "support/QtApp.h"
@@ -28,8 +29,10 @@ struct Picker : ::testing::Test {
     window->setGeometry(100, 100, 200, 100);
     auto callback = std::make_shared<const std::function<void(const std::string&)>>(
         [this](const std::string& text) { told.push_back(text); });
-    trigger = new ColorPickerTrigger("#FF0000", {"#000000", "#3366ff", "#ffffff"}, callback,
-                                     theme::build_palette(theme::find_preset("default").dark, 2), window.get());
+    theme.init_provider();
+    theme::install(theme, theme::kDark, "default");
+    trigger = new ColorPickerTrigger(*theme.provider(), theme::current_palette(theme), "#FF0000",
+                                     {"#000000", "#3366ff", "#ffffff"}, callback, window.get());
     trigger->move(10, 20);
     window->show();
   }
@@ -45,6 +48,7 @@ struct Picker : ::testing::Test {
     QCoreApplication::sendEvent(into, &press);
   }
 
+  theme::ThemeContext theme;  // outlives the window
   std::unique_ptr<QWidget> window;
   ColorPickerTrigger* trigger = nullptr;
   std::vector<std::string> told;
@@ -110,7 +114,9 @@ TEST_F(Picker, TypingInTheFieldIsNeverOverwritten) {
   EXPECT_EQ(hex->text(), "#AB");
   EXPECT_TRUE(told.empty());
 
-  popover->apply_random();
+  EXPECT_EQ(popover->random_button()->objectName(), "color-random");
+  EXPECT_EQ(tooltip::hover_tooltip_of(popover->random_button())->text(), "Choose a random color");
+  popover->random_button()->click();
   EXPECT_EQ(hex->text(), "#AB");
   ASSERT_EQ(told.size(), 1u);
   EXPECT_THAT(told[0], MatchesRegex("#[0-9a-f]{6}"));

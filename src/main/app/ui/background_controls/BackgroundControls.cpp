@@ -5,12 +5,11 @@
 #include <QPainterPath>
 
 #include "app/ui/icon/Icon.h"
+#include "app/ui/primitives/Button.h"
 #include "app/ui/tooltip/HoverTooltip.h"
 
 namespace marvokel::background_controls {
 namespace {
-
-QString child_id(const QString& id, const char* name) { return id + '-' + QLatin1String(name); }
 
 void set_text_color(QWidget* widget, const QColor& color) {
   QPalette p = widget->palette();
@@ -69,7 +68,7 @@ Tile::Tile(TileOptions options, const theme::Palette& palette, QWidget* parent)
   setObjectName(options.id);
   setFixedSize(options.size, options.size);
   setCursor(Qt::PointingHandCursor);
-  visual_->setObjectName(child_id(options.id, "visual"));
+  visual_->setObjectName(primitives::child_id(options.id, "visual"));
   // The visual box takes no clicks of its own; the tile is the button.
   visual_->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* outer = new QHBoxLayout(this);
@@ -79,7 +78,7 @@ Tile::Tile(TileOptions options, const theme::Palette& palette, QWidget* parent)
   const int inset = kTileBorderWidth + kTilePadding;
   inner->setContentsMargins(inset, inset, inset, inset);
   inner->addWidget(content_);
-  tooltip::appkit_hover_tooltip(this, tile_tooltip(options.label, selected_), child_id(options.id, "tooltip"));
+  tooltip::appkit_hover_tooltip(this, tile_tooltip(options.label, selected_), primitives::child_id(options.id, "tooltip"));
   if (options.on_click) connect(this, &QAbstractButton::clicked, this, [action = std::move(options.on_click)] { action(); });
 }
 
@@ -128,7 +127,7 @@ Placeholder* placeholder(const theme::Palette& palette, QWidget* child, QWidget*
 }
 
 Tile* loading_tile(const QString& id, int size, const theme::Palette& palette, QWidget* parent) {
-  auto* loader = new icon::Loader(child_id(id, "spinner"), kLoaderSize);
+  auto* loader = new icon::Loader(primitives::child_id(id, "spinner"), kLoaderSize);
   set_text_color(loader, palette.qcolor(theme::Palette::kMutedText));
   return tile(TileOptions{.id = id, .size = size, .content = placeholder(palette, loader)}, palette, parent);
 }

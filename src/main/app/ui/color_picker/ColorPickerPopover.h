@@ -5,8 +5,10 @@
 #include <QWidget>
 
 #include "app/theme/Palette.h"
+#include "app/theme/ThemeProvider.h"
 #include "app/ui/color_picker/PickerControls.h"
 #include "app/ui/color_picker/PopoverModel.h"
+#include "app/ui/primitives/Button.h"
 
 // The colour picker's popover window: swatches, the saturation/value area,
 // the hue slider with the random-colour button, and the hexadecimal field,
@@ -27,7 +29,8 @@ class ColorPickerPopover : public QWidget {
  public:
   // `model` belongs to the trigger's popover state, which drops it on
   // closed(); `owner` is the window repainted after every change.
-  ColorPickerPopover(PopoverModel& model, const theme::Palette& palette, QWidget* owner);
+  ColorPickerPopover(PopoverModel& model, const theme::ThemeProvider& provider, const theme::Palette& palette,
+                     QWidget* owner);
 
   // Places the body's top-left corner at `body_origin` (global) and shows it.
   void open_at(QPoint body_origin);
@@ -40,7 +43,7 @@ class ColorPickerPopover : public QWidget {
   QLineEdit* hex_field() const { return hex_; }
   ColorArea* area() const { return area_; }
   HueSlider* hue() const { return hue_; }
-  QWidget* random_button() const { return random_; }
+  primitives::KitButton* random_button() const { return random_; }
   const PopoverModel& model() const { return model_; }
 
  Q_SIGNALS:
@@ -49,7 +52,6 @@ class ColorPickerPopover : public QWidget {
   void closed();
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -58,11 +60,10 @@ class ColorPickerPopover : public QWidget {
 
   PopoverModel& model_;
   QPointer<QWidget> owner_;
-  QColor background_, border_;
   QWidget* body_;
   ColorArea* area_;
   HueSlider* hue_;
-  QWidget* random_;
+  primitives::KitButton* random_;
   QLineEdit* hex_;
   bool closed_sent_ = false;
 };

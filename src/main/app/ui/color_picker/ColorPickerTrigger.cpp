@@ -6,19 +6,10 @@
 
 #include "app/theme/color/Swatch.h"
 #include "app/ui/icon/Icon.h"
+#include "app/ui/primitives/Easing.h"
 #include "app/ui/tooltip/HoverTooltip.h"
 
 namespace marvokel::color_picker {
-namespace {
-
-// cubic-bezier(0, 0, 0.2, 1)
-QEasingCurve ease_out() {
-  QEasingCurve curve(QEasingCurve::BezierSpline);
-  curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.2, 1), QPointF(1, 1));
-  return curve;
-}
-
-}  // namespace
 
 SectionChevron::SectionChevron(const QColor& color, QWidget* parent)
     : QObject(parent), icon_(icon::icon_element("chevron-down", kChevronSize, parent)), animation_(new QVariantAnimation(this)) {
@@ -28,10 +19,10 @@ SectionChevron::SectionChevron(const QColor& color, QWidget* parent)
   animation_->setObjectName("chevron-open");
   animation_->setDuration(kChevronOpenMs);
   animation_->setStartValue(0.0f);
-  animation_->setEndValue(0.5f);
-  animation_->setEasingCurve(ease_out());
-  connect(animation_, &QVariantAnimation::valueChanged, icon_,
-          [icon = icon_](const QVariant& turns) { icon->set_rotation(turns.toFloat()); });
+  animation_->setEndValue(1.0f);
+  connect(animation_, &QVariantAnimation::valueChanged, icon_, [icon = icon_](const QVariant& progress) {
+    icon->set_rotation(0.5f * primitives::cubic_bezier(primitives::kEaseOut, progress.toFloat()));
+  });
 }
 
 void SectionChevron::set_open(bool open) {
@@ -45,9 +36,11 @@ void SectionChevron::set_open(bool open) {
 
 SectionChevron* collapsible_section(const QColor& color, QWidget* parent) { return new SectionChevron(color, parent); }
 
-ColorPickerTrigger::ColorPickerTrigger(std::string color, std::vector<std::string> swatches, ChangeCallback on_change,
-                                       const theme::Palette& palette, QWidget* parent)
-    : QAbstractButton(parent),
+ColorPickerTrigger::ColorPickerTrigger(const theme::ThemeProvider& provider, const theme::Palette& palette,
+                                       std::string color, std::vector<std::string> swatches, ChangeCallback on_change,
+                                       QWidget* parent)
+    : KitButton(provider, parent),
+      provider_(provider),
       color_(std::move(color)),
       swatches_(std::move(swatches)),
       on_change_(std::move(on_change)),
@@ -56,8 +49,8 @@ ColorPickerTrigger::ColorPickerTrigger(std::string color, std::vector<std::strin
       chevron_(collapsible_section(palette.qcolor(theme::Palette::kMutedText), this)) {
   setObjectName("color-control");
   setFixedSize(kTriggerWidth, kTriggerHeight);
-  setCursor(Qt::PointingHandCursor);
-  auto* row = new QHBoxLayout(this);
+  QHBoxLayout* row = content();
+  row->setAlignment(Qt::Alignment());
   row->setContentsMargins(kTriggerPadding, 0, kTriggerPadding, 0);
   row->setSpacing(0);
   auto* holder = new QHBoxLayout(swatch_holder_);
@@ -95,7 +88,7 @@ void ColorPickerTrigger::toggle() {
     if (popover_) popover_->close();
     return;
   }
-  auto* popover = new ColorPickerPopover(*state_.model(), palette_, this);
+  auto* popover = new ColorPickerPopover(*state_.model(), provider_, palette_, this);
   connect(popover, &ColorPickerPopover::closed, this, &ColorPickerTrigger::popover_closed);
   popover_ = popover;
   chevron_->set_open(true);
@@ -109,13 +102,13 @@ void ColorPickerTrigger::popover_closed() {
   update();
 }
 
+// The kit button's colours with the trigger's own corner radius.
 void ColorPickerTrigger::paintEvent(QPaintEvent*) {
-  if (!underMouse() && !isDown()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(palette_.qcolor(17));
-  painter.drawRoundedRect(QRectF(rect()), kTriggerCornerRadius, kTriggerCornerRadius);
+  painter.setBrush(current_background());
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kTriggerCornerRadius, kTriggerCornerRadius);
 }
 
 }  // namespace marvokel::color_picker

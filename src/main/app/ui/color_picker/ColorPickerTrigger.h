@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractButton>
 #include <QPointer>
 #include <QVariantAnimation>
 
 #include "app/theme/Palette.h"
 #include "app/ui/color_picker/ColorPickerPopover.h"
 #include "app/ui/color_picker/PopoverModel.h"
+#include "app/ui/primitives/Button.h"
 
 namespace marvokel::icon {
 class Icon;
@@ -26,7 +26,8 @@ inline constexpr int kChevronSize = 14;
 inline constexpr int kChevronOpenMs = 150;
 
 // The trigger's chevron: "chevron-down", turned half a turn while the
-// popover is open (animated "chevron-open"), unturned at once when closed.
+// popover is open (animated "chevron-open", eased), unturned at once when
+// closed.
 class SectionChevron : public QObject {
   Q_OBJECT
 
@@ -44,14 +45,15 @@ class SectionChevron : public QObject {
 // The chevron of a collapsible section, as the trigger shows it.
 SectionChevron* collapsible_section(const QColor& color, QWidget* parent);
 
-// The small button showing the current colour; clicking it opens or closes
-// the popover below it. Element id "color-control". UI thread.
-class ColorPickerTrigger : public QAbstractButton {
+// The small kit button showing the current colour; clicking it opens or
+// closes the popover below it. Element id "color-control". UI thread.
+class ColorPickerTrigger : public primitives::KitButton {
   Q_OBJECT
 
  public:
-  ColorPickerTrigger(std::string color, std::vector<std::string> swatches, ChangeCallback on_change,
-                     const theme::Palette& palette, QWidget* parent = nullptr);
+  // `provider` must outlive the trigger, as for every kit button.
+  ColorPickerTrigger(const theme::ThemeProvider& provider, const theme::Palette& palette, std::string color,
+                     std::vector<std::string> swatches, ChangeCallback on_change, QWidget* parent = nullptr);
 
   // The owner's colour changed (the owner stores what the callback told it).
   void set_color(std::string color);
@@ -70,6 +72,7 @@ class ColorPickerTrigger : public QAbstractButton {
   void toggle();
   void popover_closed();
 
+  const theme::ThemeProvider& provider_;
   std::string color_;
   std::vector<std::string> swatches_;
   ChangeCallback on_change_;

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 
+#include "app/ui/primitives/Button.h"
 #include "app/ui/tooltip/WindowTooltips.h"
 
 namespace marvokel::tooltip {
@@ -10,7 +11,7 @@ HoverTooltip::HoverTooltip(QWidget* trigger, QString text, QString id)
     : QObject(trigger), trigger_(trigger), identity_(trigger), text_(std::move(text)) {
   if (id.isEmpty()) {
     id = trigger->objectName().isEmpty() ? QString::fromLatin1(kHoverTooltipName)
-                                         : trigger->objectName() + '-' + QLatin1String(kHoverTooltipName);
+                                         : primitives::child_id(trigger->objectName(), kHoverTooltipName);
   }
   setObjectName(id);
   trigger->installEventFilter(this);
