@@ -100,6 +100,7 @@ TEST_F(Picker, EachInputAppliesAndTellsTheOwner) {
   QCoreApplication::sendEvent(popover->hue(), &left_end);
   EXPECT_EQ(popover->hex_field()->text(), "#ff0000");
   EXPECT_THAT(told, ElementsAre("#3366ff", "#0040ff", "#ff0000"));
+  EXPECT_EQ(trigger->color(), "#ff0000");
 }
 
 TEST_F(Picker, TypingInTheFieldIsNeverOverwritten) {

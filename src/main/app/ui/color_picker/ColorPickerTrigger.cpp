@@ -64,6 +64,7 @@ ColorPickerTrigger::ColorPickerTrigger(const theme::ThemeProvider& provider, con
 }
 
 void ColorPickerTrigger::set_color(std::string color) {
+  if (color == color_) return;
   color_ = std::move(color);
   QLayout* holder = swatch_holder_->layout();
   while (QLayoutItem* item = holder->takeAt(0)) {
@@ -84,7 +85,14 @@ void ColorPickerTrigger::set_opacity(qreal opacity) {
 }
 
 void ColorPickerTrigger::toggle() {
-  if (!state_.toggle(color_, swatches_, on_change_)) {
+  // The trigger shows each colour it reports, whether or not the owner
+  // hands it back through set_color.
+  auto reported = std::make_shared<const std::function<void(const std::string&)>>(
+      [self = QPointer<ColorPickerTrigger>(this), owner = on_change_](const std::string& text) {
+        if (self) self->set_color(text);
+        if (owner && *owner) (*owner)(text);
+      });
+  if (!state_.toggle(color_, swatches_, std::move(reported))) {
     if (popover_) popover_->close();
     return;
   }

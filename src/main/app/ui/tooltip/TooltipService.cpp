@@ -27,18 +27,18 @@ std::optional<daemon::TooltipOwnerFrame> owner_frame_of(const QRectF& frame, std
   return f;
 }
 
-TooltipService::TooltipService(std::shared_ptr<daemon::DaemonClient> client, DarkSource dark)
-    : client_(std::move(client)), dark_(std::move(dark)) {}
+TooltipService::TooltipService(const std::shared_ptr<daemon::DaemonClient>& client, DarkSource dark)
+    : client_(client), dark_(std::move(dark)) {}
 
-void TooltipService::set_daemon(std::shared_ptr<daemon::DaemonClient> client, DarkSource dark) {
+void TooltipService::set_daemon(const std::shared_ptr<daemon::DaemonClient>& client, DarkSource dark) {
   std::lock_guard lock(mutex_);
-  client_ = std::move(client);
+  client_ = client;
   dark_ = std::move(dark);
 }
 
 std::shared_ptr<daemon::DaemonClient> TooltipService::daemon_client() const {
   std::lock_guard lock(mutex_);
-  return client_;
+  return client_.lock();
 }
 
 std::optional<ProtectedTooltipOwner> TooltipService::current() const {
@@ -91,7 +91,7 @@ void TooltipService::send(daemon::TooltipRequest request) {
   DarkSource dark;
   {
     std::lock_guard lock(mutex_);
-    request.client = client_;
+    request.client = client_.lock();
     dark = dark_;
   }
   if (!request.client) return;

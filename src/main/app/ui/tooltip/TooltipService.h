@@ -46,11 +46,12 @@ class TooltipService {
   using DarkSource = std::function<bool()>;
 
   TooltipService() = default;
-  TooltipService(std::shared_ptr<daemon::DaemonClient> client, DarkSource dark);
+  TooltipService(const std::shared_ptr<daemon::DaemonClient>& client, DarkSource dark);
 
-  // Set once the launch has created the daemon client; until then tooltips
-  // fall back to the native one.
-  void set_daemon(std::shared_ptr<daemon::DaemonClient> client, DarkSource dark);
+  // Set once the launch has created the daemon client; until then, and once
+  // the client is gone, tooltips fall back to the native one. The service
+  // does not keep the client alive.
+  void set_daemon(const std::shared_ptr<daemon::DaemonClient>& client, DarkSource dark);
   std::shared_ptr<daemon::DaemonClient> daemon_client() const;
 
   // Shows `text` for the whole of `window` (a top-level widget whose
@@ -68,7 +69,7 @@ class TooltipService {
   void send(daemon::TooltipRequest request);
 
   mutable std::mutex mutex_;
-  std::shared_ptr<daemon::DaemonClient> client_;  // guarded by mutex_
+  std::weak_ptr<daemon::DaemonClient> client_;    // guarded by mutex_
   DarkSource dark_;                               // guarded by mutex_
   std::optional<ProtectedTooltipOwner> current_;  // guarded by mutex_
   // Counts every show and hide sent; the newest request is the one whose
