@@ -37,6 +37,7 @@ class RecordingNativeShell : public NativeShellPort {
     calls.push_back("tray");
     last_snapshot = snapshot;
   }
+  void set_tray_visible(bool visible) override { calls.push_back(visible ? "tray-visible" : "tray-hidden"); }
   void register_shortcuts(const std::vector<GlobalShortcut>& bindings) override {
     calls.push_back("shortcuts");
     last_bindings = bindings;
