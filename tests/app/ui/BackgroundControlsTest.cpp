@@ -5,6 +5,7 @@
 
 #include <QEnterEvent>
 #include <QImage>
+#include <QMouseEvent>
 
 #include "app/theme/Presets.h"
 #include "app/ui/icon/Icon.h"
@@ -86,7 +87,16 @@ TEST(BackgroundControls, TileBordersIdsTooltipAndClick) {
   hover(plain.get(), false);
   EXPECT_EQ(plain->border_color(), std::nullopt);
 
-  selected->click();
+  // A click on the content is a click on the tile.
+  selected->resize(64, 64);
+  QWidget* content = selected->content();
+  content->setGeometry(4, 4, 56, 56);
+  for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, QPointF(10, 10), content->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(content, &event);
+  }
+  EXPECT_EQ(clicks, 1);
   plain->click();
   EXPECT_EQ(clicks, 1);
 }

@@ -69,8 +69,6 @@ Tile::Tile(TileOptions options, const theme::Palette& palette, QWidget* parent)
   setFixedSize(options.size, options.size);
   setCursor(Qt::PointingHandCursor);
   visual_->setObjectName(primitives::child_id(options.id, "visual"));
-  // The visual box takes no clicks of its own; the tile is the button.
-  visual_->setAttribute(Qt::WA_TransparentForMouseEvents);
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(visual_);
@@ -78,8 +76,11 @@ Tile::Tile(TileOptions options, const theme::Palette& palette, QWidget* parent)
   const int inset = kTileBorderWidth + kTilePadding;
   inner->setContentsMargins(inset, inset, inset, inset);
   inner->addWidget(content_);
-  tooltip::appkit_hover_tooltip(this, tile_tooltip(options.label, selected_), primitives::child_id(options.id, "tooltip"));
-  if (options.on_click) connect(this, &QAbstractButton::clicked, this, [action = std::move(options.on_click)] { action(); });
+  tooltip::appkit_hover_tooltip(this, tile_tooltip(options.label, selected_),
+                                primitives::child_id(options.id, "tooltip"));
+  if (options.on_click) {
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(options.on_click)] { action(); });
+  }
 }
 
 std::optional<QColor> Tile::border_color() const {

@@ -17,7 +17,9 @@ std::uint8_t to_byte(float channel) {
   return static_cast<std::uint8_t>(std::clamp(scaled, 0.0f, 255.0f));
 }
 
-std::string format_rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return fmt::format("#{:02x}{:02x}{:02x}", r, g, b); }
+std::string format_rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return fmt::format("#{:02x}{:02x}{:02x}", r, g, b);
+}
 
 }  // namespace
 

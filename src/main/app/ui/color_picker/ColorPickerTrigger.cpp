@@ -12,7 +12,9 @@
 namespace marvokel::color_picker {
 
 SectionChevron::SectionChevron(const QColor& color, QWidget* parent)
-    : QObject(parent), icon_(icon::icon_element("chevron-down", kChevronSize, parent)), animation_(new QVariantAnimation(this)) {
+    : QObject(parent),
+      icon_(icon::icon_element("chevron-down", kChevronSize, parent)),
+      animation_(new QVariantAnimation(this)) {
   QPalette p = icon_->palette();
   p.setColor(QPalette::WindowText, color);
   icon_->setPalette(p);
