@@ -135,11 +135,12 @@ void recording_control_commands(const TooltipRequest& request) {
   if (!reply) client.diagnostic(fmt::format("[tooltip] {}", reply.error().text()));
 }
 
-void send_tooltip(TooltipRequest request) {
+void send_tooltip(TooltipRequest request, std::function<bool()> resolve_dark) {
   const std::shared_ptr<DaemonClient> client = request.client;
   try {
-    std::thread([request = std::move(request)] {
+    std::thread([request = std::move(request), resolve_dark = std::move(resolve_dark)]() mutable {
       pthread_setname_np(pthread_self(), "tooltip-request");
+      if (resolve_dark) request.dark = resolve_dark();
       recording_control_commands(request);
     }).detach();
   } catch (const std::system_error& e) {

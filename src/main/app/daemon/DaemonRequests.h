@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -76,7 +77,9 @@ struct TooltipRequest {
 // unless superseded; a hide never starts the daemon. Failures are logged
 // ("[tooltip] {}").
 void recording_control_commands(const TooltipRequest& request);
-// Runs recording_control_commands on a short-lived thread of its own.
-void send_tooltip(TooltipRequest request);
+// Runs recording_control_commands on a short-lived thread of its own. When
+// `resolve_dark` is given, that thread asks it for the appearance first, so a
+// slow desktop-settings read never holds the caller.
+void send_tooltip(TooltipRequest request, std::function<bool()> resolve_dark = {});
 
 }  // namespace marvokel::daemon

@@ -25,6 +25,7 @@
 #include "app/system/native/PortalAppearanceWatcher.h"
 #include "app/theme/Appearance.h"
 #include "app/theme/Fonts.h"
+#include "app/ui/tooltip/TooltipService.h"
 #include "app/util/Resources.h"
 #include "app/windows/keepalive/KeepAlive.h"
 
@@ -136,9 +137,14 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   auto client = create_daemon_client(settings, context.desktop_icons, daemon::resolve_daemon_path());
   start_daemon(client, file_argument);
 
-  // Capture coordinator, tooltip state and the recording control's event
-  // listener are created here once those parts exist.
+  // Capture coordinator and the recording control's event listener are
+  // created here once those parts exist.
   context.app_state = state::AppState{client, settings};  // UpdateState starts empty
+  tooltip::service().set_daemon(client, [weak = std::weak_ptr(settings)] {
+    const auto handle = weak.lock();
+    const std::string mode = handle ? handle->store()->snapshot().appearance.mode : std::string();
+    return theme::system_is_dark(theme::parse_mode(mode)) == theme::kDark;
+  });
 
   const config::SettingsConfig current = settings->store()->snapshot();
   const std::uint8_t appearance = theme::system_is_dark(theme::parse_mode(current.appearance.mode));
