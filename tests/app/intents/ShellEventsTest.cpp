@@ -21,7 +21,10 @@ class FakeNativeShell : public state::NativeShellPort {
  public:
   std::map<std::uint32_t, intents::ShellEvent> routes;
   void update_tray(const state::ShellSnapshot&) override {}
+  void set_tray_visible(bool) override {}
   void register_shortcuts(const std::vector<config::GlobalShortcut>&) override {}
+  void set_prerecording_escape(bool) override {}
+  void set_scroll_capture_keys(bool) override {}
   std::optional<intents::ShellEvent> route_hotkey(std::uint32_t id) override {
     const auto it = routes.find(id);
     if (it == routes.end()) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "app/main/ShellEvents.h"
 
 #include "app/state/AppContext.h"
+#include "app/system/hotkeys/HotKeys.h"
 
 namespace marvokel::main {
 namespace {
@@ -22,7 +23,11 @@ void handle_app_event(state::AppContext& context, const intents::ShellEvent& eve
                    if (routed && !std::holds_alternative<intents::HotKey>(*routed)) handle_app_event(context, *routed);
                  },
                  [](const intents::TrayClick&) { intents::log_unavailable("the tray menu"); },
-                 [](const intents::PreRecordingEscape&) { intents::log_unavailable("the recording control"); },
+                 [&](const intents::PreRecordingEscape&) {
+                   // The capture switch is asked first here once the capture workflow exists.
+                   hotkeys::set_prerecording_escape(context, false);
+                   intents::log_unavailable("the recording control");
+                 },
                  [](const intents::ScrollCaptureEnter&) { intents::log_unavailable("scroll capture"); },
                  [](const intents::ScrollCaptureEscape&) { intents::log_unavailable("scroll capture"); },
              },
