@@ -66,7 +66,7 @@ std::vector<std::string> PrivateDisplay::environment() const {
   return out;
 }
 
-void PrivateDisplay::start(std::vector<std::string> argv) {
+pid_t PrivateDisplay::start(std::vector<std::string> argv) {
   const std::string program = find_on_path(argv.at(0));
   if (program.empty()) throw std::runtime_error(argv[0] + " is not installed");
   argv[0] = program;
@@ -76,6 +76,7 @@ void PrivateDisplay::start(std::vector<std::string> argv) {
   auto child = process::ChildProcess::spawn(options);
   if (!child) throw std::runtime_error("cannot start " + options.argv[0] + ": " + child.error());
   programs_.push_back(std::move(*child));
+  return programs_.back().pid();
 }
 
 }  // namespace marvokel::test

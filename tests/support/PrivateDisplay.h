@@ -20,8 +20,9 @@ class PrivateDisplay {
   // ":<n>", for DISPLAY.
   const std::string& name() const { return name_; }
 
-  // Starts a program found on PATH on this display (stopped with the display).
-  void start(std::vector<std::string> argv);
+  // Starts a program found on PATH on this display (stopped with the
+  // display); answers its process id.
+  pid_t start(std::vector<std::string> argv);
 
   // This process's environment with DISPLAY set to this display.
   std::vector<std::string> environment() const;

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <memory>
 
+#include <QRect>
+
 #include "support/FakeDaemon.h"
 #include "support/KeyGrabber.h"
 #include "support/PrivateDisplay.h"
@@ -67,6 +69,75 @@ bool wait_until_held(const PrivateDisplay& display, std::uint32_t keysym, std::u
   });
 }
 
+// A connection of the test's own to `display`, to look at its windows.
+class WindowTree {
+ public:
+  explicit WindowTree(const PrivateDisplay& display) : conn_(xcb_connect(display.name().c_str(), nullptr)) {
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
+  }
+  ~WindowTree() { xcb_disconnect(conn_); }
+
+  // The rectangle (root coordinates) of a shown window of process `pid`
+  // that sits inside a top-level window of process `host`: an icon the
+  // tray `host` embedded.
+  std::optional<QRect> embedded_window(pid_t pid, pid_t host) {
+    std::optional<QRect> found;
+    walk(root_, [&](xcb_window_t window) {
+      if (found || pid_of(window) != pid) return;
+      const xcb_window_t top = top_level_of(window);
+      if (top == window || pid_of(top) != host || !viewable(window)) return;
+      found = rect_of(window);
+    });
+    return found;
+  }
+
+ private:
+  template <typename Visit>
+  void walk(xcb_window_t window, const Visit& visit) {
+    visit(window);
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(conn_, xcb_query_tree(conn_, window), nullptr), &std::free);
+    if (!tree) return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) walk(children[i], visit);
+  }
+  std::optional<std::uint32_t> pid_of(xcb_window_t window) {
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, 11, "_NET_WM_PID"), nullptr);
+    const xcb_atom_t name = atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(atom);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> value(
+        xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, window, name, XCB_ATOM_CARDINAL, 0, 1), nullptr),
+        &std::free);
+    if (!value || xcb_get_property_value_length(value.get()) != 4) return std::nullopt;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(value.get()));
+  }
+  xcb_window_t top_level_of(xcb_window_t window) {
+    while (true) {
+      std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+          xcb_query_tree_reply(conn_, xcb_query_tree(conn_, window), nullptr), &std::free);
+      if (!tree || tree->parent == root_ || tree->parent == XCB_WINDOW_NONE) return window;
+      window = tree->parent;
+    }
+  }
+  bool viewable(xcb_window_t window) {
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, window), nullptr), &std::free);
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  }
+  QRect rect_of(xcb_window_t window) {
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window), nullptr), &std::free);
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
+        xcb_translate_coordinates_reply(conn_, xcb_translate_coordinates(conn_, window, root_, 0, 0), nullptr),
+        &std::free);
+    if (!geometry || !origin) return {};
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+  }
+
+  xcb_connection_t* conn_;
+  xcb_window_t root_ = 0;
+};
+
 constexpr std::uint16_t kCtrlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
 
 TEST(ShellEndToEnd, AGlobalShortcutRunsItsIntentOnce) {
@@ -110,6 +181,23 @@ TEST(ShellEndToEnd, TwoSettingsWithOneCombinationRegisterItOnceForTheFirst) {
   EXPECT_EQ(count_of(log, "[intents] capture-area is not available"), 1u) << log;
   EXPECT_EQ(log.find("[intents] history"), std::string::npos) << log;
   EXPECT_EQ(log.find("[hotkey]"), std::string::npos) << log;
+}
+
+TEST(ShellEndToEnd, TheTrayIconSitsInAnXEmbedTrayAndAClickReachesTheApp) {
+  PrivateDisplay display;
+  const pid_t tray = display.start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                                    "--height", "24", "--SetDockType", "true"});
+  AppOnDisplay run(display);
+  WindowTree windows(display);
+  std::optional<QRect> icon;
+  ASSERT_TRUE(wait_until([&] { return (icon = windows.embedded_window(run.app->pid(), tray)).has_value(); }))
+      << run.app->stop();
+  EXPECT_FALSE(icon->isEmpty());
+
+  const QPoint centre = icon->center();
+  run_on(display, {"xdotool", "mousemove", std::to_string(centre.x()), std::to_string(centre.y()), "click", "1"});
+  EXPECT_TRUE(run.app->wait_for_texts({"[intents] the tray menu is not available in this build"})) << run.app->stop();
+  run.app->stop();
 }
 
 }  // namespace
