@@ -73,10 +73,10 @@ TEST(ShellEvents, EventsForPartsNotInThisBuildSaySo) {
   state::AppContext context;
   test::RecordingActions recorder(context);
   test::StderrCapture capture;
-  handle_app_event(context, intents::TrayClick{});
   handle_app_event(context, intents::ScrollCaptureEnter{});
+  handle_app_event(context, intents::ScrollCaptureEscape{});
   EXPECT_EQ(capture.text(),
-            "[intents] the tray menu is not available in this build\n"
+            "[intents] scroll capture is not available in this build\n"
             "[intents] scroll capture is not available in this build\n");
   EXPECT_TRUE(recorder.calls.empty());
 }

@@ -91,6 +91,22 @@ class WindowTree {
     return found;
   }
 
+  // Whether a shown window carries the title `title` (WM_NAME).
+  bool shows_window_titled(const std::string& title) {
+    bool found = false;
+    walk(root_, [&](xcb_window_t window) {
+      if (found || !viewable(window)) return;
+      std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> name(
+          xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256),
+                                 nullptr),
+          &std::free);
+      if (!name) return;
+      const auto* text = static_cast<const char*>(xcb_get_property_value(name.get()));
+      found = std::string(text, static_cast<std::size_t>(xcb_get_property_value_length(name.get()))) == title;
+    });
+    return found;
+  }
+
  private:
   template <typename Visit>
   void walk(xcb_window_t window, const Visit& visit) {
@@ -183,7 +199,7 @@ TEST(ShellEndToEnd, TwoSettingsWithOneCombinationRegisterItOnceForTheFirst) {
   EXPECT_EQ(log.find("[hotkey]"), std::string::npos) << log;
 }
 
-TEST(ShellEndToEnd, TheTrayIconSitsInAnXEmbedTrayAndAClickReachesTheApp) {
+TEST(ShellEndToEnd, TheTrayIconSitsInAnXEmbedTrayAndAClickOpensTheMenu) {
   PrivateDisplay display;
   const pid_t tray = display.start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                                     "--height", "24", "--SetDockType", "true"});
@@ -196,8 +212,9 @@ TEST(ShellEndToEnd, TheTrayIconSitsInAnXEmbedTrayAndAClickReachesTheApp) {
 
   const QPoint centre = icon->center();
   run_on(display, {"xdotool", "mousemove", std::to_string(centre.x()), std::to_string(centre.y()), "click", "1"});
-  EXPECT_TRUE(run.app->wait_for_texts({"[intents] the tray menu is not available in this build"})) << run.app->stop();
-  run.app->stop();
+  EXPECT_TRUE(wait_until([&] { return windows.shows_window_titled("Marvokel tray menu"); })) << run.app->stop();
+  const std::string log = run.app->stop();
+  EXPECT_EQ(log.find("[tray]"), std::string::npos) << log;
 }
 
 }  // namespace
