@@ -217,5 +217,28 @@ TEST(ShellEndToEnd, TheTrayIconSitsInAnXEmbedTrayAndAClickOpensTheMenu) {
   EXPECT_EQ(log.find("[tray]"), std::string::npos) << log;
 }
 
+TEST(ShellEndToEnd, AHiddenTrayIconStaysHiddenUntilTheAppIsLaunchedAgain) {
+  PrivateDisplay display;
+  const pid_t tray = display.start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                                    "--height", "24", "--SetDockType", "true"});
+  AppOnDisplay run(display, R"({"general": {"hideMenuBarIcon": true}})");
+  WindowTree windows(display);
+  // The shell is up once the default shortcuts are held.
+  ASSERT_TRUE(wait_until_held(display, XK_4, kCtrlShift)) << run.app->stop();
+  EXPECT_FALSE(windows.embedded_window(run.app->pid(), tray));
+
+  // A second launch without arguments asks the running app to come forward:
+  // the setting is turned off and the icon comes back.
+  auto environment = run.folders.environment(FakeDaemon::program().string());
+  environment["DISPLAY"] = display.name();
+  Program second({app_program()}, environment_with(environment));
+  const auto status = second.wait_exit();
+  ASSERT_TRUE(status && status->success()) << second.stderr_text();
+  ASSERT_TRUE(wait_until([&] { return windows.embedded_window(run.app->pid(), tray).has_value(); }))
+      << run.app->stop();
+  const std::string log = run.app->stop();
+  EXPECT_EQ(log.find("[tray]"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace marvokel::test
