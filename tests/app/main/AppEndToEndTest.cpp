@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "common/process/ChildProcess.h"
+#include "platform/Windows.h"
 #include "support/DaemonProcess.h"
 #include "support/FakeDaemon.h"
 #include "support/TempTree.h"
@@ -75,6 +76,29 @@ TEST(AppEndToEnd, ASecondLaunchHandsItsIntentToTheRunningInstance) {
 
   EXPECT_TRUE(first.wait_for_texts({"[intents] record-area is not available in this build"})) << first.stop();
   first.stop();
+}
+
+TEST(AppEndToEnd, IntentHideTrayIconOpensOnePromptWindow) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
+  AppFolders folders;
+  const auto environment = environment_with(folders.environment(std::nullopt));
+  Program app({app_program(), "--intent", "hide-tray-icon"}, environment);
+  auto prompts = [&] {
+    return std::ranges::count_if(platform::listWindows(), [&](const platform::WindowInfo& w) {
+      return w.title == "Hide Menu Bar Icon" && w.ownerPid == app.pid() && w.viewable;
+    });
+  };
+  ASSERT_TRUE(wait_until([&] { return prompts() == 1; })) << app.stop();
+
+  // Asked again while it is open, then something that logs: commands run in
+  // order, so once the log line is there the second ask has been handled.
+  for (const char* intent : {"hide-tray-icon", "record-area"}) {
+    Program again({app_program(), "--intent", intent}, environment);
+    ASSERT_TRUE(again.wait_exit()) << again.stop();
+  }
+  ASSERT_TRUE(app.wait_for_texts({"[intents] record-area is not available in this build"})) << app.stop();
+  EXPECT_EQ(prompts(), 1);
+  app.stop();
 }
 
 TEST(AppEndToEnd, IntentQuitStopsTheDaemonWithOneQuitLineOnceItStarted) {

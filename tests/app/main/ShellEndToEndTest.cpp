@@ -205,14 +205,23 @@ TEST(ShellEndToEnd, TheTrayIconSitsInAnXEmbedTrayAndAClickOpensTheMenu) {
                                     "--height", "24", "--SetDockType", "true"});
   AppOnDisplay run(display);
   WindowTree windows(display);
+  // The tray lays its panel out again as icons arrive: click once the icon
+  // has kept its place for a while.
   std::optional<QRect> icon;
-  ASSERT_TRUE(wait_until([&] { return (icon = windows.embedded_window(run.app->pid(), tray)).has_value(); }))
-      << run.app->stop();
+  int unchanged = 0;
+  ASSERT_TRUE(wait_until([&] {
+    const auto now = windows.embedded_window(run.app->pid(), tray);
+    unchanged = (now && now == icon) ? unchanged + 1 : 0;
+    icon = now;
+    return unchanged >= 10;
+  })) << run.app->stop();
   EXPECT_FALSE(icon->isEmpty());
 
   const QPoint centre = icon->center();
   run_on(display, {"xdotool", "mousemove", std::to_string(centre.x()), std::to_string(centre.y()), "click", "1"});
-  EXPECT_TRUE(wait_until([&] { return windows.shows_window_titled("Marvokel tray menu"); })) << run.app->stop();
+  EXPECT_TRUE(wait_until([&] { return windows.shows_window_titled("Marvokel tray menu"); }))
+      << "clicked at " << centre.x() << "," << centre.y() << "\n"
+      << run.app->stop();
   const std::string log = run.app->stop();
   EXPECT_EQ(log.find("[tray]"), std::string::npos) << log;
 }

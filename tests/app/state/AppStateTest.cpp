@@ -37,11 +37,11 @@ class RecordingNativeShell : public NativeShellPort {
     calls.push_back("tray");
     last_snapshot = snapshot;
   }
+  void set_tray_visible(bool visible) override { calls.push_back(visible ? "tray-visible" : "tray-hidden"); }
   void register_shortcuts(const std::vector<GlobalShortcut>& bindings) override {
     calls.push_back("shortcuts");
     last_bindings = bindings;
   }
-  void set_tray_visible(bool) override {}
   void set_prerecording_escape(bool) override {}
   void set_scroll_capture_keys(bool) override {}
   std::optional<intents::ShellEvent> route_hotkey(std::uint32_t) override { return std::nullopt; }

@@ -5,11 +5,16 @@
 #include <QThreadPool>
 
 #include "app/state/AppContext.h"
+#include "app/ui/confirmation/TrayHidePrompt.h"
 
 namespace marvokel::intents {
 
 void run_intent(state::AppContext& context, IntentCode code, std::optional<Anchor>) {
   if (code == IntentCode::Quit) return quit(context);
+  if (code == IntentCode::HideTrayIcon) {
+    confirmation::open_tray_hide_prompt(context);
+    return;
+  }
   log_unavailable(intent_id(code));
 }
 

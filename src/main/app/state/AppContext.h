@@ -35,6 +35,7 @@ struct AppContext {
   intents::ShellEventQueue shell_events;
   intents::ShellActions actions;
   QuitFlag quit;
+  bool tray_hide_prompt = false;  // set while the hide-menu-bar-icon prompt is open
   std::unique_ptr<DockState> dock;       // from the first window that wants it
   std::unique_ptr<QWidget> keep_alive;  // the anchor window, once open
 };

@@ -17,7 +17,7 @@ class NativeShellPort {
  public:
   virtual ~NativeShellPort() = default;
   virtual void update_tray(const ShellSnapshot& snapshot) = 0;
-  // False removes the tray icon; true brings back one whose icon is gone.
+  // False takes the tray icon away; true brings back one that was taken away.
   virtual void set_tray_visible(bool visible) = 0;
   // Replaces every registered global shortcut.
   virtual void register_shortcuts(const std::vector<config::GlobalShortcut>& bindings) = 0;

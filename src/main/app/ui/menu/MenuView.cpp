@@ -61,6 +61,21 @@ class Separator : public QWidget {
   int inset_;
 };
 
+// The radio indicator: a small filled circle in the row's text colour.
+class RadioDot : public QWidget {
+ public:
+  explicit RadioDot(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(kRadioSize, kRadioSize); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().color(QPalette::WindowText));
+    painter.drawEllipse(QRectF(rect()));
+  }
+};
+
 class Row : public QWidget {
  public:
   Row(MenuView& view, int index, QWidget* parent) : QWidget(parent), view_(view), index_(index) {
@@ -178,7 +193,7 @@ MenuView::MenuView(std::vector<MenuEntry> entries, MenuLook look, const theme::T
     if (entry.checked) {
       content->addWidget(icon::icon_element("check", kCheckSize), 0, Qt::AlignVCenter);
     } else if (entry.radio_selected) {
-      content->addWidget(icon::icon_element("circle", kRadioSize), 0, Qt::AlignVCenter);
+      content->addWidget(new RadioDot, 0, Qt::AlignVCenter);
     }
     row->set_highlighted(false);
     column->addWidget(row);
@@ -187,9 +202,7 @@ MenuView::MenuView(std::vector<MenuEntry> entries, MenuLook look, const theme::T
   column->addStretch(1);
   scroll_->setWidget(list);
 
-  if (auto min = look.min_width.has_value() ? look.min_width : std::optional<int>(style.min_width.value_or(0))) {
-    setMinimumWidth(*min);
-  }
+  setMinimumWidth(look.min_width.value_or(static_cast<int>(style.min_width.value_or(0))));
   if (look.max_width) setMaximumWidth(*look.max_width);
   setMaximumHeight(max_height());
 }

@@ -21,6 +21,7 @@ enum class WindowKind : std::uint8_t {
   RecordingControl = 4,
   CapturePreview = 5,
   TrayMenu = 6,
+  Confirmation = 7,  // the window of a confirmation prompt (the tray's hide-icon question)
 };
 
 // A registered top-level window. It notices the window's destruction, and

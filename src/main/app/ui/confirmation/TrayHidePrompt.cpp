@@ -1,0 +1,55 @@
+#include "app/ui/confirmation/TrayHidePrompt.h"
+
+#include <QApplication>
+
+#include "app/config/SettingsStore.h"
+#include "app/state/AppContext.h"
+#include "app/state/ApplySettings.h"
+#include "app/ui/confirmation/ConfirmationWindow.h"
+#include "app/windows/registry/WindowRegistry.h"
+
+namespace marvokel::confirmation {
+namespace {
+
+bool quitting(state::AppContext& context) {
+  std::lock_guard lock(context.quit.mutex);
+  return context.quit.quitting;
+}
+
+}  // namespace
+
+bool open_tray_hide_prompt(state::AppContext& context) {
+  if (context.tray_hide_prompt) return false;
+  context.tray_hide_prompt = true;
+  auto [view, receiver] = ConfirmationView::create(
+      "Hide Menu Bar Icon",
+      "The app will continue running in the background. To restore the menu bar icon, launch the app again "
+      "(double-click Marvokel in Applications).",
+      "Hide Icon", 1);
+  const theme::ThemeProvider* provider = context.theme.provider();
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || provider == nullptr) {
+    context.tray_hide_prompt = false;
+    return false;
+  }
+  auto* window = new ConfirmationWindow(kTrayHideId, std::move(view), theme::current_palette(context.theme), *provider);
+  registry::register_window(registry::WindowKind::Confirmation, window);
+  window->show();
+  window->raise();
+  window->activateWindow();
+  await_reply(context, receiver);
+  return true;
+}
+
+void await_reply(state::AppContext& context, const ReplyReceiver& receiver) {
+  receiver.on_reply(qApp, [&context](bool confirmed) {
+    if (!quitting(context)) registry::close_window(registry::WindowKind::Confirmation);
+    context.tray_hide_prompt = false;
+    if (!confirmed || !context.app_state) return;
+    context.app_state->settings->store()->update(
+        [](config::SettingsConfig& settings) { settings.general.hide_menu_bar_icon = true; });
+    state::apply_settings(context);
+    if (context.native_shell) context.native_shell->set_tray_visible(false);
+  });
+}
+
+}  // namespace marvokel::confirmation
