@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include "app/system/native/NativeWindow.h"
@@ -43,7 +44,14 @@ void TrayMenuWindow::dismiss() {
     close_now();
     return;
   }
-  setWindowOpacity(0.0);  // the fade: a compositing desktop shows it
+  // Fades out until the close (a compositing desktop shows the fade).
+  auto* fade = new QVariantAnimation(this);
+  fade->setStartValue(1.0);
+  fade->setEndValue(0.0);
+  fade->setDuration(static_cast<int>(timings_.close_after_frame.count()));
+  connect(fade, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& opacity) { setWindowOpacity(opacity.toDouble()); });
+  fade->start(QAbstractAnimation::DeleteWhenStopped);
   update();
   QPointer<TrayMenuWindow> self(this);
   QTimer::singleShot(0, this, [self, after = timings_.close_after_frame] {
