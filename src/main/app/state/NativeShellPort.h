@@ -17,7 +17,8 @@ class NativeShellPort {
  public:
   virtual ~NativeShellPort() = default;
   virtual void update_tray(const ShellSnapshot& snapshot) = 0;
-  // False takes the tray icon away; true brings back one that was taken away.
+  // False takes the tray icon away (the next tray update with
+  // general.hideMenuBarIcon off brings it back); true leaves a shown icon as it is.
   virtual void set_tray_visible(bool visible) = 0;
   // Replaces every registered global shortcut.
   virtual void register_shortcuts(const std::vector<config::GlobalShortcut>& bindings) = 0;

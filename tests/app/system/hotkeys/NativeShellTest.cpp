@@ -229,7 +229,6 @@ TEST(NativeShellTray, TrayUpdatesCreateTheIconThenFollowTheState) {
   f.shell.update_tray(snapshot(false, false));
   auto* item = f.shell.status_item();
   ASSERT_NE(item, nullptr);
-  ASSERT_TRUE(item->has_native());
   EXPECT_EQ(item->native()->toolTip(), "Marvokel");
   EXPECT_TRUE(item->native()->isVisible());
 
@@ -254,7 +253,7 @@ TEST(NativeShellTray, AHiddenIconStaysHiddenThroughTrayUpdates) {
   // A later launch sets the setting back and re-applies.
   f.shell.update_tray(snapshot(false, false, /*hidden=*/false));
   ASSERT_NE(f.shell.status_item(), nullptr);
-  EXPECT_TRUE(f.shell.status_item()->has_native());
+  EXPECT_TRUE(f.shell.status_item()->native()->isVisible());
 }
 
 TEST(NativeShellTray, StatusItemIdsCountUpWithinTheProcess) {

@@ -74,14 +74,9 @@ void NativeShell::update_tray_locked(const state::ShellSnapshot& snapshot) {
 }
 
 void NativeShell::set_tray_visible_locked(bool visible) {
-  if (!status_item_) return;
-  if (!visible) {
-    status_item_.reset();
-    return;
-  }
-  if (status_item_->has_native()) return;
-  if (auto shown = status_item_->recreate_native(); !shown)
-    fmt::print(stderr, "[tray] visibility change failed: {}\n", shown.error());
+  // The record is the tray icon itself here: hiding drops both, and a record
+  // that exists is shown, so there is nothing to bring back.
+  if (!visible) status_item_.reset();
 }
 
 void NativeShell::register_shortcuts_locked(const std::vector<config::GlobalShortcut>& bindings) {

@@ -31,16 +31,15 @@ std::string next_status_item_id() { return fmt::format("{}-{}", ::getpid(), stat
 std::expected<std::unique_ptr<StatusItem>, std::string> StatusItem::create(const TrayLook& look, ClickSink sink) {
   if (!on_main_thread()) return std::unexpected(std::string("the status item must be made on the main thread"));
   std::unique_ptr<StatusItem> item(new StatusItem(next_status_item_id(), std::move(sink)));
-  item->look_ = look;
-  if (auto made = item->make_native(); !made) return std::unexpected(made.error());
+  if (auto made = item->make_native(look); !made) return std::unexpected(made.error());
   return item;
 }
 
-std::expected<void, std::string> StatusItem::make_native() {
-  auto image = tray_icon_image(look_.dark, look_.recording);
+std::expected<void, std::string> StatusItem::make_native(const TrayLook& look) {
+  auto image = tray_icon_image(look.dark, look.recording);
   if (!image) return std::unexpected(image.error());
   auto native = std::make_unique<QSystemTrayIcon>(QIcon(QPixmap::fromImage(*image)));
-  native->setToolTip(look_.recording ? kTooltipRecording : kTooltipIdle);
+  native->setToolTip(look.recording ? kTooltipRecording : kTooltipIdle);
   // No menu of the tray's own: clicks open ours.
   QObject::connect(native.get(), &QSystemTrayIcon::activated, native.get(),
                    [this](QSystemTrayIcon::ActivationReason reason) { on_activated(reason); });
@@ -52,27 +51,15 @@ std::expected<void, std::string> StatusItem::make_native() {
 std::expected<void, std::string> StatusItem::set_icon(const TrayLook& look) {
   auto image = tray_icon_image(look.dark, look.recording);
   if (!image) return std::unexpected(image.error());
-  look_.dark = look.dark;
-  look_.recording = look.recording;
-  if (native_) native_->setIcon(QIcon(QPixmap::fromImage(*image)));
+  native_->setIcon(QIcon(QPixmap::fromImage(*image)));
   return {};
 }
 
 void StatusItem::set_tooltip(bool recording) {
-  look_.recording = recording;
-  if (native_) native_->setToolTip(recording ? kTooltipRecording : kTooltipIdle);
-}
-
-void StatusItem::remove_native() { native_.reset(); }
-
-std::expected<void, std::string> StatusItem::recreate_native() {
-  if (native_) return {};
-  if (!on_main_thread()) return std::unexpected(std::string("the status item must be made on the main thread"));
-  return make_native();
+  native_->setToolTip(recording ? kTooltipRecording : kTooltipIdle);
 }
 
 std::optional<intents::Anchor> StatusItem::anchor() const {
-  if (!native_) return std::nullopt;
   const QRect rect = native_->geometry();
   if (rect.isEmpty()) return std::nullopt;
   // Qt reports the rectangle in device-independent pixels already.

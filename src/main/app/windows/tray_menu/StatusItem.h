@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -43,26 +42,20 @@ class StatusItem {
   std::expected<void, std::string> set_icon(const TrayLook& look);
   void set_tooltip(bool recording);
 
-  // The tray icon itself comes and goes; the record stays.
-  bool has_native() const { return native_ != nullptr; }
-  void remove_native();
-  std::expected<void, std::string> recreate_native();
-
   // The icon's rectangle on screen with its screen's scale factor; none
   // while the tray has not placed it (no tray, or a host that does not say).
   std::optional<intents::Anchor> anchor() const;
 
-  // The tray icon, for tests; null while removed.
+  // The tray icon, for tests.
   QSystemTrayIcon* native() const { return native_.get(); }
 
  private:
   StatusItem(std::string id, ClickSink sink) : id_(std::move(id)), sink_(std::move(sink)) {}
-  std::expected<void, std::string> make_native();
+  std::expected<void, std::string> make_native(const TrayLook& look);
   void on_activated(QSystemTrayIcon::ActivationReason reason);
 
   std::string id_;
   ClickSink sink_;
-  TrayLook look_;
   std::unique_ptr<QSystemTrayIcon> native_;
 };
 
