@@ -45,6 +45,8 @@ class TrayRecorder final : public state::NativeShellPort {
   }
   void set_tray_visible(bool) override {}
   void register_shortcuts(const std::vector<config::GlobalShortcut>&) override {}
+  void set_prerecording_escape(bool) override {}
+  void set_scroll_capture_keys(bool) override {}
   std::optional<ShellEvent> route_hotkey(std::uint32_t) override { return std::nullopt; }
 };
 

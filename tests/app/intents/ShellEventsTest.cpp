@@ -23,6 +23,8 @@ class FakeNativeShell : public state::NativeShellPort {
   void update_tray(const state::ShellSnapshot&) override {}
   void set_tray_visible(bool) override {}
   void register_shortcuts(const std::vector<config::GlobalShortcut>&) override {}
+  void set_prerecording_escape(bool) override {}
+  void set_scroll_capture_keys(bool) override {}
   std::optional<intents::ShellEvent> route_hotkey(std::uint32_t id) override {
     const auto it = routes.find(id);
     if (it == routes.end()) return std::nullopt;
@@ -71,10 +73,10 @@ TEST(ShellEvents, EventsForPartsNotInThisBuildSaySo) {
   state::AppContext context;
   test::RecordingActions recorder(context);
   test::StderrCapture capture;
-  handle_app_event(context, intents::TrayClick{});
   handle_app_event(context, intents::ScrollCaptureEnter{});
+  handle_app_event(context, intents::ScrollCaptureEscape{});
   EXPECT_EQ(capture.text(),
-            "[intents] the tray menu is not available in this build\n"
+            "[intents] scroll capture is not available in this build\n"
             "[intents] scroll capture is not available in this build\n");
   EXPECT_TRUE(recorder.calls.empty());
 }

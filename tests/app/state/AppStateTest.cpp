@@ -42,6 +42,8 @@ class RecordingNativeShell : public NativeShellPort {
     calls.push_back("shortcuts");
     last_bindings = bindings;
   }
+  void set_prerecording_escape(bool) override {}
+  void set_scroll_capture_keys(bool) override {}
   std::optional<intents::ShellEvent> route_hotkey(std::uint32_t) override { return std::nullopt; }
 };
 

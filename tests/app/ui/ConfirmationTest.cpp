@@ -177,6 +177,8 @@ class RecordingShell : public state::NativeShellPort {
   void update_tray(const state::ShellSnapshot&) override { calls.push_back("tray"); }
   void set_tray_visible(bool visible) override { calls.push_back(visible ? "shown" : "hidden"); }
   void register_shortcuts(const std::vector<config::GlobalShortcut>&) override { calls.push_back("shortcuts"); }
+  void set_prerecording_escape(bool) override {}
+  void set_scroll_capture_keys(bool) override {}
   std::optional<intents::ShellEvent> route_hotkey(std::uint32_t) override { return std::nullopt; }
 };
 

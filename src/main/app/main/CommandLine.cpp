@@ -14,6 +14,7 @@
 #include "app/intents/SettingsPage.h"
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
+#include "app/windows/tray_menu/TrayMenu.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::main {
@@ -26,7 +27,8 @@ std::optional<std::string_view> argument_at(const std::vector<std::string>& argu
 
 void cli_line(std::string_view text) { fmt::print(stderr, "[cli] {}\n", text); }
 
-AfterCommandLine preview_window(std::optional<std::string_view> target, std::optional<std::string_view> path) {
+AfterCommandLine preview_window(state::AppContext& context, std::optional<std::string_view> target,
+                                std::optional<std::string_view> path) {
   if (target == "capture-preview" || target == "pin") {
     if (!path) {
       cli_line(fmt::format("--preview-window {} needs an image path", *target));
@@ -36,7 +38,7 @@ AfterCommandLine preview_window(std::optional<std::string_view> target, std::opt
   } else if (target == "toast") {
     notification::notify_static("Capture failed", "No display available");
   } else if (target == "tray-menu") {
-    intents::log_unavailable("the tray menu");
+    tray_menu::open_tray_menu(std::nullopt, context);
   } else if (target == "recording-control") {
     intents::log_unavailable("the recording-control panel");
   } else {
@@ -119,7 +121,7 @@ AfterCommandLine act_on_command_line(state::AppContext& context, const std::vect
     run_intent_by_name(context, argument_at(arguments, 2), argument_at(arguments, 3));
     return AfterCommandLine::ReclaimMemory;
   }
-  if (*first == "--preview-window") return preview_window(argument_at(arguments, 2), argument_at(arguments, 3));
+  if (*first == "--preview-window") return preview_window(context, argument_at(arguments, 2), argument_at(arguments, 3));
   if (*first == "--preview-overlay") return preview_overlay(argument_at(arguments, 2));
   open_path_argument(context, *first);
   return AfterCommandLine::ReclaimMemory;

@@ -19,10 +19,16 @@
 #include "app/main/ShellEvents.h"
 #include "app/main/WindowClosed.h"
 #include "app/state/AppContext.h"
+#include "app/state/ApplySettings.h"
+#include "app/state/RecordingPhase.h"
+#include "app/state/ShellSnapshot.h"
 #include "app/system/Startup.h"
 #include "app/system/memory/IdleReclaim.h"
+#include "app/system/hotkeys/HotKeys.h"
+#include "app/system/hotkeys/NativeShell.h"
 #include "app/system/single_instance/FileUrl.h"
 #include "app/system/native/PortalAppearanceWatcher.h"
+#include "app/system/native/XcbHotKeys.h"
 #include "app/theme/Appearance.h"
 #include "app/theme/Fonts.h"
 #include "app/ui/tooltip/TooltipService.h"
@@ -66,6 +72,22 @@ void open_keep_alive(state::AppContext& context) {
         main::follow_system_appearance(context, theme::appearance_of_color_scheme(scheme));
       },
       context.keep_alive.get());
+}
+
+// Global shortcuts and the tray icon: from here on settings changes reach them.
+void bring_up_native_shell(state::AppContext& context, const config::SettingsConfig& settings) {
+  auto service = native::create_xcb_hotkey_service([&context](std::uint32_t id, bool pressed) {
+    if (pressed) context.shell_events.push(intents::HotKey{id});
+  });
+  if (!service) fmt::print(stderr, "[hotkey] manager unavailable: {}\n", service.error());
+  auto shell = std::make_unique<hotkeys::NativeShell>(
+      service ? std::move(*service) : nullptr,
+      [&context](intents::ShellEvent event) { context.shell_events.push(std::move(event)); });
+  shell->register_shortcuts(state::shortcut_bindings(settings));
+  // A hidden icon (general.hideMenuBarIcon) is not made at all.
+  const state::SnapshotInputs inputs{context.update_state.current(), false, state::is_recording()};
+  shell->update_tray(state::build_snapshot(settings, inputs));
+  context.native_shell = std::move(shell);
 }
 
 }  // namespace
@@ -112,9 +134,9 @@ void install_shell_actions(state::AppContext& context) {
   actions.open_pin = [](const std::filesystem::path& path) {
     intents::log_unavailable(fmt::format("the pin window (for {})", path.string()));
   };
-  // set_prerecording_escape and end_overlay_session stay empty until the
-  // global shortcuts and the capture workflow exist: no temporary hot key to
-  // switch and no overlay session to end.
+  actions.set_prerecording_escape = [&context](bool on) { hotkeys::set_prerecording_escape(context, on); };
+  // end_overlay_session stays empty until the capture workflow exists: no
+  // overlay session to end.
   actions.activate = [&context] { activate_application(context); };
   actions.path_from_file_url = single_instance::path_from_argument;
   actions.terminate = [] { QCoreApplication::quit(); };
@@ -157,10 +179,9 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
 
   startup::sync_launch_at_login(current.general.start_on_login);
 
-  // The shell snapshot and shortcut bindings feed the tray and the global
-  // shortcuts here once they exist (state::build_snapshot,
-  // state::shortcut_bindings); then the prewarmed overlay window and the
-  // update-check loop.
+  bring_up_native_shell(context, current);
+  // The prewarmed overlay window and the update-check loop come here with the
+  // capture workflow and self-update.
 
   main::dispatch_app_events(context);
   open_keep_alive(context);

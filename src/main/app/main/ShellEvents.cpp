@@ -2,6 +2,8 @@
 
 #include "app/intents/RecordingCaptureSwitch.h"
 #include "app/state/AppContext.h"
+#include "app/system/hotkeys/HotKeys.h"
+#include "app/windows/tray_menu/TrayMenu.h"
 
 namespace marvokel::main {
 namespace {
@@ -22,7 +24,7 @@ void handle_app_event(state::AppContext& context, const intents::ShellEvent& eve
                    auto routed = context.native_shell->route_hotkey(e.id);
                    if (routed && !std::holds_alternative<intents::HotKey>(*routed)) handle_app_event(context, *routed);
                  },
-                 [](const intents::TrayClick&) { intents::log_unavailable("the tray menu"); },
+                 [&](const intents::TrayClick& e) { tray_menu::open_tray_menu(e.anchor, context); },
                  [&](const intents::PreRecordingEscape&) {
                    // A switch in progress uses the key up: its capture is dropped.
                    if (capture::take_session_flag(context)) return;

@@ -7,4 +7,6 @@ Handles handles(const AppContext& context) {
   return {context.app_state->daemon, context.app_state->settings, context.app_state->shared};
 }
 
+bool quitting(const AppContext& context) { return context.desktop_icons->quit_requested(); }
+
 }  // namespace marvokel::state

@@ -49,4 +49,7 @@ struct AppContext {
 // Copies of the daemon client, the settings handle and the shared record.
 Handles handles(const AppContext& context);
 
+// The quit intent has run; windows close at once from here on.
+bool quitting(const AppContext& context);
+
 }  // namespace marvokel::state

@@ -29,13 +29,16 @@ std::vector<config::GlobalShortcut> shortcut_bindings(const config::SettingsConf
   return bindings;
 }
 
+ShellSnapshot current_snapshot(AppContext& context, const config::SettingsConfig& settings) {
+  return build_snapshot(settings, {context.update_state.current(), context.desktop_icons->hidden(), is_recording()});
+}
+
 void apply_settings(AppContext& context) {
   auto* store = store_of(context);
   if (!store) return;
   const config::SettingsConfig settings = store->snapshot();
   if (!context.native_shell) return;
-  const SnapshotInputs inputs{context.update_state.current(), context.desktop_icons->hidden(), is_recording()};
-  context.native_shell->update_tray(build_snapshot(settings, inputs));
+  context.native_shell->update_tray(current_snapshot(context, settings));
   context.native_shell->register_shortcuts(shortcut_bindings(settings));
 }
 

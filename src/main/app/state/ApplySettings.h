@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/config/SettingsConfig.h"
+#include "app/state/ShellSnapshot.h"
 
 namespace marvokel::state {
 
@@ -13,6 +14,10 @@ struct AppContext;
 // The global shortcuts to register, in registration order, leaving out texts
 // that are empty after trimming and intents this desktop cannot run.
 std::vector<config::GlobalShortcut> shortcut_bindings(const config::SettingsConfig& settings);
+
+// The snapshot the tray is drawn from: these settings with the update
+// status, the desktop icons' state and the recording phase.
+ShellSnapshot current_snapshot(AppContext& context, const config::SettingsConfig& settings);
 
 // Re-applies the current settings to the tray and the global shortcuts: a
 // tray update with a fresh snapshot, then the shortcut registration. Does

@@ -27,6 +27,7 @@ ShellSnapshot build_snapshot(const config::SettingsConfig& settings, const Snaps
   if (inputs.update) snapshot.update_version = inputs.update->available_version();
   snapshot.recording = inputs.recording;
   snapshot.dark = theme::system_is_dark(theme::parse_mode(settings.appearance.mode)) == theme::kDark;
+  snapshot.tray_icon_hidden = settings.general.hide_menu_bar_icon;
   return snapshot;
 }
 

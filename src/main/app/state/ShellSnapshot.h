@@ -23,6 +23,8 @@ struct ShellSnapshot {
   bool desktop_icons_hidden = false;
   bool recording = false;
   bool dark = false;
+  // general.hideMenuBarIcon: a tray update does not bring back an icon the user hid.
+  bool tray_icon_hidden = false;
   bool operator==(const ShellSnapshot&) const = default;
 };
 

@@ -9,11 +9,6 @@
 #include "app/windows/registry/WindowRegistry.h"
 
 namespace marvokel::confirmation {
-namespace {
-
-bool quitting(const state::AppContext& context) { return context.desktop_icons->quit_requested(); }
-
-}  // namespace
 
 bool open_tray_hide_prompt(state::AppContext& context) {
   if (context.tray_hide_prompt) return false;
@@ -39,7 +34,7 @@ bool open_tray_hide_prompt(state::AppContext& context) {
 
 void await_reply(state::AppContext& context, const ReplyReceiver& receiver) {
   receiver.on_reply(qApp, [&context](bool confirmed) {
-    if (!quitting(context)) registry::close_window(registry::WindowKind::Confirmation);
+    if (!state::quitting(context)) registry::close_window(registry::WindowKind::Confirmation);
     context.tray_hide_prompt = false;
     if (!confirmed || !context.app_state) return;
     context.app_state->settings->store()->update(

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+class QWidget;
+
+// What the app sets on its top-level windows beyond the toolkit's own
+// options. Each operation does nothing for a null window. Main thread only.
+namespace marvokel::native {
+
+// Frameless and without a drop shadow: floating panels such as the tray menu.
+void set_window_style(QWidget* window);
+
+// Switches the window's open and close animation off. X11 window managers
+// animate no single window on request, so nothing is to be done.
+void set_animation_behavior(QWidget* window);
+
+// Shows, raises and activates the window, or hides it.
+void set_window_visible(QWidget* window, bool visible);
+void hide_window(QWidget* window);
+
+// Keeps a view's contents pinned to its top or bottom edge while it
+// resizes. Qt widgets repaint on resize, so nothing is to be done.
+void set_layer_gravity(QWidget* view, bool flipped);
+
+enum class WindowBackground : std::uint8_t { Opaque = 0, Transparent = 1, Blurred = 2 };
+
+// X11 offers no background blur, so transparency always counts as reduced.
+bool reduce_transparency();
+// The background asked-for windows get: blurred, opaque when transparency
+// is reduced.
+WindowBackground window_background();
+
+}  // namespace marvokel::native

@@ -1,0 +1,253 @@
+// The built marvokel-app's global shortcuts and tray icon, each run on an X
+// server of the test's own: no other test's program holds the keys there,
+// and the only system tray is the one the test starts.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include <QRect>
+
+#include "support/FakeDaemon.h"
+#include "support/KeyGrabber.h"
+#include "support/PrivateDisplay.h"
+#include "support/TempTree.h"
+
+#include "AppProgram.h"
+
+namespace marvokel::test {
+namespace {
+
+// Runs a program on `display` and waits for it.
+void run_on(const PrivateDisplay& display, std::vector<std::string> argv) {
+  argv[0] = find_on_path(argv[0]);
+  process::SpawnOptions options;
+  options.argv = argv;
+  options.environment = display.environment();
+  auto child = process::ChildProcess::spawn(options);
+  ASSERT_TRUE(child) << child.error();
+  const auto status = child->wait_for(kAppWait);
+  ASSERT_TRUE(status && status->success()) << argv[1];
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// The app with its own folders on `display`, the daemon a scripted fake that
+// stays ready until the app goes.
+struct AppOnDisplay {
+  AppFolders folders;
+  FakeDaemon daemon{"ready\nhang\n"};
+  std::optional<Program> app;
+
+  explicit AppOnDisplay(const PrivateDisplay& display, const std::string& config_json = {}) {
+    if (!config_json.empty()) {
+      std::filesystem::create_directories(folders.config);
+      std::ofstream(folders.config / "config.json") << config_json;
+    }
+    auto environment = folders.environment(FakeDaemon::program().string());
+    environment["DISPLAY"] = display.name();
+    app.emplace(std::vector<std::string>{app_program()}, environment_with(environment));
+  }
+};
+
+// Waits until some client holds `keysym` with `modifiers` on the display (our
+// own attempt to grab it is refused).
+bool wait_until_held(const PrivateDisplay& display, std::uint32_t keysym, std::uint16_t modifiers) {
+  KeyGrabber probe(display.name());
+  return wait_until([&] {
+    if (!probe.grab(keysym, modifiers)) return true;
+    probe.release_all();
+    return false;
+  });
+}
+
+// A connection of the test's own to `display`, to look at its windows.
+class WindowTree {
+ public:
+  explicit WindowTree(const PrivateDisplay& display) : conn_(xcb_connect(display.name().c_str(), nullptr)) {
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
+  }
+  ~WindowTree() { xcb_disconnect(conn_); }
+
+  // The rectangle (root coordinates) of a shown window of process `pid`
+  // that sits inside a top-level window of process `host`: an icon the
+  // tray `host` embedded.
+  std::optional<QRect> embedded_window(pid_t pid, pid_t host) {
+    std::optional<QRect> found;
+    walk(root_, [&](xcb_window_t window) {
+      if (found || pid_of(window) != pid) return;
+      const xcb_window_t top = top_level_of(window);
+      if (top == window || pid_of(top) != host || !viewable(window)) return;
+      found = rect_of(window);
+    });
+    return found;
+  }
+
+  // Whether a shown window carries the title `title` (WM_NAME).
+  bool shows_window_titled(const std::string& title) {
+    bool found = false;
+    walk(root_, [&](xcb_window_t window) {
+      if (found || !viewable(window)) return;
+      std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> name(
+          xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256),
+                                 nullptr),
+          &std::free);
+      if (!name) return;
+      const auto* text = static_cast<const char*>(xcb_get_property_value(name.get()));
+      found = std::string(text, static_cast<std::size_t>(xcb_get_property_value_length(name.get()))) == title;
+    });
+    return found;
+  }
+
+ private:
+  template <typename Visit>
+  void walk(xcb_window_t window, const Visit& visit) {
+    visit(window);
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(conn_, xcb_query_tree(conn_, window), nullptr), &std::free);
+    if (!tree) return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) walk(children[i], visit);
+  }
+  std::optional<std::uint32_t> pid_of(xcb_window_t window) {
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, 11, "_NET_WM_PID"), nullptr);
+    const xcb_atom_t name = atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(atom);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> value(
+        xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, window, name, XCB_ATOM_CARDINAL, 0, 1), nullptr),
+        &std::free);
+    if (!value || xcb_get_property_value_length(value.get()) != 4) return std::nullopt;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(value.get()));
+  }
+  xcb_window_t top_level_of(xcb_window_t window) {
+    while (true) {
+      std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+          xcb_query_tree_reply(conn_, xcb_query_tree(conn_, window), nullptr), &std::free);
+      if (!tree || tree->parent == root_ || tree->parent == XCB_WINDOW_NONE) return window;
+      window = tree->parent;
+    }
+  }
+  bool viewable(xcb_window_t window) {
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, window), nullptr), &std::free);
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  }
+  QRect rect_of(xcb_window_t window) {
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window), nullptr), &std::free);
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
+        xcb_translate_coordinates_reply(conn_, xcb_translate_coordinates(conn_, window, root_, 0, 0), nullptr),
+        &std::free);
+    if (!geometry || !origin) return {};
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+  }
+
+  xcb_connection_t* conn_;
+  xcb_window_t root_ = 0;
+};
+
+constexpr std::uint16_t kCtrlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
+
+TEST(ShellEndToEnd, AGlobalShortcutRunsItsIntentOnce) {
+  PrivateDisplay display;
+  AppOnDisplay run(display);
+  ASSERT_TRUE(wait_until_held(display, XK_4, kCtrlShift)) << run.app->stop();
+
+  run_on(display, {"xdotool", "key", "ctrl+shift+4"});
+  ASSERT_TRUE(run.app->wait_for_texts({"[intents] capture-area is not available in this build"})) << run.app->stop();
+  // A later shortcut's line marks how far the app got: the first ran once.
+  run_on(display, {"xdotool", "key", "ctrl+shift+3"});
+  ASSERT_TRUE(run.app->wait_for_texts({"[intents] capture-screen is not available in this build"}))
+      << run.app->stop();
+  const std::string log = run.app->stop();
+  EXPECT_EQ(count_of(log, "[intents] capture-area"), 1u) << log;
+  EXPECT_EQ(log.find("[hotkey]"), std::string::npos) << log;
+}
+
+TEST(ShellEndToEnd, ACombinationAnotherProgramHoldsIsLoggedAndTheOthersStillWork) {
+  PrivateDisplay display;
+  KeyGrabber other(display.name());
+  ASSERT_TRUE(other.grab(XK_5, kCtrlShift));
+  AppOnDisplay run(display);
+  ASSERT_TRUE(run.app->wait_for_texts({"[hotkey] register CommandOrControl+Shift+5 failed: BadAccess"}))
+      << run.app->stop();
+  ASSERT_TRUE(wait_until_held(display, XK_4, kCtrlShift)) << run.app->stop();
+  run_on(display, {"xdotool", "key", "ctrl+shift+4"});
+  EXPECT_TRUE(run.app->wait_for_texts({"[intents] capture-area is not available in this build"})) << run.app->stop();
+  run.app->stop();
+}
+
+TEST(ShellEndToEnd, TwoSettingsWithOneCombinationRegisterItOnceForTheFirst) {
+  PrivateDisplay display;
+  AppOnDisplay run(display, R"({"shortcuts": {"screenshot": {"area": "Alt+Shift+H"}, "history": "alt + shift + h",
+                                               "recording": {"screen": "Alt+Shift+R"}}})");
+  ASSERT_TRUE(wait_until_held(display, XK_r, XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT)) << run.app->stop();
+  run_on(display, {"xdotool", "key", "alt+shift+h"});
+  run_on(display, {"xdotool", "key", "alt+shift+r"});
+  ASSERT_TRUE(run.app->wait_for_texts({"[intents] record-screen is not available in this build"})) << run.app->stop();
+  const std::string log = run.app->stop();
+  EXPECT_EQ(count_of(log, "[intents] capture-area is not available"), 1u) << log;
+  EXPECT_EQ(log.find("[intents] history"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[hotkey]"), std::string::npos) << log;
+}
+
+TEST(ShellEndToEnd, TheTrayIconSitsInAnXEmbedTrayAndAClickOpensTheMenu) {
+  PrivateDisplay display;
+  const pid_t tray = display.start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                                    "--height", "24", "--SetDockType", "true"});
+  AppOnDisplay run(display);
+  WindowTree windows(display);
+  // The tray lays its panel out again as icons arrive: click once the icon
+  // has kept its place for a while.
+  std::optional<QRect> icon;
+  int unchanged = 0;
+  ASSERT_TRUE(wait_until([&] {
+    const auto now = windows.embedded_window(run.app->pid(), tray);
+    unchanged = (now && now == icon) ? unchanged + 1 : 0;
+    icon = now;
+    return unchanged >= 10;
+  })) << run.app->stop();
+  EXPECT_FALSE(icon->isEmpty());
+
+  const QPoint centre = icon->center();
+  run_on(display, {"xdotool", "mousemove", std::to_string(centre.x()), std::to_string(centre.y()), "click", "1"});
+  EXPECT_TRUE(wait_until([&] { return windows.shows_window_titled("Marvokel tray menu"); }))
+      << "clicked at " << centre.x() << "," << centre.y() << "\n"
+      << run.app->stop();
+  const std::string log = run.app->stop();
+  EXPECT_EQ(log.find("[tray]"), std::string::npos) << log;
+}
+
+TEST(ShellEndToEnd, AHiddenTrayIconStaysHiddenUntilTheAppIsLaunchedAgain) {
+  PrivateDisplay display;
+  const pid_t tray = display.start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                                    "--height", "24", "--SetDockType", "true"});
+  AppOnDisplay run(display, R"({"general": {"hideMenuBarIcon": true}})");
+  WindowTree windows(display);
+  // The shell is up once the default shortcuts are held.
+  ASSERT_TRUE(wait_until_held(display, XK_4, kCtrlShift)) << run.app->stop();
+  EXPECT_FALSE(windows.embedded_window(run.app->pid(), tray));
+
+  // A second launch without arguments asks the running app to come forward:
+  // the setting is turned off and the icon comes back.
+  auto environment = run.folders.environment(FakeDaemon::program().string());
+  environment["DISPLAY"] = display.name();
+  Program second({app_program()}, environment_with(environment));
+  const auto status = second.wait_exit();
+  ASSERT_TRUE(status && status->success()) << second.stderr_text();
+  ASSERT_TRUE(wait_until([&] { return windows.embedded_window(run.app->pid(), tray).has_value(); }))
+      << run.app->stop();
+  const std::string log = run.app->stop();
+  EXPECT_EQ(log.find("[tray]"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace marvokel::test
