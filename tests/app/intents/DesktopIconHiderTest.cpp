@@ -22,6 +22,7 @@
 #include "support/ScopedEnv.h"
 #include "support/StderrCapture.h"
 #include "support/TempTree.h"
+#include "support/RecordingNativeShell.h"
 
 namespace marvokel::intents {
 namespace {
@@ -34,20 +35,6 @@ class UntrustedPermissions final : public state::Permissions {
  public:
   bool accessibility_trusted() const override { return false; }
   void prompt_for_accessibility() override {}
-};
-
-// The tray as the toggle re-applies it.
-class TrayRecorder final : public state::NativeShellPort {
- public:
-  std::vector<bool> icons_hidden;  // per tray update
-  void update_tray(const state::ShellSnapshot& snapshot) override {
-    icons_hidden.push_back(snapshot.desktop_icons_hidden);
-  }
-  void set_tray_visible(bool) override {}
-  void register_shortcuts(const std::vector<config::GlobalShortcut>&) override {}
-  void set_prerecording_escape(bool) override {}
-  void set_scroll_capture_keys(bool) override {}
-  std::optional<ShellEvent> route_hotkey(std::uint32_t) override { return std::nullopt; }
 };
 
 struct HiderFixture {
@@ -118,14 +105,15 @@ TEST(DesktopIconHider, CaptureHoldsAreCountedAndTheLastOneEndingShowsTheIcons) {
 
 TEST(DesktopIconHider, IconsTheUserHidStayHiddenThroughACaptureUntilToggledBack) {
   HiderFixture f;
-  auto tray = std::make_unique<TrayRecorder>();
-  const auto* updates = &tray->icons_hidden;
+  auto tray = std::make_unique<test::RecordingNativeShell>();
+  const auto* updates = &tray->snapshots;
   f.context.native_shell = std::move(tray);
   f.toggle();
   EXPECT_EQ(f.requests(), (Lines{kHide}));
   // The tray's row reads "Show Desktop Icons" from now on.
   ASSERT_TRUE(test::run_until([&] { return !updates->empty(); }));
-  EXPECT_EQ(*updates, (std::vector<bool>{true}));
+  ASSERT_EQ(updates->size(), 1u);
+  EXPECT_TRUE(updates->front().desktop_icons_hidden);
   auto hold = f.capture_hold();
   ASSERT_TRUE(hold && *hold);
   hold->reset();
@@ -137,7 +125,7 @@ TEST(DesktopIconHider, IconsTheUserHidStayHiddenThroughACaptureUntilToggledBack)
   EXPECT_EQ(f.requests(), (Lines{kHide, kShow}));
   EXPECT_FALSE(f.hider->hidden());
   ASSERT_TRUE(test::run_until([&] { return updates->size() == 2; }));
-  EXPECT_EQ(updates->back(), false);
+  EXPECT_FALSE(updates->back().desktop_icons_hidden);
 }
 
 TEST(DesktopIconHider, TogglesRunOneAfterAnother) {

@@ -9,28 +9,13 @@
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/StderrCapture.h"
+#include "support/RecordingNativeShell.h"
 
 namespace marvokel::main {
 namespace {
 
 using intents::Anchor;
 using intents::IntentCode;
-
-// Hot keys as a registration would map them.
-class FakeNativeShell : public state::NativeShellPort {
- public:
-  std::map<std::uint32_t, intents::ShellEvent> routes;
-  void update_tray(const state::ShellSnapshot&) override {}
-  void set_tray_visible(bool) override {}
-  void register_shortcuts(const std::vector<config::GlobalShortcut>&) override {}
-  void set_prerecording_escape(bool) override {}
-  void set_scroll_capture_keys(bool) override {}
-  std::optional<intents::ShellEvent> route_hotkey(std::uint32_t id) override {
-    const auto it = routes.find(id);
-    if (it == routes.end()) return std::nullopt;
-    return it->second;
-  }
-};
 
 TEST(ShellEvents, EventsPushedBeforeTheTaskStartsWaitAndRunInOrder) {
   test::qt_app();
@@ -60,7 +45,7 @@ TEST(ShellEvents, HotKeysRunTheirRegisteredIntentAndUnknownIdsAreIgnored) {
   handle_app_event(context, intents::HotKey{7});
   EXPECT_TRUE(recorder.calls.empty());
 
-  auto shell = std::make_unique<FakeNativeShell>();
+  auto shell = std::make_unique<test::RecordingNativeShell>();
   shell->routes.emplace(7, intents::RunIntent{IntentCode::CaptureWindow, Anchor{QRectF(1, 2, 3, 4), 1.0}});
   context.native_shell = std::move(shell);
   handle_app_event(context, intents::HotKey{7});

@@ -20,32 +20,13 @@
 #include "support/QtApp.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
+#include "support/RecordingNativeShell.h"
 
 namespace marvokel::state {
 namespace {
 
 using config::GlobalShortcut;
 using config::SettingsConfig;
-
-// Tray updates and registrations as the native shell would receive them.
-class RecordingNativeShell : public NativeShellPort {
- public:
-  std::vector<std::string> calls;
-  std::optional<ShellSnapshot> last_snapshot;
-  std::vector<GlobalShortcut> last_bindings;
-  void update_tray(const ShellSnapshot& snapshot) override {
-    calls.push_back("tray");
-    last_snapshot = snapshot;
-  }
-  void set_tray_visible(bool visible) override { calls.push_back(visible ? "tray-visible" : "tray-hidden"); }
-  void register_shortcuts(const std::vector<GlobalShortcut>& bindings) override {
-    calls.push_back("shortcuts");
-    last_bindings = bindings;
-  }
-  void set_prerecording_escape(bool) override {}
-  void set_scroll_capture_keys(bool) override {}
-  std::optional<intents::ShellEvent> route_hotkey(std::uint32_t) override { return std::nullopt; }
-};
 
 // Refuses accessibility and counts the prompts.
 class UntrustedPermissions : public Permissions {
@@ -61,7 +42,7 @@ struct StateFixture {
   test::TempTree tree;
   test::ScopedEnv config_dir{"MARVOKEL_CONFIG_DIR", tree.root().string()};
   AppContext context;
-  RecordingNativeShell* shell = nullptr;
+  test::RecordingNativeShell* shell = nullptr;
 
   StateFixture() {
     test::qt_app();
@@ -71,7 +52,7 @@ struct StateFixture {
   }
   config::SettingsStore& store() { return *context.app_state->settings->store(); }
   void with_native_shell() {
-    auto native = std::make_unique<RecordingNativeShell>();
+    auto native = std::make_unique<test::RecordingNativeShell>();
     shell = native.get();
     context.native_shell = std::move(native);
   }
@@ -145,10 +126,10 @@ TEST(ApplySettings, DoesNothingBeforeTheNativeShellThenUpdatesTrayAndShortcuts) 
   f.context.update_state.set(UpdateStatus{UpdateStatus::Kind::Available, "3.0.0", 0});
   apply_settings(f.context);
   EXPECT_EQ(f.shell->calls, (std::vector<std::string>{"tray", "shortcuts"}));
-  ASSERT_TRUE(f.shell->last_snapshot);
-  EXPECT_EQ(f.shell->last_snapshot->accelerators[10], "Ctrl+Shift+H");
-  EXPECT_EQ(f.shell->last_snapshot->update_version, "3.0.0");
-  EXPECT_FALSE(f.shell->last_snapshot->dark);
+  ASSERT_FALSE(f.shell->snapshots.empty());
+  EXPECT_EQ(f.shell->snapshots.back().accelerators[10], "Ctrl+Shift+H");
+  EXPECT_EQ(f.shell->snapshots.back().update_version, "3.0.0");
+  EXPECT_FALSE(f.shell->snapshots.back().dark);
   EXPECT_EQ(f.shell->last_bindings, shortcut_bindings(f.store().snapshot()));
 }
 
@@ -194,7 +175,7 @@ TEST(ChangeSetting, GoesThroughTheStoreRefreshesTheCopyAndFollowsTheAppearance) 
   change_setting({[](SettingsConfig& s, bool on) { s.appearance.mode = on ? "light" : "dark"; }}, true, window_copy,
                  f.context);
   EXPECT_EQ(theme::current_mode(f.context.theme), theme::kLight);
-  EXPECT_TRUE(f.shell->last_snapshot && !f.shell->last_snapshot->dark);
+  EXPECT_TRUE(!f.shell->snapshots.empty() && !f.shell->snapshots.back().dark);
 }
 
 TEST(FollowSystemAppearance, OnlyAModeThatFollowsTheSystemChangesTheTheme) {

@@ -26,6 +26,7 @@
 #include "support/QtWait.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
+#include "support/RecordingNativeShell.h"
 #include "app/ui/MenuTestSupport.h"
 
 namespace marvokel::confirmation {
@@ -170,25 +171,13 @@ TEST(ConfirmationWindowTest, SizeAndClosingUnansweredIsNo) {
   EXPECT_TRUE(window.isNull());
 }
 
-// Tray updates and visibility changes as the native shell receives them.
-class RecordingShell : public state::NativeShellPort {
- public:
-  std::vector<std::string> calls;
-  void update_tray(const state::ShellSnapshot&) override { calls.push_back("tray"); }
-  void set_tray_visible(bool visible) override { calls.push_back(visible ? "shown" : "hidden"); }
-  void register_shortcuts(const std::vector<config::GlobalShortcut>&) override { calls.push_back("shortcuts"); }
-  void set_prerecording_escape(bool) override {}
-  void set_scroll_capture_keys(bool) override {}
-  std::optional<intents::ShellEvent> route_hotkey(std::uint32_t) override { return std::nullopt; }
-};
-
 // The app context with settings from a private config.json (written first,
 // so that "unchanged" compares bytes) and a quick settings writer.
 struct PromptFixture : ::testing::Test {
   test::TempTree tree;
   test::ScopedEnv dir{"MARVOKEL_CONFIG_DIR", tree.root().string()};
   state::AppContext context;
-  RecordingShell* shell = nullptr;
+  test::RecordingNativeShell* shell = nullptr;
   std::filesystem::path config_file;
   std::string original;
 
@@ -202,7 +191,7 @@ struct PromptFixture : ::testing::Test {
     context.app_state = state::AppState{nullptr, std::make_shared<config::SettingsHandle>(std::move(*loaded))};
     context.theme.init_provider();
     theme::install(context.theme, theme::kDark, "default");
-    auto native = std::make_unique<RecordingShell>();
+    auto native = std::make_unique<test::RecordingNativeShell>();
     shell = native.get();
     context.native_shell = std::move(native);
   }
@@ -275,7 +264,7 @@ TEST_F(PromptFixture, ConfirmSavesTheSettingAndHidesTheIconOnce) {
   ASSERT_TRUE(settled());
   EXPECT_TRUE(store().snapshot().general.hide_menu_bar_icon);
   EXPECT_EQ(store().changes(), changes + 1);
-  EXPECT_EQ(shell->calls, (std::vector<std::string>{"tray", "shortcuts", "hidden"}));
+  EXPECT_EQ(shell->calls, (std::vector<std::string>{"tray", "shortcuts", "tray-hidden"}));
   ASSERT_TRUE(test::run_until([&] { return file_text().find("\"hideMenuBarIcon\": true") != std::string::npos; }))
       << file_text();
   // Answered: a new request opens a new prompt.
