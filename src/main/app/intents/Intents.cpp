@@ -8,6 +8,7 @@
 #include "app/intents/FilePickers.h"
 #include "app/intents/RecordingCaptureSwitch.h"
 #include "app/state/AppContext.h"
+#include "app/system/Desktop.h"
 #include "app/ui/confirmation/TrayHidePrompt.h"
 
 namespace marvokel::intents {
@@ -17,6 +18,7 @@ void run_intent(state::AppContext& context, IntentCode code, std::optional<Ancho
     case IntentCode::Quit: return quit(context);
     case IntentCode::HideTrayIcon: confirmation::open_tray_hide_prompt(context); return;
     case IntentCode::ToggleDesktopIcons: return toggle_desktop_icons(context);
+    case IntentCode::OpenIssues: return desktop::open_url(MARVOKEL_ISSUES_URL);
     case IntentCode::Pin:
     case IntentCode::OpenInEditor:
     case IntentCode::OpenInVideoEditor: return open_file_picker(context, code);
