@@ -138,7 +138,7 @@ bool take_session_flag(state::AppContext& context) {
   auto& record = context.recording_switch;
   if (!record.target) return false;
   record.target.reset();
-  if (context.actions.set_prerecording_escape) context.actions.set_prerecording_escape(false);
+  intents::set_prerecording_escape(context, false);
   return true;
 }
 
