@@ -29,7 +29,7 @@ void set_prerecording_escape(state::AppContext& context, bool on) {
 
 // A waited job that ended with an exception (a future rethrows it when
 // waited for or read) still ends the wait: as its error.
-std::optional<std::string> job_exception_text(const std::exception_ptr& error) {
+std::string job_exception_text(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
