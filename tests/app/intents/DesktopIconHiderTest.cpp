@@ -137,6 +137,30 @@ TEST(DesktopIconHider, TogglesRunOneAfterAnother) {
   EXPECT_EQ(f.requests(), (Lines{kHide, kShow, kHide, kShow}));
 }
 
+TEST(DesktopIconHider, AToggleWaitsForTheCaptureReleasesBeforeIt) {
+  HiderFixture f;
+  // A release still under way holds the toggle back.
+  auto earlier = f.hider->register_job();
+  run_intent(f.context, IntentCode::ToggleDesktopIcons, std::nullopt);
+  test::run_until([] { return false; }, 200ms);
+  EXPECT_TRUE(f.requests().empty());
+  earlier->finish();
+  f.hider->wait_for_pending_jobs();
+  EXPECT_EQ(f.requests(), (Lines{kHide}));
+
+  // The user's icons shown again; then a capture ends and the user toggles
+  // at once: the toggle sees the capture's icons shown and hides them.
+  f.toggle();
+  auto hold = f.capture_hold();
+  ASSERT_TRUE(hold && *hold);
+  hold->reset();
+  run_intent(f.context, IntentCode::ToggleDesktopIcons, std::nullopt);
+  f.hider->wait_for_pending_jobs();
+  EXPECT_EQ(f.requests(), (Lines{kHide, kShow, kHide, kShow, kHide}));
+  EXPECT_TRUE(f.hider->hidden());
+  EXPECT_EQ(f.hider->holds(HoldReason::UserToggle), 1u);
+}
+
 TEST(DesktopIconHider, AFailedShowIsRetriedByTheNextShow) {
   // hide succeeds, the first show fails, everything after succeeds.
   HiderFixture f("read\nreply 1\nread\nfail 2 COVER_FAILED cover stuck\nserve");

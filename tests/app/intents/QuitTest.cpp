@@ -67,14 +67,17 @@ TEST(Quit, ChangedSettingsAreSavedBeforeTheDaemonHearsQuitAndASecondQuitDoesNoth
   auto& store = *f.settings->store();
   store.update([](config::SettingsConfig& s) { s.general.hide_menu_bar_icon = true; });
   ASSERT_NE(store.changes(), store.saved());
+  // A capture waiting for the recording switch is dropped, as by Escape.
+  f.context.recording_switch.target = IntentCode::CaptureArea;
 
   quit(f.context);
   quit(f.context);
-  ASSERT_TRUE(test::run_until([&] { return f.recorder.calls.size() == 2; }));
+  ASSERT_TRUE(test::run_until([&] { return f.recorder.calls.size() == 3; }));
   // Let any stray second quit job run to its end.
   test::run_until([] { return false; }, 300ms);
 
-  EXPECT_EQ(f.recorder.calls, (std::vector<std::string>{"end overlay session", "terminate"}));
+  EXPECT_EQ(f.recorder.calls, (std::vector<std::string>{"escape off", "end overlay session", "terminate"}));
+  EXPECT_EQ(f.context.recording_switch.target, std::nullopt);
   EXPECT_EQ(f.fake.received(), (std::vector<std::string>{kQuitLine}));
   EXPECT_EQ(store.saved(), store.changes());
   const auto at_quit = config::SettingsConfig::deserialize(read_text(f.at_quit));

@@ -148,6 +148,30 @@ TEST(RecordingCaptureSwitch, ASwitchWithoutCaptureOnlyLogsItsFailure) {
   registry::remove_window(registry::WindowKind::RecordingControl);
 }
 
+TEST(RecordingCaptureSwitch, JobsThatEndedWithAnExceptionStillEndTheSwitch) {
+  // The session's work failed (its outcome is not used); the camera preview
+  // job failed too, and that is the switch's message.
+  SwitchFixture f;
+  f.context.overlay_session.recording_outline_shown = true;
+  QPromise<void> session_work;
+  session_work.start();
+  session_work.setException(std::make_exception_ptr(std::runtime_error("overlay gone")));
+  session_work.finish();
+  f.context.overlay_session.pending_job = session_work.future();
+  QPromise<SwitchJobOutcome> camera;
+  camera.start();
+  camera.setException(std::make_exception_ptr(std::runtime_error("camera device lost")));
+  camera.finish();
+  f.context.recording_switch.camera_preview_job = camera.future();
+
+  test::StderrCapture capture;
+  recording_switch_done(f.context);
+  ASSERT_TRUE(test::run_until([&] { return f.done(); }));
+  EXPECT_EQ(f.requests(), (Lines{"recording-overlay hide"}));
+  EXPECT_FALSE(f.context.overlay_session.recording_outline_shown);
+  EXPECT_EQ(capture.text(), "[recorder] Could not close the camera preview: camera device lost\n");
+}
+
 TEST(RecordingControlFailure, TheNotificationNamesTheErrorAndItsCauses) {
   test::qt_app();
   test::FakeNotificationServer server;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -161,9 +162,11 @@ TEST(IdleReclaim, CachesAreEmptiedAndPrewarmedOverlaysRecreatedWhileBusy) {
   // A prewarmed overlay that is on screen does not count as an open window.
   QWidget anchor;
   anchor.show();
-  QWidget old_overlay;
-  old_overlay.show();
-  session.prewarmed_windows = {&old_overlay};
+  QPointer<QWidget> old_overlay = new QWidget;
+  old_overlay->show();
+  // The usual case: prewarmed and hidden.
+  QPointer<QWidget> hidden_overlay = new QWidget;
+  session.prewarmed_windows = {old_overlay, hidden_overlay};
   EXPECT_TRUE(reclaim_eligible(f.context));
 
   std::uint64_t generation_at_reopen = 0;
@@ -172,7 +175,7 @@ TEST(IdleReclaim, CachesAreEmptiedAndPrewarmedOverlaysRecreatedWhileBusy) {
   hooks.clear_preview_caches = [&] { f.calls.push_back("caches"); };
   hooks.open_prewarmed_overlay = [&] {
     f.calls.push_back(std::string(f.context.idle_reclaim.busy ? "busy" : "idle") +
-                      (old_overlay.isVisible() ? " old overlay open" : " old overlay closed"));
+                      (old_overlay && old_overlay->isVisible() ? " old overlay open" : " old overlay closed"));
     generation_at_reopen = f.context.idle_reclaim.generation;
     session.prewarmed_windows.push_back(&fresh_overlay);
   };
@@ -186,6 +189,8 @@ TEST(IdleReclaim, CachesAreEmptiedAndPrewarmedOverlaysRecreatedWhileBusy) {
   EXPECT_FALSE(f.context.idle_reclaim.busy);
   ASSERT_EQ(session.prewarmed_windows.size(), 1u);
   EXPECT_EQ(session.prewarmed_windows.front(), &fresh_overlay);
+  // The closed overlays are gone for good, with their window surfaces.
+  EXPECT_TRUE(test::run_until([&] { return old_overlay.isNull() && hidden_overlay.isNull(); }));
   ReclaimFixture::let_delays_pass();
   EXPECT_EQ(f.trims(), 1);
 }

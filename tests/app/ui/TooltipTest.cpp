@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 
+#include "app/main/WindowClosed.h"
 #include "app/system/native/WindowNumber.h"
 #include "common/json/Json.h"
 #include "support/Collector.h"
@@ -167,6 +168,35 @@ TEST_F(TooltipWithDaemon, AWindowClosedUnderItsTooltipHidesIt) {
   ASSERT_TRUE(wait_for_tooltips(2));
   EXPECT_TRUE(tooltips()[1]["text"].is_null());
   EXPECT_FALSE(service.current());
+}
+
+TEST_F(TooltipWithDaemon, AClosedWindowNoLongerOwnsTheProtectedTooltip) {
+  TooltipService service(client, [] { return false; });
+  TestWindow w(service), other(service);
+  // As the launch subscribes it.
+  const auto closes = main::watch_window_closes(clear_for_closed_window);
+  const auto number = native::window_number_of(w.window.get());
+  ASSERT_TRUE(number);
+
+  // A tooltip for the whole window: no trigger whose hover could end.
+  show_text(w.window.get(), QStringLiteral("Recording"));
+  ASSERT_TRUE(wait_for_tooltips(1));
+  other.window->close();  // not the owner: nothing to hide
+  EXPECT_EQ(service.last_sequence(), 1u);
+  w.window->close();
+  ASSERT_TRUE(wait_for_tooltips(2));
+  const auto sent = tooltips();
+  EXPECT_EQ(sent[1]["sequence"], 2);
+  EXPECT_TRUE(sent[1]["text"].is_null());
+  EXPECT_EQ(sent[1]["ownerId"], *number);
+  EXPECT_FALSE(service.current());
+
+  // A window that never had a tooltip gets no tooltip state from closing.
+  QWidget plain;
+  plain.show();
+  plain.close();
+  EXPECT_EQ(plain.findChild<WindowTooltips*>(), nullptr);
+  EXPECT_EQ(service.last_sequence(), 2u);
 }
 
 TEST(Tooltip, WithoutADaemonTheNativeTooltipShows) {

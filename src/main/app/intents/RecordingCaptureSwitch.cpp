@@ -4,10 +4,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
+#include <exception>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "app/intents/RecordingControlFailure.h"
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
 #include "app/windows/registry/WindowRegistry.h"
@@ -25,22 +27,43 @@ void set_prerecording_escape(state::AppContext& context, bool on) {
   if (context.actions.set_prerecording_escape) context.actions.set_prerecording_escape(on);
 }
 
+// A waited job that ended with an exception (a future rethrows it when
+// waited for or read) still ends the wait: as its error.
+std::string job_exception_text(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return error_text(e);
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
 SwitchOutcome run_switch(const std::shared_ptr<daemon::DaemonClient>& client, std::optional<QFuture<void>> session_job,
                          std::optional<QFuture<SwitchJobOutcome>> camera_job, bool close_outline) {
   using Overlay = protocol::DaemonContract::RecordingOverlay;
   SwitchOutcome outcome;
   if (close_outline) {
-    // The session may still be putting the outline up.
-    if (session_job) session_job->waitForFinished();
+    // The session may still be putting the outline up; how its work ended is not used.
+    if (session_job) {
+      try {
+        session_job->waitForFinished();
+      } catch (...) {
+      }
+    }
     if (client && client->is_running()) {
       auto hidden = client->request(Overlay::module, protocol::DaemonContract::rawValue<Overlay>(Overlay::Method::hide));
       if (!hidden) outcome.outline_error = hidden.error().text();
     }
   }
   if (camera_job) {
-    camera_job->waitForFinished();
-    if (camera_job->resultCount() > 0) {
-      if (const auto result = camera_job->result(); !result) outcome.camera_error = result.error();
+    try {
+      camera_job->waitForFinished();
+      if (camera_job->resultCount() > 0) {
+        if (const auto result = camera_job->result(); !result) outcome.camera_error = result.error();
+      }
+    } catch (...) {
+      outcome.camera_error = job_exception_text(std::current_exception());
     }
   }
   return outcome;
@@ -115,7 +138,7 @@ bool take_session_flag(state::AppContext& context) {
   auto& record = context.recording_switch;
   if (!record.target) return false;
   record.target.reset();
-  if (context.actions.set_prerecording_escape) context.actions.set_prerecording_escape(false);
+  intents::set_prerecording_escape(context, false);
   return true;
 }
 

@@ -32,6 +32,7 @@
 #include "app/theme/Appearance.h"
 #include "app/theme/Fonts.h"
 #include "app/ui/tooltip/TooltipService.h"
+#include "app/ui/tooltip/WindowTooltips.h"
 #include "app/util/Resources.h"
 #include "app/windows/keepalive/KeepAlive.h"
 
@@ -167,6 +168,7 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
     const std::string mode = handle ? handle->store()->snapshot().appearance.mode : std::string();
     return theme::system_is_dark(theme::parse_mode(mode)) == theme::kDark;
   });
+  context.tooltip_window_closed = main::watch_window_closes(tooltip::clear_for_closed_window);
 
   const config::SettingsConfig current = settings->store()->snapshot();
   const std::uint8_t appearance = theme::system_is_dark(theme::parse_mode(current.appearance.mode));

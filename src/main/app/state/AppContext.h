@@ -38,7 +38,8 @@ struct AppContext {
   intents::RecordingCaptureSwitch recording_switch;
   capture::OverlaySession overlay_session;
   memory::IdleReclaimState idle_reclaim;
-  std::unique_ptr<QObject> window_closed;  // the launch's window-closed subscription
+  std::unique_ptr<QObject> window_closed;  // the launch's window-closed subscription (idle reclaim)
+  std::unique_ptr<QObject> tooltip_window_closed;  // the second one: a closed window's protected tooltip
   std::unique_ptr<DockState> dock;       // from the first window that wants it
   std::unique_ptr<QWidget> keep_alive;  // the anchor window, once open
   // The context of main-thread continuations of background jobs: they are

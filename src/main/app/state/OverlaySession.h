@@ -17,7 +17,8 @@ struct OverlaySession {
   bool recording_outline_shown = false;
   // Work of the session still running; the recording capture switch waits for it.
   std::optional<QFuture<void>> pending_job;
-  // The hidden prewarmed overlay windows, ready for the next capture.
+  // The hidden prewarmed overlay windows, ready for the next capture. The
+  // idle reclaim closes and deletes the ones it takes from here.
   std::vector<QPointer<QWidget>> prewarmed_windows;
 };
 

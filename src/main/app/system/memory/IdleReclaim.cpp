@@ -69,8 +69,12 @@ void reclaim_task(state::AppContext& context, std::uint64_t generation) {
   if (has_open_prewarmed_window(session)) {
     // Their window surfaces are large. Closing them must not schedule again.
     state.busy = true;
-    for (const auto& window : std::exchange(session.prewarmed_windows, {}))
-      if (window) window->close();
+    for (const auto& window : std::exchange(session.prewarmed_windows, {})) {
+      if (!window) continue;
+      window->close();
+      // Closing a hidden window frees nothing: its surfaces go with the widget.
+      window->deleteLater();
+    }
     if (state.hooks.open_prewarmed_overlay) state.hooks.open_prewarmed_overlay();
     state.busy = false;
   }

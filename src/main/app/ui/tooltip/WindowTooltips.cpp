@@ -82,4 +82,9 @@ void clear_for_window(QWidget* widget) {
   state.tooltip_service().clear_for_window(state.key());
 }
 
+void clear_for_closed_window(QWidget* window) {
+  if (!window) return;
+  if (const auto* state = existing(window)) state->tooltip_service().clear_for_window(state->key());
+}
+
 }  // namespace marvokel::tooltip

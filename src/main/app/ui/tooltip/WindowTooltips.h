@@ -67,5 +67,8 @@ class WindowTooltips : public QObject {
 void show_text(QWidget* widget, const std::optional<QString>& text);
 // The service's clear_for_window for `widget`'s window.
 void clear_for_window(QWidget* widget);
+// The window-closed handler: a closed window no longer owns the protected
+// tooltip. A window without tooltip state is not given one.
+void clear_for_closed_window(QWidget* window);
 
 }  // namespace marvokel::tooltip
