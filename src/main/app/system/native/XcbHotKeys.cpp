@@ -17,17 +17,15 @@
 
 #include <fmt/format.h>
 
+#include "platform/XConnection.h"
+
 namespace marvokel::native {
 namespace {
 
 using hotkeys::HotKey;
 using hotkeys::KeyCode;
-
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
+using platform::XcbError;
+using platform::XcbReply;
 
 struct KeySymbolsDeleter {
   void operator()(xcb_key_symbols_t* symbols) const { xcb_key_symbols_free(symbols); }
@@ -119,7 +117,7 @@ class XcbHotKeyService final : public hotkeys::HotKeyService, public QAbstractNa
     std::optional<std::string> failure;
     std::vector<Grab> taken;
     for (std::size_t i = 0; i < cookies.size(); ++i) {
-      XcbReply<xcb_generic_error_t> error(xcb_request_check(conn_, cookies[i]));
+      XcbError error(xcb_request_check(conn_, cookies[i]));
       if (error) {
         if (!failure) failure = describe(*error);
       } else {
@@ -144,7 +142,7 @@ class XcbHotKeyService final : public hotkeys::HotKeyService, public QAbstractNa
       cookies.push_back(xcb_ungrab_key_checked(conn_, grab.keycode, root_, grab.modifiers));
     std::optional<std::string> failure;
     for (auto cookie : cookies) {
-      XcbReply<xcb_generic_error_t> error(xcb_request_check(conn_, cookie));
+      XcbError error(xcb_request_check(conn_, cookie));
       if (error && !failure) failure = describe(*error);
     }
     if (failure) return std::unexpected(*failure);
