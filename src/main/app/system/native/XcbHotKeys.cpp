@@ -105,6 +105,12 @@ class XcbHotKeyService final : public hotkeys::HotKeyService, public QAbstractNa
   }
 
   std::expected<void, std::string> register_hotkey(const HotKey& hotkey) override {
+    // X lets one client grab a combination twice and ungrab it once for
+    // both; count the registrations so each let-go releases only its own.
+    if (Key* held = find(hotkey)) {
+      ++held->registrations;
+      return {};
+    }
     const auto grabs = grabs_of(hotkey);
     if (!grabs) return std::unexpected(grabs.error());
     std::vector<xcb_void_cookie_t> cookies;
@@ -130,13 +136,17 @@ class XcbHotKeyService final : public hotkeys::HotKeyService, public QAbstractNa
       xcb_flush(conn_);
       return std::unexpected(*failure);
     }
-    keys_.push_back({hotkey, *grabs});
+    keys_.push_back({hotkey, *grabs, 1});
     return {};
   }
 
   std::expected<void, std::string> unregister_hotkey(const HotKey& hotkey) override {
     const auto held = std::ranges::find_if(keys_, [&](const Key& key) { return key.hotkey == hotkey; });
     if (held == keys_.end()) return std::unexpected(std::string("the combination is not registered"));
+    if (held->registrations > 1) {
+      --held->registrations;
+      return {};
+    }
     std::vector<xcb_void_cookie_t> cookies;
     for (const Grab& grab : held->grabs)
       cookies.push_back(xcb_ungrab_key_checked(conn_, grab.keycode, root_, grab.modifiers));
@@ -184,10 +194,16 @@ class XcbHotKeyService final : public hotkeys::HotKeyService, public QAbstractNa
   struct Key {
     HotKey hotkey;
     std::vector<Grab> grabs;
+    int registrations = 1;
     bool uses(xcb_keycode_t keycode) const {
       return std::ranges::any_of(grabs, [&](const Grab& grab) { return grab.keycode == keycode; });
     }
   };
+
+  Key* find(const HotKey& hotkey) {
+    const auto held = std::ranges::find_if(keys_, [&](const Key& key) { return key.hotkey == hotkey; });
+    return held == keys_.end() ? nullptr : &*held;
+  }
 
   std::expected<std::vector<Grab>, std::string> grabs_of(const HotKey& hotkey) {
     const xcb_keysym_t keysym = keysym_of(hotkey.key);
