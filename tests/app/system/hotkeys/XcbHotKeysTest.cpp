@@ -125,6 +125,17 @@ TEST(XcbHotKeys, ACombinationRegisteredTwiceStaysHeldUntilBothRegistrationsLetGo
   EXPECT_FALSE(f.service->unregister_hotkey(hotkey));
 }
 
+TEST(XcbHotKeys, DroppingTheServiceReleasesTheKeysItStillHolds) {
+  const auto hotkey = *hotkeys::parse_accelerator("Ctrl+Alt+Shift+F6");
+  {
+    ServiceFixture f;
+    ASSERT_TRUE(f.service->register_hotkey(hotkey));
+  }
+  // The toolkit's X connection lives on; the grab must not.
+  test::KeyGrabber other;
+  EXPECT_TRUE(other.grab(XK_F6, kCtrlAltShift));
+}
+
 TEST(XcbHotKeys, ChangingAShortcutInTheSettingsMovesItsHotKey) {
   test::TempTree tree;
   test::ScopedEnv config_dir{"MARVOKEL_CONFIG_DIR", tree.root().string()};

@@ -100,8 +100,14 @@ class XcbHotKeyService final : public hotkeys::HotKeyService, public QAbstractNa
     QCoreApplication::instance()->installNativeEventFilter(this);
   }
 
+  // The toolkit's connection outlives the service: grabs still held here
+  // would stay on the desktop, out of anyone's reach.
   ~XcbHotKeyService() override {
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
+    std::vector<xcb_void_cookie_t> cookies;
+    for (const Key& key : keys_)
+      for (const Grab& grab : key.grabs) cookies.push_back(xcb_ungrab_key_checked(conn_, grab.keycode, root_, grab.modifiers));
+    for (auto cookie : cookies) XcbError(xcb_request_check(conn_, cookie));
   }
 
   std::expected<void, std::string> register_hotkey(const HotKey& hotkey) override {
