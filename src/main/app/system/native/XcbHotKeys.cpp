@@ -105,9 +105,12 @@ class XcbHotKeyService final : public hotkeys::HotKeyService, public QAbstractNa
   ~XcbHotKeyService() override {
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
     std::vector<xcb_void_cookie_t> cookies;
-    for (const Key& key : keys_)
-      for (const Grab& grab : key.grabs) cookies.push_back(xcb_ungrab_key_checked(conn_, grab.keycode, root_, grab.modifiers));
-    for (auto cookie : cookies) XcbError(xcb_request_check(conn_, cookie));
+    for (const Key& key : keys_) {
+      for (const Grab& grab : key.grabs)
+        cookies.push_back(xcb_ungrab_key_checked(conn_, grab.keycode, root_, grab.modifiers));
+    }
+    // Waiting for each answer makes sure the keys are free once we are gone.
+    for (auto cookie : cookies) XcbError answered(xcb_request_check(conn_, cookie));
   }
 
   std::expected<void, std::string> register_hotkey(const HotKey& hotkey) override {
