@@ -104,13 +104,9 @@ class XcbHotKeyService final : public hotkeys::HotKeyService, public QAbstractNa
   // would stay on the desktop, out of anyone's reach.
   ~XcbHotKeyService() override {
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
-    std::vector<xcb_void_cookie_t> cookies;
-    for (const Key& key : keys_) {
-      for (const Grab& grab : key.grabs)
-        cookies.push_back(xcb_ungrab_key_checked(conn_, grab.keycode, root_, grab.modifiers));
-    }
-    // Waiting for each answer makes sure the keys are free once we are gone.
-    for (auto cookie : cookies) XcbError answered(xcb_request_check(conn_, cookie));
+    std::vector<Grab> held;
+    for (const Key& key : keys_) held.insert(held.end(), key.grabs.begin(), key.grabs.end());
+    (void)ungrab(held);
   }
 
   std::expected<void, std::string> register_hotkey(const HotKey& hotkey) override {
@@ -141,8 +137,7 @@ class XcbHotKeyService final : public hotkeys::HotKeyService, public QAbstractNa
     }
     if (failure) {
       // All or nothing: a half-grabbed combination would fire only with some locks on.
-      for (const Grab& grab : taken) xcb_ungrab_key(conn_, grab.keycode, root_, grab.modifiers);
-      xcb_flush(conn_);
+      (void)ungrab(taken);
       return std::unexpected(*failure);
     }
     keys_.push_back({hotkey, *grabs, 1});
@@ -156,15 +151,7 @@ class XcbHotKeyService final : public hotkeys::HotKeyService, public QAbstractNa
       --held->registrations;
       return {};
     }
-    std::vector<xcb_void_cookie_t> cookies;
-    for (const Grab& grab : held->grabs)
-      cookies.push_back(xcb_ungrab_key_checked(conn_, grab.keycode, root_, grab.modifiers));
-    std::optional<std::string> failure;
-    for (auto cookie : cookies) {
-      XcbError error(xcb_request_check(conn_, cookie));
-      if (error && !failure) failure = describe(*error);
-    }
-    if (failure) return std::unexpected(*failure);
+    if (auto failure = ungrab(held->grabs)) return std::unexpected(*failure);
     down_.erase(hotkey.id());
     keys_.erase(held);
     return {};
@@ -208,6 +195,19 @@ class XcbHotKeyService final : public hotkeys::HotKeyService, public QAbstractNa
       return std::ranges::any_of(grabs, [&](const Grab& grab) { return grab.keycode == keycode; });
     }
   };
+
+  // Lets go of `grabs` and waits for the server's answers, so the keys are
+  // free for other programs on return; the first error, if any.
+  std::optional<std::string> ungrab(const std::vector<Grab>& grabs) {
+    std::vector<xcb_void_cookie_t> cookies;
+    for (const Grab& grab : grabs) cookies.push_back(xcb_ungrab_key_checked(conn_, grab.keycode, root_, grab.modifiers));
+    std::optional<std::string> failure;
+    for (auto cookie : cookies) {
+      XcbError error(xcb_request_check(conn_, cookie));
+      if (error && !failure) failure = describe(*error);
+    }
+    return failure;
+  }
 
   Key* find(const HotKey& hotkey) {
     const auto held = std::ranges::find_if(keys_, [&](const Key& key) { return key.hotkey == hotkey; });
