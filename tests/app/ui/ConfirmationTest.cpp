@@ -70,6 +70,10 @@ TEST(ReplyChannel, FirstReplyWinsAndAnUnansweredCloseIsNo) {
     ASSERT_TRUE(answers.settle(1));
     EXPECT_EQ(answers.got, std::vector<bool>{false});
   }
+  // A sender of no channel (a question built by hand) is closed and answers nothing.
+  const ReplySender unbound;
+  EXPECT_TRUE(unbound.closed());
+  EXPECT_FALSE(unbound.reply(true));
 }
 
 struct KitFixture {

@@ -12,6 +12,7 @@
 #include "app/ui/icon/IconDocuments.h"
 #include "app/ui/icon/IconTable.h"
 #include "support/QtApp.h"
+#include "support/QtWait.h"
 
 namespace marvokel::icon {
 namespace {
@@ -196,6 +197,8 @@ TEST(Loader, TurnsOncePerPeriod) {
   EXPECT_EQ(loader.objectName(), "tile-spinner");
   EXPECT_EQ(loader.minimumSize(), QSize(16, 16));
   EXPECT_EQ(loader.path(), std::string(lookup_path("loader2", 16)->path));
+  // It spins by itself.
+  EXPECT_TRUE(test::run_until([&] { return loader.rotation() > 0; }));
 }
 
 }  // namespace

@@ -217,6 +217,37 @@ TEST(HoverFade, SharedByIdAndShownOnlyInAnActiveWindow) {
   EXPECT_FALSE(other_content->isVisible());
 }
 
+TEST(HoverFade, AStateGoesWithTheLastElementOfItsId) {
+  test::qt_app();
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* a = new QWidget;
+  auto* b = new QWidget;
+  auto* content = new QLabel("hover");
+  for (QWidget* w : {a, b, static_cast<QWidget*>(content)}) layout->addWidget(w);
+  HoverFadeStore store(&window);
+  store.track(a, "row-1", nullptr);
+  store.track(b, "row-1", nullptr);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(test::run_until([&] { return window.isActiveWindow(); }));
+
+  // Removed while the pointer is over it: no Leave ever comes.
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(a, &enter);
+  delete a;
+  EXPECT_TRUE(store.state("row-1").hovered) << "b still shows the id";
+  delete b;
+  EXPECT_FALSE(store.state("row-1").hovered);
+  EXPECT_FALSE(store.state("row-1").hovered_once);
+
+  // A new element of that id starts without hover.
+  auto* again = new QWidget;
+  layout->addWidget(again);
+  store.track(again, "row-1", content);
+  EXPECT_FALSE(content->isVisible());
+}
+
 TEST(FocusReveal, RevealStartAlongOneAxis) {
   struct Case {
     int start, length, child_start, child_length;

@@ -105,6 +105,37 @@ TEST(XcbHotKeys, ACombinationAnotherClientHoldsIsRefused) {
   EXPECT_TRUE(other.grab(XK_F11, kCtrlAltShift));
 }
 
+TEST(XcbHotKeys, ACombinationRegisteredTwiceStaysHeldUntilBothRegistrationsLetGo) {
+  // Escape is both the pre-recording key and the scroll-capture cancel key:
+  // letting go of one must not take the grab from the other.
+  ServiceFixture f;
+  const auto hotkey = *hotkeys::parse_accelerator("Ctrl+Alt+Shift+F5");
+  ASSERT_TRUE(f.service->register_hotkey(hotkey));
+  ASSERT_TRUE(f.service->register_hotkey(hotkey));
+  ASSERT_TRUE(f.service->unregister_hotkey(hotkey));
+  test::KeyGrabber other;
+  EXPECT_FALSE(other.grab(XK_F5, kCtrlAltShift)) << "still held for the second registration";
+  other.release_all();
+  xdotool({"key", "ctrl+alt+shift+F5"});
+  ASSERT_TRUE(test::waitUntil([&] { return f.presses.size() == 2; }));
+  EXPECT_EQ(f.presses[0], Press(hotkey.id(), true));
+
+  ASSERT_TRUE(f.service->unregister_hotkey(hotkey));
+  EXPECT_TRUE(other.grab(XK_F5, kCtrlAltShift));
+  EXPECT_FALSE(f.service->unregister_hotkey(hotkey));
+}
+
+TEST(XcbHotKeys, DroppingTheServiceReleasesTheKeysItStillHolds) {
+  const auto hotkey = *hotkeys::parse_accelerator("Ctrl+Alt+Shift+F6");
+  {
+    ServiceFixture f;
+    ASSERT_TRUE(f.service->register_hotkey(hotkey));
+  }
+  // The toolkit's X connection lives on; the grab must not.
+  test::KeyGrabber other;
+  EXPECT_TRUE(other.grab(XK_F6, kCtrlAltShift));
+}
+
 TEST(XcbHotKeys, ChangingAShortcutInTheSettingsMovesItsHotKey) {
   test::TempTree tree;
   test::ScopedEnv config_dir{"MARVOKEL_CONFIG_DIR", tree.root().string()};

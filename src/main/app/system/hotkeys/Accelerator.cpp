@@ -5,22 +5,10 @@
 #include <utility>
 
 #include "app/system/hotkeys/AcceleratorParts.h"
+#include "common/text/Ascii.h"
 
 namespace marvokel::hotkeys {
 namespace {
-
-std::optional<std::uint16_t> modifier_of(const std::string& word) {
-  static const std::array<std::pair<std::string_view, std::uint16_t>, 13> table{{
-      {"ALT", kOption}, {"OPTION", kOption},
-      {"CTRL", kControl}, {"CONTROL", kControl},
-      {"COMMANDORCONTROL", kControl}, {"CMDORCTRL", kControl}, {"COMMANDORCTRL", kControl}, {"CMDORCONTROL", kControl},
-      {"SHIFT", kShift},
-      {"CMD", kSuper}, {"COMMAND", kSuper}, {"SUPER", kSuper}, {"META", kSuper},
-  }};
-  for (const auto& [name, bit] : table)
-    if (name == word) return bit;
-  return std::nullopt;
-}
 
 KeyCode offset(KeyCode first, int by) { return static_cast<KeyCode>(static_cast<int>(first) + by); }
 
@@ -94,13 +82,26 @@ std::optional<KeyCode> key_of(const std::string& key) {
 
 }  // namespace
 
+std::optional<Modifier> modifier_of(std::string_view word) {
+  static constexpr std::array<std::pair<std::string_view, Modifier>, 13> table{{
+      {"ALT", kOption}, {"OPTION", kOption},
+      {"CTRL", kControl}, {"CONTROL", kControl},
+      {"COMMANDORCONTROL", kControl}, {"CMDORCTRL", kControl}, {"COMMANDORCTRL", kControl}, {"CMDORCONTROL", kControl},
+      {"SHIFT", kShift},
+      {"CMD", kSuper}, {"COMMAND", kSuper}, {"SUPER", kSuper}, {"META", kSuper},
+  }};
+  for (const auto& [name, bit] : table)
+    if (text::equals_ignoring_ascii_case(name, word)) return bit;
+  return std::nullopt;
+}
+
 std::optional<HotKey> parse_accelerator(std::string_view text) {
   const auto parts = accelerator_parts(text);
   if (parts.empty()) return std::nullopt;
 
   HotKey hotkey;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    const auto bit = modifier_of(ascii_upper(parts[i]));
+    const auto bit = modifier_of(parts[i]);
     if (!bit) return std::nullopt;
     hotkey.modifiers |= *bit;
   }

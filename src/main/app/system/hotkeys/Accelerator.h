@@ -39,6 +39,10 @@ struct HotKey {
   bool operator==(const HotKey&) const = default;
 };
 
+// The modifier a word names (compared ignoring ASCII case: "cmd", "Option",
+// "CommandOrControl"), or none when the word is no modifier.
+std::optional<Modifier> modifier_of(std::string_view word);
+
 // The hot key an accelerator text names; none when the text is invalid
 // (empty, a word before the key that is no modifier, a key outside the table).
 std::optional<HotKey> parse_accelerator(std::string_view text);

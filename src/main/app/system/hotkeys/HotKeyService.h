@@ -11,7 +11,9 @@ namespace marvokel::hotkeys {
 
 // The desktop's global hot keys: a combination registered here reaches the
 // app whatever window has the focus. Main thread only; each call answers
-// success or the desktop's reason for refusing.
+// success or the desktop's reason for refusing. A combination registered
+// twice (Escape before a recording and during a scroll capture) stays held
+// until both registrations are let go.
 class HotKeyService {
  public:
   virtual ~HotKeyService() = default;

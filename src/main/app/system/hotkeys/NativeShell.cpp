@@ -187,11 +187,6 @@ std::optional<intents::ShellEvent> NativeShell::route_hotkey(std::uint32_t id) {
   return intents::RunIntent{found->second, anchor};
 }
 
-bool NativeShell::has_hotkey_service() const {
-  std::lock_guard lock(mutex_);
-  return service_ != nullptr;
-}
-
 std::vector<HotKey> NativeShell::registered_hotkeys() const {
   std::lock_guard lock(mutex_);
   return registered_;

@@ -65,7 +65,6 @@ class NativeShell final : public state::NativeShellPort {
   std::optional<intents::ShellEvent> route_hotkey(std::uint32_t id) override;
 
   // What is held now, for the tray menu and tests.
-  bool has_hotkey_service() const;
   std::vector<HotKey> registered_hotkeys() const;
   std::optional<intents::IntentCode> intent_of(std::uint32_t id) const;
   bool holds_prerecording_escape() const;

@@ -1,12 +1,10 @@
 #include "app/system/hotkeys/ShortcutLabel.h"
 
-#include <array>
 #include <optional>
-#include <utility>
 #include <vector>
 
+#include "app/system/hotkeys/Accelerator.h"
 #include "app/system/hotkeys/AcceleratorParts.h"
-#include "common/text/Ascii.h"
 
 namespace marvokel::hotkeys {
 namespace {
@@ -34,19 +32,14 @@ std::string label(std::string_view text, std::string_view separator) {
 }  // namespace
 
 std::string_view modifier_glyph(std::string_view word) {
-  static constexpr std::string_view kCommand = "\u2318";
-  static constexpr std::string_view kControl = "\u2303";
-  static constexpr std::string_view kOption = "\u2325";
-  static constexpr std::string_view kShift = "\u21E7";
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 13> table{{
-      {"COMMANDORCONTROL", kControl}, {"CMDORCTRL", kControl}, {"COMMANDORCTRL", kControl}, {"CMDORCONTROL", kControl},
-      {"COMMAND", kCommand}, {"CMD", kCommand}, {"META", kCommand}, {"SUPER", kCommand},
-      {"CONTROL", kControl}, {"CTRL", kControl},
-      {"ALT", kOption}, {"OPTION", kOption},
-      {"SHIFT", kShift},
-  }};
-  for (const auto& [name, glyph] : table)
-    if (text::equals_ignoring_ascii_case(name, word)) return glyph;
+  const auto modifier = modifier_of(word);
+  if (!modifier) return {};
+  switch (*modifier) {
+    case kControl: return "\u2303";
+    case kOption: return "\u2325";
+    case kShift: return "\u21E7";
+    case kSuper: return "\u2318";
+  }
   return {};
 }
 

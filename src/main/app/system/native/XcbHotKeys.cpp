@@ -17,17 +17,15 @@
 
 #include <fmt/format.h>
 
+#include "platform/XConnection.h"
+
 namespace marvokel::native {
 namespace {
 
 using hotkeys::HotKey;
 using hotkeys::KeyCode;
-
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
+using platform::XcbError;
+using platform::XcbReply;
 
 struct KeySymbolsDeleter {
   void operator()(xcb_key_symbols_t* symbols) const { xcb_key_symbols_free(symbols); }
@@ -102,11 +100,22 @@ class XcbHotKeyService final : public hotkeys::HotKeyService, public QAbstractNa
     QCoreApplication::instance()->installNativeEventFilter(this);
   }
 
+  // The toolkit's connection outlives the service: grabs still held here
+  // would stay on the desktop, out of anyone's reach.
   ~XcbHotKeyService() override {
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
+    std::vector<Grab> held;
+    for (const Key& key : keys_) held.insert(held.end(), key.grabs.begin(), key.grabs.end());
+    (void)ungrab(held);
   }
 
   std::expected<void, std::string> register_hotkey(const HotKey& hotkey) override {
+    // X lets one client grab a combination twice and ungrab it once for
+    // both; count the registrations so each let-go releases only its own.
+    if (Key* held = find(hotkey)) {
+      ++held->registrations;
+      return {};
+    }
     const auto grabs = grabs_of(hotkey);
     if (!grabs) return std::unexpected(grabs.error());
     std::vector<xcb_void_cookie_t> cookies;
@@ -119,7 +128,7 @@ class XcbHotKeyService final : public hotkeys::HotKeyService, public QAbstractNa
     std::optional<std::string> failure;
     std::vector<Grab> taken;
     for (std::size_t i = 0; i < cookies.size(); ++i) {
-      XcbReply<xcb_generic_error_t> error(xcb_request_check(conn_, cookies[i]));
+      XcbError error(xcb_request_check(conn_, cookies[i]));
       if (error) {
         if (!failure) failure = describe(*error);
       } else {
@@ -128,26 +137,21 @@ class XcbHotKeyService final : public hotkeys::HotKeyService, public QAbstractNa
     }
     if (failure) {
       // All or nothing: a half-grabbed combination would fire only with some locks on.
-      for (const Grab& grab : taken) xcb_ungrab_key(conn_, grab.keycode, root_, grab.modifiers);
-      xcb_flush(conn_);
+      (void)ungrab(taken);
       return std::unexpected(*failure);
     }
-    keys_.push_back({hotkey, *grabs});
+    keys_.push_back({hotkey, *grabs, 1});
     return {};
   }
 
   std::expected<void, std::string> unregister_hotkey(const HotKey& hotkey) override {
     const auto held = std::ranges::find_if(keys_, [&](const Key& key) { return key.hotkey == hotkey; });
     if (held == keys_.end()) return std::unexpected(std::string("the combination is not registered"));
-    std::vector<xcb_void_cookie_t> cookies;
-    for (const Grab& grab : held->grabs)
-      cookies.push_back(xcb_ungrab_key_checked(conn_, grab.keycode, root_, grab.modifiers));
-    std::optional<std::string> failure;
-    for (auto cookie : cookies) {
-      XcbReply<xcb_generic_error_t> error(xcb_request_check(conn_, cookie));
-      if (error && !failure) failure = describe(*error);
+    if (held->registrations > 1) {
+      --held->registrations;
+      return {};
     }
-    if (failure) return std::unexpected(*failure);
+    if (auto failure = ungrab(held->grabs)) return std::unexpected(*failure);
     down_.erase(hotkey.id());
     keys_.erase(held);
     return {};
@@ -186,10 +190,29 @@ class XcbHotKeyService final : public hotkeys::HotKeyService, public QAbstractNa
   struct Key {
     HotKey hotkey;
     std::vector<Grab> grabs;
+    int registrations = 1;
     bool uses(xcb_keycode_t keycode) const {
       return std::ranges::any_of(grabs, [&](const Grab& grab) { return grab.keycode == keycode; });
     }
   };
+
+  // Lets go of `grabs` and waits for the server's answers, so the keys are
+  // free for other programs on return; the first error, if any.
+  std::optional<std::string> ungrab(const std::vector<Grab>& grabs) {
+    std::vector<xcb_void_cookie_t> cookies;
+    for (const Grab& grab : grabs) cookies.push_back(xcb_ungrab_key_checked(conn_, grab.keycode, root_, grab.modifiers));
+    std::optional<std::string> failure;
+    for (auto cookie : cookies) {
+      XcbError error(xcb_request_check(conn_, cookie));
+      if (error && !failure) failure = describe(*error);
+    }
+    return failure;
+  }
+
+  Key* find(const HotKey& hotkey) {
+    const auto held = std::ranges::find_if(keys_, [&](const Key& key) { return key.hotkey == hotkey; });
+    return held == keys_.end() ? nullptr : &*held;
+  }
 
   std::expected<std::vector<Grab>, std::string> grabs_of(const HotKey& hotkey) {
     const xcb_keysym_t keysym = keysym_of(hotkey.key);

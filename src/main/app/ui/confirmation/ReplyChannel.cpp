@@ -34,6 +34,7 @@ struct ReplySenderToken {
 };
 
 bool ReplySender::reply(bool confirmed) const {
+  if (!token_) return false;  // belongs to no channel
   ReplyChannelState& state = *token_->state;
   if (state.closed || state.value) return false;
   state.value = confirmed;
@@ -41,7 +42,7 @@ bool ReplySender::reply(bool confirmed) const {
   return true;
 }
 
-bool ReplySender::closed() const { return token_->state->closed; }
+bool ReplySender::closed() const { return !token_ || token_->state->closed; }
 
 void ReplyReceiver::on_reply(QObject* context, std::function<void(bool)> on_reply) const {
   state_->context = context;

@@ -14,7 +14,8 @@ struct ReplySenderToken;
 
 // The sending end of a one-shot yes/no answer; copies share it. The first
 // reply wins and closes the channel; when the last copy goes away without
-// a reply the channel closes unanswered. UI thread only.
+// a reply the channel closes unanswered. A default-made sender belongs to no
+// channel: it is closed and answers nothing. UI thread only.
 class ReplySender {
  public:
   // Puts `confirmed` in when the channel is still empty and open, then

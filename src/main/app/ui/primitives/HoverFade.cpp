@@ -2,6 +2,8 @@
 
 #include <QEvent>
 
+#include <algorithm>
+
 namespace marvokel::primitives {
 namespace {
 
@@ -17,7 +19,17 @@ void HoverFadeStore::track(QWidget* element, const QString& element_id, QWidget*
   element->setAttribute(Qt::WA_Hover);
   element->installEventFilter(this);
   tracked_.push_back({element, element_id, hover_content});
+  connect(element, &QObject::destroyed, this, [this, element, element_id] { forget(element, element_id); });
   refresh();
+}
+
+void HoverFadeStore::forget(const QObject* element, const QString& element_id) {
+  // A widget reports its end before its guards are cleared: match by address.
+  std::erase_if(tracked_, [&](const Tracked& t) { return t.element.isNull() || t.element.data() == element; });
+  // An element removed under the pointer gets no Leave: its state goes with
+  // the last element of its id, so a new one starts without hover.
+  const bool shown = std::ranges::any_of(tracked_, [&](const Tracked& t) { return t.id == element_id; });
+  if (!shown) states_.erase(state_key(element_id));
 }
 
 HoverState HoverFadeStore::state(const QString& element_id) const {

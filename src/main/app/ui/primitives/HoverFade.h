@@ -18,7 +18,8 @@ struct HoverState {
 // The hover states of one window's elements, kept under "{id}-hover": two
 // elements with the same id share one state. Each tracked element shows its
 // hover content only while its state is hovered and the window is active.
-// UI thread only; lives as long as its window.
+// A state is dropped with the last element of its id. UI thread only; lives
+// as long as its window.
 class HoverFadeStore : public QObject {
   Q_OBJECT
 
@@ -40,6 +41,8 @@ class HoverFadeStore : public QObject {
     QPointer<QWidget> content;
   };
   void refresh();
+  // Drops a destroyed element, and the state of an id no element shows now.
+  void forget(const QObject* element, const QString& element_id);
 
   QPointer<QWidget> window_;
   std::map<QString, HoverState> states_;

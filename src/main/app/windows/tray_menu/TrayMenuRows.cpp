@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "app/system/hotkeys/Accelerator.h"
 #include "app/system/hotkeys/AcceleratorParts.h"
 #include "app/system/hotkeys/ShortcutLabel.h"
 #include "common/text/Utf8.h"
@@ -57,13 +58,14 @@ std::optional<MenuItem> update_row(const std::optional<state::UpdateStatus>& upd
 
 // Control, Option, Shift, Super; the other parts after them.
 int modifier_rank(std::string_view part) {
-  const std::string word = hotkeys::ascii_upper(part);
-  if (word == "CONTROL" || word == "CTRL" || word == "COMMANDORCONTROL" || word == "CMDORCTRL" ||
-      word == "COMMANDORCTRL" || word == "CMDORCONTROL")
-    return 0;  // CommandOrControl binds Control here
-  if (word == "ALT" || word == "OPTION") return 1;
-  if (word == "SHIFT") return 2;
-  if (word == "COMMAND" || word == "CMD" || word == "META" || word == "SUPER") return 3;
+  const auto modifier = hotkeys::modifier_of(part);
+  if (!modifier) return 4;
+  switch (*modifier) {
+    case hotkeys::kControl: return 0;  // CommandOrControl binds Control here
+    case hotkeys::kOption: return 1;
+    case hotkeys::kShift: return 2;
+    case hotkeys::kSuper: return 3;
+  }
   return 4;
 }
 
