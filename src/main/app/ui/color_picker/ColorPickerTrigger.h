@@ -35,7 +35,6 @@ class SectionChevron : public QObject {
   SectionChevron(const QColor& color, QWidget* parent);
   void set_open(bool open);
   icon::Icon* icon() const { return icon_; }
-  QVariantAnimation* animation() const { return animation_; }
 
  private:
   icon::Icon* icon_;
