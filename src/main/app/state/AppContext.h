@@ -27,7 +27,7 @@ struct AppContext {
   theme::ThemeContext theme;
   std::optional<AppState> app_state;  // from the settings load on
   UpdateState update_state;
-  std::unique_ptr<NativeShellPort> native_shell;  // none until the tray and shortcuts exist
+  std::unique_ptr<NativeShellPort> native_shell;  // none until the launch brings the tray and shortcuts up
   std::unique_ptr<Permissions> permissions = std::make_unique<DesktopPermissions>();
   intents::ShellEventQueue shell_events;
   intents::ShellActions actions;
