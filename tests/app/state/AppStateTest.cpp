@@ -5,6 +5,9 @@
 
 #include <limits>
 
+#include <QCloseEvent>
+#include <QWidget>
+
 #include "app/config/SettingsConfig.h"
 #include "app/config/SettingsHandle.h"
 #include "app/config/SettingsStore.h"
@@ -312,6 +315,34 @@ TEST(DockStateTest, OnlyTheFirstWindowBringsTheAppForwardAndClosesAreForgotten) 
   QWidget fourth;
   DockState::show_for_window(&fourth, context);
   EXPECT_EQ(activations, 2);
+}
+
+// A window that turns its close down (unsaved work, say) stays open.
+class KeepsOpen : public QWidget {
+ protected:
+  void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+TEST(DockStateTest, ARefusedCloseKeepsTheWindowRegistered) {
+  test::qt_app();
+  AppContext context;
+  int activations = 0;
+  context.actions.activate = [&] { ++activations; };
+  KeepsOpen stubborn;
+  stubborn.show();
+  DockState::show_for_window(&stubborn, context);
+  EXPECT_FALSE(stubborn.close());
+  ASSERT_TRUE(stubborn.isVisible());
+  EXPECT_TRUE(context.dock->holds(&stubborn));
+
+  // Another window now joins a set that is not empty: no second activation.
+  QWidget other;
+  other.show();
+  DockState::show_for_window(&other, context);
+  EXPECT_EQ(activations, 1);
+
+  stubborn.hide();  // closed after all
+  EXPECT_FALSE(context.dock->holds(&stubborn));
 }
 
 }  // namespace
