@@ -5,6 +5,9 @@
 
 #include <limits>
 
+#include <QCloseEvent>
+#include <QWidget>
+
 #include "app/config/SettingsConfig.h"
 #include "app/config/SettingsHandle.h"
 #include "app/config/SettingsStore.h"
@@ -59,24 +62,32 @@ struct StateFixture {
 };
 
 TEST(ShellSnapshotTest, AcceleratorsFollowTheSettingsRecordOrder) {
+  // Every text distinct, so any two swapped places show.
   SettingsConfig s;
   auto& k = s.shortcuts;
-  k.screenshot = {"A1", "A2", "A3"};
-  k.capture_text = "T";
-  k.scroll_capture = "SC";
-  k.recording = {"R-area", "R-screen", "R-window"};
-  k.history = "H";
-  k.clipboard_in_editor = "CB";
-  k.editor.pen = "P";
-  k.editor.wallpaper = "W";
-  k.editor_actions.upload_to_cloud = "U";
-  k.video_editor_sidebar.cursor = "VC";
-  k.video_editor_sidebar.export_panel = "VE";
+  k.screenshot = {"shot-area", "shot-window", "shot-screen"};
+  k.capture_text = "text";
+  k.scan_qr_code = "qr";
+  k.timer_capture = "timer";
+  k.scroll_capture = "scroll";
+  k.recording = {"rec-area", "rec-screen", "rec-window"};
+  k.history = "history";
+  k.all_in_one = "all-in-one";
+  k.open_in_editor = "open-in-editor";
+  k.clipboard_in_editor = "clipboard";
+  k.editor = {"e-pen", "e-highlight", "e-rectangle", "e-circle", "e-line", "e-arrow",
+              "e-text", "e-number", "e-redact", "e-select", "e-crop", "e-wallpaper"};
+  k.editor_actions.upload_to_cloud = "upload";
+  k.video_editor_sidebar = {"v-cursor", "v-zoom", "v-drawing", "v-camera", "v-audio",
+                            "v-wallpaper", "v-keyboard", "v-subtitle", "v-first-frame", "v-export"};
+  const std::vector<std::string> expected = {
+      "shot-area", "shot-window", "shot-screen", "text", "qr", "timer", "scroll", "rec-area", "rec-screen",
+      "rec-window", "history", "all-in-one", "open-in-editor", "clipboard", "e-pen", "e-highlight",
+      "e-rectangle", "e-circle", "e-line", "e-arrow", "e-text", "e-number", "e-redact", "e-select", "e-crop",
+      "e-wallpaper", "upload", "v-cursor", "v-zoom", "v-drawing", "v-camera", "v-audio", "v-wallpaper",
+      "v-keyboard", "v-subtitle", "v-first-frame", "v-export"};
   const auto texts = snapshot_accelerators(k);
-  const std::vector<std::pair<std::size_t, std::string>> expected = {
-      {0, "A1"}, {1, "A2"}, {2, "A3"}, {3, "T"}, {6, "SC"}, {7, "R-area"}, {8, "R-screen"}, {9, "R-window"},
-      {10, "H"}, {13, "CB"}, {14, "P"}, {25, "W"}, {26, "U"}, {27, "VC"}, {36, "VE"}};
-  for (const auto& [index, text] : expected) EXPECT_EQ(texts[index], text) << index;
+  EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.end()), expected);
 }
 
 TEST(ShellSnapshotTest, UpdateVersionRecordingAndAppearance) {
@@ -312,6 +323,34 @@ TEST(DockStateTest, OnlyTheFirstWindowBringsTheAppForwardAndClosesAreForgotten) 
   QWidget fourth;
   DockState::show_for_window(&fourth, context);
   EXPECT_EQ(activations, 2);
+}
+
+// A window that turns its close down (unsaved work, say) stays open.
+class KeepsOpen : public QWidget {
+ protected:
+  void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+TEST(DockStateTest, ARefusedCloseKeepsTheWindowRegistered) {
+  test::qt_app();
+  AppContext context;
+  int activations = 0;
+  context.actions.activate = [&] { ++activations; };
+  KeepsOpen stubborn;
+  stubborn.show();
+  DockState::show_for_window(&stubborn, context);
+  EXPECT_FALSE(stubborn.close());
+  ASSERT_TRUE(stubborn.isVisible());
+  EXPECT_TRUE(context.dock->holds(&stubborn));
+
+  // Another window now joins a set that is not empty: no second activation.
+  QWidget other;
+  other.show();
+  DockState::show_for_window(&other, context);
+  EXPECT_EQ(activations, 1);
+
+  stubborn.hide();  // closed after all
+  EXPECT_FALSE(context.dock->holds(&stubborn));
 }
 
 }  // namespace

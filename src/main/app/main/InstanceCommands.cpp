@@ -1,7 +1,5 @@
 #include "app/main/InstanceCommands.h"
 
-#include <QCoreApplication>
-
 #include <type_traits>
 
 #include "app/config/SettingsStore.h"
@@ -45,9 +43,12 @@ void carry_out_instance_command(state::AppContext& context, const single_instanc
 }
 
 void forward_instance_commands(single_instance::CommandReceiver receiver, state::AppContext& context) {
-  single_instance::start_command_task(qApp, std::move(receiver), [&context](single_instance::InstanceCommand command) {
-    carry_out_instance_command(context, command);
-  });
+  // The handler works on the context, so the task ends with it, not with the
+  // application object, which outlives it.
+  single_instance::start_command_task(context.continuations.get(), std::move(receiver),
+                                      [&context](single_instance::InstanceCommand command) {
+                                        carry_out_instance_command(context, command);
+                                      });
 }
 
 }  // namespace marvokel::main

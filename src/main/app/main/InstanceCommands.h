@@ -13,7 +13,8 @@ namespace marvokel::main {
 void carry_out_instance_command(state::AppContext& context, const single_instance::InstanceCommand& command);
 
 // The instance-command task: drains the queue on the main thread, one
-// command at a time in queue order, for as long as any producer lives.
+// command at a time in queue order, for as long as any producer and the
+// context live.
 void forward_instance_commands(single_instance::CommandReceiver receiver, state::AppContext& context);
 
 }  // namespace marvokel::main

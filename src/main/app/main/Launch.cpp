@@ -160,15 +160,15 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   auto client = create_daemon_client(settings, context.desktop_icons, daemon::resolve_daemon_path());
   start_daemon(client, file_argument);
 
-  // Capture coordinator and the recording control's event listener are
-  // created here once those parts exist.
-  context.app_state = state::AppState{client, settings};  // UpdateState starts empty
+  // The capture coordinator is created here once the capture workflow exists.
   tooltip::service().set_daemon(client, [weak = std::weak_ptr(settings)] {
     const auto handle = weak.lock();
     const std::string mode = handle ? handle->store()->snapshot().appearance.mode : std::string();
     return theme::system_is_dark(theme::parse_mode(mode)) == theme::kDark;
   });
   context.tooltip_window_closed = main::watch_window_closes(tooltip::clear_for_closed_window);
+  // The recording control's daemon event listener is registered here once it exists.
+  context.app_state = state::AppState{client, settings};  // UpdateState starts empty
 
   const config::SettingsConfig current = settings->store()->snapshot();
   const std::uint8_t appearance = theme::system_is_dark(theme::parse_mode(current.appearance.mode));

@@ -25,7 +25,9 @@ void DockState::on_window_closed(const QObject* window, AppContext& context) {
 }
 
 bool DockState::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Close) {
+  // A close the window turns down leaves it open; a close it accepts hides
+  // it (the window system's own hides, minimising, are no close).
+  if (event->type() == QEvent::Hide && !event->spontaneous()) {
     watched->removeEventFilter(this);
     on_window_closed(watched, context_);
   }
