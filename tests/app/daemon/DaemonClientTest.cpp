@@ -173,11 +173,17 @@ TEST(DaemonClientWithFakeDaemon, WritesExactRequestLinesAndTheQuitLine) {
 }
 
 TEST(DaemonClientWithFakeDaemon, NeverReadyTimesOutAndTheChildIsReaped) {
-  FakeDaemon fake("hang");
+  FakeDaemon fake("line {\"event\":\"fake:started\"}\nhang");
   auto timings = fastTimings();
   timings.ready_timeout = 1s;
   Harness h(FakeDaemon::program(), timings);
-  auto started = h.client->ensure_started();
+  auto start = std::async(std::launch::async, [&] { return h.client->ensure_started(); });
+  ASSERT_TRUE(h.waitForEvents("fake:started", 1));
+  // Written at once while the start waits; failed with the start's own text.
+  auto waiting = h.client->request("system", "ping");
+  ASSERT_NE(rpcOf(waiting), nullptr) << waiting.error().text();
+  EXPECT_EQ(*rpcOf(waiting), (DaemonRpcError{"DAEMON_UNAVAILABLE", "Daemon ready timeout"}));
+  auto started = start.get();
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error().text(), "Daemon ready timeout");
   EXPECT_FALSE(started.error().is_exited_before_ready());
@@ -252,6 +258,8 @@ TEST(DaemonClientWithFakeDaemon, ShutdownDuringTheReadyWaitEndsTheStartAtOnce) {
   Harness h(FakeDaemon::program(), timings);
   auto start = std::async(std::launch::async, [&] { return h.client->ensure_started(); });
   ASSERT_TRUE(h.waitForEvents("fake:started", 1));
+  auto waiting = h.client->start_request("system", "ping");
+  ASSERT_TRUE(waiting) << waiting.error().text();
 
   const auto t0 = std::chrono::steady_clock::now();
   h.client->shutdown();
@@ -260,6 +268,9 @@ TEST(DaemonClientWithFakeDaemon, ShutdownDuringTheReadyWaitEndsTheStartAtOnce) {
   auto result = start.get();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().text(), "Daemon is shutting down");
+  auto reply = std::move(*waiting).await_reply();
+  ASSERT_NE(rpcOf(reply), nullptr);
+  EXPECT_EQ(*rpcOf(reply), (DaemonRpcError{"DAEMON_UNAVAILABLE", "Daemon is shutting down"}));
   ASSERT_EQ(fake.starts().size(), 1u);
   EXPECT_TRUE(test::processGone(fake.starts()[0]));
 }

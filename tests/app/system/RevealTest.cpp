@@ -52,6 +52,21 @@ TEST_F(RevealTest, RecordingBundleSelectsItsMovieInTheFileManager) {
   EXPECT_TRUE(uri(bundle / "recording.mov").contains("%20%231.marvokelrec")) << "URI is encoded";
 }
 
+TEST_F(RevealTest, ANameThatIsNotUtf8KeepsItsBytesInTheUri) {
+  test::FakeFileManager file_manager;
+  ASSERT_TRUE(file_manager.registered()) << "fake file manager could not take its name";
+  const fs::path latin1 = fs::path(dir.path().toStdString()) / "caf\xE9 & co.mov";
+  std::ofstream(latin1) << "movie";
+  reveal_path(latin1);
+  ASSERT_TRUE(run_until([&] { return !file_manager.shown_items.empty(); }));
+  ASSERT_EQ(file_manager.shown_items.size(), 1u);
+  ASSERT_EQ(file_manager.shown_items[0].size(), 1);
+  const QString shown = file_manager.shown_items[0][0];
+  EXPECT_TRUE(shown.endsWith("/caf%E9%20&%20co.mov")) << shown.toStdString();
+  ASSERT_TRUE(shown.startsWith("file:///"));
+  EXPECT_EQ(QByteArray::fromPercentEncoding(shown.mid(7).toLatin1()).toStdString(), latin1.string());
+}
+
 TEST_F(RevealTest, WithoutAFileManagerTheFolderIsOpened) {
   test::RecordingProgram opener(fs::path(dir.path().toStdString()) / "bin", "xdg-open");
   test::ScopedEnv path("PATH", opener.folder().string() + ":/usr/bin:/bin");

@@ -221,6 +221,9 @@ TEST(LaunchAgentPath, FollowsTheXdgConfigFolder) {
       {"relative/cfg", "/home/u", fs::path("/home/u/.config/autostart/marvokel-app.desktop")},
       {std::nullopt, std::nullopt, std::nullopt},
       {std::nullopt, "", std::nullopt},
+      // Never below the working folder.
+      {std::nullopt, "relative/home", std::nullopt},
+      {"relative/cfg", "relative/home", std::nullopt},
   };
   for (const Case& c : cases) {
     test::ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg_config_home);

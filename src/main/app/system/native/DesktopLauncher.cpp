@@ -4,11 +4,9 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QUrl>
 
 namespace marvokel::native::desktop_launcher {
 
@@ -46,8 +44,9 @@ void show_item(const std::filesystem::path& item, std::function<void()> on_failu
     on_failure();
     return;
   }
-  QString uri = QString::fromLatin1(
-      QUrl::fromLocalFile(QFile::decodeName(item.c_str())).toEncoded(QUrl::FullyEncoded));
+  // From the path's own bytes: a name that is not UTF-8 must still name this file.
+  QString uri = QStringLiteral("file://") +
+                QString::fromLatin1(QByteArray(item.c_str()).toPercentEncoding("/:@!$&'()*+,;="));
   QDBusMessage call =
       QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                                      "org.freedesktop.FileManager1", "ShowItems");

@@ -16,7 +16,8 @@ std::optional<std::filesystem::path> entry_path() {
     config = xdg;
   } else {
     const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') return std::nullopt;
+    // A relative HOME would put the entry below the working folder.
+    if (home == nullptr || home[0] != '/') return std::nullopt;
     config = std::filesystem::path(home) / ".config";
   }
   return config / "autostart" / kFileName;

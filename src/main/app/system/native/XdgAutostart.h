@@ -12,7 +12,8 @@ namespace marvokel::native::xdg_autostart {
 inline constexpr std::string_view kFileName = "marvokel-app.desktop";
 
 // $XDG_CONFIG_HOME/autostart/marvokel-app.desktop, with ~/.config when
-// XDG_CONFIG_HOME is unset or not absolute; none without a home folder.
+// XDG_CONFIG_HOME is unset or not absolute; none without a home folder (an
+// absolute HOME).
 std::optional<std::filesystem::path> entry_path();
 
 // One Exec argument: always in double quotes, with the Desktop Entry quoting,
