@@ -1,6 +1,7 @@
 #include "common/process/ChildProcess.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -86,11 +87,17 @@ TEST(ChildProcess, DroppingARunningChildKillsAndReapsIt) {
   EXPECT_EQ(::kill(pid, 0), -1);
 }
 
-}  // namespace
-}  // namespace marvokel::process
-
-namespace marvokel::process {
-namespace {
+TEST(ChildProcess, AChildReapedElsewhereEndsTheWaitAsAFailure) {
+  auto child = ChildProcess::spawn({.argv = {"/bin/true"}});
+  ASSERT_TRUE(child) << child.error();
+  int raw = 0;
+  ASSERT_EQ(::waitpid(child->pid(), &raw, 0), child->pid());
+  // The status is gone with the reap; the wait still ends (wait() loops on this).
+  const auto status = child->wait_for(5s);
+  ASSERT_TRUE(status);
+  EXPECT_FALSE(status->success());
+  EXPECT_FALSE(child->wait().success());
+}
 
 TEST(ExitWatch, SeesTheEndFromAnotherThreadAndLeavesTheReapToTheOwner) {
   auto child = ChildProcess::spawn({.argv = {"/bin/sh", "-c", "read line; exit 4"}, .pipe_stdin = true});

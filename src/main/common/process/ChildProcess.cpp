@@ -181,7 +181,9 @@ std::optional<ExitStatus> ChildProcess::wait_for(std::chrono::milliseconds timeo
     siginfo_t info{};
     if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd_.get()), &info, WEXITED) != 0) {
       if (errno == EINTR) continue;
-      return std::nullopt;
+      // Reaped by someone else: it has ended, how is lost. Never a success.
+      if (errno == ECHILD) status_ = ExitStatus{};
+      return status_;
     }
     status_ = from_siginfo(info);
     return status_;
