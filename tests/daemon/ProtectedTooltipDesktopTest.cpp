@@ -167,7 +167,7 @@ TEST_F(ProtectedTooltipDesktopTest, APanelBeingRetiredLeavesTheRegistryAfterItsT
   const auto point = [this] {
     return UpPoint{static_cast<double>(mouse.x()), DisplayCoordinates::primaryHeight() - mouse.y()};
   };
-  // Gone before the queued retirement starts, and while it waits for a screenshot.
+  // Gone right after the newer request, and after the retirement has had a turn.
   for (const bool retirementStarted : {false, true}) {
     SCOPED_TRACE(retirementStarted);
     auto own = std::make_shared<ProtectedTooltip>(registry);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QLabel>
@@ -132,11 +131,8 @@ bool ProtectedTooltip::accept(std::uint64_t sequence, std::uint32_t owner, const
   sequence_ = sequence;
   presentationSequence_ = sequence;
   if (panel_) {
-    auto old = std::exchange(panel_, nullptr);
-    old->setWindowOpacity(0);
-    QMetaObject::invokeMethod(
-        qApp, [self = weak_from_this(), &registry = registry_, old] { retire(registry, self, old); },
-        Qt::QueuedConnection);
+    // Started here: the registry runs the rest from later turns of its own queue.
+    retire(std::exchange(panel_, nullptr));
   }
   owner_ = text ? std::optional(owner) : std::nullopt;
   return text.has_value();
