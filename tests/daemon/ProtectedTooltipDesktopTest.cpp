@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QLabel>
 
@@ -159,6 +160,32 @@ TEST_F(ProtectedTooltipDesktopTest, ALaterRequestWinsOverOneStillBeingPresented)
   ASSERT_NE(tooltip->panel(), nullptr);
   EXPECT_EQ(tooltip->panel()->label().text(), "Second");
   EXPECT_TRUE(test::waitUntil([&] { return registry.currentWindowIDs().size() == 1; }));
+}
+
+TEST_F(ProtectedTooltipDesktopTest, APanelBeingRetiredLeavesTheRegistryAfterItsTooltipIsGone) {
+  const std::uint32_t ownerId = owner.ids().front();
+  const auto point = [this] {
+    return UpPoint{static_cast<double>(mouse.x()), DisplayCoordinates::primaryHeight() - mouse.y()};
+  };
+  // Gone right after the newer request, and after the retirement has had a turn.
+  for (const bool retirementStarted : {false, true}) {
+    SCOPED_TRACE(retirementStarted);
+    auto own = std::make_shared<ProtectedTooltip>(registry);
+    std::optional<bool> shown;
+    ASSERT_TRUE(own->accept(1, ownerId, "Pause"));
+    own->show(1, ownerId, "Pause", false, point, [] { return std::optional<UpRect>(); },
+              [&](bool visible, std::optional<std::string>) { shown = visible; });
+    ASSERT_TRUE(test::waitUntil([&] { return shown.has_value(); }));
+    ASSERT_TRUE(*shown);
+    ASSERT_EQ(registry.currentWindowIDs().size(), 1u);
+
+    registry.beginScreenshot();
+    EXPECT_FALSE(own->accept(2, ownerId, std::nullopt));
+    if (retirementStarted) QCoreApplication::processEvents();
+    own.reset();
+    registry.finishScreenshot();
+    EXPECT_TRUE(test::waitUntil([&] { return registry.currentWindowIDs().empty(); }));
+  }
 }
 
 TEST_F(ProtectedTooltipDesktopTest, AFailedFilterPushRetiresThePanelAndIsReported) {

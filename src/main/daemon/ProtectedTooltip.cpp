@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QLabel>
@@ -132,31 +131,31 @@ bool ProtectedTooltip::accept(std::uint64_t sequence, std::uint32_t owner, const
   sequence_ = sequence;
   presentationSequence_ = sequence;
   if (panel_) {
-    auto old = std::exchange(panel_, nullptr);
-    old->setWindowOpacity(0);
-    QMetaObject::invokeMethod(
-        qApp, [self = weak_from_this(), old] {
-          if (auto tooltip = self.lock()) tooltip->retire(old);
-        },
-        Qt::QueuedConnection);
+    // Started here: the registry runs the rest from later turns of its own queue.
+    retire(std::exchange(panel_, nullptr));
   }
   owner_ = text ? std::optional(owner) : std::nullopt;
   return text.has_value();
 }
 
 void ProtectedTooltip::retire(std::shared_ptr<TooltipPanel> panel, std::function<void()> done) {
+  retire(registry_, weak_from_this(), std::move(panel), std::move(done));
+}
+
+// Runs to the end without the tooltip: a panel left registered would stay in
+// every capture filter after its window is gone. Only the answer needs the tooltip.
+void ProtectedTooltip::retire(RecordingCaptureWindowRegistry& registry, std::weak_ptr<ProtectedTooltip> self,
+                              std::shared_ptr<TooltipPanel> panel, std::function<void()> done) {
   panel->setWindowOpacity(0);
-  registry_.waitForScreenshots([self = weak_from_this(), panel, done = std::move(done)] {
-    auto tooltip = self.lock();
+  registry.waitForScreenshots([&registry, self, panel, done = std::move(done)] {
     panel->hide();
-    if (!tooltip) return;
-    tooltip->registry_.unregisterWindow(*panel);
-    tooltip->registry_.updateFilterIfNeeded([done](RecordingCaptureWindowRegistry::Failure failure) {
+    registry.unregisterWindow(*panel);
+    registry.updateFilterIfNeeded([self, done](RecordingCaptureWindowRegistry::Failure failure) {
       if (failure) {
         std::fprintf(stderr, "[tooltip] failed to update capture exclusions: %s\n", failure->c_str());
         std::fflush(stderr);
       }
-      if (done) done();
+      if (done && !self.expired()) done();
     });
   });
 }

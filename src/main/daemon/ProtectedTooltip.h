@@ -94,6 +94,8 @@ class ProtectedTooltip : public std::enable_shared_from_this<ProtectedTooltip> {
                  std::optional<UpRect> f, TooltipScreen s, PointSource point, FrameSource ownerFrame,
                  std::optional<std::string> failure, Done done);
   void retire(std::shared_ptr<TooltipPanel> panel, std::function<void()> done = nullptr);
+  static void retire(RecordingCaptureWindowRegistry& registry, std::weak_ptr<ProtectedTooltip> self,
+                     std::shared_ptr<TooltipPanel> panel, std::function<void()> done = nullptr);
   // Sizes the label for the screen and the panel around it.
   static UpSize layout(TooltipPanel& panel, const TooltipScreen& screen);
   static void place(TooltipPanel& panel, UpPoint origin, UpSize size);

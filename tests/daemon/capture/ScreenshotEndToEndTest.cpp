@@ -142,8 +142,17 @@ TEST_F(ScreenshotEndToEnd, FrozenFramesKeepTheOldPatternUntilReleased) {
   EXPECT_EQ(ask(daemon, "freeze-screen", "prewarm")["result"], (Json{{"prewarmed", true}}));
   EXPECT_EQ(ask(daemon, "freeze-screen", "freeze")["result"], (Json{{"frozen", true}}));
   fixture.recolour(0, 0x11AA22);
-  ASSERT_EQ(ask(daemon, "screenshot", "capture-area", area(shot, bounds, {{"cached", true}}))["success"], true);
-  EXPECT_EQ(differingPixels(shot, before), 0);
+  // A window mapped after the freeze lies above the covers: a live capture shows it, so
+  // only a crop of the frozen frames can match the old pattern.
+  {
+    TestWindows late({"60x40+520+420:Late:" + fmt(kCover) + ":override"}, TestWindows::Wait::untilMapped);
+    EXPECT_TRUE(waitUntil([&] {
+      return ask(daemon, "screenshot", "capture-area", area(shot, bounds))["success"] == true &&
+             differingPixels(shot, before) > 0;
+    })) << "the late window is not on screen";
+    ASSERT_EQ(ask(daemon, "screenshot", "capture-area", area(shot, bounds, {{"cached", true}}))["success"], true);
+    EXPECT_EQ(differingPixels(shot, before), 0);
+  }
 
   EXPECT_EQ(ask(daemon, "freeze-screen", "release")["result"], (Json{{"frozen", false}}));
   EXPECT_EQ(ask(daemon, "freeze-screen", "release")["result"], (Json{{"frozen", false}}));

@@ -1,10 +1,15 @@
 // The screenshot and freeze-screen modules in process, against a scripted screen.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <future>
 
 #include <QImageReader>
 
 #include "common/files/FileIo.h"
+#include "common/os/UniqueFd.h"
 #include "daemon/FreezeScreenModule.h"
 #include "daemon/ScreenshotModule.h"
 #include "daemon/capture/SyntheticCaptureSource.h"
@@ -172,6 +177,20 @@ TEST(PngWriteTest, WritesWholeFilesInPlaceAndNeverThroughALink) {
   std::filesystem::create_symlink(target, tree / "link.png");
   EXPECT_FALSE(writePng(filled(3, 2, Qt::green), tree / "link.png"));
   EXPECT_EQ(files::read_file(target), before);
+}
+
+TEST(PngWriteTest, AFifoWithoutAReaderFailsInsteadOfHanging) {
+  test::TempTree tree;
+  const auto fifo = tree / "shot.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto write = std::async(std::launch::async, [&] { return writePng(filled(3, 2, Qt::green), fifo); });
+  if (write.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Let the stuck writer go before failing.
+    os::UniqueFd reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    write.get();
+    FAIL() << "writing to a FIFO nobody reads did not return";
+  }
+  EXPECT_FALSE(write.get());
 }
 
 TEST(FreezePrewarmTest, CapturesThePrimaryDisplayOnceWhenThereIsOne) {

@@ -91,8 +91,12 @@ std::expected<void, std::error_code> write_new_file(const std::filesystem::path&
 
 std::expected<void, std::error_code> write_file_nofollow(const std::filesystem::path& path, std::string_view bytes,
                                                          mode_t mode) {
-  os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
+  // Non-blocking open: a FIFO nobody reads fails at once (ENXIO) instead of
+  // holding the caller forever. Writes block again afterwards.
+  os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode));
   if (!fd) return std::unexpected(last_error());
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::unexpected(last_error());
   std::expected<void, std::error_code> result = write_all(fd.get(), bytes);
   if (!result) {
     // No half content for a reader to take as whole; the write's error is the one to report.

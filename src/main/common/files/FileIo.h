@@ -37,7 +37,8 @@ std::expected<void, std::error_code> write_new_file(const std::filesystem::path&
 
 // Writes `bytes` as the whole content of `path`, creating the file with
 // `mode` or replacing what an existing one holds; a link at `path` is
-// refused, not followed. When writing fails the file is left empty.
+// refused, not followed. When writing fails the file is left empty. A FIFO
+// without a reader is an error, not a wait.
 std::expected<void, std::error_code> write_file_nofollow(const std::filesystem::path& path, std::string_view bytes,
                                                          mode_t mode = 0666);
 
