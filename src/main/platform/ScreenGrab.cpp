@@ -18,25 +18,26 @@ namespace marvokel::platform {
 
 namespace {
 
-// A shared-memory segment attached to us and to the X server; detached and
-// removed when dropped.
+// A shared-memory segment attached to us and to the X server; detached when
+// dropped. It is marked for removal as soon as both sides hold it, so it goes
+// with the last detach, also when the process dies mid-grab.
 class ShmSegment {
  public:
   ShmSegment(XConnection& x, std::size_t size) : conn_(x.raw()) {
-    id_ = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-    if (id_ < 0) return;
-    void* address = shmat(id_, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) return;
-    address_ = static_cast<std::uint8_t*>(address);
-    seg_ = xcb_generate_id(conn_);
-    XcbError error(xcb_request_check(conn_, xcb_shm_attach_checked(conn_, seg_, id_, 0)));
-    attached_ = !error;
+    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (id < 0) return;
+    if (void* address = shmat(id, nullptr, 0); address != reinterpret_cast<void*>(-1)) {
+      address_ = static_cast<std::uint8_t*>(address);
+      seg_ = xcb_generate_id(conn_);
+      // Checked, so the server has attached by the time it returns.
+      XcbError error(xcb_request_check(conn_, xcb_shm_attach_checked(conn_, seg_, id, 0)));
+      attached_ = !error;
+    }
+    shmctl(id, IPC_RMID, nullptr);
   }
   ~ShmSegment() {
     if (attached_) xcb_discard_reply(conn_, xcb_shm_detach_checked(conn_, seg_).sequence);
     if (address_ != nullptr) shmdt(address_);
-    // Marked for removal at once: it goes away with the last detach, also if we crash.
-    if (id_ >= 0) shmctl(id_, IPC_RMID, nullptr);
   }
   ShmSegment(const ShmSegment&) = delete;
   ShmSegment& operator=(const ShmSegment&) = delete;
@@ -47,7 +48,6 @@ class ShmSegment {
 
  private:
   xcb_connection_t* conn_;
-  int id_ = -1;
   std::uint8_t* address_ = nullptr;
   xcb_shm_seg_t seg_ = 0;
   bool attached_ = false;
