@@ -20,8 +20,6 @@
 #include "app/main/WindowClosed.h"
 #include "app/state/AppContext.h"
 #include "app/state/ApplySettings.h"
-#include "app/state/RecordingPhase.h"
-#include "app/state/ShellSnapshot.h"
 #include "app/system/Startup.h"
 #include "app/system/memory/IdleReclaim.h"
 #include "app/system/hotkeys/HotKeys.h"
@@ -86,8 +84,7 @@ void bring_up_native_shell(state::AppContext& context, const config::SettingsCon
       [&context](intents::ShellEvent event) { context.shell_events.push(std::move(event)); });
   shell->register_shortcuts(state::shortcut_bindings(settings));
   // A hidden icon (general.hideMenuBarIcon) is not made at all.
-  const state::SnapshotInputs inputs{context.update_state.current(), false, state::is_recording()};
-  shell->update_tray(state::build_snapshot(settings, inputs));
+  shell->update_tray(state::current_snapshot(context, settings));
   context.native_shell = std::move(shell);
 }
 

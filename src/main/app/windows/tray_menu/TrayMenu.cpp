@@ -9,8 +9,8 @@
 
 #include "app/config/SettingsStore.h"
 #include "app/state/AppContext.h"
-#include "app/state/RecordingPhase.h"
 #include "app/state/ApplySettings.h"
+#include "app/state/RecordingPhase.h"
 #include "app/system/native/NativeWindow.h"
 #include "app/system/native/Screens.h"
 #include "app/windows/registry/WindowRegistry.h"
