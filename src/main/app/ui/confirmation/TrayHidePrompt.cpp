@@ -33,7 +33,7 @@ bool open_tray_hide_prompt(state::AppContext& context) {
 }
 
 void await_reply(state::AppContext& context, const ReplyReceiver& receiver) {
-  receiver.on_reply(qApp, [&context](bool confirmed) {
+  receiver.on_reply(context.continuations.get(), [&context](bool confirmed) {
     if (!state::quitting(context)) registry::close_window(registry::WindowKind::Confirmation);
     context.tray_hide_prompt = false;
     if (!confirmed || !context.app_state) return;

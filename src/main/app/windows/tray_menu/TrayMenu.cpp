@@ -53,7 +53,7 @@ void run_row(state::AppContext& context, const QPointer<TrayMenuWindow>& window,
     return;
   }
   if (window) window->close_now();
-  QTimer::singleShot(0, qApp, [&context, intent, anchor] {
+  QTimer::singleShot(0, context.continuations.get(), [&context, intent, anchor] {
     if (context.actions.run_intent) context.actions.run_intent(intent, anchor);
   });
 }
