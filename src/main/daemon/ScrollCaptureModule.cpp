@@ -39,8 +39,15 @@ ScrollCaptureModule::ScrollCaptureModule(LineWriter& out, ScrollCaptureServices 
 ScrollCaptureModule::ScrollCaptureModule(LineWriter& out) : ScrollCaptureModule(out, ScrollCaptureServices::system()) {}
 
 ScrollCaptureModule::~ScrollCaptureModule() {
-  if (previewSession_) previewSession_->cancel();
+  alive_.reset();  // work queued from other threads is dropped from here on
+  autoScrollTimer_.stop();
+  cursorMonitorTimer_.stop();
+  ++captureGeneration_;
+  if (previewSession_) previewSession_->cancelAndDrain();
   if (finishingJob_) finishingJob_->requestCancellation();
+  // A capture job may be waiting for the main thread (its registry bracket):
+  // serve it until every job has ended.
+  while (!tasks_.idle()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 ScrollCaptureModule::State ScrollCaptureModule::state() const {
@@ -138,7 +145,7 @@ void ScrollCaptureModule::handleStart(const std::optional<protocol::Params>& par
   finishRequested_ = false;
   cancelBeforeFinish_ = false;
   cancelEventEmitted_ = false;
-  if (previewSession_) previewSession_->cancel();
+  if (previewSession_) previewSession_->cancelAndDrain();
   previewSession_ = ScrollPreviewSession::create();
   publishedPreviewFrameCount_ = 0;
   displayId_ = displayId;
@@ -346,7 +353,8 @@ void ScrollCaptureModule::cleanup() {
   stopAutoScroll();
   cursorMonitorTimer_.stop();
   controls_.hideCaptureUI();
-  if (previewSession_) previewSession_->cancel();
+  // Drained, so the session's threads end with this reference, not later.
+  if (previewSession_) previewSession_->cancelAndDrain();
   previewSession_.reset();
   publishedPreviewFrameCount_ = 0;
   capturedFrames_.clear();

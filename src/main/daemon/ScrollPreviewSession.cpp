@@ -212,6 +212,13 @@ std::optional<long long> ScrollPreviewSession::alignedRows(int frameCount) {
   return rows;
 }
 
+void ScrollPreviewSession::cancelAndDrain() {
+  cancel();
+  // Alignment first: once it is idle, nothing queues preview work any more.
+  alignmentQueue_.sync([] {});
+  previewQueue_.sync([] {});
+}
+
 void ScrollPreviewSession::stopPreviewRendering() {
   std::lock_guard lock(mutex_);
   previewStopped_ = true;

@@ -85,6 +85,9 @@ class ScrollPreviewSession : public std::enable_shared_from_this<ScrollPreviewSe
 
   void stopPreviewRendering();
   void cancel();
+  // Cancels the session and waits until neither queue runs anything of it, so
+  // the owner's reference can be the last. Not from the session's own queues.
+  void cancelAndDrain();
   bool isCancelled();
 
  private:
