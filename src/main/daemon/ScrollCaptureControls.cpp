@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 
 #include "daemon/platform/ToolkitSync.h"
+#include "platform/WindowStacking.h"
 
 namespace marvokel::daemon {
 
@@ -48,12 +50,22 @@ ScrollBoundaryWindow::ScrollBoundaryWindow(const QRect& frame)
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setGeometry(frame);
+  winId();  // the native window now, so it can be left out of captures before it shows
+  paintNativeBackground();
 }
 
 void ScrollBoundaryWindow::setColour(const QColor& colour) {
   if (colour_ == colour) return;
   colour_ = colour;
+  paintNativeBackground();
   update();
+}
+
+void ScrollBoundaryWindow::paintNativeBackground() {
+  // The server paints the colour the moment the strip maps, so the strip is
+  // whole by the time "start" is answered, not only after Qt's first paint.
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  platform::setSolidBackground(static_cast<std::uint32_t>(winId()), colour_.rgb() & 0xFFFFFF);
 }
 
 void ScrollBoundaryWindow::paintEvent(QPaintEvent*) {
@@ -116,8 +128,7 @@ void ScrollCaptureControls::showBoundaryFrame(const QRectF& area) {
   boundary_.clear();
   for (const QRect& frame : boundaryFrames(area)) {
     auto window = std::make_unique<ScrollBoundaryWindow>(frame);
-    window->winId();  // the native window, so it is left out of captures before it shows
-    registry_.registerWindow(*window);
+    registry_.registerWindow(*window);  // the native window exists: left out of captures before it shows
     window->show();
     window->raise();
     boundary_.push_back(std::move(window));

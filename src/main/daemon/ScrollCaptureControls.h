@@ -30,6 +30,7 @@ class ScrollBoundaryWindow final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void paintNativeBackground();
   QColor colour_;
 };
 
