@@ -206,7 +206,7 @@ class ScrollCaptureModule final : public ContractModule<protocol::DaemonContract
   QTimer autoScrollTimer_;
   QTimer cursorMonitorTimer_;
   // Dropped before the queue context, so no job outlives what it posts to.
-  thread::SerialQueue frameComparisonQueue_{"scroll-frame-comparison"};
+  thread::SerialQueue frameComparisonQueue_{"scroll-compare"};
   BackgroundTasks tasks_;
 };
 
