@@ -228,7 +228,8 @@ TEST(ScrollCaptureModule, InputAndCaptureFailuresEndAutoScrollButNotTheSession) 
 }
 
 TEST(ScrollCaptureModule, PointerOutsideTheAreaHoldsScrollingUntilItReturns) {
-  ScrollSession session;
+  // A page long enough that auto-scroll is still running when the pointer leaves.
+  ScrollSession session(40, 12000);
   session.startOnView();
   session.call("startAutoScroll");
   ASSERT_TRUE(session.waitForEvent("frame"));
@@ -242,9 +243,11 @@ TEST(ScrollCaptureModule, PointerOutsideTheAreaHoldsScrollingUntilItReturns) {
   EXPECT_EQ(session.events("cursor").size(), 1u);
   EXPECT_EQ(session.events("cursor").front()["data"], (Json{{"outside", true}}));
   session.input->pointer = QPoint(300, 270);
-  ASSERT_TRUE(session.waitForEvent("scroll-ended"));
+  ASSERT_TRUE(test::run_until([&] { return session.input->clicks > clicks; }));
+  EXPECT_EQ(session.events("cursor").size(), 2u);
   EXPECT_EQ(session.events("cursor").back()["data"], (Json{{"outside", false}}));
-  EXPECT_EQ(session.events("scroll-ended").front()["data"]["reason"], "duplicate");
+  EXPECT_EQ(session.call("stopAutoScroll")["result"], (Json{{"autoScrolling", false}}));
+  EXPECT_EQ(session.events("auto-scroll").back()["data"], (Json{{"scrolling", false}}));
 }
 
 TEST(ScrollCaptureModule, AFrameThatCannotBeAlignedStopsWithNoOverlapAndTheFinishUsesTheRest) {

@@ -4,6 +4,7 @@
 // wheel clicks move the page, captures read the view of it.
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -148,6 +149,10 @@ class ScrollSession {
                                             rowsPerClick)),
         input(std::make_shared<PageInput>(screen)),
         hotKeys(std::make_shared<FakeHotKeys>()) {
+    // Everything here is scripted: the shared test display stays untouched
+    // (the controls' panel would otherwise mark windows on it).
+    static const bool offDisplay = [] { return ::unsetenv("DISPLAY") == 0; }();
+    (void)offDisplay;
     qt_app();
     daemon::ScrollCaptureServices services;
     services.source = screen;
