@@ -233,6 +233,11 @@ TEST(ScrollCaptureModule, PointerOutsideTheAreaHoldsScrollingUntilItReturns) {
   session.startOnView();
   session.call("startAutoScroll");
   ASSERT_TRUE(session.waitForEvent("frame"));
+  // Asking again while it runs changes only the speed and keeps the run.
+  EXPECT_EQ(session.call("startAutoScroll", Json{{"speed", "fast"}, {"excludedWindowIds", {3}}})["result"],
+            (Json{{"autoScrolling", true}}));
+  EXPECT_EQ(session.module->autoScrollSpeed(), ScrollSpeed::fast);
+  EXPECT_EQ(session.events("auto-scroll").size(), 1u);
   session.input->pointer = QPoint(5, 5);
   ASSERT_TRUE(session.waitForEvent("cursor"));
   const int clicks = session.input->clicks;
