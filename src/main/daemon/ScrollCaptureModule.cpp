@@ -237,31 +237,17 @@ void ScrollCaptureModule::handleStartAutoScroll(const std::optional<protocol::Pa
 
 void ScrollCaptureModule::handleCancel(const std::string& requestId) {
   switch (state()) {
-    case State::finishing: {
-      bool completed = false;
-      bool requested = false;
-      {
-        std::lock_guard lock(finishingJob_->mutex);
-        completed = finishingJob_->completed;
-        if (!completed) finishingJob_->cancellationRequested = true;
-        requested = finishingJob_->cancellationRequested;
-      }
-      if (completed) {
-        respond(requestId, json::Json{{"cancelled", requested}});
+    case State::finishing:
+      if (!cancelFinishing()) {
+        // Completed, not yet cleared: the finish's own outcome decides.
+        respond(requestId, json::Json{{"cancelled", finishingJob_->isCancellationRequested()}});
         return;
       }
-      if (previewSession_) previewSession_->cancel();
-      finishCancelRequestIds_.push_back(requestId);
-      emitCancelledOnce();
-      controls_.updateFinishingControls(true);
+      finishCancelRequestIds_.push_back(requestId);  // answered when the finish completes
       return;
-    }
     case State::doneRequested:
-      cancelBeforeFinish_ = true;
-      if (previewSession_) previewSession_->cancel();
+      cancelBeforeFinishStarts();
       finishCancelRequestIds_.push_back(requestId);
-      emitCancelledOnce();
-      controls_.updateFinishingControls(true);
       return;
     case State::capturing:
       stopAutoScroll();
@@ -285,12 +271,20 @@ void ScrollCaptureModule::requestDone() {
 
 void ScrollCaptureModule::doneFromUI() { requestDone(); }
 
-void ScrollCaptureModule::cancelFinishing() {
+bool ScrollCaptureModule::cancelFinishing() {
   {
     std::lock_guard lock(finishingJob_->mutex);
-    if (finishingJob_->completed) return;
+    if (finishingJob_->completed) return false;
     finishingJob_->cancellationRequested = true;
   }
+  if (previewSession_) previewSession_->cancel();
+  emitCancelledOnce();
+  controls_.updateFinishingControls(true);
+  return true;
+}
+
+void ScrollCaptureModule::cancelBeforeFinishStarts() {
+  cancelBeforeFinish_ = true;
   if (previewSession_) previewSession_->cancel();
   emitCancelledOnce();
   controls_.updateFinishingControls(true);
@@ -302,10 +296,7 @@ void ScrollCaptureModule::cancelFromUI() {
       cancelFinishing();
       return;
     case State::doneRequested:
-      cancelBeforeFinish_ = true;
-      if (previewSession_) previewSession_->cancel();
-      emitCancelledOnce();
-      controls_.updateFinishingControls(true);
+      cancelBeforeFinishStarts();
       return;
     case State::capturing:
       cleanup();

@@ -130,7 +130,10 @@ class ScrollCaptureModule final : public ContractModule<protocol::DaemonContract
   void emitCancelledOnce();
   void cleanup();
   void requestDone();
-  void cancelFinishing();
+  // Cancels the running finish job; false when it had already completed.
+  bool cancelFinishing();
+  // A cancel after Done: the later "finish" ends as cancelled.
+  void cancelBeforeFinishStarts();
 
   // Displays: the screen of an id, or at a top-left origin.
   std::optional<CaptureDisplay> screenForDisplayId(std::uint32_t id) const;

@@ -5,7 +5,6 @@
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
 
 #include <atomic>
 #include <cerrno>
@@ -18,25 +17,15 @@
 
 #include "common/os/UniqueFd.h"
 #include "daemon/ScrollCaptureDesktop.h"
+#include "daemon/platform/XcbHandles.h"
 
 namespace marvokel::daemon {
 
 namespace {
 
-struct ConnectionCloser {
-  void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, ConnectionCloser>;
-
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
-struct KeySymbolsCloser {
-  void operator()(xcb_key_symbols_t* s) const { xcb_key_symbols_free(s); }
-};
+using native::Connection;
+using native::keycodesFor;
+using native::Reply;
 
 // Lock and Num Lock must not stop the keys from working.
 constexpr std::uint16_t kLockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
@@ -56,24 +45,20 @@ class Grabs {
     if (screens.rem == 0) return nullptr;
     const xcb_window_t root = screens.data->root;
 
-    std::unique_ptr<xcb_key_symbols_t, KeySymbolsCloser> symbols(xcb_key_symbols_alloc(c));
-    if (!symbols) return nullptr;
     const std::pair<xcb_keysym_t, ScrollHotKeys::Key> wanted[] = {{XK_Escape, ScrollHotKeys::Key::escape},
                                                                  {XK_Return, ScrollHotKeys::Key::enter}};
     for (const auto& [keysym, key] : wanted) {
-      Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols.get(), keysym));
-      bool any = false;
-      for (const xcb_keycode_t* k = codes.get(); k != nullptr && *k != XCB_NO_SYMBOL; ++k) {
+      const auto codes = keycodesFor(c, keysym);
+      if (codes.empty()) return nullptr;
+      for (const xcb_keycode_t code : codes) {
         for (std::uint16_t modifiers : kLockVariants) {
           Reply<xcb_generic_error_t> error(xcb_request_check(
-              c, xcb_grab_key_checked(c, 0, root, modifiers, *k, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+              c, xcb_grab_key_checked(c, 0, root, modifiers, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
           // BadAccess: another client holds the key.
           if (error) return nullptr;
         }
-        grabs->keys_[*k] = key;
-        any = true;
+        grabs->keys_[code] = key;
       }
-      if (!any) return nullptr;
     }
     grabs->stop_ = os::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!grabs->stop_) return nullptr;
