@@ -191,5 +191,16 @@ TEST(ScrollCaptureEndToEnd, ReturnFinishesTheScrollingAndEscapeHeldElsewhereRefu
   EXPECT_TRUE(after.grab(XK_Escape, 0));
 }
 
+TEST(ScrollCaptureEndToEnd, EscapeCancelsANativeSession) {
+  ensureApplication();
+  ScrollDaemon daemon;
+  const Json area{{"x", 300}, {"y", 300}, {"width", 200}, {"height", 100}, {"nativeControls", true}};
+  EXPECT_EQ(daemon.call("start", area)["result"], (Json{{"started", true}}));
+  ASSERT_EQ(runProgram({"xdotool", "key", "Escape"}).code, 0);
+  daemon.event("cancelled");
+  EXPECT_EQ(daemon.call("finish", Json{{"outputPath", "/nonexistent/x.png"}})["error"]["code"], "NOT_CAPTURING");
+  EXPECT_TRUE(daemon.seenEvents("done").empty());
+}
+
 }  // namespace
 }  // namespace marvokel::test
