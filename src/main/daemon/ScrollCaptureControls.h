@@ -83,7 +83,6 @@ class ScrollCaptureControls {
   QPushButton* autoButton() const { return autoButton_; }
   QPushButton* doneButton() const { return doneButton_; }
   QPushButton* cancelButton() const { return cancelButton_; }
-  bool hotKeysRegistered() const { return hotKeysRegistered_; }
 
  private:
   void removeWindow(QWidget& window);

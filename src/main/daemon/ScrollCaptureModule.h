@@ -104,8 +104,6 @@ class ScrollCaptureModule final : public ContractModule<protocol::DaemonContract
   std::uint32_t displayId() const { return displayId_; }
   const QRectF& captureArea() const { return captureArea_; }  // global top-left points
   std::size_t capturedFrameCount() const { return capturedFrames_.size(); }
-  int scrollStepPoints() const { return scrollStepPoints_; }
-  std::uint64_t captureGeneration() const { return captureGeneration_; }
   const ScrollCaptureControls& controls() const { return controls_; }
 
   // Session actions of the native controls and hot keys.

@@ -12,18 +12,6 @@ std::optional<ScrollSpeed> scrollSpeedFromText(std::string_view text) {
   return std::nullopt;
 }
 
-std::string_view scrollSpeedText(ScrollSpeed speed) {
-  switch (speed) {
-    case ScrollSpeed::slow:
-      return "slow";
-    case ScrollSpeed::medium:
-      return "medium";
-    case ScrollSpeed::fast:
-      return "fast";
-  }
-  return "medium";
-}
-
 int scrollStepsPerFrame(ScrollSpeed speed) {
   switch (speed) {
     case ScrollSpeed::slow:

@@ -12,7 +12,6 @@ enum class ScrollSpeed { slow, medium, fast };
 
 // Exact, case-sensitive.
 std::optional<ScrollSpeed> scrollSpeedFromText(std::string_view text);
-std::string_view scrollSpeedText(ScrollSpeed speed);
 int scrollStepsPerFrame(ScrollSpeed speed);
 
 // The time between two scroll steps of each speed; tests shorten them.
