@@ -9,6 +9,11 @@ BackgroundTasks::~BackgroundTasks() {
   idle_.wait(lock, [this] { return running_ == 0; });
 }
 
+bool BackgroundTasks::idle() {
+  std::lock_guard lock(mutex_);
+  return running_ == 0;
+}
+
 void BackgroundTasks::start(std::function<void()> job) {
   {
     std::lock_guard lock(mutex_);

@@ -17,6 +17,8 @@ class BackgroundTasks {
   BackgroundTasks& operator=(const BackgroundTasks&) = delete;
 
   void start(std::function<void()> job);
+  // No job is running.
+  bool idle();
 
  private:
   std::mutex mutex_;

@@ -15,6 +15,7 @@
 #include "daemon/RecordingControlModule.h"
 #include "daemon/RecordingOverlayModule.h"
 #include "daemon/ScreenshotModule.h"
+#include "daemon/ScrollCaptureModule.h"
 #include "daemon/TimerControlModule.h"
 #include "daemon/UnbuiltModule.h"
 #include "daemon/WindowSelectorModule.h"
@@ -39,7 +40,7 @@ void registerModules(Router& router, LineWriter& out) {
   router.registerModule(std::make_unique<UnbuiltModule<contract::CameraPreview>>(out));
   router.registerModule(std::make_unique<MediaDevicesModule>(out));
   router.registerModule(std::make_unique<PrintModule>(out));
-  router.registerModule(std::make_unique<UnbuiltModule<contract::ScrollCapture>>(out));
+  router.registerModule(std::make_unique<ScrollCaptureModule>(out));
   router.registerModule(std::make_unique<UnbuiltModule<contract::ScreenRecorder>>(out));
 }
 

@@ -120,6 +120,15 @@ void unmapNow(std::uint32_t window) {
   std::free(xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr));
 }
 
+void setSolidBackground(std::uint32_t window, std::uint32_t rgb) {
+  XConnection* x = XConnection::shared();
+  if (x == nullptr) return;
+  const std::uint32_t pixel = rgb & 0xFFFFFF;  // the default TrueColor visual's layout
+  xcb_change_window_attributes(x->raw(), window, XCB_CW_BACK_PIXEL, &pixel);
+  xcb_clear_area(x->raw(), 0, window, 0, 0, 0, 0);
+  xcb_flush(x->raw());
+}
+
 void roundTrip(xcb_connection_t* connection) {
   if (connection == nullptr) return;
   std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));

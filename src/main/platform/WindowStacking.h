@@ -28,6 +28,11 @@ void stackBelowCaptureExcluded(std::uint32_t window);
 // follows cannot see it any more.
 void unmapNow(std::uint32_t window);
 
+// Gives a window of the default visual a solid background of `rgb`
+// (0xRRGGBB) that the X server paints itself, at once when the window maps
+// and whenever it is exposed, before any client drawing. Any thread.
+void setSolidBackground(std::uint32_t window, std::uint32_t rgb);
+
 // Waits until the X server has handled every request sent so far on another
 // connection (a toolkit's own, e.g. Qt's), so our connection can act on the
 // windows it made.

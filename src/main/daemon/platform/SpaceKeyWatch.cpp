@@ -13,39 +13,14 @@
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
 
 #include "common/os/UniqueFd.h"
+#include "daemon/platform/XcbHandles.h"
 
 namespace marvokel::daemon::native {
 
 namespace {
-
-struct ConnectionCloser {
-  void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, ConnectionCloser>;
-
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
-struct KeySymbolsCloser {
-  void operator()(xcb_key_symbols_t* s) const { xcb_key_symbols_free(s); }
-};
-
-// Every keycode the current keyboard map binds to Space.
-std::vector<xcb_keycode_t> spaceKeycodes(xcb_connection_t* c) {
-  std::unique_ptr<xcb_key_symbols_t, KeySymbolsCloser> symbols(xcb_key_symbols_alloc(c));
-  std::vector<xcb_keycode_t> codes;
-  if (!symbols) return codes;
-  Reply<xcb_keycode_t> found(xcb_key_symbols_get_keycode(symbols.get(), XK_space));
-  for (const xcb_keycode_t* k = found.get(); k != nullptr && *k != XCB_NO_SYMBOL; ++k) codes.push_back(*k);
-  return codes;
-}
 
 // Raw key presses reach a root-window selection whatever holds the focus or a
 // grab, and are only copies: the press still goes where it would have gone.
@@ -107,7 +82,7 @@ std::unique_ptr<SpaceKeyWatch> SpaceKeyWatch::start(std::function<void()> onSpac
   for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
   if (screens.rem == 0) return nullptr;
 
-  state->spaceCodes = spaceKeycodes(c);
+  state->spaceCodes = keycodesFor(c, XK_space);
   if (state->spaceCodes.empty() || !selectRawKeyPresses(c, screens.data->root)) return nullptr;
   state->stop = os::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (!state->stop) return nullptr;
