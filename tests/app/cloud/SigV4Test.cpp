@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/cloud/sigv4/SigV4.h"
+#include "common/json/Json.h"
+#include "support/DaemonProcess.h"
 
 namespace marvokel::sigv4 {
 namespace {
@@ -103,6 +105,53 @@ TEST(SigV4, KeepsTheFirstEntryOfARepeatedName) {
   EXPECT_EQ(header_value(headers, "host"), "h");
   EXPECT_EQ(headers.size(), 5u);  // host, x-amz-content-sha256, x-amz-date, x-custom, authorization
   EXPECT_THAT(header_value(headers, "authorization"), ::testing::HasSubstr("SignedHeaders=host;x-amz-content-sha256;x-amz-date;x-custom,"));
+}
+
+// botocore's S3 signer as the outside reference, on requests shaped like
+// ours: uploads, the bucket check, encoded keys, ports in the host.
+TEST(SigV4, AgreesWithBotocore) {
+  const SigningInput inputs[] = {
+      {.method = "PUT",
+       .host = "s3.eu.example.com:9000",
+       .canonical_path = "/bucket/shots/My%20shot%20%281%29.png",
+       .region = "eu-central-1",
+       .access_key_id = "AKIDEXAMPLE",
+       .secret_access_key = "wJalr/K7MDENG+bPxRfi",
+       .payload_hash = std::string(kUnsignedPayload),
+       .amz_date = "20251231T235959Z",
+       .extra_headers = {{"content-type", "image/png"}, {"x-amz-acl", "public-read"}}},
+      {.method = "HEAD",
+       .host = "account.r2.cloudflarestorage.com",
+       .canonical_path = "/my-bucket",
+       .region = "auto",
+       .access_key_id = "0123456789abcdef",
+       .secret_access_key = "s3cr3t",
+       .payload_hash = std::string(kEmptyPayloadHash),
+       .amz_date = "20240229T120000Z",
+       .extra_headers = {}},
+      {.method = "PUT",
+       .host = "127.0.0.1:4566",
+       .canonical_path = "/b/%C3%A9t%C3%A9%20%E2%9C%93.jpg",
+       .region = "us-west-2",
+       .access_key_id = "AK",
+       .secret_access_key = "\xc3\xa9-non-ascii-secret",
+       .payload_hash = std::string(kUnsignedPayload),
+       .amz_date = "20200101T000000Z",
+       .extra_headers = {{"Content-Type", "video/quicktime"}, {"X-Amz-Acl", "public-read"}}},
+  };
+  for (const auto& in : inputs) {
+    json::Json spec = {{"method", in.method},           {"host", in.host},
+                       {"path", in.canonical_path},     {"region", in.region},
+                       {"access_key", in.access_key_id}, {"secret_key", in.secret_access_key},
+                       {"payload_hash", in.payload_hash}, {"amz_date", in.amz_date},
+                       {"headers", json::Json::array()}};
+    for (const auto& [name, value] : in.extra_headers) spec["headers"].push_back({name, value});
+    test::DaemonProcess botocore(
+        {"/usr/bin/python3", std::string(MARVOKEL_FIXTURES_DIR) + "/cloud/botocore_sign.py", spec.dump()});
+    const auto expected = botocore.readLine();
+    ASSERT_TRUE(expected.has_value()) << "botocore gave no answer: " << botocore.stderrText();
+    EXPECT_EQ(header_value(sign_request(in), "authorization"), *expected) << spec.dump();
+  }
 }
 
 TEST(SigV4, HmacAcceptsKeysOfAnyLength) {

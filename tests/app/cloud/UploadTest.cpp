@@ -12,6 +12,7 @@
 #include "common/encoding/Base64.h"
 #include "common/files/FileIo.h"
 #include "support/HttpRecorder.h"
+#include "support/ScopedEnv.h"
 #include "support/StderrCapture.h"
 #include "support/TempTree.h"
 
@@ -75,7 +76,13 @@ int closed_port() {
   return ntohs(address.sin_port);
 }
 
-TEST(Upload, S3PutIsSignedPathStyleAndReturnsThePlainUrl) {
+// The client takes proxies from the environment; the local server is reached directly.
+class Upload : public ::testing::Test {
+  test::ScopedEnv no_proxy_{"no_proxy", "127.0.0.1"};
+  test::ScopedEnv no_proxy_upper_{"NO_PROXY", "127.0.0.1"};
+};
+
+TEST_F(Upload, S3PutIsSignedPathStyleAndReturnsThePlainUrl) {
   HttpRecorder server({.status = 200, .s3_secret = kSecret});
   test::TempTree tree;
   const auto file = tree / "My shot (1).png";
@@ -104,7 +111,7 @@ TEST(Upload, S3PutIsSignedPathStyleAndReturnsThePlainUrl) {
   EXPECT_EQ(request.at("sigv4").at("valid"), true) << request.dump();
 }
 
-TEST(Upload, S3CustomDomainAndContentTypeFromTheName) {
+TEST_F(Upload, S3CustomDomainAndContentTypeFromTheName) {
   HttpRecorder server({.status = 204, .s3_secret = kSecret});
   auto cloud = s3_config(server.base_url());
   cloud.s3.region = " eu-west-1 ";
@@ -118,7 +125,7 @@ TEST(Upload, S3CustomDomainAndContentTypeFromTheName) {
   EXPECT_EQ(request.at("sigv4").at("valid"), true);
 }
 
-TEST(Upload, RestPostsOneMultipartFileWithTheConfiguredFieldAndHeaders) {
+TEST_F(Upload, RestPostsOneMultipartFileWithTheConfiguredFieldAndHeaders) {
   HttpRecorder server({.status = 201, .body = R"({"data":{"files":[{"url":"https://files.example/u/1.gif"}]}})"});
   const std::string bytes("GIF89a\0\x01", 8);
   const auto url = upload_capture(rest_config(server.base_url() + "/api/upload?x=1"), "/tmp/anim.gif", bytes,
@@ -140,7 +147,7 @@ TEST(Upload, RestPostsOneMultipartFileWithTheConfiguredFieldAndHeaders) {
   for (const auto& pair : request.at("headers")) EXPECT_NE(pair.at(1), "dropped");
 }
 
-TEST(Upload, RestPlainTextResponseAndDefaultFieldName) {
+TEST_F(Upload, RestPlainTextResponseAndDefaultFieldName) {
   HttpRecorder server({.status = 200, .body = "  https://files.example/p.png \n"});
   auto cloud = rest_config(server.base_url());
   cloud.rest.response_is_plain_text = true;
@@ -154,7 +161,7 @@ TEST(Upload, RestPlainTextResponseAndDefaultFieldName) {
 
 // Every failure comes back as the message; the credentials show in none of
 // them and nothing is written to standard error.
-TEST(Upload, FailuresAreMessagesWithoutSecrets) {
+TEST_F(Upload, FailuresAreMessagesWithoutSecrets) {
   test::StderrCapture stderr_capture;
   const std::string long_body = "denied:" + std::string(300, 'x');
   std::vector<std::string> messages;
@@ -201,7 +208,7 @@ TEST(Upload, FailuresAreMessagesWithoutSecrets) {
   EXPECT_EQ(stderr_capture.text(), "");
 }
 
-TEST(Upload, TheTimeLimitEndsAnUnansweredRequest) {
+TEST_F(Upload, TheTimeLimitEndsAnUnansweredRequest) {
   HttpRecorder server({.hang = true});
   const auto started = std::chrono::steady_clock::now();
   const auto result = upload_capture(rest_config(server.base_url()), "a.png", "x",
@@ -212,7 +219,7 @@ TEST(Upload, TheTimeLimitEndsAnUnansweredRequest) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
-TEST(Upload, SettingsAndFileProblemsComeFirst) {
+TEST_F(Upload, SettingsAndFileProblemsComeFirst) {
   test::TempTree tree;
   auto off = s3_config("https://s3.example.com");
   off.enabled = false;
