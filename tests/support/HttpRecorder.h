@@ -33,8 +33,9 @@ class HttpRecorder {
   std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
 
-  // The next request: method, path, headers ([name, value] pairs), body
-  // (Base64) and, when checking signatures, sigv4 {valid, ...}.
+  // The next request: method, path, headers ([name, value] pairs),
+  // body_size, body_sha256, body (Base64, only up to 32 KiB) and, when
+  // checking signatures, sigv4 {valid, ...}.
   json::Json next_request() { return process_.readJson(); }
 
   // The value of the first header of that name (ASCII case ignored).

@@ -2,7 +2,8 @@
 """A local HTTP server for upload tests.
 
 Prints "port <n>" once it listens on 127.0.0.1, then one JSON line per request:
-method, path, headers (in arrival order), body (Base64) and, with --s3-secret,
+method, path, headers (in arrival order), the body's size and SHA-256, the
+body itself (Base64) when it is at most 32 KiB, and, with --s3-secret,
 whether the request carries a valid AWS Signature Version 4 for that secret,
 checked here from the request as it arrived. Every request gets the scripted
 answer; with --hang the server reads the request and never answers.
@@ -16,6 +17,8 @@ import json
 import re
 import sys
 import threading
+
+MAX_RECORDED_BODY = 32 * 1024
 
 
 def sigv4_check(method, path, headers, secret):
@@ -61,8 +64,12 @@ def main():
             body = self.rfile.read(length) if length else b""
             pairs = [[k, v] for k, v in self.headers.items()]
             lower = {k.lower(): v for k, v in reversed(pairs)}
+            # The test reads a line only after its request ended: a long one
+            # would fill the pipe and stall the answer.
             record = {"method": self.command, "path": self.path, "headers": pairs,
-                      "body": base64.b64encode(body).decode()}
+                      "body_size": len(body), "body_sha256": hashlib.sha256(body).hexdigest()}
+            if len(body) <= MAX_RECORDED_BODY:
+                record["body"] = base64.b64encode(body).decode()
             if args.s3_secret is not None:
                 record["sigv4"] = sigv4_check(self.command, self.path, lower, args.s3_secret)
             with out_lock:

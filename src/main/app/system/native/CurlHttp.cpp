@@ -46,13 +46,11 @@ void global_init() {
 
 std::expected<Response, std::string> send(const Request& request) {
   global_init();
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  if (!easy) return std::unexpected("could not create an HTTP request");
-  CURL* h = easy.get();
-
-  // Curl adds these on its own for bodies; an empty value keeps them out
-  // unless the caller sets them.
+  // Declared before the handle, so they outlive it.
   std::unique_ptr<curl_slist, ListDeleter> list;
+  Sink sink{.limit = request.max_response_bytes};
+  char error[CURL_ERROR_SIZE] = {};
+
   auto append = [&list](const std::string& line) {
     curl_slist* next = curl_slist_append(list.get(), line.c_str());
     if (next == nullptr) return false;
@@ -67,11 +65,14 @@ std::expected<Response, std::string> send(const Request& request) {
       return std::unexpected("could not build the HTTP request");
     if (text::equals_ignoring_ascii_case(name, "content-type")) has_content_type = true;
   }
+  // Curl adds these on its own to requests with a body; an empty value keeps
+  // them out (a caller's own Content-Type stays).
   if (!append("Expect:")) return std::unexpected("could not build the HTTP request");
   if (!has_content_type && !append("Content-Type:")) return std::unexpected("could not build the HTTP request");
 
-  Sink sink{.limit = request.max_response_bytes};
-  char error[CURL_ERROR_SIZE] = {};
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  if (!easy) return std::unexpected("could not create an HTTP request");
+  CURL* h = easy.get();
 
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
