@@ -114,10 +114,14 @@ TEST(UploadRules, MultipartBoundaryAndBody) {
             "----MarvokelBoundary000000000000000000000000" "1234abcd");
   EXPECT_EQ(multipart_boundary(system_clock::time_point(-seconds(5))),
             "----MarvokelBoundary00000000000000000000000000000000");
-  EXPECT_EQ(multipart_body("B", "file", "a \"b\".png", "image/png", std::string_view("\0\x01", 2)),
-            std::string("--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a \"b\".png\"\r\n"
+  EXPECT_EQ(multipart_body("B", "file", "My shot (1) é.png", "image/png", std::string_view("\0\x01", 2)),
+            std::string("--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"My shot (1) é.png\"\r\n"
                         "Content-Type: image/png\r\n\r\n") +
                 std::string("\0\x01", 2) + "\r\n--B--\r\n");
+  // A quote or a line break in a name would end the parameter or the header.
+  EXPECT_EQ(multipart_body("B", "f\"x", "a \"b\"\r\nX-Injected: 1.png", "image/png", ""),
+            "--B\r\nContent-Disposition: form-data; name=\"f%22x\"; filename=\"a %22b%22%0D%0AX-Injected: 1.png\"\r\n"
+            "Content-Type: image/png\r\n\r\n\r\n--B--\r\n");
 }
 
 TEST(UploadRules, JsonPathWalk) {

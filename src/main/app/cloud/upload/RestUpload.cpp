@@ -24,6 +24,21 @@ std::optional<std::size_t> parse_index(std::string_view segment) {
   return index;
 }
 
+// A name inside the part's quoted parameters: a double quote or a line break
+// would end the parameter or the header early, so they are percent-encoded as
+// browsers send them; every other name goes out unchanged.
+std::string quoted_parameter(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (const char c : name) {
+    if (c == '"') out += "%22";
+    else if (c == '\r') out += "%0D";
+    else if (c == '\n') out += "%0A";
+    else out.push_back(c);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string multipart_boundary(std::chrono::system_clock::time_point time) {
@@ -36,7 +51,7 @@ std::string multipart_body(std::string_view boundary, std::string_view field_nam
                            std::string_view content_type, std::string_view bytes) {
   std::string body = fmt::format(
       "--{}\r\nContent-Disposition: form-data; name=\"{}\"; filename=\"{}\"\r\nContent-Type: {}\r\n\r\n", boundary,
-      field_name, file_name, content_type);
+      quoted_parameter(field_name), quoted_parameter(file_name), content_type);
   body.append(bytes);
   body += fmt::format("\r\n--{}--\r\n", boundary);
   return body;

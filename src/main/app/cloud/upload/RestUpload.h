@@ -15,7 +15,8 @@ namespace marvokel::upload {
 // 32 lower-case hex digits (0 before the epoch).
 std::string multipart_boundary(std::chrono::system_clock::time_point time);
 
-// One file part; names are inserted as they are, without escaping.
+// One file part. The field and file names go in as they are, except that a
+// double quote, CR or LF in them is percent-encoded (%22, %0D, %0A).
 std::string multipart_body(std::string_view boundary, std::string_view field_name, std::string_view file_name,
                            std::string_view content_type, std::string_view bytes);
 
