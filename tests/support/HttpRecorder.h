@@ -8,6 +8,7 @@
 #include "common/json/Json.h"
 #include "common/text/Ascii.h"
 #include "support/DaemonProcess.h"
+#include "support/ScopedEnv.h"
 
 namespace marvokel::test {
 
@@ -55,6 +56,13 @@ class HttpRecorder {
 
   DaemonProcess process_;
   int port_ = 0;
+};
+
+// The HTTP client takes proxies from the environment; while alive, requests to
+// the local recorder go to it directly.
+struct DirectLocalRequests {
+  ScopedEnv no_proxy{"no_proxy", "127.0.0.1"};
+  ScopedEnv no_proxy_upper{"NO_PROXY", "127.0.0.1"};
 };
 
 inline std::optional<std::string> HttpRecorder::header(const json::Json& request, std::string_view name) {

@@ -140,17 +140,17 @@ TEST(SigV4, AgreesWithBotocore) {
        .extra_headers = {{"Content-Type", "video/quicktime"}, {"X-Amz-Acl", "public-read"}}},
   };
   for (const auto& in : inputs) {
-    json::Json spec = {{"method", in.method},           {"host", in.host},
+    json::Json given = {{"method", in.method},           {"host", in.host},
                        {"path", in.canonical_path},     {"region", in.region},
                        {"access_key", in.access_key_id}, {"secret_key", in.secret_access_key},
                        {"payload_hash", in.payload_hash}, {"amz_date", in.amz_date},
                        {"headers", json::Json::array()}};
-    for (const auto& [name, value] : in.extra_headers) spec["headers"].push_back({name, value});
+    for (const auto& [name, value] : in.extra_headers) given["headers"].push_back({name, value});
     test::DaemonProcess botocore(
-        {"/usr/bin/python3", std::string(MARVOKEL_FIXTURES_DIR) + "/cloud/botocore_sign.py", spec.dump()});
+        {"/usr/bin/python3", std::string(MARVOKEL_FIXTURES_DIR) + "/cloud/botocore_sign.py", given.dump()});
     const auto expected = botocore.readLine();
     ASSERT_TRUE(expected.has_value()) << "botocore gave no answer: " << botocore.stderrText();
-    EXPECT_EQ(header_value(sign_request(in), "authorization"), *expected) << spec.dump();
+    EXPECT_EQ(header_value(sign_request(in), "authorization"), *expected) << given.dump();
   }
 }
 

@@ -12,7 +12,6 @@
 #include "common/encoding/Base64.h"
 #include "common/files/FileIo.h"
 #include "support/HttpRecorder.h"
-#include "support/ScopedEnv.h"
 #include "support/StderrCapture.h"
 #include "support/TempTree.h"
 
@@ -76,10 +75,8 @@ int closed_port() {
   return ntohs(address.sin_port);
 }
 
-// The client takes proxies from the environment; the local server is reached directly.
 class Upload : public ::testing::Test {
-  test::ScopedEnv no_proxy_{"no_proxy", "127.0.0.1"};
-  test::ScopedEnv no_proxy_upper_{"NO_PROXY", "127.0.0.1"};
+  test::DirectLocalRequests direct_;
 };
 
 TEST_F(Upload, S3PutIsSignedPathStyleAndReturnsThePlainUrl) {

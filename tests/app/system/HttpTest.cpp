@@ -7,7 +7,6 @@
 #include "common/crypto/Digest.h"
 #include "common/encoding/Hex.h"
 #include "support/HttpRecorder.h"
-#include "support/ScopedEnv.h"
 
 namespace marvokel::http {
 namespace {
@@ -15,8 +14,7 @@ namespace {
 using test::HttpRecorder;
 
 class Http : public ::testing::Test {
-  test::ScopedEnv no_proxy_{"no_proxy", "127.0.0.1"};
-  test::ScopedEnv no_proxy_upper_{"NO_PROXY", "127.0.0.1"};
+  test::DirectLocalRequests direct_;
 };
 
 TEST_F(Http, ErrorStatusesAreResponsesWithTheirBody) {
