@@ -73,5 +73,22 @@ TEST(Utf8, CollapseJoinsPiecesWithSingleBlanks) {
   for (const auto& c : cases) EXPECT_EQ(collapse_unicode_whitespace(c.in), c.out) << c.in;
 }
 
+TEST(Utf8, FirstCodePointsNeverSplitASequence) {
+  struct Case {
+    std::string_view text;
+    std::size_t count;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"abc", 2, "ab"},
+      {"abc", 10, "abc"},
+      {"", 3, ""},
+      {"\xC3\xA9t\xC3\xA9", 1, "\xC3\xA9"},               // é counts once
+      {"a\xF0\x9F\x98\x80z", 2, "a\xF0\x9F\x98\x80"},     // a four-byte emoji counts once
+      {"\xE2\x82\xAC\xE2\x82\xAC", 0, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(first_code_points(c.text, c.count), c.expected) << c.text;
+}
+
 }  // namespace
 }  // namespace marvokel::text

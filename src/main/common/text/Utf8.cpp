@@ -142,4 +142,14 @@ std::string_view trim_unicode_whitespace(std::string_view s) {
   return s.substr(begin, end - begin);
 }
 
+std::string_view first_code_points(std::string_view s, std::size_t count) {
+  std::size_t i = 0;
+  for (std::size_t n = 0; n < count && i < s.size(); ++n) {
+    // Continuation bytes belong to the code point before them.
+    do ++i;
+    while (i < s.size() && (static_cast<std::uint8_t>(s[i]) & 0xC0) == 0x80);
+  }
+  return s.substr(0, i);
+}
+
 }  // namespace marvokel::text

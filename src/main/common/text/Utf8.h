@@ -14,6 +14,9 @@ std::string sanitize_utf8(std::string_view bytes);
 // code points above U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 
+// The first `count` code points of valid UTF-8 (all of it when shorter).
+std::string_view first_code_points(std::string_view s, std::size_t count);
+
 // Removes white space and line breaks from both ends, including the Unicode
 // space characters (NBSP, the U+2000 range, U+3000, line and paragraph
 // separators, NEL). Expects valid UTF-8.
