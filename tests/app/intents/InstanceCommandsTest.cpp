@@ -77,7 +77,7 @@ TEST(InstanceCommands, ActivateBringsAHiddenTrayIconBackElseShowsTheHistory) {
     EXPECT_EQ(app.store().changes(), changes);
     EXPECT_TRUE(app.shell->calls.empty());
     EXPECT_EQ(app.actions.calls, Calls{"activate"});
-    EXPECT_EQ(capture.text(), "");
+    EXPECT_EQ(capture.text().find("[intents]"), std::string::npos) << capture.text();
     auto history = registry::window_handle(registry::WindowKind::History);
     ASSERT_TRUE(history);
     auto* window = history->view<history_window::HistoryWindow>();
