@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -249,8 +248,7 @@ void HistoryWindow::changeEvent(QEvent* event) {
   // Looked at again after the event, so a window briefly passing focus on
   // its way (a menu popping up) does not count.
   QTimer::singleShot(0, this, [this] {
-    if (!isActiveWindow() && !closing_ && !polishing_ && !menu_open_ && QApplication::activeWindow() != nullptr)
-      close_window();
+    if (!isActiveWindow() && !closing_ && !polishing_ && !menu_open_) close_window();
   });
 }
 
@@ -258,8 +256,6 @@ void HistoryWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (width() != rendered_width_) render();
 }
-
-void HistoryWindow::paintEvent(QPaintEvent* event) { QWidget::paintEvent(event); }
 
 void HistoryWindow::keyPressEvent(QKeyEvent* event) {
   if (menu_open_) return;
