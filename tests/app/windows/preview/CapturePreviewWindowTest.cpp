@@ -9,7 +9,11 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <fstream>
 #include <thread>
+
+#include "app/history_store/HistoryFile.h"
+#include "app/history_store/HistoryStore.h"
 
 #include "app/main/CommandLine.h"
 #include "app/windows/registry/WindowRegistry.h"
@@ -329,6 +333,93 @@ TEST(CapturePreview, TheCommandLinePreviewOpensACardWithoutSavingLabel) {
   ASSERT_EQ(window.cards().size(), 1u);
   EXPECT_EQ(window.cards().front().path, path);
   EXPECT_FALSE(window.cards().front().saving);
+}
+
+}  // namespace
+}  // namespace marvokel::preview
+
+namespace marvokel::preview {
+namespace {
+
+TEST(PreviewDelete, EachOutcomeHasItsToastAndDecidesWhetherTheCardLeaves) {
+  using Kind = history_store::HistoryDeleteOutcome::Kind;
+  struct Case {
+    history_store::HistoryDeleteOutcome outcome;
+    bool recording;
+    std::optional<std::pair<std::string, std::string>> toast;
+    bool leaves;
+  };
+  const std::vector<Case> cases = {
+      {{Kind::Removed, {}, {}}, false, std::nullopt, true},
+      {{Kind::RemovedWithRecoveryCopy, "/c/.history.json.recovery", {}},
+       false,
+       std::pair<std::string, std::string>{"History recovery copy remains",
+                                           "Could not remove the saved recovery copy at /c/.history.json.recovery"},
+       true},
+      {{Kind::PersistFailed, {}, "disk full"},
+       true,
+       std::pair<std::string, std::string>{
+           "History update failed", "The capture was deleted, but its history entry may return after restart: disk full"},
+       true},
+      {{Kind::CleanupFailed, {}, {}},
+       false,
+       std::pair<std::string, std::string>{"Delete failed", "Could not delete the screenshot."},
+       false},
+      {{Kind::LoadFailed, {}, "bad json"},
+       true,
+       std::pair<std::string, std::string>{"Delete failed", "Could not delete the recording."},
+       false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(delete_toast(c.outcome, c.recording), c.toast) << static_cast<int>(c.outcome.kind);
+    EXPECT_EQ(delete_sends_card_away(c.outcome), c.leaves) << static_cast<int>(c.outcome.kind);
+  }
+}
+
+TEST(PreviewDelete, DeleteRemovesTheFileAndItsHistoryEntryThenTheCardLeaves) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  const auto kept = app.image("kept.png");
+  const auto doomed = app.image("doomed.png");
+  const auto config = app.tree / "config";
+  std::filesystem::create_directories(config);
+  for (const auto& path : {kept, doomed}) {
+    history_store::HistoryItem item;
+    item.id = path.filename().string();
+    item.original_path = path.string();
+    ASSERT_EQ(history_store::add_item(config, item, 10).kind, history_store::HistoryAddReport::Kind::Added);
+  }
+  CapturePreviewWindow::open(app.context, doomed);
+  auto& window = open_window();
+  const auto id = window.cards().front().id;
+  window.press_control(id, "preview-delete");
+  EXPECT_TRUE(window.card(id)->deleting);
+  window.press_control(id, "preview-show-in-folder");  // ignored while deleting
+  ASSERT_TRUE(test::run_until([&] { return window.card(id) == nullptr || !window.card(id)->deleting; }));
+  EXPECT_FALSE(std::filesystem::exists(doomed));
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  const auto items = history_store::read_items(history_store::history_file(config));
+  ASSERT_TRUE(items);
+  ASSERT_EQ(items->size(), 1u);
+  EXPECT_EQ(items->front().original_path, kept.string());
+}
+
+TEST(PreviewDelete, AHistoryThatCannotBeReadKeepsTheCardAndTheFile) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  const auto path = app.image("shot.png");
+  std::filesystem::create_directories(app.tree / "config");
+  {
+    std::ofstream broken(app.tree / "config" / "history.json");
+    broken << "{not json";
+  }
+  CapturePreviewWindow::open(app.context, path);
+  auto& window = open_window();
+  const auto id = window.cards().front().id;
+  window.press_control(id, "preview-delete");
+  ASSERT_TRUE(test::run_until([&] { return !window.card(id)->deleting; }));
+  EXPECT_EQ(window.card(id)->phase, CardPhase::Live);
+  EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 }  // namespace
