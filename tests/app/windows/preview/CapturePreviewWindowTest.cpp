@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <fstream>
 #include <thread>
@@ -420,6 +421,44 @@ TEST(PreviewDelete, AHistoryThatCannotBeReadKeepsTheCardAndTheFile) {
   ASSERT_TRUE(test::run_until([&] { return !window.card(id)->deleting; }));
   EXPECT_EQ(window.card(id)->phase, CardPhase::Live);
   EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace marvokel::preview
+
+namespace marvokel::preview {
+namespace {
+
+TEST(PreviewScrolling, OnAShortWindowTheColumnScrollsAndCardsOutOfSightDoNotLeave) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss_seconds = 60; });
+  for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) CapturePreviewWindow::open(app.context, app.image(name));
+  auto& window = open_window();
+  ASSERT_TRUE(test::run_until([&] {
+    return std::all_of(window.cards().begin(), window.cards().end(), [](const auto& c) { return !c.thumbnail_loading; });
+  }));
+  // As on a display only 300 points tall.
+  window.resize(208, 300);
+  window.advance(Clock::now() + std::chrono::seconds(1));
+  const auto oldest = window.cards()[0].id;
+  const auto newest = window.cards()[3].id;
+  // Bottom corner: scrolled to the far end, so the oldest (bottom slot) shows.
+  EXPECT_EQ(window.card_rect(oldest)->top(), slot_top(3) - 304);
+  EXPECT_EQ(window.card_rect(newest)->top(), slot_top(0) - 304);
+
+  window.track_visibility();
+  EXPECT_FALSE(window.card(oldest)->out_of_view);
+  EXPECT_TRUE(window.card(newest)->out_of_view);
+  const auto hidden_generation = window.card(newest)->generation->load();
+  EXPECT_EQ(window.auto_dismiss_check(newest, hidden_generation), DismissStep::Stop);
+
+  // Scrolling back up brings it into view and starts a fresh countdown.
+  QWheelEvent wheel(QPointF(100, 100), window.mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, 4000), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&window, &wheel);
+  EXPECT_EQ(window.card_rect(newest)->top(), slot_top(0));
+  EXPECT_FALSE(window.card(newest)->out_of_view);
+  ASSERT_TRUE(test::run_until([&] { return window.card(newest)->generation->load() > hidden_generation; }));
 }
 
 }  // namespace
