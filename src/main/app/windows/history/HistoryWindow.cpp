@@ -441,9 +441,9 @@ void HistoryWindow::render() {
   const auto shown = visible();
   if (loading_) {
     outer->addStretch();
-    auto* spinner = icon::icon_element("loader-circle", 16);
-    spinner->setObjectName("history-loading");
-    outer->addWidget(spinner, 0, Qt::AlignHCenter);
+    auto* loading = spinner(16);
+    loading->setObjectName("history-loading");
+    outer->addWidget(loading, 0, Qt::AlignHCenter);
     outer->addWidget(text_label("Loading recent captures…", 14), 0, Qt::AlignHCenter);
     outer->addStretch();
   } else if (items_.empty()) {
