@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 
 #include <filesystem>
 #include <fstream>
@@ -17,7 +19,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/config/SettingsConfig.h"
+#include "app/config/SettingsHandle.h"
+#include "app/config/SettingsStore.h"
+#include "app/config/SettingsWriter.h"
 #include "app/history_store/HistoryFile.h"
+#include "app/intents/Intents.h"
+#include "app/state/AppContext.h"
 #include "app/history_store/ItemFiles.h"
 #include "app/theme/ThemeProvider.h"
 #include "app/windows/history/HistoryWindow.h"
@@ -302,6 +310,124 @@ TEST_F(HistoryWindowTest, ClearAllAndAnUnreadableIndex) {
   EXPECT_TRUE(shows_text(w, "No captures yet"));
   EXPECT_FALSE(fs::exists(tree_ / "shots" / "a.png"));
   EXPECT_EQ(history_store::read_items(history_store::history_file(config()))->size(), 0u);
+}
+
+TEST_F(HistoryWindowTest, TheHistoryIntentOpensAndClosesTheWindow) {
+  state::AppContext context;
+  intents::run_intent(context, intents::IntentCode::History, intents::Anchor{QRectF(100, 0, 20, 20), 1.0});
+  HistoryWindow* w = window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->objectName(), "history-window");
+  intents::run_intent(context, intents::IntentCode::History, std::nullopt);
+  EXPECT_TRUE(w->closing());
+  EXPECT_FALSE(registry::is_open(registry::WindowKind::History));
+}
+
+TEST_F(HistoryWindowTest, ViewSettingsComeFromAndGoToTheSettings) {
+  const fs::path rec = bundle("a.marvokel", {"recording.mov", "system.m4a", "camera.mov"});
+  store({item("shot", screenshot("s.png", Qt::red), HistoryItemKind::Screenshot, 0),
+         item("rec", rec, HistoryItemKind::Video, 0)});
+  auto loaded = config::SettingsConfig::load(config::WriterOptions{.quiet_period = std::chrono::minutes(10), .save = {}});
+  ASSERT_TRUE(loaded);
+  auto handle = std::make_shared<config::SettingsHandle>(std::move(*loaded));
+  handle->store()->update([](config::SettingsConfig& settings) {
+    settings.history.filter = "video";
+    settings.history.layout = "list";
+  });
+  HistoryServices with_settings = services();
+  with_settings.settings = handle->store();
+  HistoryWindow::open(std::nullopt, with_settings);
+  HistoryWindow* w = window();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(test::run_until([&] { return !w->loading() && w->thumbnails().size() == 2; }));
+  EXPECT_EQ(w->filter(), HistoryFilter::Videos);
+  EXPECT_TRUE(w->list_layout());
+  EXPECT_THAT(shown_ids(*w), ElementsAre("rec"));
+  EXPECT_NE(w->findChild<QWidget*>("history-row-rec"), nullptr);
+  EXPECT_EQ(w->thumbnails().at("rec").features, (std::array<bool, 4>{false, true, true, false}));
+
+  w->toggle_sort();
+  w->toggle_layout();
+  w->set_filter(HistoryFilter::Screenshots);
+  const auto saved = handle->store()->snapshot().history;
+  EXPECT_EQ(saved.sort_order, "oldest");
+  EXPECT_EQ(saved.layout, "grid");
+  EXPECT_EQ(saved.filter, "screenshot");
+  EXPECT_NE(w->findChild<QWidget*>("history-card-shot"), nullptr);
+}
+
+// The menus are built but not popped up: the offscreen platform moves
+// activation to a popup and never gives it back.
+std::vector<std::string> menu_entries(QMenu* menu) {
+  std::vector<std::string> out;
+  if (menu)
+    for (QAction* action : menu->actions()) out.push_back(action->text().toStdString());
+  return out;
+}
+
+TEST_F(HistoryWindowTest, TheItemMenuOffersTheEntrysActionsInOrder) {
+  store({item("shot", screenshot("s.png", Qt::red), HistoryItemKind::Screenshot, 0),
+         item("rec", bundle("b.marvokel", {"recording.mov"}), HistoryItemKind::Video, 0)});
+  HistoryWindow& w = open_loaded();
+  QMenu* video_menu = w.item_menu(1);
+  ASSERT_NE(video_menu, nullptr);
+  EXPECT_EQ(video_menu->objectName(), "history-item-menu-rec");
+  EXPECT_THAT(menu_entries(video_menu), ElementsAre("Open in Video Editor", "Show in Folder", "Delete"));
+  EXPECT_EQ(w.item_menu(2), nullptr);
+
+  QMenu* menu = w.item_menu(0);
+  EXPECT_THAT(menu_entries(menu), ElementsAre("Open in Editor", "Show in Folder", "Delete"));
+  menu->actions().at(2)->trigger();
+  ASSERT_TRUE(test::run_until([&] { return !w.status() && w.items().size() == 1; }));
+  EXPECT_THAT(shown_ids(w), ElementsAre("rec"));
+}
+
+TEST_F(HistoryWindowTest, PolishNeedsADefaultPresetAndReportsItsError) {
+  store({item("shot", screenshot("s.png", Qt::red), HistoryItemKind::Screenshot, 0)});
+  auto loaded = config::SettingsConfig::load(config::WriterOptions{.quiet_period = std::chrono::minutes(10), .save = {}});
+  ASSERT_TRUE(loaded);
+  auto handle = std::make_shared<config::SettingsHandle>(std::move(*loaded));
+  handle->store()->update([](config::SettingsConfig& settings) {
+    config::WallpaperPreset preset;
+    preset.id = "calm";
+    settings.wallpaper.presets.push_back(preset);
+    settings.wallpaper.default_preset_id = "calm";
+  });
+  HistoryServices with_settings = services();
+  with_settings.settings = handle->store();
+  with_settings.polish = [](const fs::path& path) -> std::expected<QByteArray, std::string> {
+    return std::unexpected("cannot decode " + path.filename().string());
+  };
+  HistoryWindow::open(std::nullopt, with_settings);
+  HistoryWindow* w = window();
+  ASSERT_TRUE(test::run_until([&] { return !w->loading(); }));
+  EXPECT_TRUE(w->polish_available(w->visible().at(0)));
+  EXPECT_THAT(menu_entries(w->item_menu(0)), ElementsAre("Open in Editor", "Polish", "Show in Folder", "Delete"));
+
+  w->polish_item(0);
+  EXPECT_TRUE(w->polishing());
+  // Nothing else starts while Polish runs.
+  w->delete_item(0);
+  EXPECT_FALSE(w->status());
+  ASSERT_TRUE(test::run_until([&] { return !w->polishing(); }));
+  EXPECT_THAT(toasts_, ElementsAre(std::pair<std::string, std::string>{"Copy failed", "cannot decode s.png"}));
+  EXPECT_FALSE(w->closing());
+  w->close_window();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  // A rendered picture goes to the clipboard as PNG and the window closes.
+  with_settings.polish = [](const fs::path&) -> std::expected<QByteArray, std::string> {
+    return QByteArray("\x89PNG fake bytes");
+  };
+  HistoryWindow::open(std::nullopt, with_settings);
+  w = window();
+  ASSERT_TRUE(test::run_until([&] { return !w->loading(); }));
+  w->polish_item(0);
+  ASSERT_TRUE(test::run_until([&] { return !registry::is_open(registry::WindowKind::History); }));
+  const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->data("image/png"), QByteArray("\x89PNG fake bytes"));
 }
 
 }  // namespace

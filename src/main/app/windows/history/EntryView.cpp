@@ -7,9 +7,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/theme/ThemeProvider.h"
 #include "app/ui/icon/Icon.h"
@@ -39,6 +41,15 @@ QWidget* feature_icons(const HistoryItem& item, const std::optional<ThumbnailEnt
 
 }  // namespace
 
+icon::Icon* spinner(int size, QWidget* parent) {
+  auto* icon = icon::icon_element("loader2", size, parent);
+  auto* timer = new QTimer(icon);
+  QObject::connect(timer, &QTimer::timeout, icon,
+                   [icon] { icon->set_rotation(std::fmod(icon->rotation() + 1.0F / 12, 1.0F)); });
+  timer->start(kSpinnerStepMs);
+  return icon;
+}
+
 ThumbnailBox::ThumbnailBox(const HistoryItem& item, const std::optional<ThumbnailEntry>& thumbnail, QSize size,
                            bool card, QWidget* parent)
     : QWidget(parent),
@@ -49,9 +60,9 @@ ThumbnailBox::ThumbnailBox(const HistoryItem& item, const std::optional<Thumbnai
   setObjectName(with_id("history-row-thumb", item.id));
   if (thumbnail && thumbnail->path) image_ = QImage(QString::fromStdString(thumbnail->path->string()));
   if (pending_) {
-    auto* spinner = icon::icon_element("loader-circle", size.width() <= 80 ? 12 : 16, this);
-    spinner->setObjectName(with_id("history-spinner", item.id));
-    spinner->move((size.width() - spinner->width()) / 2, (size.height() - spinner->height()) / 2);
+    auto* turning = spinner(size.width() <= 80 ? 12 : 16, this);
+    turning->setObjectName(with_id("history-spinner", item.id));
+    turning->move((size.width() - turning->width()) / 2, (size.height() - turning->height()) / 2);
   } else if (image_.isNull()) {
     auto* text = new QLabel("No preview", this);
     QFont font = text->font();

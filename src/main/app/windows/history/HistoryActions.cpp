@@ -139,9 +139,9 @@ void HistoryWindow::open_settings() {
   if (services_.open_settings) services_.open_settings();
 }
 
-void HistoryWindow::show_item_menu(std::size_t position, const QPoint& global) {
+QMenu* HistoryWindow::item_menu(std::size_t position) {
   auto item = at(visible(), position);
-  if (!item) return;
+  if (!item) return nullptr;
   auto* menu = new QMenu(this);
   menu->setObjectName(QString("history-item-menu-%1").arg(QString::fromStdString(item->id)));
   menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -157,7 +157,14 @@ void HistoryWindow::show_item_menu(std::size_t position, const QPoint& global) {
   if (polish_available(*item)) add("Polish", &HistoryWindow::polish_item);
   add("Show in Folder", &HistoryWindow::reveal_item);
   add("Delete", &HistoryWindow::delete_item);
+  return menu;
+}
+
+void HistoryWindow::show_item_menu(std::size_t position, const QPoint& global) {
+  QMenu* menu = item_menu(position);
+  if (!menu) return;
   menu_open_ = true;
+  QPointer<HistoryWindow> self(this);
   QObject::connect(menu, &QMenu::aboutToHide, this, [self] {
     if (!self) return;
     self->menu_open_ = false;

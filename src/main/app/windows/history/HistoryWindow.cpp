@@ -244,9 +244,10 @@ void HistoryWindow::closeEvent(QCloseEvent* event) {
 void HistoryWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() != QEvent::ActivationChange || isActiveWindow()) return;
-  // Losing activation closes the window, unless a menu or Polish holds it.
-  // Looked at again after the event, so a window briefly passing focus on
-  // its way (a menu popping up) does not count.
+  // Losing activation closes the window, unless a menu or Polish holds it
+  // at that moment. Looked at once more after the event, so activation that
+  // only passes through (a popup on its way) does not count.
+  if (closing_ || polishing_ || menu_open_) return;
   QTimer::singleShot(0, this, [this] {
     if (!isActiveWindow() && !closing_ && !polishing_ && !menu_open_) close_window();
   });
@@ -440,9 +441,9 @@ void HistoryWindow::render() {
   const auto shown = visible();
   if (loading_) {
     outer->addStretch();
-    auto* spinner = icon::icon_element("loader-circle", 16);
-    spinner->setObjectName("history-loading");
-    outer->addWidget(spinner, 0, Qt::AlignHCenter);
+    auto* loading = spinner(16);
+    loading->setObjectName("history-loading");
+    outer->addWidget(loading, 0, Qt::AlignHCenter);
     outer->addWidget(text_label("Loading recent captures…", 14), 0, Qt::AlignHCenter);
     outer->addStretch();
   } else if (items_.empty()) {

@@ -88,6 +88,9 @@ class HistoryWindow : public QWidget {
   void toggle_layout();
   void move_selection(long step);
   void set_hovered(const std::string& id, bool entered);
+  // The context menu of the entry at a position (not shown yet), or null.
+  QMenu* item_menu(std::size_t position);
+  // Pops it up; the window holds still (keys, losing activation) while it is open.
   void show_item_menu(std::size_t position, const QPoint& global);
 
   // State, for the views and tests.
