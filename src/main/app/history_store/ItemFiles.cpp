@@ -12,7 +12,9 @@
 
 #include "app/history_store/HistoryFile.h"
 #include "app/video/project/ProjectPaths.h"
+#include "common/crypto/Bytes.h"
 #include "common/crypto/Digest.h"
+#include "common/encoding/Hex.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::history_store {
@@ -24,10 +26,7 @@ std::string error_text(int err) { return fmt::format("{} (os error {})", std::ge
 
 std::string thumbnail_stem(std::string_view original_path) {
   std::string text = text::sanitize_utf8(original_path);
-  auto digest = crypto::md5(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  std::string hex;
-  for (auto byte : digest) hex += fmt::format("{:02x}", byte);
-  return hex;
+  return encoding::hex_lower(crypto::md5(crypto::bytes_of(text)));
 }
 
 // "Exists" follows links, as the deletions below do.
