@@ -1,12 +1,17 @@
 #include "app/windows/history/EntryView.h"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include "app/theme/ThemeProvider.h"
 #include "app/ui/icon/Icon.h"
@@ -36,6 +41,15 @@ QWidget* feature_icons(const HistoryItem& item, const std::optional<ThumbnailEnt
 
 }  // namespace
 
+icon::Icon* spinner(int size, QWidget* parent) {
+  auto* icon = icon::icon_element("loader2", size, parent);
+  auto* timer = new QTimer(icon);
+  QObject::connect(timer, &QTimer::timeout, icon,
+                   [icon] { icon->set_rotation(std::fmod(icon->rotation() + 1.0F / 12, 1.0F)); });
+  timer->start(kSpinnerStepMs);
+  return icon;
+}
+
 ThumbnailBox::ThumbnailBox(const HistoryItem& item, const std::optional<ThumbnailEntry>& thumbnail, QSize size,
                            bool card, QWidget* parent)
     : QWidget(parent),
@@ -46,16 +60,19 @@ ThumbnailBox::ThumbnailBox(const HistoryItem& item, const std::optional<Thumbnai
   setObjectName(with_id("history-row-thumb", item.id));
   if (thumbnail && thumbnail->path) image_ = QImage(QString::fromStdString(thumbnail->path->string()));
   if (pending_) {
-    auto* spinner = icon::icon_element("loader-circle", size.width() <= 80 ? 12 : 16, this);
-    spinner->setObjectName(with_id("history-spinner", item.id));
-    spinner->move((size.width() - spinner->width()) / 2, (size.height() - spinner->height()) / 2);
+    auto* turning = spinner(size.width() <= 80 ? 12 : 16, this);
+    turning->setObjectName(with_id("history-spinner", item.id));
+    turning->move((size.width() - turning->width()) / 2, (size.height() - turning->height()) / 2);
   } else if (image_.isNull()) {
     auto* text = new QLabel("No preview", this);
     QFont font = text->font();
     font.setPixelSize(12);
     text->setFont(font);
     text->adjustSize();
-    text->move((size.width() - text->width()) / 2, (size.height() - text->height()) / 2);
+    // Below the play disc of a recording, else centred.
+    const int disc = card ? 40 : 24;
+    const int y = video_ ? (size.height() + disc) / 2 + 2 : (size.height() - text->height()) / 2;
+    text->move((size.width() - text->width()) / 2, std::min(y, std::max(size.height() - text->height(), 0)));
   }
 }
 
@@ -130,6 +147,7 @@ EntryView::EntryView(HistoryWindow& window, const HistoryItem& item, std::size_t
     auto* remove = primitives::small_icon_button(provider, row ? "history-row-delete" : "history-delete", "trash-2", actions);
     remove->setToolTip("Delete");
     QObject::connect(remove, &QAbstractButton::clicked, this, [this] { window_.delete_item(position_); });
+    for (QWidget* button : actions->findChildren<QAbstractButton*>()) button->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(reveal);
     layout->addWidget(remove);
     actions->hide();

@@ -10,10 +10,18 @@
 #include "app/history_store/HistoryItem.h"
 #include "app/windows/history/Thumbnails.h"
 
+namespace marvokel::icon {
+class Icon;
+}
+
 namespace marvokel::history_window {
 
 using history_store::HistoryItem;
 class HistoryWindow;
+
+// A turning loader icon, one step every `kSpinnerStepMs`.
+inline constexpr int kSpinnerStepMs = 80;
+icon::Icon* spinner(int size, QWidget* parent = nullptr);
 
 // How one entry is drawn: a list row or a grid card, and its sizes.
 struct EntryShape {
