@@ -30,6 +30,8 @@ void CapturePreviewWindow::copy_image(std::uint64_t id, bool polish) {
         std::any_of(wallpaper.presets.begin(), wallpaper.presets.end(),
                     [&](const auto& preset) { return preset.id == *wallpaper.default_preset_id; });
     if (!has_preset) return;
+    const PreviewCard* c = card(id);
+    if (!c || c->is_recording || !c->live() || c->busy()) return;
     // Composing onto a wallpaper preset needs the export composition.
     notification::notify("Copy failed", "copying with a wallpaper preset is not available in this build");
     return;
