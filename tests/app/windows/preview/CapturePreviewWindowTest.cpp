@@ -4,7 +4,9 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
@@ -459,6 +461,54 @@ TEST(PreviewScrolling, OnAShortWindowTheColumnScrollsAndCardsOutOfSightDoNotLeav
   EXPECT_EQ(window.card_rect(newest)->top(), slot_top(0));
   EXPECT_FALSE(window.card(newest)->out_of_view);
   ASSERT_TRUE(test::run_until([&] { return window.card(newest)->generation->load() > hidden_generation; }));
+}
+
+}  // namespace
+}  // namespace marvokel::preview
+
+namespace marvokel::preview {
+namespace {
+
+void send_key(QWidget& window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QCoreApplication::sendEvent(&window, &press);
+}
+
+TEST(PreviewKeyboard, TabWalksTheControlsOfTheActivePreviewAndReturnPressesOne) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  CapturePreviewWindow::open(app.context, app.image("a.png"));
+  CapturePreviewWindow::open(app.context, app.image("b.png"));
+  auto& window = open_window();
+  const auto first = window.cards()[0].id;
+  const auto second = window.cards()[1].id;
+
+  send_key(window, Qt::Key_Tab);
+  EXPECT_FALSE(window.keyboard_focus()) << "not while another window is active";
+
+  window.activateWindow();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(test::run_until([&] { return window.isActiveWindow(); }));
+  send_key(window, Qt::Key_Tab);
+  EXPECT_TRUE(window.keyboard_focus());
+  EXPECT_EQ(window.focused_control(), std::make_pair(first, std::string("preview-close")));
+  send_key(window, Qt::Key_Tab);
+  EXPECT_EQ(window.focused_control(), std::make_pair(first, std::string("preview-delete")));
+  send_key(window, Qt::Key_Backtab, Qt::ShiftModifier);
+  send_key(window, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(window.focused_control(), std::make_pair(second, std::string("preview-upload"))) << "wraps to the end";
+
+  // Return presses the focused control: back to the first card's close button.
+  send_key(window, Qt::Key_Tab);
+  EXPECT_EQ(window.focused_control(), std::make_pair(first, std::string("preview-close")));
+  send_key(window, Qt::Key_Return);
+  EXPECT_EQ(window.card(first)->phase, CardPhase::Leaving);
+
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), window.mapToGlobal(QPointF(1, 1)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &press);
+  EXPECT_FALSE(window.keyboard_focus());
+  EXPECT_FALSE(window.focused_control());
 }
 
 }  // namespace

@@ -2,13 +2,11 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFuture>
 #include <QMenu>
 #include <QTimer>
 #include <QScreen>
 #include <QToolTip>
 #include <QWindow>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -21,6 +19,7 @@
 #include "app/system/memory/IdleReclaim.h"
 #include "app/system/native/NativeWindow.h"
 #include "app/system/native/Screens.h"
+#include "app/windows/preview/BackgroundJob.h"
 #include "app/windows/registry/WindowRegistry.h"
 
 namespace marvokel::preview {
@@ -125,6 +124,7 @@ CapturePreviewWindow::CapturePreviewWindow(state::AppContext& app, PreviewCard f
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TranslucentBackground);
   setMouseTracking(true);
+  setFocusPolicy(Qt::ClickFocus);
   setWindowTitle(QStringLiteral("Marvokel capture preview"));
   frame_timer_ = new QTimer(this);
   frame_timer_->setInterval(kFrameInterval);
@@ -272,14 +272,19 @@ void CapturePreviewWindow::load_thumbnail(std::uint64_t id) {
     if (!target || !target->live() || target->is_recording || target->path != path || !target->thumbnail_loading ||
         target->load_counter != counter)
       return;  // the permit goes back as it is dropped
-    QtConcurrent::run([path] {
-      auto picture = load_card_picture(path);
-      memory::trim_malloc_heap();
-      return picture;
-    }).then(QCoreApplication::instance(), [id, counter, permit](std::optional<CardPicture> picture) {
-      if (auto* open = find_open()) open->set_card_picture(id, counter, std::move(picture));
-      static_cast<void>(permit);  // released here, after the picture is on its card
-    });
+    // The permit must go back on the UI thread: the UI step empties this slot,
+    // whatever thread drops the last copy of the step afterwards.
+    auto held = std::make_shared<std::shared_ptr<ThumbnailGate::Permit>>(std::move(permit));
+    run_in_background(
+        [path] {
+          auto picture = load_card_picture(path);
+          memory::trim_malloc_heap();
+          return picture;
+        },
+        [id, counter, held](const std::optional<CardPicture>& picture) {
+          if (auto* open = find_open()) open->set_card_picture(id, counter, picture);
+          held->reset();
+        });
   });
 }
 

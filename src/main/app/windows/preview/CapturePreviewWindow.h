@@ -120,6 +120,9 @@ class CapturePreviewWindow : public QWidget {
   const PreviewCard* card(std::uint64_t id) const;
   bool occluded() const;
   bool window_hovered() const { return window_hovered_; }
+  bool keyboard_focus() const { return keyboard_focus_; }
+  // The control Tab has moved to, as (card id, control id).
+  const std::optional<std::pair<std::uint64_t, std::string>>& focused_control() const { return focused_control_; }
   PreviewCorner corner() const;
   // The card's rectangle in window coordinates at the current layout; none
   // before its first layout.
@@ -140,6 +143,8 @@ class CapturePreviewWindow : public QWidget {
   void leaveEvent(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   PreviewCard* find_card(std::uint64_t id);
@@ -162,6 +167,7 @@ class CapturePreviewWindow : public QWidget {
   void finish_transfer(std::uint64_t id, std::optional<std::string> error, bool cancelled, std::string_view failure_title);
   void start_drag(std::uint64_t id);
   bool display_menu_open_for(std::uint64_t id) const;
+  void move_focus(bool backwards);
   void close_display_menu();
 
   state::AppContext& app_;
@@ -170,7 +176,9 @@ class CapturePreviewWindow : public QWidget {
   QPointF scroll_;               // offset of the visible part of the column
   bool scroll_at_end_ = false;   // the offset sat at the far end at the last layout
   bool window_hovered_ = false;
-  bool keyboard_focus_ = false;  // set by Tab once keyboard navigation exists; read by the auto-dismiss rule
+  bool keyboard_focus_ = false;  // Tab turned keyboard navigation on; a mouse press turns it off
+  bool focus_backwards_ = false;  // Shift was held at the last Tab
+  std::optional<std::pair<std::uint64_t, std::string>> focused_control_;  // (card id, control id)
   bool last_exposed_ = false;
   bool several_displays_ = false;  // the display button shows; refreshed at each placement
   std::optional<std::uint64_t> hovered_card_;

@@ -1,9 +1,6 @@
 // What the buttons of a card do. Each action checks its guard and sets its
 // busy flag in one step on the UI thread, so a double press never starts it
 // twice; slow work runs on the pool and comes back to the window.
-#include <QCoreApplication>
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <fmt/format.h>
 
@@ -17,6 +14,7 @@
 #include "app/system/Desktop.h"
 #include "app/system/Notification.h"
 #include "app/system/memory/IdleReclaim.h"
+#include "app/windows/preview/BackgroundJob.h"
 #include "app/windows/preview/CapturePreviewWindow.h"
 #include "app/windows/preview/ClipboardImage.h"
 
@@ -32,6 +30,8 @@ void CapturePreviewWindow::copy_image(std::uint64_t id, bool polish) {
         std::any_of(wallpaper.presets.begin(), wallpaper.presets.end(),
                     [&](const auto& preset) { return preset.id == *wallpaper.default_preset_id; });
     if (!has_preset) return;
+    const PreviewCard* c = card(id);
+    if (!c || c->is_recording || !c->live() || c->busy()) return;
     // Composing onto a wallpaper preset needs the export composition.
     notification::notify("Copy failed", "copying with a wallpaper preset is not available in this build");
     return;
@@ -41,21 +41,23 @@ void CapturePreviewWindow::copy_image(std::uint64_t id, bool polish) {
   if (!c || c->is_recording || !c->live() || c->busy()) return;
   c->copying = true;
   request_frame();
-  QtConcurrent::run([path = c->path] { return clipboard_png(path); })
-      .then(this, [this, id](std::expected<QByteArray, std::string> png) {
-        PreviewCard* done = find_card(id);
-        if (!done) return;
-        done->copying = false;
-        if (!done->live()) return;
-        if (!png) {
-          notification::notify("Copy failed", png.error());
-          request_frame();
-          return;
-        }
-        clipboard::write_image(*png, "image/png");
-        memory::trim_malloc_heap();
-        dismiss_card(id, true);
-      });
+  run_in_background([path = c->path] { return clipboard_png(path); },
+                    [id](const std::expected<QByteArray, std::string>& png) {
+                      // Reported from inside the window: nothing when it or the card is gone.
+                      auto* window = find_open();
+                      PreviewCard* done = window ? window->find_card(id) : nullptr;
+                      if (!done) return;
+                      done->copying = false;
+                      if (!done->live()) return;
+                      if (!png) {
+                        notification::notify("Copy failed", png.error());
+                        window->request_frame();
+                        return;
+                      }
+                      clipboard::write_image(*png, "image/png");
+                      memory::trim_malloc_heap();
+                      window->dismiss_card(id, true);
+                    });
 }
 
 void CapturePreviewWindow::copy_video(std::uint64_t id) {
@@ -121,9 +123,9 @@ void CapturePreviewWindow::delete_capture(std::uint64_t id) {
   request_frame();
   const bool recording = c->is_recording;
   const auto kind = recording ? history_store::HistoryItemKind::Video : history_store::HistoryItemKind::Screenshot;
-  QtConcurrent::run([dir = config::config_dir(), path = c->path, kind] {
+  run_in_background([dir = config::config_dir(), path = c->path, kind] {
     return history_store::remove_path(dir, path, kind);
-  }).then(QCoreApplication::instance(), [id, recording](history_store::HistoryDeleteOutcome outcome) {
+  }, [id, recording](const history_store::HistoryDeleteOutcome& outcome) {
     // The toast goes out even when the preview closed meanwhile.
     if (auto toast = delete_toast(outcome, recording)) notification::notify(toast->first, toast->second);
     auto* window = find_open();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -127,7 +128,12 @@ void CapturePreviewWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CapturePreviewWindow::mousePressEvent(QMouseEvent* event) {
-  keyboard_focus_ = false;
+  if (keyboard_focus_ || focused_control_) {
+    keyboard_focus_ = false;
+    focus_backwards_ = false;
+    focused_control_.reset();
+    update();
+  }
   const auto id = card_at(event->position());
   if (!id || event->button() != Qt::LeftButton) return;
   const auto box = card_rect(*id);
@@ -154,6 +160,69 @@ void CapturePreviewWindow::mouseDoubleClickEvent(QMouseEvent* event) {
   const auto box = card_rect(*id);
   if (control_at(controls_of(*card(*id)), event->position() - box->topLeft())) return;
   edit_capture(*id);
+}
+
+bool CapturePreviewWindow::event(QEvent* event) {
+  // Tab and Shift+Tab walk the card controls instead of the widget chain.
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+      QToolTip::hideText();
+      const bool backwards = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+      const bool menu_open = display_menu_ && display_menu_->isVisible();
+      if (!keyboard_focus_ && isActiveWindow() && !menu_open) {
+        keyboard_focus_ = true;
+        focus_backwards_ = backwards;
+      }
+      if (keyboard_focus_) {
+        move_focus(backwards);
+        key->accept();
+        return true;
+      }
+    }
+  }
+  return QWidget::event(event);
+}
+
+void CapturePreviewWindow::keyPressEvent(QKeyEvent* event) {
+  const bool activate = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                        event->key() == Qt::Key_Space;
+  if (activate && keyboard_focus_ && focused_control_) {
+    const auto [id, control] = *focused_control_;
+    press_control(id, control);
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void CapturePreviewWindow::move_focus(bool backwards) {
+  // Every control of the live cards, in card order.
+  std::vector<std::pair<std::uint64_t, std::string>> order;
+  for (const auto& c : cards_)
+    if (c.live())
+      for (const auto& control : controls_of(c)) order.emplace_back(c.id, control.id);
+  if (order.empty()) {
+    focused_control_.reset();
+    return;
+  }
+  auto at = focused_control_ ? std::find(order.begin(), order.end(), *focused_control_) : order.end();
+  if (at == order.end()) {
+    at = backwards ? order.end() - 1 : order.begin();
+  } else if (backwards) {
+    at = at == order.begin() ? order.end() - 1 : at - 1;
+  } else {
+    at = at + 1 == order.end() ? order.begin() : at + 1;
+  }
+  focused_control_ = *at;
+  // Reveal the focused card when the column scrolls.
+  if (const auto box = card_rect(at->first); box && scrolling()) {
+    if (box->top() < 0) scroll_.ry() += box->top();
+    else if (box->bottom() > height()) scroll_.ry() += box->bottom() - height();
+    clamp_scroll();
+    track_visibility();
+  }
+  request_frame();
 }
 
 void CapturePreviewWindow::wheelEvent(QWheelEvent* event) {

@@ -105,10 +105,11 @@ void CapturePreviewWindow::paintEvent(QPaintEvent*) {
       draw_icon(painter, c.is_recording ? "film" : "image", *box, 28);
     }
 
-    if (c.emphasis > 0) {
+    const bool focus_here = keyboard_focus_ && focused_control_ && focused_control_->first == c.id;
+    if (c.emphasis > 0 || focus_here) {
       painter.fillRect(*box, QColor(0, 0, 0, static_cast<int>(60 * c.emphasis)));
       painter.save();
-      painter.setOpacity(opacity * c.emphasis);
+      painter.setOpacity(opacity * (focus_here ? 1.0 : c.emphasis));
       for (const auto& control : controls_of(c)) {
         const QRectF r = control.rect.translated(box->topLeft());
         const bool hot = hovered_card_ == c.id && hovered_control_ == control.id;
@@ -126,6 +127,12 @@ void CapturePreviewWindow::paintEvent(QPaintEvent*) {
                                                          .count())
                                                : 0;
           draw_icon(painter, control.spinner ? "loader2" : control.icon, r, kIconSize, turns);
+        }
+        if (focus_here && focused_control_->second == control.id) {
+          painter.setBrush(Qt::NoBrush);
+          painter.setPen(QPen(QColor(0x3b, 0x82, 0xf6), 2));
+          const double radius = control.kind == ControlKind::Pill ? r.height() / 2 + 2 : 8;
+          painter.drawRoundedRect(r.adjusted(-2, -2, 2, 2), radius, radius);
         }
       }
       painter.restore();
