@@ -19,6 +19,7 @@
 #include "app/history_store/HistoryStore.h"
 
 #include "app/main/CommandLine.h"
+#include "support/HttpRecorder.h"
 #include "app/windows/registry/WindowRegistry.h"
 #include "app/windows/preview/PreviewTestApp.h"
 
@@ -265,6 +266,42 @@ TEST(CapturePreview, AFailedCopyLeavesTheCardUsable) {
   window.press_control(id, "preview-copy");
   ASSERT_TRUE(test::run_until([&] { return !window.card(id)->copying; }));
   EXPECT_EQ(window.card(id)->phase, CardPhase::Live);
+}
+
+// Upload goes to the cloud storage of the settings: the link lands on the
+// clipboard and the card leaves after its done check; a refused upload leaves
+// the card as it was.
+TEST(CapturePreview, UploadPutsTheLinkOnTheClipboardOrLeavesTheCardUsable) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  test::DirectLocalRequests direct;
+  test::HttpRecorder server({.status = 200, .body = "https://files.example/shot.png\n"});
+  const auto path = app.image("shot.png", {32, 24});
+  CapturePreviewWindow::open(app.context, path);
+  auto& window = open_window();
+  const auto id = window.cards().front().id;
+
+  window.press_control(id, "preview-upload");
+  ASSERT_TRUE(test::run_until([&] { return !window.card(id)->transfer_busy; }));
+  EXPECT_FALSE(window.card(id)->done_since) << "uploading is turned off: no done check";
+  EXPECT_EQ(window.card(id)->phase, CardPhase::Live);
+
+  app.store().update([&](config::SettingsConfig& s) {
+    s.cloud.enabled = true;
+    s.cloud.active_provider = "rest";
+    s.cloud.rest.url = server.base_url() + "/upload";
+    s.cloud.rest.response_is_plain_text = true;
+    s.cloud.rest.response_url_path = "";
+  });
+  QGuiApplication::clipboard()->clear();
+  window.press_control(id, "preview-upload");
+  EXPECT_TRUE(window.card(id)->transfer_busy);
+  ASSERT_TRUE(test::run_until([&] { return window.card(id)->done_since.has_value(); }));
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "https://files.example/shot.png");
+  const auto request = server.next_request();
+  EXPECT_EQ(request.at("method"), "POST");
+  EXPECT_EQ(request.at("path"), "/upload");
+  ASSERT_TRUE(test::run_until([&] { return !window.card(id) || window.card(id)->phase == CardPhase::Leaving; }));
 }
 
 TEST(CapturePreview, EditHandsTheFileToTheEditorAndADoubleClickDoesTheSame) {

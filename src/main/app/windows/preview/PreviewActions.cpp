@@ -2,11 +2,14 @@
 // busy flag in one step on the UI thread, so a double press never starts it
 // twice; slow work runs on the pool and comes back to the window.
 
+#include <QTimer>
+
 #include <fmt/format.h>
 
 #include "app/config/SettingsHandle.h"
 #include "app/config/ConfigDir.h"
 #include "app/config/SettingsStore.h"
+#include "app/cloud/upload/Upload.h"
 #include "app/history_store/HistoryStore.h"
 #include "app/intents/ShellActions.h"
 #include "app/state/AppContext.h"
@@ -162,11 +165,28 @@ void CapturePreviewWindow::show_in_folder(std::uint64_t id) {
 void CapturePreviewWindow::upload_capture(std::uint64_t id) {
   PreviewCard* c = find_card(id);
   if (!c || c->transfer_busy || c->deleting || c->copying || c->done_since) return;
+  const auto settings = state::handles(app_).settings;
+  if (!settings) return;
   c->transfer_busy = true;
   c->generation->fetch_add(1);
   request_frame();
-  // Cloud upload is not part of this build: the upload fails as one would.
-  finish_transfer(id, std::string("cloud upload is not available in this build"), false, "Upload failed");
+  run_in_background([cloud = settings->store()->snapshot().cloud, path = c->path] {
+                      return upload::upload_if_enabled(cloud, path);
+                    },
+                    [id](const upload::UploadResult& link) {
+                      auto* window = find_open();
+                      PreviewCard* done = window ? window->find_card(id) : nullptr;
+                      if (!done) return;
+                      if (!link) return window->finish_transfer(id, link.error(), false, "Upload failed");
+                      done->transfer_busy = false;
+                      done->done_since = Clock::now();
+                      window->request_frame();
+                      clipboard::write_text(*link);
+                      notification::notify_upload();
+                      QTimer::singleShot(kDoneDismissDelay, window, [id] {
+                        if (auto* open = find_open(); open && open->find_card(id)) open->dismiss_card(id, true);
+                      });
+                    });
 }
 
 }  // namespace marvokel::preview
