@@ -200,7 +200,7 @@ TEST_F(HistoryWindowTest, EmptyStatesByFilterAndAMissingFileShowsNoPreview) {
   EXPECT_TRUE(shows_text(w, "No preview"));
 }
 
-TEST_F(HistoryWindowTest, OpeningAgainClosesAndGeometryComesBack) {
+TEST_F(HistoryWindowTest, OpeningAgainClosesAndTheNextOpenIsPlacedAtItsAnchor) {
   store({item("a", screenshot("a.png", Qt::green), HistoryItemKind::Screenshot, 0)});
   HistoryWindow& w = open_loaded(QRectF(800, 0, 20, 20));
   EXPECT_EQ(w.geometry(), QRect(610, 28, 400, 500));
@@ -213,8 +213,7 @@ TEST_F(HistoryWindowTest, OpeningAgainClosesAndGeometryComesBack) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   HistoryWindow& again = open_loaded(QRectF(800, 0, 20, 20));
-  EXPECT_EQ(again.geometry(), QRect(120, 140, 520, 610));
-  EXPECT_TRUE(fs::exists(config() / "window-state.json"));
+  EXPECT_EQ(again.geometry(), QRect(610, 28, 400, 500));
 }
 
 TEST_F(HistoryWindowTest, KeysMoveOpenAndDelete) {

@@ -27,7 +27,6 @@
 #include "app/ui/primitives/Button.h"
 #include "app/windows/history/EntryView.h"
 #include "app/windows/registry/WindowRegistry.h"
-#include "app/windows/registry/WindowSizes.h"
 
 namespace marvokel::history_window {
 namespace {
@@ -82,17 +81,7 @@ void HistoryWindow::open(std::optional<QRectF> anchor, HistoryServices services)
   }
   auto* window = new HistoryWindow(std::move(services));
   const std::vector<QRect> displays = window->services_.displays ? window->services_.displays() : std::vector<QRect>{};
-  std::optional<QRect> geometry;
-  // The last geometry, when it still shows on a display; else the default place.
-  auto stored = registry::load_window_size(kHistoryWindowKey);
-  auto corner = registry::load_window_position(kHistoryWindowKey);
-  if (stored && corner) {
-    QRect last(static_cast<int>(std::lround(corner->x)), static_cast<int>(std::lround(corner->y)),
-               static_cast<int>(std::lround(stored->width)), static_cast<int>(std::lround(stored->height)));
-    for (const auto& d : displays)
-      if (d.intersects(last)) geometry = last;
-  }
-  if (!geometry) geometry = placement(displays, anchor);
+  const std::optional<QRect> geometry = placement(displays, anchor);
   if (geometry) {
     window->setGeometry(*geometry);
   } else {
@@ -227,9 +216,6 @@ void HistoryWindow::close_window() {
   thumbnails_.clear();
   if (auto handle = registry::window_handle(registry::WindowKind::History); handle && handle->window() == this)
     registry::remove_window(registry::WindowKind::History);
-  const QRect frame = geometry();
-  registry::save_window_geometry(kHistoryWindowKey, static_cast<float>(frame.x()), static_cast<float>(frame.y()),
-                                 static_cast<float>(frame.width()), static_cast<float>(frame.height()));
   memory::trim_malloc_heap();
   hide();
   deleteLater();

@@ -58,9 +58,6 @@ struct HistoryServices {
   std::function<std::vector<QRect>()> displays;
 };
 
-// The window-state.json key of the history window's geometry.
-inline constexpr std::string_view kHistoryWindowKey = "history";
-
 // The list of past captures: a grid of cards or a list of rows with
 // thumbnails, a filter, a sort order, keyboard navigation and per-entry
 // actions. One at a time; UI thread only.
@@ -72,7 +69,7 @@ class HistoryWindow : public QWidget {
   static void open(std::optional<QRectF> anchor, HistoryServices services);
 
   // The one way the window closes: cancels its jobs, forgets its
-  // thumbnails, leaves the registry, remembers its geometry.
+  // thumbnails, leaves the registry.
   void close_window();
 
   // Actions on the entry at a position of the visible list.
