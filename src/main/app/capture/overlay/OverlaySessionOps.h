@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace marvokel::state {
+struct AppContext;
+}
+
+// The overlay session's operations: which overlay windows are open, which
+// frozen-screen generation they hold, and ending the session. UI thread only.
+namespace marvokel::capture {
+
+class AreaOverlay;
+
+// Incremented whenever a session's windows are taken; results of
+// asynchronous work compare it to drop stale work.
+std::uint64_t session_number(const state::AppContext& context);
+
+// The overlay windows of the current session, in opening order (gone ones
+// left out).
+std::vector<AreaOverlay*> session_overlays(const state::AppContext& context);
+
+// The native window numbers of the session's overlays, `first` first; none
+// when one cannot be read.
+std::optional<std::vector<std::int64_t>> excluded_window_ids(const state::AppContext& context, AreaOverlay* first);
+
+// Ends the session: the windows close on the next UI turn (parked for
+// reuse), the desktop-icon hold goes back and the frozen screen they held is
+// released.
+void end_session(state::AppContext& context);
+// Ends the session closing its windows at once and starts no release;
+// answers the generation it held (none when 0).
+std::optional<std::uint64_t> take_overlay_session(state::AppContext& context);
+// On the window where the user cancels: hidden at once, the others closed,
+// the session ended.
+void cancel_selection(state::AppContext& context, AreaOverlay* window);
+
+// Release owed: set, the larger generation winning; 0 is ignored.
+void record_generation(state::AppContext& context, std::uint64_t generation);
+// Windows holding a generation up to `generation` stop holding it; the
+// release owed for exactly it is cleared.
+void forget_window(state::AppContext& context, std::uint64_t generation);
+std::uint64_t largest_held_generation(const state::AppContext& context);
+// Releases the frozen screen of `generation` (unless 0) in the background.
+void release_generation_later(state::AppContext& context, std::uint64_t generation);
+// Shows every session window holding `generation`.
+void reveal_generation_windows(state::AppContext& context, std::uint64_t generation);
+// When the session is still `number` and owes exactly `generation`, clears it.
+void forget_owed_generation(state::AppContext& context, std::uint64_t generation, std::uint64_t number);
+
+}  // namespace marvokel::capture
