@@ -22,6 +22,8 @@ void hand_over_window(state::AppContext&, WindowSelection selection) {
 
 void cancel_pending_selection(state::AppContext&) {}
 
+bool selection_pending(const state::AppContext&) { return false; }
+
 void release_generation_later(state::AppContext&, std::uint64_t generation) {
   if (generation == 0) return;
   intents::log_unavailable(fmt::format("releasing the frozen screen of generation {}", generation));

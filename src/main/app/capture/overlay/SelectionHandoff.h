@@ -49,5 +49,7 @@ void hand_over_area(state::AppContext& context, AreaSelection selection);
 void hand_over_window(state::AppContext& context, WindowSelection selection);
 // The coordinator's pending editor selection is cancelled.
 void cancel_pending_selection(state::AppContext& context);
+// The coordinator waits for an editor selection.
+bool selection_pending(const state::AppContext& context);
 
 }  // namespace marvokel::capture
