@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "app/capture/Coordinator.h"
+#include "app/capture/FreezeRequests.h"
 #include "app/capture/overlay/AreaOverlay.h"
 #include "app/capture/overlay/OverlaySessionOps.h"
 #include "app/config/SettingsConfig.h"
@@ -39,17 +41,18 @@
 namespace marvokel::app {
 namespace {
 
-void start_daemon(const std::shared_ptr<daemon::DaemonClient>& client, bool file_argument) {
-  if (!file_argument) {
-    client->start_logged();
-    return;
-  }
+// True when the daemon started during the launch (the freeze prewarm can go
+// out at once); false when it starts in the background and prewarms itself.
+bool start_daemon(state::AppContext& context, const std::shared_ptr<daemon::DaemonClient>& client,
+                  bool file_argument) {
+  if (!file_argument) return client->start_logged();
   // The file opens at once; the daemon becomes ready meanwhile.
-  QThreadPool::globalInstance()->start([client] {
-    if (client->start_logged()) {
-      // The capture overlay is prewarmed here once the capture workflow exists.
-    }
+  QThreadPool::globalInstance()->start([&context, client] {
+    if (!client->start_logged()) return;
+    QMetaObject::invokeMethod(context.continuations.get(), [&context] { capture::prewarm_freeze_on_launch(context); },
+                              Qt::QueuedConnection);
   });
+  return false;
 }
 
 void register_ui_fonts() {
@@ -156,9 +159,9 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   auto settings = std::make_shared<config::SettingsHandle>(std::move(*loaded));
 
   auto client = create_daemon_client(settings, context.desktop_icons, daemon::resolve_daemon_path());
-  start_daemon(client, file_argument);
-
-  // The capture coordinator is created here once the capture workflow exists.
+  context.app_state = state::AppState{client, settings};  // UpdateState starts empty
+  const bool daemon_started = start_daemon(context, client, file_argument);
+  capture::install_coordinator(context);
   tooltip::service().set_daemon(client, [weak = std::weak_ptr(settings)] {
     const auto handle = weak.lock();
     const std::string mode = handle ? handle->store()->snapshot().appearance.mode : std::string();
@@ -166,7 +169,6 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   });
   context.tooltip_window_closed = main::watch_window_closes(tooltip::clear_for_closed_window);
   // The recording control's daemon event listener is registered here once it exists.
-  context.app_state = state::AppState{client, settings};  // UpdateState starts empty
 
   const config::SettingsConfig current = settings->store()->snapshot();
   const std::uint8_t appearance = theme::system_is_dark(theme::parse_mode(current.appearance.mode));
@@ -174,8 +176,8 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   context.theme.init_provider();
   theme::install(context.theme, appearance, current.appearance.theme);
 
-  // Editor and overlay key bindings, and (without a file argument) the
-  // capture prewarm, come here with the editor and the capture workflow.
+  // Editor key bindings come here with the editor; the overlay handles Escape itself.
+  if (daemon_started) capture::prewarm_freeze_on_launch(context);
 
   startup::sync_launch_at_login(current.general.start_on_login);
 

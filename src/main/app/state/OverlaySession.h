@@ -36,17 +36,17 @@ struct OverlaySession {
   // the next capture. The idle reclaim closes and deletes the ones it takes
   // from here.
   std::vector<QPointer<QWidget>> prewarmed_windows;
-
-  // The generation whose frozen screen must still be released; the larger wins.
+  // Increased whenever a session's windows are taken for closing; results
+  // that come back later compare it and are dropped when it moved on.
+  std::uint64_t session_number = 0;
+  // The capture generation whose frozen screen must still be released; the
+  // larger generation wins when set again.
   std::optional<std::uint64_t> release_owed;
+  // The current capture's hold on the hidden desktop icons.
+  std::shared_ptr<intents::DesktopIconHold> icon_hold;
   // The session number whose timer selection was already handed over.
   std::optional<std::uint64_t> timer_handoff;
   std::vector<OverlayWindowEntry> windows;
-  // The capture's hold on hidden desktop icons, until handed over with a
-  // selection or given back when the session ends without one.
-  std::shared_ptr<intents::DesktopIconHold> desktop_icon_hold;
-  // Incremented whenever a session's windows are taken.
-  std::uint64_t session_number = 0;
   // While set, a request about the overlay's target runs: presses are ignored.
   std::shared_ptr<const bool> request_in_flight;
 };

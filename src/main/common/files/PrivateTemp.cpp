@@ -14,47 +14,48 @@
 namespace marvokel::files {
 namespace {
 
-// A folder we may keep private files in: a real folder of ours that nobody
-// else can enter.
-std::expected<void, std::string> check_private(const std::filesystem::path& folder) {
+namespace fs = std::filesystem;
+
+std::string errno_text() { return std::strerror(errno); }
+
+// `folder` exists as this user's own directory that nobody else may enter.
+std::expected<void, std::string> check_private(const fs::path& folder) {
   struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) return std::unexpected(fmt::format("{}: {}", folder.string(), std::strerror(errno)));
-  if (!S_ISDIR(info.st_mode)) return std::unexpected(fmt::format("{} is not a folder", folder.string()));
+  if (::lstat(folder.c_str(), &info) != 0) return std::unexpected(fmt::format("{}: {}", folder.string(), errno_text()));
+  if (!S_ISDIR(info.st_mode)) return std::unexpected(fmt::format("{} is not a directory", folder.string()));
   if (info.st_uid != ::geteuid()) return std::unexpected(fmt::format("{} belongs to another user", folder.string()));
-  if ((info.st_mode & 0077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
-    return std::unexpected(fmt::format("{}: {}", folder.string(), std::strerror(errno)));
+  if ((info.st_mode & 077) != 0) return std::unexpected(fmt::format("{} is open to other users", folder.string()));
   return {};
 }
 
-std::expected<std::filesystem::path, std::string> runtime_folder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (!runtime || *runtime != '/') return std::unexpected(std::string("no runtime folder"));
-  std::filesystem::path folder = std::filesystem::path(runtime) / "marvokel";
+std::expected<fs::path, std::string> runtime_folder(const char* runtime) {
+  const fs::path folder = fs::path(runtime) / "marvokel";
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    return std::unexpected(fmt::format("{}: {}", folder.string(), std::strerror(errno)));
-  if (auto checked = check_private(folder); !checked) return std::unexpected(checked.error());
+    return std::unexpected(fmt::format("{}: {}", folder.string(), errno_text()));
+  if (auto ok = check_private(folder); !ok) return std::unexpected(ok.error());
   return folder;
 }
 
-std::expected<std::filesystem::path, std::string> made_folder() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = fmt::format("{}/marvokel-XXXXXX", tmp && *tmp == '/' ? tmp : "/tmp");
-  if (::mkdtemp(pattern.data()) == nullptr)
-    return std::unexpected(fmt::format("{}: {}", pattern, std::strerror(errno)));
-  return std::filesystem::path(pattern);
+std::expected<fs::path, std::string> fresh_folder() {
+  std::error_code error;
+  fs::path base = fs::temp_directory_path(error);
+  if (error) base = "/tmp";
+  std::string pattern = (base / "marvokel-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(fmt::format("{}: {}", pattern, errno_text()));
+  return fs::path(pattern);
 }
 
 }  // namespace
 
-std::expected<std::filesystem::path, std::string> private_temp_dir() {
-  if (auto folder = runtime_folder()) return folder;
+std::expected<fs::path, std::string> private_temp_dir() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime) return runtime_folder(runtime);
+  // Without a runtime folder: one fresh folder for the whole process.
   static std::mutex mutex;
-  static std::optional<std::filesystem::path> made;  // once per process
+  static std::optional<fs::path> made;
   std::lock_guard lock(mutex);
-  if (made) {
-    if (auto checked = check_private(*made)) return *made;
-  }
-  auto folder = made_folder();
+  if (made && check_private(*made)) return *made;
+  auto folder = fresh_folder();
   if (folder) made = *folder;
   return folder;
 }

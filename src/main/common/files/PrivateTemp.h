@@ -6,10 +6,11 @@
 
 namespace marvokel::files {
 
-// This user's private folder for temporary files (mode 0700, owned by us,
-// not a link): "$XDG_RUNTIME_DIR/marvokel" when the runtime folder exists,
-// else a folder made once per process with mkdtemp under $TMPDIR (or /tmp).
-// /tmp is shared, so temporary files never go there directly. Any thread.
+// A folder for temporary files that only this user can enter (mode 0700):
+// "$XDG_RUNTIME_DIR/marvokel" when the runtime folder is set, else a fresh
+// "marvokel-XXXXXX" folder in the system temporary folder, made once per
+// process. An existing folder is used only when it is a real directory (not
+// a link) owned by this user with no access for others.
 std::expected<std::filesystem::path, std::string> private_temp_dir();
 
 }  // namespace marvokel::files

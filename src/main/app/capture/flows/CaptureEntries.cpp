@@ -1,12 +1,11 @@
 #include "app/capture/flows/CaptureEntries.h"
 
-#include <QMetaObject>
-#include <QThreadPool>
-
 #include <functional>
+#include <string>
 #include <utility>
 
-#include "app/capture/flows/FlowTasks.h"
+#include "app/capture/FlowTasks.h"
+#include "app/capture/SessionState.h"
 #include "app/capture/flows/ModeFlows.h"
 #include "app/capture/overlay/OverlaySessionOps.h"
 #include "app/capture/overlay/SelectionHandoff.h"
@@ -19,7 +18,12 @@ namespace {
 
 using Flow = std::function<void(state::AppContext&, CaptureModeArgs)>;
 
-bool hider_closing(const state::AppContext& context) { return context.desktop_icons->disabled(); }
+bool hider_closing(const state::AppContext& context) { return desktop_icons_closing(*context.desktop_icons); }
+
+bool freeze_setting(const state::AppContext& context) {
+  const auto settings = state::handles(context).settings;
+  return settings && settings->store()->snapshot().screenshot.freeze_screen;
+}
 
 bool desktop_icons_to_hide(state::AppContext& context) {
   const auto settings = state::handles(context).settings;
@@ -27,58 +31,42 @@ bool desktop_icons_to_hide(state::AppContext& context) {
          intents::desktop_icons_wanted(*settings->store(), *context.permissions);
 }
 
-// Hides the desktop icons in the background, then runs the flow with the
-// session holding them; a failure is the flow's notification instead.
-void hide_icons_then(state::AppContext& context, CaptureModeArgs args, Flow flow) {
-  const auto number = session_number(context);
-  if (args.previous_generation.value_or(0) != 0) record_generation(context, *args.previous_generation);
-  auto job = context.desktop_icons->register_job();
-  auto handles = state::handles(context);
-  auto hider = context.desktop_icons;
-  const state::Permissions& permissions = *context.permissions;
-  QThreadPool::globalInstance()->start([&context, handles, hider, &permissions, job, number, args,
-                                        flow = std::move(flow)]() mutable {
-    auto hidden = intents::set_desktop_icons_hidden(hider, handles.daemon, *handles.settings->store(), permissions);
-    QMetaObject::invokeMethod(
-        context.continuations.get(),
-        [&context, job, number, args, flow = std::move(flow), hidden = std::move(hidden)]() mutable {
-          if (session_number(context) != number || hider_closing(context)) {
-            // The hold goes with `hidden`, in the background: showing is a daemon request.
-            QThreadPool::globalInstance()->start([hidden = std::move(hidden), job]() mutable {
-              hidden = nullptr;
-              job->finish();
-            });
-            return;
-          }
-          if (!hidden) {
-            job->finish();
-            if (args.previous_generation.value_or(0) != 0) release_generation_later(context, *args.previous_generation);
-            notification::notify_static(args.title, hidden.error());
-            return;
-          }
-          context.overlay_session.desktop_icon_hold = std::move(*hidden);
-          job->finish();
-          flow(context, args);
-        },
-        Qt::QueuedConnection);
-  });
-}
-
-// What the area, all-in-one and screen entries decide before their flow.
+// Freezing and desktop icons as the area, all-in-one and screen entries
+// decide them: without icons to hide the flow runs at once; with them the
+// hide-icons task runs beside a freezing flow (whose freeze waits for the
+// icons), or before a flow that does not freeze.
 void run_with_icons(state::AppContext& context, CaptureModeArgs args, Flow flow) {
-  if (!desktop_icons_to_hide(context)) return flow(context, args);
-  hide_icons_then(context, args, std::move(flow));
+  if (!desktop_icons_to_hide(context)) return flow(context, std::move(args));
+  const std::uint64_t number = session_number(context);
+  record_generation(context, args.previous_generation.value_or(0));
+  const bool freezing = args.freeze_wanted && freeze_setting(context);
+  HideIconsTask task;
+  task.flow_started = freezing;
+  task.previous_generation = args.previous_generation;
+  task.title = std::string(args.title);
+  task.session = number;
+  if (freezing) {
+    auto [sender, receiver] = make_icon_hidden_signal();
+    task.icons_hidden.emplace(std::move(sender));
+    CaptureModeArgs with_signal = args;
+    with_signal.icons_hidden = std::move(receiver);
+    flow(context, std::move(with_signal));
+  } else {
+    task.start_flow = [&context, args, flow] { flow(context, args); };
+  }
+  task.icon_job = register_icon_job(*context.desktop_icons);
+  spawn_hide_icons_task(context, std::move(task));
 }
 
 CaptureModeArgs args_for(std::optional<std::uint64_t> previous, OverlayPurpose purpose) {
-  return {previous, freeze_wanted(purpose), failure_title(purpose)};
+  return {previous, freeze_wanted(purpose), failure_title(purpose), nullptr};
 }
 
 }  // namespace
 
 void begin_area_capture(state::AppContext& context, OverlayPurpose purpose) {
   if (hider_closing(context)) return;
-  if (purpose != OverlayPurpose::Editor && selection_pending(context)) return;
+  if (purpose != OverlayPurpose::EditorCapture && selection_pending(context)) return;
   const auto previous = take_overlay_session(context);
   const CaptureModeArgs args = args_for(previous, purpose);
   const auto flow = [purpose](state::AppContext& c, CaptureModeArgs a) { start_area_mode(c, a, purpose); };
@@ -90,9 +78,9 @@ void begin_window_capture(state::AppContext& context, OverlayPurpose purpose) {
   if (hider_closing(context) || selection_pending(context)) return;
   const auto previous = take_overlay_session(context);
   const bool recording = purpose == OverlayPurpose::Recording;
-  start_window_pick_mode(context, {previous, purpose == OverlayPurpose::Screenshot,
-                                   recording ? "Recording failed" : "Capture Failed"},
-                         purpose);
+  start_window_pick_mode(
+      context, {previous, purpose == OverlayPurpose::Screenshot, recording ? "Recording failed" : "Capture Failed", nullptr},
+      purpose);
 }
 
 void begin_all_in_one_capture(state::AppContext& context) {
@@ -112,7 +100,8 @@ void begin_all_in_one_capture(state::AppContext& context) {
     }
   }
   const auto previous = take_overlay_session(context);
-  const CaptureModeArgs args{previous, true, mode == AllInOneMode::Record ? "Recording failed" : "Capture Failed"};
+  const CaptureModeArgs args{previous, true, mode == AllInOneMode::Record ? "Recording failed" : "Capture Failed",
+                             nullptr};
   run_with_icons(context, args, [mode, target](state::AppContext& c, CaptureModeArgs a) {
     start_capture_mode(c, a, mode, target);
   });
@@ -128,7 +117,7 @@ void begin_screen_capture(state::AppContext& context) {
   const auto previous = take_overlay_session(context);
   if (displays.size() == 1) return capture_single_display(context, previous, displays.front());
   const CaptureDisplay fallback = displays.front();
-  run_with_icons(context, {previous, true, "Capture Failed"},
+  run_with_icons(context, {previous, true, "Capture Failed", nullptr},
                  [displays = std::move(displays), fallback](state::AppContext& c, CaptureModeArgs a) {
                    start_display_pick_mode(c, a, displays, fallback);
                  });

@@ -5,9 +5,13 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <functional>
+#include <string>
 #include <utility>
 
-#include "app/capture/flows/FlowTasks.h"
+#include "app/capture/FlowTasks.h"
+#include "app/capture/FreezeJob.h"
+#include "app/capture/SessionState.h"
 #include "app/capture/overlay/AreaOverlay.h"
 #include "app/capture/overlay/OverlaySessionOps.h"
 #include "app/capture/overlay/SelectionHandoff.h"
@@ -24,17 +28,46 @@ bool freeze_setting(const state::AppContext& context) {
   return settings && settings->store()->snapshot().screenshot.freeze_screen;
 }
 
-// The common skeleton of every mode flow.
-void run_mode_flow(state::AppContext& context, CaptureModeArgs args, Opener opener) {
-  if (context.desktop_icons->disabled()) return;
-  const bool freeze = args.freeze_wanted && freeze_setting(context);
-  if (freeze) return start_freezing_flow(context, args, std::move(opener));
+using Flow = std::function<void(state::AppContext&, CaptureModeArgs)>;
+
+// The common skeleton of every mode flow: `flow` is the flow itself, run
+// again by the tasks that wait for earlier desktop-icon work.
+void run_mode_flow(state::AppContext& context, CaptureModeArgs args, const Opener& opener, const Flow& flow) {
+  auto& hider = *context.desktop_icons;
+  if (desktop_icons_closing(hider)) return;
+  const std::uint64_t number = session_number(context);
   const std::uint64_t previous = args.previous_generation.value_or(0);
+  const auto rerun = [&context, args, flow] { flow(context, args); };
+
+  if (!pending_icon_jobs(hider).empty()) {
+    record_generation(context, previous);
+    return spawn_wait_task(context, number, rerun);
+  }
+  if (desktop_icons_restore_pending(hider)) {
+    record_generation(context, previous);
+    return spawn_restore_task(context, number, std::string(args.title), register_icon_job(hider), rerun);
+  }
+  auto hold = icon_hold_of_session(context);
+  const auto services = state::handles(context);
+  if (args.freeze_wanted && freeze_setting(context) && services.capture_generations) {
+    const std::uint64_t g = services.capture_generations->issue();
+    record_generation(context, g);
+    auto job = freeze_screen(args.previous_generation, services, g, std::move(args.icons_hidden));
+    const bool opened = opener(context, true, g);
+    spawn_freeze_follow_up(context, {std::move(job), std::string(args.title), number, g, opened,
+                                     [&context] { return take_overlay_session(context); },
+                                     [&context](std::uint64_t generation) {
+                                       reveal_generation_windows(context, generation);
+                                     }});
+    return;
+  }
+  args.icons_hidden.reset();
   if (previous != 0) {
     record_generation(context, previous);
-    return release_then_open(context, args, std::move(opener));
+    return spawn_release_task(context, {number, previous, std::string(args.title), hold,
+                                        [&context, opener] { return opener(context, false, 0); }});
   }
-  if (!opener(context, false, 0)) give_back_icon_hold(context);
+  if (!opener(context, false, 0)) give_back_icon_hold(context, hold);
 }
 
 // Displays primary first, then a window on each; counts the windows.
@@ -93,7 +126,7 @@ bool open_area_overlay(state::AppContext& context, OverlayPurpose purpose, bool 
     return AreaOverlay::open_area_window(context, display.id, display.bounds, purpose, generation, activate,
                                          stay_hidden);
   });
-  if (!opened && purpose == OverlayPurpose::Editor) {
+  if (!opened && purpose == OverlayPurpose::EditorCapture) {
     QMetaObject::invokeMethod(
         context.continuations.get(), [&context] { cancel_pending_selection(context); }, Qt::QueuedConnection);
   }
@@ -129,48 +162,84 @@ bool open_display_picker(state::AppContext& context, const std::vector<CaptureDi
 }
 
 void capture_display_directly(state::AppContext& context, const CaptureDisplay& display, bool some_opened) {
-  AreaSelection request;
-  request.display_id = display.id;
-  request.rect = geometry::global_rect(QRectF(QPointF(0, 0), display.bounds.size()), display.bounds.topLeft());
-  request.scale = display.scale;
-  request.origin_x = geometry::round_i32(display.bounds.x());
-  request.origin_y = geometry::round_i32(display.bounds.y());
-  request.frozen_frame = freeze_setting(context);
+  CaptureRequest request;
+  request.area = {geometry::round_i32(display.bounds.x()),
+                  geometry::round_i32(display.bounds.y()),
+                  geometry::round_i32(display.bounds.width()),
+                  geometry::round_i32(display.bounds.height()),
+                  display.scale,
+                  geometry::round_i32(display.bounds.x()),
+                  geometry::round_i32(display.bounds.y()),
+                  display.id};
+  const auto services = state::handles(context);
+  if (freeze_setting(context) && services.capture_generations)
+    request.frozen_frame = services.capture_generations->reserve();
   if (some_opened) {
     // Its windows were opened for nothing: close them, release what they held.
-    end_session(context);
+    if (const auto generation = take_overlay_session(context)) {
+      record_generation(context, *generation);
+      release_generation_later(context, *generation);
+    }
   }
-  QMetaObject::invokeMethod(
-      context.continuations.get(),
-      [&context, request = std::move(request)]() mutable { hand_over_area(context, std::move(request)); },
-      Qt::QueuedConnection);
+  hand_over_area(context, std::move(request));
 }
 
 void start_capture_mode(state::AppContext& context, CaptureModeArgs args, AllInOneMode mode, AllInOneTarget target) {
-  run_mode_flow(context, args, [mode, target](state::AppContext& c, bool stay_hidden, std::uint64_t generation) {
-    return open_all_in_one_overlay(c, mode, target, stay_hidden, generation);
-  });
+  run_mode_flow(
+      context, args,
+      [mode, target](state::AppContext& c, bool stay_hidden, std::uint64_t generation) {
+        return open_all_in_one_overlay(c, mode, target, stay_hidden, generation);
+      },
+      [mode, target](state::AppContext& c, CaptureModeArgs a) { start_capture_mode(c, std::move(a), mode, target); });
 }
 
 void start_display_pick_mode(state::AppContext& context, CaptureModeArgs args, std::vector<CaptureDisplay> displays,
                              CaptureDisplay fallback) {
-  run_mode_flow(context, args,
-                [displays = std::move(displays), fallback](state::AppContext& c, bool stay_hidden,
-                                                           std::uint64_t generation) {
-                  return open_display_picker(c, displays, fallback, stay_hidden, generation);
-                });
+  run_mode_flow(
+      context, args,
+      [displays, fallback](state::AppContext& c, bool stay_hidden, std::uint64_t generation) {
+        return open_display_picker(c, displays, fallback, stay_hidden, generation);
+      },
+      [displays, fallback](state::AppContext& c, CaptureModeArgs a) {
+        start_display_pick_mode(c, std::move(a), displays, fallback);
+      });
 }
 
 void start_area_mode(state::AppContext& context, CaptureModeArgs args, OverlayPurpose purpose) {
-  run_mode_flow(context, args, [purpose](state::AppContext& c, bool stay_hidden, std::uint64_t generation) {
-    return open_area_overlay(c, purpose, stay_hidden, generation);
-  });
+  run_mode_flow(
+      context, args,
+      [purpose](state::AppContext& c, bool stay_hidden, std::uint64_t generation) {
+        return open_area_overlay(c, purpose, stay_hidden, generation);
+      },
+      [purpose](state::AppContext& c, CaptureModeArgs a) { start_area_mode(c, std::move(a), purpose); });
 }
 
 void start_window_pick_mode(state::AppContext& context, CaptureModeArgs args, OverlayPurpose purpose) {
-  run_mode_flow(context, args, [purpose](state::AppContext& c, bool stay_hidden, std::uint64_t generation) {
-    return open_window_picker(c, purpose, stay_hidden, generation);
-  });
+  run_mode_flow(
+      context, args,
+      [purpose](state::AppContext& c, bool stay_hidden, std::uint64_t generation) {
+        return open_window_picker(c, purpose, stay_hidden, generation);
+      },
+      [purpose](state::AppContext& c, CaptureModeArgs a) { start_window_pick_mode(c, std::move(a), purpose); });
+}
+
+void capture_single_display(state::AppContext& context, std::optional<std::uint64_t> previous,
+                            const CaptureDisplay& display) {
+  const std::uint64_t number = session_number(context);
+  if (previous.value_or(0) != 0) {
+    record_generation(context, *previous);
+    spawn_release_task(context, {number, *previous, "Capture Failed", {}, [&context, display] {
+                                   capture_display_directly(context, display, false);
+                                   return true;
+                                 }});
+    return;
+  }
+  QMetaObject::invokeMethod(
+      context.continuations.get(),
+      [&context, number, display] {
+        if (session_number(context) == number) capture_display_directly(context, display, false);
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace marvokel::capture

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/capture/IconJobs.h"
 #include "app/capture/flows/CaptureDisplays.h"
 #include "app/capture/overlay/OverlayTypes.h"
 
@@ -25,6 +26,9 @@ struct CaptureModeArgs {
   std::optional<std::uint64_t> previous_generation;
   bool freeze_wanted = true;
   std::string_view title = "Capture Failed";
+  // Present while the desktop icons are being hidden beside a freezing flow:
+  // its freeze waits for them.
+  IconHiddenReceiver icons_hidden;
 };
 
 // Opens the flow's windows (hidden while the freeze is prepared) for a
@@ -47,5 +51,9 @@ bool open_display_picker(state::AppContext& context, const std::vector<CaptureDi
                          const CaptureDisplay& fallback, bool stay_hidden, std::uint64_t generation);
 // The screenshot display pick's fallback: the whole display, captured at once.
 void capture_display_directly(state::AppContext& context, const CaptureDisplay& display, bool some_opened);
+// The screen capture of the only display: the previous frozen screen is
+// released first, then the whole display goes to the coordinator.
+void capture_single_display(state::AppContext& context, std::optional<std::uint64_t> previous,
+                            const CaptureDisplay& display);
 
 }  // namespace marvokel::capture

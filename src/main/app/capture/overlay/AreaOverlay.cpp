@@ -15,6 +15,8 @@
 
 #include <fmt/format.h>
 
+#include "app/capture/IconJobs.h"
+#include "app/capture/SessionState.h"
 #include "app/capture/overlay/OverlayPaint.h"
 #include "app/capture/overlay/OverlaySessionOps.h"
 #include "app/capture/overlay/OverlayToolbar.h"
@@ -377,7 +379,7 @@ void AreaOverlay::cancel() {
     return;
   }
   if (colour_pick_) return leave_colour_pick(true);
-  if (purpose_ == OverlayPurpose::Editor) cancel_pending_selection(context_);
+  if (purpose_ == OverlayPurpose::EditorCapture) cancel_pending_selection(context_);
   cancel_selection(context_, this);
 }
 
@@ -388,43 +390,36 @@ void AreaOverlay::confirm_area() {
       selection_->height() < geometry::kMinConfirmExtent)
     return;
   const geometry::GlobalRect rect = geometry::global_rect(*selection_, bounds_.topLeft());
-  switch (purpose_) {
-    case OverlayPurpose::Recording:
-      recording_unavailable();
-      update();
-      return;
-    case OverlayPurpose::Timer: intents::log_unavailable("the timer capture"); return cancel_selection(context_, this);
-    case OverlayPurpose::ScrollCapture:
-      intents::log_unavailable("the scroll capture");
-      return cancel_selection(context_, this);
-    default: break;
+  // The timer and scroll captures are the coordinator's to refuse.
+  if (purpose_ == OverlayPurpose::Recording) {
+    recording_unavailable();
+    update();
+    return;
   }
 
-  auto& session = context_.overlay_session;
-  auto hold = std::move(session.desktop_icon_hold);
+  auto hold = take_icon_hold(context_);
   const auto excluded = excluded_window_ids(context_, this);
   if (!excluded) {
     cancel_selection(context_, this);
-    hold.reset();  // given back: its last drop shows the icons
+    release_icon_hold(*context_.desktop_icons, std::move(hold));
     notification::notify_static("Capture Failed", "Could not exclude the capture selector");
     return;
   }
-  AreaSelection request;
-  request.excluded_windows = *excluded;
-  request.display_id = display_id_;
-  request.icon_hold = std::move(hold);
-  request.rect = rect;
-  request.scale = scale_;
-  request.origin_x = geometry::round_i32(bounds_.x());
-  request.origin_y = geometry::round_i32(bounds_.y());
+  CaptureRequest request;
+  request.area = {rect.x,
+                  rect.y,
+                  rect.width,
+                  rect.height,
+                  scale_,
+                  geometry::round_i32(bounds_.x()),
+                  geometry::round_i32(bounds_.y()),
+                  display_id_};
   request.purpose = purpose_;
-  const auto settings = state::handles(context_).settings;
-  request.frozen_frame = settings && settings->store()->snapshot().screenshot.freeze_screen;
-  request.generation = largest_held_generation(context_);
-  cancel_selection(context_, this);
-  next_turn(context_.continuations.get(), [&context = context_, request = std::move(request)]() mutable {
-    hand_over_area(context, std::move(request));
-  });
+  request.excluded_window_ids.assign(excluded->begin(), excluded->end());
+  request.frozen_frame = reserve_frozen_frame();
+  request.icon_hold = std::move(hold);
+  request.generation = cancel_selection(context_, this);
+  hand_over_area(context_, std::move(request));
 }
 
 void AreaOverlay::confirm_display() {
@@ -432,10 +427,15 @@ void AreaOverlay::confirm_display() {
     recording_unavailable();
     return;
   }
-  if (is_all_in_one()) selection_ = QRectF(QPointF(0, 0), display_size());
-  const QRectF whole(QPointF(0, 0), display_size());
-  selection_ = whole;
+  selection_ = QRectF(QPointF(0, 0), display_size());
   confirm_area();
+}
+
+FrozenFrameGuard AreaOverlay::reserve_frozen_frame() const {
+  const auto handles = state::handles(context_);
+  if (!handles.settings || !handles.capture_generations) return nullptr;
+  if (!handles.settings->store()->snapshot().screenshot.freeze_screen) return nullptr;
+  return handles.capture_generations->reserve();
 }
 
 void AreaOverlay::confirm_window(std::size_t index) {
@@ -446,19 +446,23 @@ void AreaOverlay::confirm_window(std::size_t index) {
     notification::notify_static("Recording failed", "Recording is not available in this build");
     return;
   }
-  WindowSelection request;
-  request.window = window;
-  request.display_id = display_id_;
-  request.display_bounds = geometry::global_rect(QRectF(QPointF(0, 0), display_size()), bounds_.topLeft());
-  request.scale = scale_;
-  const auto settings = state::handles(context_).settings;
-  request.frozen_frame = settings && settings->store()->snapshot().screenshot.freeze_screen;
-  request.icon_hold = std::move(context_.overlay_session.desktop_icon_hold);
-  request.generation = largest_held_generation(context_);
-  cancel_selection(context_, this);
-  next_turn(context_.continuations.get(), [&context = context_, request = std::move(request)]() mutable {
-    hand_over_window(context, std::move(request));
-  });
+  const auto& b = window.bounds;
+  const geometry::GlobalRect rect = geometry::global_rect(QRectF(b.x, b.y, b.width, b.height), QPointF(0, 0));
+  WindowCaptureRequest request;
+  request.bounds = {rect.x,
+                    rect.y,
+                    rect.width,
+                    rect.height,
+                    scale_,
+                    geometry::round_i32(bounds_.x()),
+                    geometry::round_i32(bounds_.y()),
+                    display_id_};
+  request.window_id = static_cast<std::uint32_t>(window.window_id);
+  request.frozen_frame = reserve_frozen_frame();
+  request.icon_hold = take_icon_hold(context_);
+  request.register_icon_job = request.icon_hold != nullptr;
+  request.generation = cancel_selection(context_, this);
+  hand_over_window(context_, std::move(request));
 }
 
 // ---- window lists

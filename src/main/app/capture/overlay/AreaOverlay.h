@@ -153,6 +153,8 @@ class AreaOverlay : public QWidget {
   void confirm_display();
   void confirm_window(std::size_t index);
   void pick_colour_at(QPointF point);
+  // The frozen frame to cut from, while screenshot.freezeScreen is on.
+  FrozenFrameGuard reserve_frozen_frame() const;
   void remember_choice();
   void broadcast_choice();
   void sync_toolbar();

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "app/capture/IconJobs.h"
+#include "app/capture/SessionState.h"
 #include "app/capture/overlay/AreaOverlay.h"
 #include "app/state/AppContext.h"
 #include "app/system/memory/IdleReclaim.h"
@@ -76,15 +77,12 @@ struct TakenSession {
 
 TakenSession take_session(state::AppContext& context) {
   auto& session = context.overlay_session;
-  ++session.session_number;
+  advance_session_number(context);
   session.timer_handoff.reset();
   TakenSession taken;
   taken.windows = std::exchange(session.windows, {});
   session.active = false;
-  if (auto hold = std::move(session.desktop_icon_hold)) {
-    // Showing the icons again is a blocking daemon request.
-    QThreadPool::globalInstance()->start([hold = std::move(hold)]() mutable { hold.reset(); });
-  }
+  release_icon_hold(*context.desktop_icons, take_icon_hold(context));
   for (const auto& entry : taken.windows) taken.generation = std::max(taken.generation, entry.generation);
   return taken;
 }
@@ -106,7 +104,7 @@ void close_windows(state::AppContext& context, const std::vector<OverlayWindowEn
   if (parked) memory::schedule_idle_reclaim(context);
 }
 
-void end_taken_session(state::AppContext& context, TakenSession taken) {
+std::uint64_t end_taken_session(state::AppContext& context, TakenSession taken) {
   auto& session = context.overlay_session;
   const std::uint64_t generation = std::max(taken.generation, session.release_owed.value_or(0));
   if (generation != 0) record_generation(context, generation);
@@ -114,6 +112,7 @@ void end_taken_session(state::AppContext& context, TakenSession taken) {
       context.continuations.get(),
       [&context, windows = std::move(taken.windows)] { close_windows(context, windows); }, Qt::QueuedConnection);
   release_generation_later(context, generation);
+  return generation;
 }
 
 OverlaySetup setup_for(std::uint32_t display_id, const QRectF& bounds, OverlayPurpose purpose) {
@@ -175,8 +174,6 @@ void AreaOverlay::open_prewarmed_window(state::AppContext& context) {
   }
 }
 
-std::uint64_t session_number(const state::AppContext& context) { return context.overlay_session.session_number; }
-
 std::vector<AreaOverlay*> session_overlays(const state::AppContext& context) {
   std::vector<AreaOverlay*> overlays;
   for (const auto& entry : context.overlay_session.windows)
@@ -207,16 +204,13 @@ std::optional<std::uint64_t> take_overlay_session(state::AppContext& context) {
   return taken.generation;
 }
 
-void cancel_selection(state::AppContext& context, AreaOverlay* window) {
+std::optional<std::uint64_t> cancel_selection(state::AppContext& context, AreaOverlay* window) {
   if (window) native::hide_window(window);
-  end_session(context);
+  const std::uint64_t generation = end_taken_session(context, take_session(context));
+  if (generation == 0) return std::nullopt;
+  return generation;
 }
 
-void record_generation(state::AppContext& context, std::uint64_t generation) {
-  if (generation == 0) return;
-  auto& owed = context.overlay_session.release_owed;
-  owed = std::max(owed.value_or(0), generation);
-}
 
 void forget_window(state::AppContext& context, std::uint64_t generation) {
   auto& session = context.overlay_session;
@@ -238,11 +232,5 @@ void reveal_generation_windows(state::AppContext& context, std::uint64_t generat
   }
 }
 
-void forget_owed_generation(state::AppContext& context, std::uint64_t generation, std::uint64_t number) {
-  auto& session = context.overlay_session;
-  if (session.session_number != number || session.release_owed != generation) return;
-  session.release_owed.reset();
-  memory::schedule_idle_reclaim(context);
-}
 
 }  // namespace marvokel::capture

@@ -9,15 +9,13 @@ namespace marvokel::state {
 struct AppContext;
 }
 
-// The overlay session's operations: which overlay windows are open, which
-// frozen-screen generation they hold, and ending the session. UI thread only.
+// The overlay session's windows: which overlay windows are open, which
+// frozen-screen generation each holds, and ending the session (the session
+// number, the generation owed and the icon hold are SessionState's). UI
+// thread only.
 namespace marvokel::capture {
 
 class AreaOverlay;
-
-// Incremented whenever a session's windows are taken; results of
-// asynchronous work compare it to drop stale work.
-std::uint64_t session_number(const state::AppContext& context);
 
 // The overlay windows of the current session, in opening order (gone ones
 // left out).
@@ -35,20 +33,14 @@ void end_session(state::AppContext& context);
 // answers the generation it held (none when 0).
 std::optional<std::uint64_t> take_overlay_session(state::AppContext& context);
 // On the window where the user cancels: hidden at once, the others closed,
-// the session ended.
-void cancel_selection(state::AppContext& context, AreaOverlay* window);
+// the session ended; answers the generation the session held (none for 0).
+std::optional<std::uint64_t> cancel_selection(state::AppContext& context, AreaOverlay* window);
 
-// Release owed: set, the larger generation winning; 0 is ignored.
-void record_generation(state::AppContext& context, std::uint64_t generation);
 // Windows holding a generation up to `generation` stop holding it; the
 // release owed for exactly it is cleared.
 void forget_window(state::AppContext& context, std::uint64_t generation);
 std::uint64_t largest_held_generation(const state::AppContext& context);
-// Releases the frozen screen of `generation` (unless 0) in the background.
-void release_generation_later(state::AppContext& context, std::uint64_t generation);
 // Shows every session window holding `generation`.
 void reveal_generation_windows(state::AppContext& context, std::uint64_t generation);
-// When the session is still `number` and owes exactly `generation`, clears it.
-void forget_owed_generation(state::AppContext& context, std::uint64_t generation, std::uint64_t number);
 
 }  // namespace marvokel::capture

@@ -3,19 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/capture/CaptureRequest.h"
+
 // The small value types shared by the overlay and the capture flows.
 namespace marvokel::capture {
-
-// Which flow receives the overlay's selection.
-enum class OverlayPurpose : std::uint8_t {
-  Screenshot = 0,
-  TextRecognition = 1,
-  QrCode = 2,
-  Timer = 3,
-  ScrollCapture = 4,
-  Recording = 5,
-  Editor = 6,  // a selection the coordinator waits for
-};
 
 enum class AllInOneMode : std::uint8_t { Screenshot = 0, Record = 1, Text = 2, None = 255 };
 enum class AllInOneTarget : std::uint8_t { Area = 0, Window = 1, Screen = 2 };
