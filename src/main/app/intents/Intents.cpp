@@ -9,10 +9,11 @@
 #include "app/intents/FilePickers.h"
 #include "app/intents/RecordingCaptureSwitch.h"
 #include "app/state/AppContext.h"
-#include "app/system/Desktop.h"
 #include "app/state/RecordingPhase.h"
+#include "app/system/Desktop.h"
 #include "app/system/native/NativeWindow.h"
 #include "app/ui/confirmation/TrayHidePrompt.h"
+#include "app/windows/history/HistoryOpener.h"
 #include "app/windows/registry/WindowRegistry.h"
 
 namespace marvokel::intents {
@@ -48,7 +49,7 @@ void run_capture(state::AppContext& context, IntentCode code) {
 
 }  // namespace
 
-void run_intent(state::AppContext& context, IntentCode code, std::optional<Anchor>) {
+void run_intent(state::AppContext& context, IntentCode code, std::optional<Anchor> anchor) {
   switch (code) {
     case IntentCode::AllInOne:
     case IntentCode::CaptureScreen:
@@ -58,6 +59,7 @@ void run_intent(state::AppContext& context, IntentCode code, std::optional<Ancho
     case IntentCode::HideTrayIcon: confirmation::open_tray_hide_prompt(context); return;
     case IntentCode::ToggleDesktopIcons: return toggle_desktop_icons(context);
     case IntentCode::OpenIssues: return desktop::open_url(MARVOKEL_ISSUES_URL);
+    case IntentCode::History: return history_window::open_history(context, anchor);
     case IntentCode::Pin:
     case IntentCode::OpenInEditor:
     case IntentCode::OpenInVideoEditor: return open_file_picker(context, code);

@@ -37,6 +37,7 @@
 #include "app/ui/tooltip/WindowTooltips.h"
 #include "app/util/Resources.h"
 #include "app/windows/keepalive/KeepAlive.h"
+#include "app/windows/pin/PinWindow.h"
 
 namespace marvokel::app {
 namespace {
@@ -134,9 +135,7 @@ void install_shell_actions(state::AppContext& context) {
   actions.open_image_path = [](const std::filesystem::path& path, bool) {
     intents::log_unavailable(fmt::format("the screenshot editor (for {})", path.string()));
   };
-  actions.open_pin = [](const std::filesystem::path& path) {
-    intents::log_unavailable(fmt::format("the pin window (for {})", path.string()));
-  };
+  actions.open_pin = [&context](const std::filesystem::path& path) { pin::PinWindow::open_for_path(context, path); };
   actions.set_prerecording_escape = [&context](bool on) { hotkeys::set_prerecording_escape(context, on); };
   actions.end_overlay_session = [&context] { capture::end_session(context); };
   actions.activate = [&context] { activate_application(context); };
