@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -30,9 +32,13 @@ using test_support::CaptureFixture;
 
 const std::filesystem::path kArtifacts = MARVOKEL_ARTIFACTS_DIR;
 
+// Names of this process's own, so that a monitor of the previous test still
+// being removed is no clash.
+std::string monitor_name(const char* which) { return "OVL-" + std::string(which) + "-" + std::to_string(::getpid()); }
+
 // Two displays side by side over the test screen.
 struct TwoDisplays {
-  test::TestMonitors monitors{{{"OVL-LEFT", {0, 0, 960, 1080}}, {"OVL-RIGHT", {960, 0, 960, 1080}}}};
+  test::TestMonitors monitors{{{monitor_name("L"), {0, 0, 960, 1080}}, {monitor_name("R"), {960, 0, 960, 1080}}}};
   TwoDisplays() {
     EXPECT_TRUE(test::waitUntil([] { return native::displays().size() == 2; }));
   }
@@ -73,8 +79,7 @@ void drag(QWidget* overlay, QPoint from, QPoint to, bool release = true) {
   if (release) QTest::mouseRelease(overlay, Qt::LeftButton, Qt::NoModifier, to);
 }
 
-TEST(AreaOverlayDesktop, OneWindowPerDisplayPrimaryFirstAndOnlyTheFirstActive) {
-  TwoDisplays displays;
+void one_window_per_display_primary_first_and_only_the_first_active() {
   OverlayFixture f("ready\nserve\n");
   begin_area_capture(f.context, OverlayPurpose::Screenshot);
   ASSERT_TRUE(test::waitUntil([&] { return f.shown_overlays().size() == 2; }));
@@ -90,8 +95,7 @@ TEST(AreaOverlayDesktop, OneWindowPerDisplayPrimaryFirstAndOnlyTheFirstActive) {
   EXPECT_TRUE(f.context.overlay_session.active);
 }
 
-TEST(AreaOverlayDesktop, ADragOnTheSecondDisplayHandsTheCoordinatorAGlobalCaptureArea) {
-  TwoDisplays displays;
+void a_drag_on_the_second_display_hands_the_coordinator_a_global_capture_area() {
   OverlayFixture f("ready\nserve\n");
   begin_area_capture(f.context, OverlayPurpose::Screenshot);
   ASSERT_TRUE(test::waitUntil([&] { return f.shown_overlays().size() == 2; }));
@@ -129,7 +133,7 @@ TEST(AreaOverlayDesktop, ADragOnTheSecondDisplayHandsTheCoordinatorAGlobalCaptur
   EXPECT_FALSE(right->isVisible());
 }
 
-TEST(AreaOverlayDesktop, SmallDragsLeaveNoSelectionAndSendNothing) {
+void small_drags_leave_no_selection_and_send_nothing() {
   OverlayFixture f("ready\nserve\n");
   begin_area_capture(f.context, OverlayPurpose::Screenshot);
   ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
@@ -142,7 +146,7 @@ TEST(AreaOverlayDesktop, SmallDragsLeaveNoSelectionAndSendNothing) {
   EXPECT_FALSE(f.received_params("capture-area"));
 }
 
-TEST(AreaOverlayDesktop, EscapeEndsTheSessionAndReleasesTheFrozenScreen) {
+void escape_ends_the_session_and_releases_the_frozen_screen() {
   // Freeze answered as frozen, then the release.
   OverlayFixture f("ready\nread\nreply 1 {\"frozen\":true}\nread\nreply 2 {}\nhang\n", true);
   begin_area_capture(f.context, OverlayPurpose::Screenshot);
@@ -162,7 +166,7 @@ TEST(AreaOverlayDesktop, EscapeEndsTheSessionAndReleasesTheFrozenScreen) {
   EXPECT_EQ(f.methods(), (std::vector<std::string>{"freeze-screen freeze", "freeze-screen release"}));
 }
 
-TEST(AreaOverlayDesktop, TheAllInOneToolbarSwitchesModeAndRemembersTheTarget) {
+void the_all_in_one_toolbar_switches_mode_and_remembers_the_target() {
   OverlayFixture f("ready\nserve\n");
   f.configure([](config::SettingsConfig& s) {
     s.all_in_one.last_mode = "record";
@@ -191,6 +195,31 @@ TEST(AreaOverlayDesktop, TheAllInOneToolbarSwitchesModeAndRemembersTheTarget) {
   EXPECT_EQ(saved.last_mode, "screenshot");
   EXPECT_EQ(saved.last_targets.screenshot, "window");
   EXPECT_EQ(saved.last_targets.record, "screen");
+}
+
+// One process, one set of test monitors: the scenarios run in turn.
+TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
+  TwoDisplays displays;
+  {
+    SCOPED_TRACE("windows");
+    one_window_per_display_primary_first_and_only_the_first_active();
+  }
+  {
+    SCOPED_TRACE("drag");
+    a_drag_on_the_second_display_hands_the_coordinator_a_global_capture_area();
+  }
+  {
+    SCOPED_TRACE("small drags");
+    small_drags_leave_no_selection_and_send_nothing();
+  }
+  {
+    SCOPED_TRACE("escape");
+    escape_ends_the_session_and_releases_the_frozen_screen();
+  }
+  {
+    SCOPED_TRACE("toolbar");
+    the_all_in_one_toolbar_switches_mode_and_remembers_the_target();
+  }
 }
 
 }  // namespace
