@@ -194,11 +194,6 @@ void AreaOverlay::set_selection(const QRectF& selection) {
   update();
 }
 
-void AreaOverlay::set_busy(bool busy) {
-  busy_ = busy;
-  update();
-}
-
 QPointF AreaOverlay::mapped(QPointF point) const { return geometry::map_pointer(point, display_size(), scale_); }
 
 void AreaOverlay::apply_cursor(Qt::CursorShape shape) {

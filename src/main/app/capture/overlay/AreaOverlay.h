@@ -82,7 +82,6 @@ class AreaOverlay : public QWidget {
   std::optional<std::size_t> hovered_window() const { return hovered_; }
   const color_frame::Frame& colour_frame() const { return colour_frame_; }
   std::uint64_t window_list_counter() const { return counters_[0]; }
-  std::uint64_t colour_frame_counter() const { return counters_[1]; }
   const std::optional<QImage>& backdrop() const { return backdrop_; }
   OverlayToolbar* toolbar() const { return toolbar_; }
 
@@ -111,9 +110,6 @@ class AreaOverlay : public QWidget {
   void cancel();
   void open_target_menu();
   menu::MenuState* menu_state() const { return menu_; }
-
-  // Marks the window busy (only dimming around the selection is drawn).
-  void set_busy(bool busy);
 
   // Builders: one window per display, reusing the display's prewarmed
   // window when there is one. Each answers whether the window is usable;

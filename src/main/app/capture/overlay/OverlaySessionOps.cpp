@@ -212,13 +212,6 @@ std::optional<std::uint64_t> cancel_selection(state::AppContext& context, AreaOv
 }
 
 
-void forget_window(state::AppContext& context, std::uint64_t generation) {
-  auto& session = context.overlay_session;
-  for (auto& entry : session.windows)
-    if (entry.generation <= generation) entry.generation = 0;
-  if (session.release_owed == generation) session.release_owed.reset();
-}
-
 std::uint64_t largest_held_generation(const state::AppContext& context) {
   std::uint64_t largest = 0;
   for (const auto& entry : context.overlay_session.windows) largest = std::max(largest, entry.generation);

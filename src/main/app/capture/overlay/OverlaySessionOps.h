@@ -36,9 +36,6 @@ std::optional<std::uint64_t> take_overlay_session(state::AppContext& context);
 // the session ended; answers the generation the session held (none for 0).
 std::optional<std::uint64_t> cancel_selection(state::AppContext& context, AreaOverlay* window);
 
-// Windows holding a generation up to `generation` stop holding it; the
-// release owed for exactly it is cleared.
-void forget_window(state::AppContext& context, std::uint64_t generation);
 std::uint64_t largest_held_generation(const state::AppContext& context);
 // Shows every session window holding `generation`.
 void reveal_generation_windows(state::AppContext& context, std::uint64_t generation);
