@@ -1,0 +1,226 @@
+// The area overlay on the test desktop: one window per display, a selection
+// made with the mouse reaches the coordinator as a capture-area request in
+// global coordinates, and Escape ends the session, giving back the frozen
+// screen. A picture of an open overlay goes to build/artifacts/overlay.png.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/capture/CaptureFixture.h"
+#include "app/capture/flows/CaptureEntries.h"
+#include "app/capture/overlay/AreaOverlay.h"
+#include "app/capture/overlay/OverlaySessionOps.h"
+#include "app/capture/overlay/OverlayToolbar.h"
+#include "app/system/native/Screens.h"
+#include "app/system/native/WindowNumber.h"
+#include "app/theme/Appearance.h"
+#include "app/theme/Theme.h"
+#include "app/ui/primitives/Button.h"
+#include "common/json/Json.h"
+#include "support/TestDesktop.h"
+
+namespace marvokel::capture {
+namespace {
+
+using test_support::CaptureFixture;
+
+const std::filesystem::path kArtifacts = MARVOKEL_ARTIFACTS_DIR;
+
+// Names of this process's own, so that a monitor of the previous test still
+// being removed is no clash.
+std::string monitor_name(const char* which) { return "OVL-" + std::string(which) + "-" + std::to_string(::getpid()); }
+
+// Two displays side by side over the test screen.
+struct TwoDisplays {
+  test::TestMonitors monitors{{{monitor_name("L"), {0, 0, 960, 1080}}, {monitor_name("R"), {960, 0, 960, 1080}}}};
+  TwoDisplays() {
+    EXPECT_TRUE(test::waitUntil([] { return native::displays().size() == 2; }));
+  }
+};
+
+struct OverlayFixture : CaptureFixture {
+  explicit OverlayFixture(const std::string& script, bool freeze = false)
+      : CaptureFixture((test::ensureApplication(), script)) {
+    context.theme.init_provider();
+    theme::install(context.theme, theme::kDark, "default");
+    configure([freeze](config::SettingsConfig& s) { s.screenshot.freeze_screen = freeze; });
+  }
+  ~OverlayFixture() {
+    end_session(context);
+    test::waitUntil([&] { return session_overlays(context).empty(); });
+  }
+
+  std::vector<AreaOverlay*> shown_overlays() {
+    std::vector<AreaOverlay*> shown;
+    for (AreaOverlay* overlay : session_overlays(context))
+      if (overlay->isVisible()) shown.push_back(overlay);
+    return shown;
+  }
+
+  std::optional<json::Json> received_params(const std::string& method) {
+    for (const std::string& line : fake.received()) {
+      const auto request = json::Json::parse(line, nullptr, false);
+      if (request.is_object() && request.value("method", "") == method) return request["params"];
+    }
+    return std::nullopt;
+  }
+};
+
+void drag(QWidget* overlay, QPoint from, QPoint to, bool release = true) {
+  QTest::mousePress(overlay, Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(overlay, (from + to) / 2);
+  QTest::mouseMove(overlay, to);
+  if (release) QTest::mouseRelease(overlay, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+void one_window_per_display_primary_first_and_only_the_first_active() {
+  OverlayFixture f("ready\nserve\n");
+  begin_area_capture(f.context, OverlayPurpose::Screenshot);
+  ASSERT_TRUE(test::waitUntil([&] { return f.shown_overlays().size() == 2; }));
+  const auto overlays = session_overlays(f.context);
+  const auto listed = native::displays();
+  EXPECT_EQ(overlays[0]->display_id(), listed[0].id);
+  EXPECT_EQ(overlays[0]->geometry(), QRect(0, 0, 960, 1080));
+  EXPECT_EQ(overlays[1]->geometry(), QRect(960, 0, 960, 1080));
+  EXPECT_EQ(overlays[0]->windowTitle(), "Marvokel capture overlay");
+  ASSERT_EQ(f.context.overlay_session.windows.size(), 2u);
+  EXPECT_TRUE(f.context.overlay_session.windows[0].activate);
+  EXPECT_FALSE(f.context.overlay_session.windows[1].activate);
+  EXPECT_TRUE(f.context.overlay_session.active);
+}
+
+void a_drag_on_the_second_display_hands_the_coordinator_a_global_capture_area() {
+  OverlayFixture f("ready\nserve\n");
+  begin_area_capture(f.context, OverlayPurpose::Screenshot);
+  ASSERT_TRUE(test::waitUntil([&] { return f.shown_overlays().size() == 2; }));
+  AreaOverlay* right = session_overlays(f.context)[1];
+  const std::vector<std::int64_t> numbers{*native::window_number_of(right),
+                                          *native::window_number_of(session_overlays(f.context)[0])};
+
+  drag(right, QPoint(100, 120), QPoint(400, 320), false);
+  ASSERT_EQ(right->selection(), QRectF(100, 120, 300, 200));
+  // While the selection is drawn: clear inside, dimmed to half outside.
+  const QImage picture = right->grab().toImage();
+  std::filesystem::create_directories(kArtifacts);
+  ASSERT_TRUE(picture.save(QString::fromStdString((kArtifacts / "overlay.png").string())));
+  ASSERT_TRUE(right->backdrop());  // no compositing manager on the test desktop
+  const QColor clear = right->backdrop()->pixelColor(250, 220), under = right->backdrop()->pixelColor(50, 50);
+  EXPECT_EQ(picture.pixelColor(250, 220), clear);
+  EXPECT_NEAR(picture.pixelColor(50, 50).red(), under.red() / 2, 2);
+  EXPECT_NEAR(picture.pixelColor(50, 50).green(), under.green() / 2, 2);
+  QTest::mouseRelease(right, Qt::LeftButton, Qt::NoModifier, QPoint(400, 320));
+
+  ASSERT_TRUE(test::waitUntil([&] { return f.received_params("capture-area").has_value(); }));
+  const json::Json params = *f.received_params("capture-area");
+  EXPECT_EQ(params["x"], 1060);
+  EXPECT_EQ(params["y"], 120);
+  EXPECT_EQ(params["width"], 300);
+  EXPECT_EQ(params["height"], 200);
+  EXPECT_EQ(params["displayOriginX"], 960);
+  EXPECT_EQ(params["displayOriginY"], 0);
+  EXPECT_EQ(params["displayId"], native::displays()[1].id);
+  EXPECT_EQ(params["cached"], false);
+  EXPECT_EQ(params["excludedWindowIds"], json::Json(numbers));
+  // The selection ended the session: both windows hidden, parked for reuse.
+  EXPECT_TRUE(session_overlays(f.context).empty());
+  EXPECT_TRUE(test::waitUntil([&] { return f.context.overlay_session.prewarmed_windows.size() == 2; }));
+  EXPECT_FALSE(right->isVisible());
+}
+
+void small_drags_leave_no_selection_and_send_nothing() {
+  OverlayFixture f("ready\nserve\n");
+  begin_area_capture(f.context, OverlayPurpose::Screenshot);
+  ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
+  AreaOverlay* overlay = f.shown_overlays().front();
+  drag(overlay, QPoint(200, 200), QPoint(210, 260));  // 10 wide: dropped
+  EXPECT_FALSE(overlay->selection());
+  QTest::mouseClick(overlay, Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+  EXPECT_FALSE(overlay->selection());
+  EXPECT_FALSE(session_overlays(f.context).empty());
+  EXPECT_FALSE(f.received_params("capture-area"));
+}
+
+void escape_ends_the_session_and_releases_the_frozen_screen() {
+  // Freeze answered as frozen, then the release.
+  OverlayFixture f("ready\nread\nreply 1 {\"frozen\":true}\nread\nreply 2 {}\nhang\n", true);
+  begin_area_capture(f.context, OverlayPurpose::Screenshot);
+  // Shown once the freeze step is over, holding its generation.
+  ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
+  EXPECT_EQ(largest_held_generation(f.context), 1u);
+  EXPECT_EQ(f.generations()->frozen(), 1u);
+  AreaOverlay* overlay = f.shown_overlays().front();
+  const std::uint64_t session = f.context.overlay_session.session_number;
+
+  QTest::keyClick(overlay, Qt::Key_Escape);
+  EXPECT_FALSE(overlay->isVisible());
+  EXPECT_EQ(f.context.overlay_session.session_number, session + 1);
+  ASSERT_TRUE(test::waitUntil([&] { return f.generations()->released() == 1; }));
+  EXPECT_FALSE(f.generations()->frozen());
+  EXPECT_TRUE(test::waitUntil([&] { return !f.context.overlay_session.release_owed; }));
+  EXPECT_EQ(f.methods(), (std::vector<std::string>{"freeze-screen freeze", "freeze-screen release"}));
+}
+
+void the_all_in_one_toolbar_switches_mode_and_remembers_the_target() {
+  OverlayFixture f("ready\nserve\n");
+  f.configure([](config::SettingsConfig& s) {
+    s.all_in_one.last_mode = "record";
+    s.all_in_one.last_targets.record = "screen";
+  });
+  begin_all_in_one_capture(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
+  AreaOverlay* overlay = f.shown_overlays().front();
+  EXPECT_EQ(overlay->mode(), AllInOneMode::Record);
+  EXPECT_EQ(overlay->target(), AllInOneTarget::Screen);
+  EXPECT_EQ(overlay->purpose(), OverlayPurpose::Recording);
+  ASSERT_NE(overlay->toolbar(), nullptr);
+  EXPECT_TRUE(overlay->toolbar()->isVisible());
+
+  // "Capture text": text mode, no target trigger, area selection.
+  QTest::mouseClick(overlay->toolbar()->ocr_button(), Qt::LeftButton);
+  EXPECT_EQ(overlay->mode(), AllInOneMode::Text);
+  EXPECT_EQ(overlay->purpose(), OverlayPurpose::TextRecognition);
+  EXPECT_FALSE(overlay->toolbar()->target_trigger()->isVisible());
+  // Screenshot mode takes its own remembered target (area by default).
+  QTest::mouseClick(overlay->toolbar()->mode_button(AllInOneMode::Screenshot), Qt::LeftButton);
+  EXPECT_EQ(overlay->target(), AllInOneTarget::Area);
+  overlay->choose_target(AllInOneTarget::Window);
+  EXPECT_TRUE(overlay->window_pick());
+  const auto saved = f.settings->store()->snapshot().all_in_one;
+  EXPECT_EQ(saved.last_mode, "screenshot");
+  EXPECT_EQ(saved.last_targets.screenshot, "window");
+  EXPECT_EQ(saved.last_targets.record, "screen");
+}
+
+// One process, one set of test monitors: the scenarios run in turn.
+TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
+  TwoDisplays displays;
+  {
+    SCOPED_TRACE("windows");
+    one_window_per_display_primary_first_and_only_the_first_active();
+  }
+  {
+    SCOPED_TRACE("drag");
+    a_drag_on_the_second_display_hands_the_coordinator_a_global_capture_area();
+  }
+  {
+    SCOPED_TRACE("small drags");
+    small_drags_leave_no_selection_and_send_nothing();
+  }
+  {
+    SCOPED_TRACE("escape");
+    escape_ends_the_session_and_releases_the_frozen_screen();
+  }
+  {
+    SCOPED_TRACE("toolbar");
+    the_all_in_one_toolbar_switches_mode_and_remembers_the_target();
+  }
+}
+
+}  // namespace
+}  // namespace marvokel::capture
