@@ -12,6 +12,8 @@
 //   fail <k> <code> <msg> answer request k with an error
 //   raw <k> <template>    write <template> with every "{id}" replaced by request k's id
 //   copy <from> <to>      copy the file <from> to <to> as it is now (nothing when missing)
+//   write-path <k> <from> copy the file <from> to request k's "path" param, as a
+//                         capture would write it (nothing when either is missing)
 //   exit <status>         exit at once with <status>
 //   hang                  read and log lines until end of input, answer nothing, exit 0
 //   serve                 answer until end of input: system ping {"pong":true},
@@ -43,6 +45,7 @@ using marvokel::json::Json;
 struct Fake {
   int log_fd = -1;
   std::vector<std::string> ids;  // ids of the requests read, in order
+  std::vector<std::string> paths;  // their "path" params ("" when none), in order
   marvokel::text::LineSplitter splitter{1u << 26};
   std::vector<std::string> ready_lines;
   bool eof = false;
@@ -76,6 +79,11 @@ struct Fake {
     if (parsed && parsed->is_object() && parsed->contains("id") && (*parsed)["id"].is_string())
       id = (*parsed)["id"].get<std::string>();
     ids.push_back(id);
+    std::string path;
+    if (parsed && parsed->is_object() && parsed->contains("params") && (*parsed)["params"].is_object() &&
+        (*parsed)["params"].contains("path") && (*parsed)["params"]["path"].is_string())
+      path = (*parsed)["params"]["path"].get<std::string>();
+    paths.push_back(path);
     return line;
   }
 
@@ -156,6 +164,11 @@ int main() {
     } else if (command == "copy") {
       std::ifstream in(first, std::ios::binary);
       if (in) std::ofstream(after_first, std::ios::binary) << in.rdbuf();
+    } else if (command == "write-path") {
+      const std::size_t index = std::strtoul(first.c_str(), nullptr, 10);
+      const std::string target = index >= 1 && index <= fake.paths.size() ? fake.paths[index - 1] : std::string();
+      std::ifstream in(after_first, std::ios::binary);
+      if (in && !target.empty()) std::ofstream(target, std::ios::binary | std::ios::trunc) << in.rdbuf();
     } else if (command == "exit") {
       return std::atoi(rest.c_str());
     } else if (command == "hang") {
