@@ -24,4 +24,6 @@ void set_clipboard_image(const std::string& bytes) {
   QApplication::clipboard()->setMimeData(data);
 }
 
+void set_clipboard_text(const std::string& text) { QApplication::clipboard()->setText(QString::fromStdString(text)); }
+
 }  // namespace marvokel::capture

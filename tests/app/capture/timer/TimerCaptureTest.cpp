@@ -106,7 +106,7 @@ reply 2 {"visible":false}
 hang)");
   Client c;
   Surroundings s;
-  start_timer_capture(start(c.client), s.ports());
+  hand_over_timer(start(c.client), s.ports());
   EXPECT_TRUE(timer_capture_active());
   EXPECT_TRUE(s.pending_completion.has_value());
 
@@ -140,7 +140,7 @@ TEST_F(TimerCaptureTest, EveryOtherEndOfTheCountdownHidesTheControlAndCapturesNo
     Client client;
     Surroundings s;
     // The ending cases use the limit; the session end must come first.
-    start_timer_capture(start(client.client, c.end_session ? 60s : 300ms), s.ports());
+    hand_over_timer(start(client.client, c.end_session ? 60s : 300ms), s.ports());
     if (c.end_session) {
       ASSERT_TRUE(run_until([&] { return fake.received().size() == 1; }));
       s.current = false;
@@ -159,7 +159,7 @@ TEST_F(TimerCaptureTest, DaemonExitDuringTheCountdownCountsAsCancelled) {
   FakeDaemon fake("ready\nread\nreply 1 {\"visible\":true}\nexit 3");
   Client c;
   Surroundings s;
-  start_timer_capture(start(c.client), s.ports());
+  hand_over_timer(start(c.client), s.ports());
   ASSERT_TRUE(run_until([&] { return s.ended(); }));
   EXPECT_THAT(s.calls, ElementsAre("finish 7", "give back"));
   EXPECT_FALSE(timer_capture_active());
@@ -173,7 +173,7 @@ TEST_F(TimerCaptureTest, AControlThatCannotBeShownIsReportedWhileTheSessionIsCur
     FakeDaemon fake("ready\nread\nfail 1 INVALID_PARAMS show requires position, duration, and theme colors\nhang");
     Client c;
     Surroundings s;
-    start_timer_capture(start(c.client), s.ports());
+    hand_over_timer(start(c.client), s.ports());
     s.current = current;
     ASSERT_TRUE(run_until([&] { return s.ended(); }));
     if (current)
@@ -196,7 +196,7 @@ TEST_F(TimerCaptureTest, ASecondTimerCaptureIsRefusedWhileOneRuns) {
     ASSERT_TRUE(claim_timer_capture());
     Surroundings s;
     s.current = current;
-    start_timer_capture(start(c.client), s.ports());
+    hand_over_timer(start(c.client), s.ports());
     if (current)
       EXPECT_THAT(s.calls, ElementsAre("finish 7", "notify Timer Capture Failed / Another timer capture is still finishing",
                                        "give back"));
@@ -215,7 +215,7 @@ TEST_F(TimerCaptureTest, ASessionThatMovedOnBeforeTheHandOverIsDroppedAndFreesTh
   Client c;
   Surroundings s;
   s.current = false;
-  start_timer_capture(start(c.client), s.ports());
+  hand_over_timer(start(c.client), s.ports());
   EXPECT_THAT(s.calls, ElementsAre("give back"));
   EXPECT_FALSE(timer_capture_active());
   EXPECT_FALSE(s.pending_completion);
@@ -223,7 +223,7 @@ TEST_F(TimerCaptureTest, ASessionThatMovedOnBeforeTheHandOverIsDroppedAndFreesTh
   Surroundings without_number;
   TimerStart no_number = start(c.client);
   no_number.session_number.reset();
-  start_timer_capture(std::move(no_number), without_number.ports());
+  hand_over_timer(std::move(no_number), without_number.ports());
   EXPECT_THAT(without_number.calls, ElementsAre("give back"));
   EXPECT_FALSE(timer_capture_active());
   EXPECT_TRUE(fake.received().empty());

@@ -86,7 +86,7 @@ CountdownColors countdown_colors(const theme::Palette& palette) {
           coordinator::color_hex(palette[theme::Palette::kOnAccent].to_rgba())};
 }
 
-void start_timer_capture(TimerStart start, TimerPorts ports) {
+void hand_over_timer(TimerStart start, TimerPorts ports) {
   if (!start.session_number || !start.context) {
     ports.give_back();
     return;

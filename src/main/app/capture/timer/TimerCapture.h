@@ -91,7 +91,7 @@ struct TimerStart {
 // is still finishing" while its session is current) when a timer capture
 // runs; dropped silently when the session moved on; otherwise the timer
 // task starts. UI thread; returns at once.
-void start_timer_capture(TimerStart start, TimerPorts ports);
+void hand_over_timer(TimerStart start, TimerPorts ports);
 
 }  // namespace marvokel::capture
 
