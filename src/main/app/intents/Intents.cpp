@@ -4,18 +4,67 @@
 #include <QMetaObject>
 #include <QThreadPool>
 
+#include "app/capture/flows/CaptureEntries.h"
+#include "app/capture/timer/TimerFlag.h"
 #include "app/intents/DesktopIconToggle.h"
 #include "app/intents/FilePickers.h"
 #include "app/intents/RecordingCaptureSwitch.h"
 #include "app/state/AppContext.h"
 #include "app/system/Desktop.h"
+#include "app/state/RecordingPhase.h"
+#include "app/system/native/NativeWindow.h"
 #include "app/ui/confirmation/TrayHidePrompt.h"
 #include "app/windows/history/HistoryOpener.h"
+#include "app/windows/registry/WindowRegistry.h"
 
 namespace marvokel::intents {
+namespace {
+
+// What every capture intent does before its entry; false when the intent
+// goes no further.
+bool prepare_capture(state::AppContext& context, IntentCode code) {
+  // The tray menu must not show in the capture.
+  if (const auto tray = registry::remove_window(registry::WindowKind::TrayMenu); tray && tray->window()) {
+    native::set_animation_behavior(tray->window());
+    native::hide_window(tray->window());
+  }
+  if (context.recording_switch.busy) {
+    context.recording_switch.target = code;  // runs once the switch is done
+    return false;
+  }
+  if (state::is_recording()) return true;
+  return !begin_recording_switch(code, context);
+}
+
+void run_capture(state::AppContext& context, IntentCode code) {
+  if (!prepare_capture(context, code)) return;
+  switch (code) {
+    case IntentCode::AllInOne: return capture::begin_all_in_one_capture(context);
+    case IntentCode::CaptureScreen: return capture::begin_screen_capture(context);
+    case IntentCode::CaptureArea: return capture::begin_area_capture(context, capture::OverlayPurpose::Screenshot);
+    case IntentCode::CaptureWindow:
+      return capture::begin_window_capture(context, capture::OverlayPurpose::Screenshot);
+    case IntentCode::CaptureText:
+      return capture::begin_area_capture(context, capture::OverlayPurpose::TextRecognition);
+    case IntentCode::ScanQrCode: return capture::begin_area_capture(context, capture::OverlayPurpose::QrCode);
+    case IntentCode::TimerCapture:
+      if (capture::timer_capture_active()) return;  // one timer capture at a time
+      return capture::begin_area_capture(context, capture::OverlayPurpose::Timer);
+    default: log_unavailable(intent_id(code));
+  }
+}
+
+}  // namespace
 
 void run_intent(state::AppContext& context, IntentCode code, std::optional<Anchor> anchor) {
   switch (code) {
+    case IntentCode::AllInOne:
+    case IntentCode::CaptureScreen:
+    case IntentCode::CaptureArea:
+    case IntentCode::CaptureWindow:
+    case IntentCode::CaptureText:
+    case IntentCode::ScanQrCode:
+    case IntentCode::TimerCapture: return run_capture(context, code);
     case IntentCode::Quit: return quit(context);
     case IntentCode::HideTrayIcon: confirmation::open_tray_hide_prompt(context); return;
     case IntentCode::ToggleDesktopIcons: return toggle_desktop_icons(context);

@@ -2,14 +2,15 @@
 
 #include <sys/stat.h>
 
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <algorithm>
 #include <cstdio>
 
 #include <fmt/format.h>
 
+#include "app/capture/flows/CaptureDisplays.h"
+#include "app/capture/overlay/AreaOverlay.h"
+#include "app/capture/overlay/OverlaySessionOps.h"
 #include "app/intents/IntentId.h"
 #include "app/intents/SettingsPage.h"
 #include "app/state/AppContext.h"
@@ -50,14 +51,24 @@ AfterCommandLine preview_window(state::AppContext& context, std::optional<std::s
   return AfterCommandLine::ReclaimMemory;
 }
 
-AfterCommandLine preview_overlay(std::optional<std::string_view> kind) {
-  QScreen* display = QGuiApplication::primaryScreen();
-  if (!display && !QGuiApplication::screens().isEmpty()) display = QGuiApplication::screens().front();
-  if (!display) {
+AfterCommandLine preview_overlay(state::AppContext& context, std::optional<std::string_view> kind) {
+  const auto displays = capture::list_displays();
+  if (displays.empty()) {
     cli_line("no display to preview the overlay on");
     return AfterCommandLine::SkipReclaim;
   }
-  intents::log_unavailable(kind == "all-in-one" ? "the all-in-one overlay" : "the area overlay");
+  const auto& display = displays.front();  // the primary display comes first
+  const bool opened =
+      kind == "all-in-one"
+          ? capture::AreaOverlay::open_all_in_one_window(context, display.id, display.bounds,
+                                                         capture::AllInOneMode::Screenshot,
+                                                         capture::AllInOneTarget::Area, 0, true, false)
+          : capture::AreaOverlay::open_area_window(context, display.id, display.bounds,
+                                                   capture::OverlayPurpose::Screenshot, 0, true, false);
+  if (opened) {
+    for (capture::AreaOverlay* overlay : capture::session_overlays(context))
+      if (overlay->display_id() == display.id) overlay->set_selection(QRectF(120, 120, 900, 600));
+  }
   return AfterCommandLine::ReclaimMemory;
 }
 
@@ -125,7 +136,7 @@ AfterCommandLine act_on_command_line(state::AppContext& context, const std::vect
     return AfterCommandLine::ReclaimMemory;
   }
   if (*first == "--preview-window") return preview_window(context, argument_at(arguments, 2), argument_at(arguments, 3));
-  if (*first == "--preview-overlay") return preview_overlay(argument_at(arguments, 2));
+  if (*first == "--preview-overlay") return preview_overlay(context, argument_at(arguments, 2));
   open_path_argument(context, *first);
   return AfterCommandLine::ReclaimMemory;
 }

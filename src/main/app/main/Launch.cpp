@@ -11,6 +11,8 @@
 
 #include "app/capture/Coordinator.h"
 #include "app/capture/FreezeRequests.h"
+#include "app/capture/overlay/AreaOverlay.h"
+#include "app/capture/overlay/OverlaySessionOps.h"
 #include "app/config/SettingsConfig.h"
 #include "app/config/SettingsStore.h"
 #include "app/daemon/DaemonPath.h"
@@ -135,8 +137,7 @@ void install_shell_actions(state::AppContext& context) {
   };
   actions.open_pin = [&context](const std::filesystem::path& path) { pin::PinWindow::open_for_path(context, path); };
   actions.set_prerecording_escape = [&context](bool on) { hotkeys::set_prerecording_escape(context, on); };
-  // end_overlay_session stays empty until the capture workflow exists: no
-  // overlay session to end.
+  actions.end_overlay_session = [&context] { capture::end_session(context); };
   actions.activate = [&context] { activate_application(context); };
   actions.path_from_file_url = single_instance::path_from_argument;
   actions.terminate = [] { QCoreApplication::quit(); };
@@ -174,14 +175,17 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   context.theme.init_provider();
   theme::install(context.theme, appearance, current.appearance.theme);
 
-  // Editor and overlay key bindings come here with the editor and the overlay.
+  // Editor key bindings come here with the editor; the overlay handles Escape itself.
   if (daemon_started) capture::prewarm_freeze_on_launch(context);
 
   startup::sync_launch_at_login(current.general.start_on_login);
 
   bring_up_native_shell(context, current);
-  // The prewarmed overlay window and the update-check loop come here with the
-  // capture workflow and self-update.
+  context.idle_reclaim.hooks.open_prewarmed_overlay = [&context] {
+    capture::AreaOverlay::open_prewarmed_window(context);
+  };
+  capture::AreaOverlay::open_prewarmed_window(context);
+  // The update-check loop comes here with self-update.
 
   main::dispatch_app_events(context);
   open_keep_alive(context);

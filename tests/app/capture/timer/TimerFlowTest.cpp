@@ -49,8 +49,6 @@ reply 2 {"visible":false}
 read
 fail 3 CAPTURE_FAILED Display is gone
 hang)");
-  int sessions_ended = 0;
-  f.context.actions.end_overlay_session = [&] { ++sessions_ended; };
   f.coordinator().handle_selection(timer_selection(f.context));
   EXPECT_TRUE(timer_capture_active());
   EXPECT_TRUE(f.context.overlay_session.pending_completion.has_value());
@@ -59,7 +57,8 @@ hang)");
   // The screenshot flow ran and reported its own failure.
   EXPECT_EQ(f.recorded->toast_list(), (std::vector<Toast>{{"Capture Failed", "capture-area failed: Display is gone"}}));
   EXPECT_EQ(f.methods(), (Lines{"timer-control show", "timer-control hide", "screenshot capture-area"}));
-  EXPECT_EQ(sessions_ended, 1);
+  // The timer ended the overlay session.
+  EXPECT_EQ(session_number(f.context), 1u);
   EXPECT_FALSE(timer_capture_active());
   EXPECT_FALSE(f.context.overlay_session.pending_completion.has_value());
 
@@ -82,8 +81,6 @@ hang)");
 
 TEST_F(TimerFlow, AnOverlaySessionEndingDuringTheCountdownCapturesNothing) {
   CaptureFixture f("ready\nread\nreply 1 {\"visible\":true}\nread\nreply 2 {\"visible\":false}\nhang");
-  int sessions_ended = 0;
-  f.context.actions.end_overlay_session = [&] { ++sessions_ended; };
   f.coordinator().handle_selection(timer_selection(f.context));
   ASSERT_TRUE(run_until([&] { return f.fake.received().size() == 1; }));
 
@@ -91,21 +88,21 @@ TEST_F(TimerFlow, AnOverlaySessionEndingDuringTheCountdownCapturesNothing) {
   advance_session_number(f.context);
   ASSERT_TRUE(run_until([&] { return !timer_capture_active(); }));
   EXPECT_EQ(f.methods(), (Lines{"timer-control show", "timer-control hide"}));
-  EXPECT_EQ(sessions_ended, 0);
+  // Only the other capture moved the session on.
+  EXPECT_EQ(session_number(f.context), 1u);
   EXPECT_TRUE(f.recorded->toast_list().empty());
 }
 
 TEST_F(TimerFlow, ASecondTimerSelectionIsRefusedAndEndsItsSession) {
   CaptureFixture f("ready\nread\nhang");
-  int sessions_ended = 0;
-  f.context.actions.end_overlay_session = [&] { ++sessions_ended; };
   f.coordinator().handle_selection(timer_selection(f.context));
   ASSERT_TRUE(run_until([&] { return f.fake.received().size() == 1; }));
 
   f.coordinator().handle_selection(timer_selection(f.context));
   EXPECT_EQ(f.recorded->toast_list(),
             (std::vector<Toast>{{"Timer Capture Failed", "Another timer capture is still finishing"}}));
-  EXPECT_EQ(sessions_ended, 1);
+  // The refused selection's session ended.
+  EXPECT_EQ(session_number(f.context), 1u);
   EXPECT_TRUE(timer_capture_active());
 }
 

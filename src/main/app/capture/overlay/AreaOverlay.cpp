@@ -1,0 +1,707 @@
+#include "app/capture/overlay/AreaOverlay.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "app/capture/IconJobs.h"
+#include "app/capture/SessionState.h"
+#include "app/capture/overlay/OverlayPaint.h"
+#include "app/capture/overlay/OverlaySessionOps.h"
+#include "app/capture/overlay/OverlayToolbar.h"
+#include "app/capture/overlay/SelectionHandoff.h"
+#include "app/capture/timer/TimerSelection.h"
+#include "app/config/SettingsStore.h"
+#include "app/daemon/DaemonRequests.h"
+#include "app/state/AppContext.h"
+#include "app/system/Notification.h"
+#include "app/system/native/NativeWindow.h"
+#include "app/system/native/ScreenBackdrop.h"
+#include "app/system/native/WindowNumber.h"
+#include "app/theme/Fonts.h"
+#include "app/ui/menu/AllInOneMenu.h"
+#include "app/ui/menu/MenuState.h"
+
+namespace marvokel::capture {
+namespace {
+
+config::AllInOneMode config_mode(AllInOneMode mode) {
+  return mode == AllInOneMode::Record ? config::AllInOneMode::Record
+         : mode == AllInOneMode::Text ? config::AllInOneMode::Ocr
+                                      : config::AllInOneMode::Screenshot;
+}
+
+config::CaptureTarget config_target(AllInOneTarget target) {
+  return target == AllInOneTarget::Window   ? config::CaptureTarget::Window
+         : target == AllInOneTarget::Screen ? config::CaptureTarget::Screen
+                                            : config::CaptureTarget::Area;
+}
+
+AllInOneTarget target_from_text(const std::string& text) {
+  return text == "window" ? AllInOneTarget::Window : text == "screen" ? AllInOneTarget::Screen : AllInOneTarget::Area;
+}
+
+// Runs on the next turn of the UI loop, unless `receiver` is gone by then.
+template <typename F>
+void next_turn(QObject* receiver, F&& work) {
+  QMetaObject::invokeMethod(receiver, std::forward<F>(work), Qt::QueuedConnection);
+}
+
+bool modifier_held(Qt::KeyboardModifiers modifiers) {
+  return (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier)) != 0;
+}
+
+std::string window_label(const daemon::WindowInfo& window) {
+  const bool blank = std::ranges::all_of(window.title, [](unsigned char c) { return std::isspace(c) != 0; });
+  return blank ? window.owner_name : fmt::format("{} \u2014 {}", window.owner_name, window.title);
+}
+
+void recording_unavailable() {
+  intents::log_unavailable("the recording panel");
+  notification::notify_static("Recording failed", "Recording is not available in this build");
+}
+
+}  // namespace
+
+AreaOverlay::AreaOverlay(state::AppContext& context, const OverlaySetup& setup)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint),
+      context_(context) {
+  setObjectName("area-overlay");
+  setWindowTitle("Marvokel capture overlay");
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  if (native::compositing_manager_running()) setAttribute(Qt::WA_TranslucentBackground);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  theme::geist_font(this);
+  native::set_window_style(this);
+  native::set_animation_behavior(this);
+  if (auto* provider = context.theme.provider()) menu_ = menu::new_state(this, *provider);
+  toolbar_ = new OverlayToolbar(context, this);
+  rebuild(setup);
+}
+
+AreaOverlay::~AreaOverlay() = default;
+
+void AreaOverlay::rebuild(const OverlaySetup& setup) {
+  if (display_id_ == 0 || setup.display_id != 0) display_id_ = setup.display_id;
+  bounds_ = setup.bounds;
+  scale_ = setup.scale > 0 ? setup.scale : 1;
+  purpose_ = setup.purpose;
+  mode_ = setup.mode;
+  all_in_one_origin_ = setup.mode != AllInOneMode::None;
+  display_pick_ = setup.display_pick;
+  window_pick_ = setup.window_pick;
+  colour_pick_ = busy_ = hidden_ = pointer_inside_ = refocus_pending_ = false;
+  remembered_key_.reset();
+  pointer_.reset();
+  selection_.reset();
+  drag_ = {};
+  windows_.clear();
+  hovered_.reset();
+  colour_frame_.reset();
+  for (auto& counter : counters_) ++counter;
+  if (menu_) menu_->dismiss();
+
+  screenshot_target_ = record_target_ = AllInOneTarget::Area;
+  if (is_all_in_one()) {
+    const auto settings = state::handles(context_).settings;
+    const auto all_in_one = settings ? settings->store()->snapshot().all_in_one : config::AllInOneConfig{};
+    if (all_in_one.remember_choices) {
+      screenshot_target_ = target_from_text(all_in_one.last_targets.screenshot);
+      record_target_ = target_from_text(all_in_one.last_targets.record);
+    }
+    if (mode_ == AllInOneMode::Screenshot) screenshot_target_ = setup.target;
+    if (mode_ == AllInOneMode::Record) record_target_ = setup.target;
+    purpose_ = purpose_of_mode(mode_);
+  }
+  target_ = setup.target;
+  apply_cursor(Qt::CrossCursor);
+  if (is_all_in_one()) reset_pointer_mode();
+  sync_toolbar();
+  update();
+}
+
+void AreaOverlay::park() {
+  hovered_.reset();
+  windows_.clear();
+  colour_frame_.reset();
+  backdrop_.reset();
+  if (menu_) menu_->dismiss();
+  mode_ = AllInOneMode::None;
+  purpose_ = OverlayPurpose::Screenshot;
+  window_pick_ = display_pick_ = colour_pick_ = busy_ = pointer_inside_ = refocus_pending_ = false;
+  all_in_one_origin_ = false;
+  remembered_key_.reset();
+  pointer_.reset();
+  selection_.reset();
+  drag_ = {};
+  hidden_ = true;
+  for (auto& counter : counters_) ++counter;
+  apply_cursor(Qt::CrossCursor);
+  sync_toolbar();
+  update();
+  releaseKeyboard();
+  native::hide_window(this);
+  setGeometry(QRect(bounds_.topLeft().toPoint(), QSize(1, 1)));
+}
+
+void AreaOverlay::take_backdrop() {
+  // Without a compositing manager transparent pixels show black: paint
+  // what the display showed just before the overlay came up.
+  if (testAttribute(Qt::WA_TranslucentBackground)) return;
+  backdrop_ = native::grab_backdrop(bounds_.toAlignedRect());
+}
+
+void AreaOverlay::show_overlay(bool activate) {
+  if (hidden_) return;
+  const QRect frame = bounds_.toAlignedRect();
+  if (!isVisible()) take_backdrop();
+  if (geometry() != frame) setGeometry(frame);
+  show();
+  raise();
+  if (activate) {
+    activateWindow();
+    // The window manager leaves this window alone, so it gets no focus of
+    // its own: Escape must reach it.
+    grabKeyboard();
+    setFocus(Qt::ActiveWindowFocusReason);
+  }
+  take_pointer_position();
+  update();
+}
+
+void AreaOverlay::take_pointer_position() {
+  const QPointF global = QCursor::pos();
+  if (!bounds_.contains(global)) return;
+  pointer_ = global - bounds_.topLeft();
+  pointer_inside_ = true;
+  if (window_pick_) update_hover_window(*pointer_);
+}
+
+void AreaOverlay::set_selection(const QRectF& selection) {
+  selection_ = selection;
+  update();
+}
+
+void AreaOverlay::set_busy(bool busy) {
+  busy_ = busy;
+  update();
+}
+
+QPointF AreaOverlay::mapped(QPointF point) const { return geometry::map_pointer(point, display_size(), scale_); }
+
+void AreaOverlay::apply_cursor(Qt::CursorShape shape) {
+  if (cursor().shape() != shape) setCursor(shape);
+}
+
+void AreaOverlay::update_hover_window(QPointF point) {
+  const QPointF global = point + bounds_.topLeft();
+  std::optional<std::size_t> hit;
+  for (std::size_t i = 0; i < windows_.size(); ++i) {
+    const auto& b = windows_[i].bounds;
+    if (global.x() >= b.x && global.y() >= b.y && global.x() < b.x + b.width && global.y() < b.y + b.height) {
+      const auto id = windows_[i].window_id;
+      hit = static_cast<std::size_t>(
+          std::ranges::find_if(windows_, [id](const auto& w) { return w.window_id == id; }) - windows_.begin());
+      break;
+    }
+  }
+  if (hit != hovered_) {
+    hovered_ = hit;
+    update();
+  }
+}
+
+// ---- pointer
+
+void AreaOverlay::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  auto& session = context_.overlay_session;
+  if (session.request_in_flight || session.timer_handoff || busy_) return;
+  const QPointF point = event->position();
+  if (colour_pick_) return pick_colour_at(point);
+  if (menu_ && menu_->is_visible()) return;
+  if (window_pick_) {
+    update_hover_window(point);
+    update();
+    if (hovered_) confirm_window(*hovered_);
+    return;
+  }
+  if (display_pick_ || (is_all_in_one() && target_ == AllInOneTarget::Screen)) return confirm_display();
+
+  const QPointF p = mapped(point);
+  if (selection_) {
+    if (const auto handle = geometry::hit_handle(*selection_, p)) {
+      drag_ = {geometry::DragMode::Resizing, *handle, {}};
+      apply_cursor(geometry::resize_cursor(*handle));
+      update();
+      return;
+    }
+    if (geometry::inside_selection(*selection_, p)) {
+      drag_ = {geometry::DragMode::Moving, geometry::Handle::TopLeft, p - selection_->topLeft()};
+      apply_cursor(Qt::ClosedHandCursor);
+      update();
+      return;
+    }
+  }
+  drag_ = {geometry::DragMode::Drawing, geometry::Handle::TopLeft, p};
+  selection_.reset();
+  apply_cursor(Qt::CrossCursor);
+  update();
+}
+
+void AreaOverlay::mouseMoveEvent(QMouseEvent* event) {
+  const QPointF point = event->position();
+  if (!pointer_inside_) {
+    pointer_inside_ = true;
+    update();
+  }
+  if (pointer_ != point) {
+    pointer_ = point;
+    if (!window_pick_ && !display_pick_ && !(is_all_in_one() && target_ == AllInOneTarget::Screen) && !selection_)
+      update();
+  }
+  if (colour_pick_) {
+    apply_cursor(Qt::CrossCursor);
+    update();  // the magnifier follows
+    return;
+  }
+  if (display_pick_ || (is_all_in_one() && target_ == AllInOneTarget::Screen)) return;
+  if (window_pick_) return update_hover_window(point);
+  const QPointF p = mapped(point);
+  if (drag_.mode != geometry::DragMode::Idle) {
+    selection_ = geometry::update_drag(drag_, selection_.value_or(QRectF()), p, display_size());
+    if (drag_.mode == geometry::DragMode::Drawing) apply_cursor(Qt::CrossCursor);
+    update();
+    return;
+  }
+  apply_cursor(geometry::hover_cursor(selection_, p));
+}
+
+void AreaOverlay::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || busy_ || window_pick_) return;
+  const geometry::DragMode mode = drag_.mode;
+  if (mode == geometry::DragMode::Idle) return;
+  const QPointF p = mapped(event->position());
+  selection_ = geometry::update_drag(drag_, selection_.value_or(QRectF()), p, display_size());
+  drag_ = {};
+  apply_cursor(geometry::hover_cursor(selection_, p));
+  if (mode != geometry::DragMode::Drawing) {
+    if (purpose_ == OverlayPurpose::Recording) return confirm_area();
+    update();
+    return;
+  }
+  if (selection_->width() <= geometry::kMinNewSelection || selection_->height() <= geometry::kMinNewSelection) {
+    selection_.reset();
+    update();
+    return;
+  }
+  confirm_area();
+}
+
+void AreaOverlay::leaveEvent(QEvent*) {
+  pointer_inside_ = false;
+  update();
+}
+
+// ---- keys and focus
+
+void AreaOverlay::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    if (menu_ && menu_->is_open()) {
+      menu_->dismiss();
+      give_focus_back();
+    } else {
+      cancel();
+    }
+    event->accept();
+    return;
+  }
+  if (!(menu_ && menu_->is_open()) || modifier_held(event->modifiers())) {
+    if (event->isAutoRepeat()) return;
+    remembered_key_.reset();
+    refocus_pending_ = false;
+    return;
+  }
+  const int key = event->key();
+  remembered_key_ = (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+                        ? std::optional<int>(key == Qt::Key_Space ? Qt::Key_Space : Qt::Key_Return)
+                        : std::nullopt;
+  refocus_pending_ = false;
+  QWidget::keyPressEvent(event);
+}
+
+void AreaOverlay::keyReleaseEvent(QKeyEvent* event) {
+  const int key = event->key() == Qt::Key_Enter ? Qt::Key_Return : event->key();
+  if (remembered_key_ && *remembered_key_ == key) {
+    remembered_key_.reset();
+    if (refocus_pending_) {
+      refocus_pending_ = false;
+      if (hasFocus() && (mode_ == AllInOneMode::Screenshot || mode_ == AllInOneMode::Record)) give_focus_back();
+    }
+  }
+  QWidget::keyReleaseEvent(event);
+}
+
+void AreaOverlay::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+    remembered_key_.reset();
+    refocus_pending_ = false;
+  }
+  QWidget::changeEvent(event);
+}
+
+void AreaOverlay::give_focus_back() {
+  next_turn(this, [this] {
+    QWidget* target = focus_before_menu_ ? focus_before_menu_.data() : this;
+    target->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+// ---- cancelling
+
+void AreaOverlay::cancel() {
+  if (busy_) return;
+  if (menu_ && menu_->is_open()) {
+    menu_->dismiss();
+    give_focus_back();
+    return;
+  }
+  if (colour_pick_) return leave_colour_pick(true);
+  if (purpose_ == OverlayPurpose::EditorCapture) cancel_pending_selection(context_);
+  cancel_selection(context_, this);
+}
+
+// ---- confirmations
+
+void AreaOverlay::confirm_area() {
+  if (!selection_ || selection_->width() < geometry::kMinConfirmExtent ||
+      selection_->height() < geometry::kMinConfirmExtent)
+    return;
+  const geometry::GlobalRect rect = geometry::global_rect(*selection_, bounds_.topLeft());
+  const CaptureArea area{rect.x,
+                         rect.y,
+                         rect.width,
+                         rect.height,
+                         scale_,
+                         geometry::round_i32(bounds_.x()),
+                         geometry::round_i32(bounds_.y()),
+                         display_id_};
+  // The timer keeps the session open through its countdown.
+  if (purpose_ == OverlayPurpose::Timer) return confirm_timer_selection(context_, this, area);
+  // The scroll capture is the coordinator's to refuse.
+  if (purpose_ == OverlayPurpose::Recording) {
+    recording_unavailable();
+    update();
+    return;
+  }
+
+  auto hold = take_icon_hold(context_);
+  const auto excluded = excluded_window_ids(context_, this);
+  if (!excluded) {
+    cancel_selection(context_, this);
+    release_icon_hold(*context_.desktop_icons, std::move(hold));
+    notification::notify_static("Capture Failed", "Could not exclude the capture selector");
+    return;
+  }
+  CaptureRequest request;
+  request.area = area;
+  request.purpose = purpose_;
+  request.excluded_window_ids.assign(excluded->begin(), excluded->end());
+  request.frozen_frame = reserve_frozen_frame();
+  request.icon_hold = std::move(hold);
+  request.generation = cancel_selection(context_, this);
+  hand_over_area(context_, std::move(request));
+}
+
+void AreaOverlay::confirm_display() {
+  if (purpose_ == OverlayPurpose::Recording) {
+    recording_unavailable();
+    return;
+  }
+  selection_ = QRectF(QPointF(0, 0), display_size());
+  confirm_area();
+}
+
+FrozenFrameGuard AreaOverlay::reserve_frozen_frame() const {
+  const auto handles = state::handles(context_);
+  if (!handles.settings || !handles.capture_generations) return nullptr;
+  if (!handles.settings->store()->snapshot().screenshot.freeze_screen) return nullptr;
+  return handles.capture_generations->reserve();
+}
+
+void AreaOverlay::confirm_window(std::size_t index) {
+  if (index >= windows_.size()) return;
+  const daemon::WindowInfo window = windows_[index];
+  if (purpose_ == OverlayPurpose::Recording) {
+    intents::log_unavailable(fmt::format("the recording panel (for {})", window_label(window)));
+    notification::notify_static("Recording failed", "Recording is not available in this build");
+    return;
+  }
+  const auto& b = window.bounds;
+  const geometry::GlobalRect rect = geometry::global_rect(QRectF(b.x, b.y, b.width, b.height), QPointF(0, 0));
+  WindowCaptureRequest request;
+  request.bounds = {rect.x,
+                    rect.y,
+                    rect.width,
+                    rect.height,
+                    scale_,
+                    geometry::round_i32(bounds_.x()),
+                    geometry::round_i32(bounds_.y()),
+                    display_id_};
+  request.window_id = static_cast<std::uint32_t>(window.window_id);
+  request.frozen_frame = reserve_frozen_frame();
+  request.icon_hold = take_icon_hold(context_);
+  request.register_icon_job = request.icon_hold != nullptr;
+  request.generation = cancel_selection(context_, this);
+  hand_over_window(context_, std::move(request));
+}
+
+// ---- window lists
+
+void AreaOverlay::request_window_list() {
+  const std::uint64_t counter = ++counters_[0];
+  const auto client = state::handles(context_).daemon;
+  if (!client) return;
+  QPointer<AreaOverlay> self(this);
+  QThreadPool::globalInstance()->start([self, client, counter] {
+    auto windows = daemon::list_windows(*client);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, counter, windows = std::move(windows)]() mutable {
+          if (!self || self->counters_[0] != counter) return;
+          if (self->mode_ != AllInOneMode::Screenshot && self->mode_ != AllInOneMode::Record) return;
+          self->windows_ = std::move(windows);
+          self->hovered_.reset();
+          if (self->pointer_inside_ && self->pointer_) self->update_hover_window(*self->pointer_);
+          self->update();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+bool AreaOverlay::take_window_list(std::vector<daemon::WindowInfo> windows, std::uint64_t counter) {
+  if (!window_pick_ || counter != counters_[0]) return false;
+  windows_ = std::move(windows);
+  hovered_.reset();
+  if (pointer_inside_ && pointer_) update_hover_window(*pointer_);
+  update();
+  return true;
+}
+
+// ---- all-in-one choices
+
+AllInOneTarget AreaOverlay::remembered_target(AllInOneMode mode) const {
+  if (mode == AllInOneMode::Record) return record_target_;
+  if (mode == AllInOneMode::Screenshot) return screenshot_target_;
+  return AllInOneTarget::Area;
+}
+
+void AreaOverlay::reset_pointer_mode() {
+  if (!is_all_in_one()) return;
+  selection_.reset();
+  drag_ = {};
+  hovered_.reset();
+  apply_cursor(target_ == AllInOneTarget::Screen ? Qt::ArrowCursor : Qt::CrossCursor);
+  window_pick_ = target_ == AllInOneTarget::Window;
+  if (window_pick_) request_window_list();
+  update();
+}
+
+void AreaOverlay::remember_choice() {
+  if (mode_ == AllInOneMode::Text) return;
+  if (const auto settings = state::handles(context_).settings)
+    all_in_one::set_last_mode(*settings->store(), config_mode(mode_), config_target(target_));
+}
+
+void AreaOverlay::broadcast_choice() {
+  const auto mode = mode_;
+  const auto target = target_;
+  const auto screenshot = screenshot_target_, record = record_target_;
+  next_turn(context_.continuations.get(), [&context = context_, self = QPointer<AreaOverlay>(this), mode, target,
+                                           screenshot, record] {
+    for (AreaOverlay* other : session_overlays(context))
+      if (other != self) other->follow_choice(mode, target, screenshot, record);
+  });
+}
+
+void AreaOverlay::follow_choice(AllInOneMode mode, AllInOneTarget target, AllInOneTarget screenshot_target,
+                                AllInOneTarget record_target) {
+  if (!is_all_in_one()) return;
+  if (mode_ == mode && target_ == target && screenshot_target_ == screenshot_target && record_target_ == record_target)
+    return;
+  mode_ = mode;
+  target_ = target;
+  screenshot_target_ = screenshot_target;
+  record_target_ = record_target;
+  purpose_ = purpose_of_mode(mode);
+  reset_pointer_mode();
+  sync_toolbar();
+  update();
+}
+
+void AreaOverlay::choose_mode(AllInOneMode mode) {
+  leave_colour_pick(true);
+  if (!is_all_in_one() || mode == AllInOneMode::None) return;
+  mode_ = mode;
+  target_ = remembered_target(mode);
+  purpose_ = purpose_of_mode(mode);
+  remember_choice();
+  reset_pointer_mode();
+  broadcast_choice();
+  sync_toolbar();
+  update();
+}
+
+void AreaOverlay::choose_target(AllInOneTarget target) {
+  leave_colour_pick(true);
+  if (!is_all_in_one() || mode_ == AllInOneMode::Text) return;
+  target_ = target;
+  if (mode_ == AllInOneMode::Record) record_target_ = target;
+  if (mode_ == AllInOneMode::Screenshot) screenshot_target_ = target;
+  remember_choice();
+  reset_pointer_mode();
+  broadcast_choice();
+  sync_toolbar();
+  update();
+  if (remembered_key_) {
+    setFocus(Qt::OtherFocusReason);
+    refocus_pending_ = true;
+  } else {
+    give_focus_back();
+  }
+}
+
+void AreaOverlay::open_target_menu() {
+  if (!menu_ || !toolbar_) return;
+  focus_before_menu_ = QApplication::focusWidget();
+  menu::MenuRequest request;
+  request.anchor = toolbar_->target_trigger_rect();
+  request.min_width = 160;
+  request.owner_id = QStringLiteral("all-in-one-target");
+  const struct {
+    const char* label;
+    const char* icon;
+    AllInOneTarget target;
+  } entries[] = {{"Area", "square-dashed", AllInOneTarget::Area},
+                 {"Window", "app-window", AllInOneTarget::Window},
+                 {"Full screen", "monitor", AllInOneTarget::Screen}};
+  for (const auto& entry : entries) {
+    menu::MenuItem item;
+    item.label = entry.label;
+    item.icon = entry.icon;
+    item.checked = target_ == entry.target;
+    item.action = [self = QPointer<AreaOverlay>(this), target = entry.target] {
+      if (self) self->choose_target(target);
+    };
+    request.items.push_back(std::move(item));
+  }
+  menu_->toggle_for_trigger(std::move(request));
+}
+
+void AreaOverlay::sync_toolbar() {
+  if (!toolbar_) return;
+  toolbar_->setVisible(is_all_in_one() && !hidden_ && !busy_);
+  if (is_all_in_one()) toolbar_->show_state(mode_, target_, width());
+}
+
+// ---- colour picking
+
+void AreaOverlay::start_colour_pick() {
+  if (menu_) menu_->dismiss();
+  setFocus(Qt::OtherFocusReason);
+  const auto excluded = excluded_window_ids(context_, this);
+  if (!excluded) {
+    notification::notify_static("Pick failed", "Could not exclude the capture selector");
+    return;
+  }
+  enter_colour_pick(*excluded);
+  next_turn(context_.continuations.get(), [&context = context_, self = QPointer<AreaOverlay>(this), list = *excluded] {
+    for (AreaOverlay* other : session_overlays(context))
+      if (other != self && other->is_all_in_one() && !other->colour_pick()) other->enter_colour_pick(list);
+  });
+}
+
+void AreaOverlay::enter_colour_pick(std::vector<std::int64_t> excluded) {
+  colour_pick_ = true;
+  colour_frame_.reset();
+  const std::uint64_t counter = ++counters_[1];
+  apply_cursor(Qt::CrossCursor);
+  const auto handles = state::handles(context_);
+  color_frame::FrameJob job;
+  job.client = handles.daemon;
+  job.display_id = display_id_;
+  job.x = geometry::round_i32(bounds_.x());
+  job.y = geometry::round_i32(bounds_.y());
+  job.width = geometry::round_i32(bounds_.width());
+  job.height = geometry::round_i32(bounds_.height());
+  job.scale = scale_;
+  job.counter = counter;
+  job.cached = handles.settings && handles.settings->store()->snapshot().screenshot.freeze_screen &&
+               largest_held_generation(context_) != 0;
+  job.excluded_windows = std::move(excluded);
+  QPointer<AreaOverlay> self(this);
+  QThreadPool::globalInstance()->start([self, job = std::move(job)] {
+    auto frame = color_frame::capture_frame(job);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, counter = job.counter, frame = std::move(frame)] {
+          if (!self || !self->colour_pick_ || self->counters_[1] != counter) return;
+          if (!frame) {
+            self->leave_colour_pick(true);
+            notification::notify_static("Pick failed", "Could not read the display pixels");
+            return;
+          }
+          self->colour_frame_ = frame;
+          self->update();
+        },
+        Qt::QueuedConnection);
+  });
+  sync_toolbar();
+  update();
+}
+
+void AreaOverlay::leave_colour_pick(bool broadcast) {
+  if (!colour_pick_) return;
+  colour_pick_ = false;
+  colour_frame_.reset();
+  ++counters_[1];
+  if (broadcast) {
+    next_turn(context_.continuations.get(), [&context = context_, self = QPointer<AreaOverlay>(this)] {
+      for (AreaOverlay* other : session_overlays(context))
+        if (other != self) other->leave_colour_pick(false);
+    });
+  }
+  sync_toolbar();
+  update();
+}
+
+void AreaOverlay::pick_colour_at(QPointF point) {
+  if (!colour_frame_) return;
+  const auto pixel = color_frame::point_to_pixel(*colour_frame_, point, display_size());
+  const std::string text = color_frame::hex_text(color_frame::rgb_at(*colour_frame_, pixel.x, pixel.y));
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  notification::notify("Color copied", fmt::format("{} copied to the clipboard", text));
+  cancel_selection(context_, this);
+}
+
+// ---- drawing
+
+void AreaOverlay::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paint_overlay(painter, *this, theme::current_palette(context_.theme));
+}
+
+}  // namespace marvokel::capture

@@ -1,0 +1,196 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include "app/capture/overlay/ColorFrame.h"
+#include "app/capture/overlay/OverlayTypes.h"
+#include "app/capture/overlay/SelectionGeometry.h"
+#include "app/daemon/DaemonRecords.h"
+
+namespace marvokel::state {
+struct AppContext;
+}
+namespace marvokel::menu {
+class MenuState;
+}
+
+namespace marvokel::capture {
+
+class OverlayToolbar;
+
+// How an overlay window starts: the display it covers and its mode.
+struct OverlaySetup {
+  std::uint32_t display_id = 0;
+  QRectF bounds;  // global logical coordinates
+  double scale = 1;
+  OverlayPurpose purpose = OverlayPurpose::Screenshot;
+  bool display_pick = false;
+  bool window_pick = false;
+  AllInOneMode mode = AllInOneMode::None;
+  AllInOneTarget target = AllInOneTarget::Area;
+};
+
+// One selection overlay window, covering one display: draws the dimmed
+// screen, the selection and the toolbar, and turns the user's pointer and
+// keys into a selection. A top-level, frameless, always-on-top window that
+// the window manager leaves alone. UI thread only.
+class AreaOverlay : public QWidget {
+  Q_OBJECT
+
+ public:
+  AreaOverlay(state::AppContext& context, const OverlaySetup& setup);
+  ~AreaOverlay() override;
+
+  // Rebuilds the whole view state for a new session (a reused or new
+  // window): the request counters move on, the display id stays.
+  void rebuild(const OverlaySetup& setup);
+  // Back to idle and hidden at 1 x 1, ready for reuse.
+  void park();
+
+  // Shows the window: front, made active when `activate`; takes the pointer.
+  void show_overlay(bool activate);
+
+  // View state read by painting and tests.
+  std::uint32_t display_id() const { return display_id_; }
+  const QRectF& display_bounds() const { return bounds_; }
+  double scale() const { return scale_; }
+  OverlayPurpose purpose() const { return purpose_; }
+  AllInOneMode mode() const { return mode_; }
+  AllInOneTarget target() const { return target_; }
+  bool all_in_one_origin() const { return all_in_one_origin_; }
+  bool is_all_in_one() const { return mode_ != AllInOneMode::None; }
+  bool window_pick() const { return window_pick_; }
+  bool display_pick() const { return display_pick_; }
+  bool colour_pick() const { return colour_pick_; }
+  bool busy() const { return busy_; }
+  bool parked() const { return hidden_; }
+  bool pointer_inside() const { return pointer_inside_; }
+  const std::optional<QPointF>& pointer() const { return pointer_; }
+  const std::optional<QRectF>& selection() const { return selection_; }
+  const geometry::Drag& drag() const { return drag_; }
+  const std::vector<daemon::WindowInfo>& window_list() const { return windows_; }
+  std::optional<std::size_t> hovered_window() const { return hovered_; }
+  const color_frame::Frame& colour_frame() const { return colour_frame_; }
+  std::uint64_t window_list_counter() const { return counters_[0]; }
+  std::uint64_t colour_frame_counter() const { return counters_[1]; }
+  const std::optional<QImage>& backdrop() const { return backdrop_; }
+  OverlayToolbar* toolbar() const { return toolbar_; }
+
+  // Pre-sets a selection (the command line's preview).
+  void set_selection(const QRectF& selection);
+
+  // The opener's window list, carrying the window-list counter of the time
+  // it was asked for; answers whether this window took it.
+  bool take_window_list(std::vector<daemon::WindowInfo> windows, std::uint64_t counter);
+
+  // All-in-one choices.
+  void choose_mode(AllInOneMode mode);
+  void choose_target(AllInOneTarget target);
+  void reset_pointer_mode();
+  // Another window's choice, broadcast to this one.
+  void follow_choice(AllInOneMode mode, AllInOneTarget target, AllInOneTarget screenshot_target,
+                     AllInOneTarget record_target);
+  AllInOneTarget remembered_target(AllInOneMode mode) const;
+
+  // Colour picking.
+  void start_colour_pick();
+  void enter_colour_pick(std::vector<std::int64_t> excluded);
+  void leave_colour_pick(bool broadcast);
+
+  // "overlay::Cancel".
+  void cancel();
+  void open_target_menu();
+  menu::MenuState* menu_state() const { return menu_; }
+
+  // Marks the window busy (only dimming around the selection is drawn).
+  void set_busy(bool busy);
+
+  // Builders: one window per display, reusing the display's prewarmed
+  // window when there is one. Each answers whether the window is usable;
+  // a usable window joins the overlay session.
+  static bool open_area_window(state::AppContext& context, std::uint32_t display_id, const QRectF& bounds,
+                               OverlayPurpose purpose, std::uint64_t generation, bool activate, bool stay_hidden);
+  static bool open_display_picker_window(state::AppContext& context, std::uint32_t display_id, const QRectF& bounds,
+                                         OverlayPurpose purpose, std::uint64_t generation, bool activate,
+                                         bool stay_hidden);
+  static bool open_all_in_one_window(state::AppContext& context, std::uint32_t display_id, const QRectF& bounds,
+                                     AllInOneMode mode, AllInOneTarget target, std::uint64_t generation,
+                                     bool activate, bool stay_hidden);
+  // The window picker's overlay: window-pick mode, no window list yet.
+  static AreaOverlay* open_window_picker_window(state::AppContext& context, std::uint32_t display_id,
+                                                const QRectF& bounds, OverlayPurpose purpose,
+                                                std::uint64_t generation, bool activate, bool stay_hidden);
+  // A hidden 1 x 1 overlay for every display that has none yet.
+  static void open_prewarmed_window(state::AppContext& context);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  QSizeF display_size() const { return bounds_.size(); }
+  QPointF mapped(QPointF point) const;
+  void apply_cursor(Qt::CursorShape shape);
+  void update_hover_window(QPointF point);
+  void request_window_list();
+  void confirm_area();
+  void confirm_display();
+  void confirm_window(std::size_t index);
+  void pick_colour_at(QPointF point);
+  // The frozen frame to cut from, while screenshot.freezeScreen is on.
+  FrozenFrameGuard reserve_frozen_frame() const;
+  void remember_choice();
+  void broadcast_choice();
+  void sync_toolbar();
+  void take_pointer_position();
+  void give_focus_back();
+  void take_backdrop();
+
+  state::AppContext& context_;
+  std::uint32_t display_id_ = 0;
+  QRectF bounds_;
+  double scale_ = 1;
+  OverlayPurpose purpose_ = OverlayPurpose::Screenshot;
+  AllInOneMode mode_ = AllInOneMode::None;
+  AllInOneTarget target_ = AllInOneTarget::Area;
+  AllInOneTarget screenshot_target_ = AllInOneTarget::Area;
+  AllInOneTarget record_target_ = AllInOneTarget::Area;
+  bool all_in_one_origin_ = false;
+  bool window_pick_ = false;
+  bool display_pick_ = false;
+  bool colour_pick_ = false;
+  bool busy_ = false;
+  bool hidden_ = false;
+  bool pointer_inside_ = false;
+  bool refocus_pending_ = false;
+  std::optional<int> remembered_key_;
+  std::optional<QPointF> pointer_;
+  std::optional<QRectF> selection_;
+  geometry::Drag drag_;
+  std::vector<daemon::WindowInfo> windows_;
+  std::optional<std::size_t> hovered_;
+  color_frame::Frame colour_frame_;
+  std::uint64_t counters_[3] = {0, 0, 0};
+  std::optional<QImage> backdrop_;
+  QPointer<QWidget> focus_before_menu_;
+  OverlayToolbar* toolbar_ = nullptr;
+  menu::MenuState* menu_ = nullptr;
+};
+
+}  // namespace marvokel::capture

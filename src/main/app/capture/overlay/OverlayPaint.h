@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace marvokel::theme {
+struct Palette;
+}
+
+// What an area overlay draws on every frame: dimming, selection, handles,
+// size label, guides, highlights, the hint pill and the magnifier.
+namespace marvokel::capture {
+
+class AreaOverlay;
+
+void paint_overlay(QPainter& painter, const AreaOverlay& view, const theme::Palette& palette);
+
+// The hint the view shows now; empty for none.
+QString hint_text(const AreaOverlay& view);
+
+// The magnifier panel's box for a pointer at `pointer` (its top-left corner
+// anchored there).
+QRectF magnifier_rect(QPointF pointer);
+
+}  // namespace marvokel::capture

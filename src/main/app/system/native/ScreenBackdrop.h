@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+
+#include <QImage>
+#include <QRect>
+
+// What a translucent full-screen overlay shows through. With a compositing
+// manager the desktop itself does; without one a window's transparent pixels
+// are black, so the overlay paints a picture of the screen under it.
+namespace marvokel::native {
+
+// A compositing manager owns _NET_WM_CM_S<n> for the default screen.
+bool compositing_manager_running();
+
+// The screen as shown now inside `area` (root coordinates), every window
+// included; none without a display or when the grab fails. Take it before
+// the overlay maps, or the overlay is in it.
+std::optional<QImage> grab_backdrop(const QRect& area);
+
+}  // namespace marvokel::native
