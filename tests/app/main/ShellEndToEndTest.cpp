@@ -158,43 +158,61 @@ constexpr std::uint16_t kCtrlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
 
 TEST(ShellEndToEnd, AGlobalShortcutRunsItsIntentOnce) {
   PrivateDisplay display;
-  AppOnDisplay run(display);
+  AppOnDisplay run(display, R"({"shortcuts": {"captureText": "Alt+Shift+T", "scanQRCode": "Alt+Shift+Q"}})");
+  ASSERT_TRUE(wait_until_held(display, XK_q, XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT)) << run.app->stop();
+
+  run_on(display, {"xdotool", "key", "alt+shift+t"});
+  ASSERT_TRUE(run.app->wait_for_texts({"[intents] capture-text is not available in this build"})) << run.app->stop();
+  // A later shortcut's line marks how far the app got: the first ran once.
+  run_on(display, {"xdotool", "key", "alt+shift+q"});
+  ASSERT_TRUE(run.app->wait_for_texts({"[intents] scan-qr-code is not available in this build"}))
+      << run.app->stop();
+  const std::string log = run.app->stop();
+  EXPECT_EQ(count_of(log, "[intents] capture-text"), 1u) << log;
+  EXPECT_EQ(log.find("[hotkey]"), std::string::npos) << log;
+}
+
+TEST(ShellEndToEnd, TheAreaShortcutOpensTheOverlayAndEscapeClosesIt) {
+  PrivateDisplay display;
+  AppOnDisplay run(display, R"({"screenshot": {"freezeScreen": false}})");
+  WindowTree windows(display);
   ASSERT_TRUE(wait_until_held(display, XK_4, kCtrlShift)) << run.app->stop();
 
   run_on(display, {"xdotool", "key", "ctrl+shift+4"});
-  ASSERT_TRUE(run.app->wait_for_texts({"[intents] capture-area is not available in this build"})) << run.app->stop();
-  // A later shortcut's line marks how far the app got: the first ran once.
-  run_on(display, {"xdotool", "key", "ctrl+shift+3"});
-  ASSERT_TRUE(run.app->wait_for_texts({"[intents] capture-screen is not available in this build"}))
+  ASSERT_TRUE(wait_until([&] { return windows.shows_window_titled("Marvokel capture overlay"); }))
+      << run.app->stop();
+  run_on(display, {"xdotool", "key", "Escape"});
+  EXPECT_TRUE(wait_until([&] { return !windows.shows_window_titled("Marvokel capture overlay"); }))
       << run.app->stop();
   const std::string log = run.app->stop();
-  EXPECT_EQ(count_of(log, "[intents] capture-area"), 1u) << log;
-  EXPECT_EQ(log.find("[hotkey]"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[overlay]"), std::string::npos) << log;
 }
 
 TEST(ShellEndToEnd, ACombinationAnotherProgramHoldsIsLoggedAndTheOthersStillWork) {
   PrivateDisplay display;
   KeyGrabber other(display.name());
   ASSERT_TRUE(other.grab(XK_5, kCtrlShift));
-  AppOnDisplay run(display);
+  AppOnDisplay run(display, R"({"screenshot": {"freezeScreen": false}})");
   ASSERT_TRUE(run.app->wait_for_texts({"[hotkey] register CommandOrControl+Shift+5 failed: BadAccess"}))
       << run.app->stop();
   ASSERT_TRUE(wait_until_held(display, XK_4, kCtrlShift)) << run.app->stop();
+  WindowTree windows(display);
   run_on(display, {"xdotool", "key", "ctrl+shift+4"});
-  EXPECT_TRUE(run.app->wait_for_texts({"[intents] capture-area is not available in this build"})) << run.app->stop();
+  EXPECT_TRUE(wait_until([&] { return windows.shows_window_titled("Marvokel capture overlay"); }))
+      << run.app->stop();
   run.app->stop();
 }
 
 TEST(ShellEndToEnd, TwoSettingsWithOneCombinationRegisterItOnceForTheFirst) {
   PrivateDisplay display;
-  AppOnDisplay run(display, R"({"shortcuts": {"screenshot": {"area": "Alt+Shift+H"}, "history": "alt + shift + h",
+  AppOnDisplay run(display, R"({"shortcuts": {"captureText": "Alt+Shift+H", "history": "alt + shift + h",
                                                "recording": {"screen": "Alt+Shift+R"}}})");
   ASSERT_TRUE(wait_until_held(display, XK_r, XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT)) << run.app->stop();
   run_on(display, {"xdotool", "key", "alt+shift+h"});
   run_on(display, {"xdotool", "key", "alt+shift+r"});
   ASSERT_TRUE(run.app->wait_for_texts({"[intents] record-screen is not available in this build"})) << run.app->stop();
   const std::string log = run.app->stop();
-  EXPECT_EQ(count_of(log, "[intents] capture-area is not available"), 1u) << log;
+  EXPECT_EQ(count_of(log, "[intents] capture-text is not available"), 1u) << log;
   EXPECT_EQ(log.find("[intents] history"), std::string::npos) << log;
   EXPECT_EQ(log.find("[hotkey]"), std::string::npos) << log;
 }
