@@ -16,7 +16,10 @@
 #include "app/capture/IconJobs.h"
 #include "app/capture/ScreenshotJob.h"
 #include "app/capture/recognition/Recognition.h"
+#include "app/history_store/HistoryItem.h"
+#include "app/history_store/HistoryStore.h"
 #include "app/state/AppState.h"
+#include "common/thread/OneShot.h"
 
 namespace marvokel::state {
 struct AppContext;
@@ -50,6 +53,14 @@ struct PendingEditorCapture {
   std::function<void(const std::string& data_url, int width, int height)> insert_image;
 };
 
+// A history update's place in the chain: its own completion, and the one
+// of the update before it, which it waits for.
+struct HistoryLink {
+  thread::OneShotSender own;
+  std::optional<thread::OneShotReceiver> previous;
+  std::uint64_t limit = 0;
+};
+
 class Coordinator {
  public:
   Coordinator(state::AppContext& context, state::Handles services, CoordinatorPorts ports = {});
@@ -75,6 +86,12 @@ class Coordinator {
   // once every step has finished. `scroll_capture` suppresses the sound.
   void finish_screenshot(const std::filesystem::path& path, bool scroll_capture = false,
                          std::function<void()> done = {});
+
+  // Puts a new history update at the end of the chain.
+  HistoryLink link_history_update(std::uint64_t limit);
+  // Adds `item` to history.json (pruning to the link's limit) in the
+  // background once the previous update has finished.
+  QFuture<history_store::HistoryAddReport> spawn_background_job(history_store::HistoryItem item, HistoryLink link);
 
   // 6 while an editor waits for a capture, else kNoPendingSelection.
   std::uint8_t pending_selection() const;
@@ -121,6 +138,7 @@ class Coordinator {
   std::uint64_t analysis_counter_ = 0;
   std::uint64_t clipboard_counter_ = 0;
   std::optional<PendingEditorCapture> pending_editor_;
+  std::optional<thread::OneShotReceiver> history_chain_;  // the newest update's completion
   std::unique_ptr<QObject> tasks_;
 };
 

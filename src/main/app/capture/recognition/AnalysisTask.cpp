@@ -5,11 +5,11 @@
 #include <fmt/format.h>
 
 #include "app/capture/Background.h"
-#include "app/capture/Clipboard.h"
 #include "app/capture/Coordinator.h"
 #include "app/capture/ScreenshotJob.h"
 #include "app/capture/SessionState.h"
 #include "app/capture/recognition/Recognition.h"
+#include "app/system/Clipboard.h"
 
 namespace marvokel::capture {
 namespace {
@@ -59,7 +59,7 @@ void Coordinator::run_text_or_qr_analysis(QFuture<CaptureJobResult> job, std::op
     }).then(tasks(), [this, request_value](AnalysisOutcome outcome) {
       if (analysis_counter_ != request_value) return;  // a newer request reports instead
       if (outcome.copy) {
-        set_clipboard_text(*outcome.copy);
+        clipboard::write_text(*outcome.copy);
         notify_app(outcome.title, outcome.body);
       } else {
         notify(outcome.title, outcome.body);
