@@ -3,6 +3,8 @@
 // stale session. The countdown limit is shortened; nothing waits real seconds.
 #include "app/capture/timer/TimerCapture.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -161,7 +163,11 @@ TEST_F(TimerCaptureTest, DaemonExitDuringTheCountdownCountsAsCancelled) {
   Surroundings s;
   hand_over_timer(start(c.client), s.ports());
   ASSERT_TRUE(run_until([&] { return s.ended(); }));
-  EXPECT_THAT(s.calls, ElementsAre("finish 7", "give back"));
+  // The exit may also be seen before the show's answer (the control then
+  // counts as not shown); either way nothing is captured.
+  EXPECT_EQ(s.calls.front(), "finish 7");
+  EXPECT_EQ(s.calls.back(), "give back");
+  EXPECT_EQ(std::ranges::count(s.calls, std::string("capture")), 0);
   EXPECT_FALSE(timer_capture_active());
   // The daemon is gone, so no hide is sent.
   EXPECT_THAT(fake.receivedMethods(), ElementsAre("timer-control show"));
