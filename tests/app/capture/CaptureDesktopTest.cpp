@@ -66,6 +66,7 @@ TEST(CaptureOnTheDesktop, ASelectionBecomesANamedPngInHistoryAndOnTheClipboard) 
   context.app_state = state::AppState{client, settings};
   std::vector<std::pair<std::string, std::string>> toasts;
   install_coordinator(context, {.notify = [&](const std::string& t, const std::string& b) { toasts.emplace_back(t, b); },
+                                .notify_app = {},
                                 .play_sound = [] {}});
 
   const std::string title = "capture-core-e2e";

@@ -124,9 +124,6 @@ TEST(Coordinator, AbandonedRequestsCaptureNothingReleaseTheirGenerationAndGiveTh
   const std::vector<Case> cases = {
       {"stale screenshot", OverlayPurpose::Screenshot, true, {}},
       {"editor capture awaited by nobody", OverlayPurpose::EditorCapture, false, {}},
-      {"text recognition", OverlayPurpose::TextRecognition, false,
-       {{"OCR Failed", "Text recognition is not available in this build"}}},
-      {"QR code", OverlayPurpose::QrCode, false, {{"Scan Failed", "QR code scanning is not available in this build"}}},
       {"scroll capture", OverlayPurpose::ScrollCapture, false,
        {{"Capture Failed", "Scroll capture is not available in this build"}}},
   };

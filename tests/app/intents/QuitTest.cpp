@@ -102,11 +102,13 @@ TEST(Quit, CleanSettingsAreNotWrittenAgain) {
 TEST(Quit, IntentsWhosePartIsMissingSaySoAndDoNotQuit) {
   QuitFixture f;
   test::StderrCapture capture;
-  run_intent(f.context, IntentCode::CaptureText, std::nullopt);
   run_intent(f.context, IntentCode::RecordScreen, std::nullopt);
+  run_intent(f.context, IntentCode::OpenSettings, std::nullopt);
   EXPECT_EQ(capture.text(),
-            "[intents] capture-text is not available in this build\n"
-            "[intents] record-screen is not available in this build\n");
+            "[intents] record-screen is not available in this build
+"
+            "[intents] open-settings is not available in this build
+");
   EXPECT_TRUE(f.context.app_state->daemon->is_running());
   EXPECT_TRUE(f.recorder.calls.empty());
 }

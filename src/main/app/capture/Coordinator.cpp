@@ -35,9 +35,6 @@ const char* failure_title(OverlayPurpose purpose) {
 // The flows of purposes that are not part of this build.
 const char* unbuilt_flow(OverlayPurpose purpose) {
   switch (purpose) {
-    case OverlayPurpose::TextRecognition: return "Text recognition";
-    case OverlayPurpose::QrCode: return "QR code scanning";
-    case OverlayPurpose::Timer: return "Timer capture";
     case OverlayPurpose::ScrollCapture: return "Scroll capture";
     case OverlayPurpose::Recording: return "Recording";
     default: return nullptr;
@@ -45,11 +42,13 @@ const char* unbuilt_flow(OverlayPurpose purpose) {
 }
 
 void default_notify(const std::string& title, const std::string& body) { notification::notify_owned(title, body); }
+void default_notify_app(const std::string& title, const std::string& body) { notification::notify_app(title, body); }
 
 }  // namespace
 
 Coordinator::Coordinator(state::AppContext& context, state::Handles services, CoordinatorPorts ports)
     : context_(context), services_(std::move(services)), ports_(std::move(ports)), tasks_(std::make_unique<QObject>()) {
+  if (!ports_.notify_app) ports_.notify_app = ports_.notify ? ports_.notify : default_notify_app;
   if (!ports_.notify) ports_.notify = default_notify;
   if (!ports_.play_sound) ports_.play_sound = play_capture_sound;
 }
@@ -57,6 +56,9 @@ Coordinator::Coordinator(state::AppContext& context, state::Handles services, Co
 Coordinator::~Coordinator() = default;
 
 void Coordinator::notify(const std::string& title, const std::string& body) const { ports_.notify(title, body); }
+void Coordinator::notify_app(const std::string& title, const std::string& body) const {
+  ports_.notify_app(title, body);
+}
 
 void Coordinator::handle_selection(CaptureRequest request) {
   auto& hider = *context_.desktop_icons;
@@ -153,6 +155,9 @@ void Coordinator::dispatch_selection(CaptureRequest request) {
     case OverlayPurpose::EditorCapture:
       if (!pending_editor_) return abandon(std::move(request));
       return start_editor_capture(std::move(request), std::move(icon_job));
+    case OverlayPurpose::TextRecognition:
+    case OverlayPurpose::QrCode: return start_text_or_qr_analysis(std::move(request), std::move(icon_job));
+    case OverlayPurpose::Timer: return start_timer_capture(std::move(request));
     default:
       break;
   }

@@ -15,6 +15,7 @@
 #include "app/capture/CaptureRequest.h"
 #include "app/capture/IconJobs.h"
 #include "app/capture/ScreenshotJob.h"
+#include "app/capture/recognition/Recognition.h"
 #include "app/history_store/HistoryItem.h"
 #include "app/history_store/HistoryStore.h"
 #include "app/state/AppState.h"
@@ -38,6 +39,9 @@ namespace marvokel::capture {
 struct CoordinatorPorts {
   // A toast (title, body). Default: the system notification.
   std::function<void(const std::string&, const std::string&)> notify;
+  // A toast that is taken back after a while (after a clipboard copy).
+  // Default: the app notification, or `notify` when only that is given.
+  std::function<void(const std::string&, const std::string&)> notify_app;
   // Plays the capture sound and waits for it; runs on the background pool.
   std::function<void()> play_sound;
 };
@@ -99,6 +103,7 @@ class Coordinator {
 
   // A toast through the ports.
   void notify(const std::string& title, const std::string& body) const;
+  void notify_app(const std::string& title, const std::string& body) const;
 
   std::uint64_t analysis_request_counter() const { return analysis_counter_; }
   std::uint64_t clipboard_copy_counter() const { return clipboard_counter_; }
@@ -117,6 +122,13 @@ class Coordinator {
   void start_editor_capture(CaptureRequest request, IconJob icon_job);
   void open_capture_in_editor(QFuture<CaptureJobResult> job, std::optional<std::uint64_t> generation,
                               PendingEditorCapture editor);
+  // Purposes 1 and 2: the selection captured into a temporary file, then
+  // read by the daemon; only the newest request reports.
+  void start_text_or_qr_analysis(CaptureRequest request, IconJob icon_job);
+  void run_text_or_qr_analysis(QFuture<CaptureJobResult> job, std::optional<std::uint64_t> generation,
+                               AnalysisKind kind, std::uint64_t request_value);
+  // Purpose 3: a countdown first, then the same area as a screenshot.
+  void start_timer_capture(CaptureRequest request);
   // Writes the clipboard when no newer copy started meanwhile.
   void write_clipboard(std::uint64_t token, const std::string& bytes);
 

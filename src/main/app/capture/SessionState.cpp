@@ -1,5 +1,7 @@
 #include "app/capture/SessionState.h"
 
+#include <utility>
+
 #include "app/capture/Background.h"
 #include "app/capture/IconJobs.h"
 #include "app/state/AppContext.h"
@@ -33,7 +35,10 @@ void clear_owed(state::AppContext& context, std::uint64_t g) {
 std::uint64_t session_number(const state::AppContext& context) { return context.overlay_session.session_number; }
 
 std::uint64_t advance_session_number(state::AppContext& context) {
-  return ++context.overlay_session.session_number;
+  auto& session = context.overlay_session;
+  // A timer countdown of the ended session captures nothing.
+  if (auto completion = std::exchange(session.pending_completion, std::nullopt)) completion->send(false);
+  return ++session.session_number;
 }
 
 void record_generation(state::AppContext& context, std::uint64_t g) {

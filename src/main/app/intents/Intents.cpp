@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include "app/capture/flows/CaptureEntries.h"
+#include "app/capture/timer/TimerFlag.h"
 #include "app/intents/DesktopIconToggle.h"
 #include "app/intents/FilePickers.h"
 #include "app/intents/RecordingCaptureSwitch.h"
@@ -43,6 +44,12 @@ void run_capture(state::AppContext& context, IntentCode code) {
     case IntentCode::CaptureArea: return capture::begin_area_capture(context, capture::OverlayPurpose::Screenshot);
     case IntentCode::CaptureWindow:
       return capture::begin_window_capture(context, capture::OverlayPurpose::Screenshot);
+    case IntentCode::CaptureText:
+      return capture::begin_area_capture(context, capture::OverlayPurpose::TextRecognition);
+    case IntentCode::ScanQrCode: return capture::begin_area_capture(context, capture::OverlayPurpose::QrCode);
+    case IntentCode::TimerCapture:
+      if (capture::timer_capture_active()) return;  // one timer capture at a time
+      return capture::begin_area_capture(context, capture::OverlayPurpose::Timer);
     default: log_unavailable(intent_id(code));
   }
 }
@@ -54,7 +61,10 @@ void run_intent(state::AppContext& context, IntentCode code, std::optional<Ancho
     case IntentCode::AllInOne:
     case IntentCode::CaptureScreen:
     case IntentCode::CaptureArea:
-    case IntentCode::CaptureWindow: return run_capture(context, code);
+    case IntentCode::CaptureWindow:
+    case IntentCode::CaptureText:
+    case IntentCode::ScanQrCode:
+    case IntentCode::TimerCapture: return run_capture(context, code);
     case IntentCode::Quit: return quit(context);
     case IntentCode::HideTrayIcon: confirmation::open_tray_hide_prompt(context); return;
     case IntentCode::ToggleDesktopIcons: return toggle_desktop_icons(context);

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "common/thread/SlotChannel.h"
+
 namespace marvokel::intents {
 class DesktopIconHold;
 }
@@ -44,6 +46,9 @@ struct OverlaySession {
   std::optional<std::uint64_t> release_owed;
   // The current capture's hold on the hidden desktop icons.
   std::shared_ptr<intents::DesktopIconHold> icon_hold;
+  // The running timer capture's countdown channel: the end of the session
+  // sends false through it, so the countdown ends without a capture.
+  std::optional<thread::SlotSender<bool>> pending_completion;
   // The session number whose timer selection was already handed over.
   std::optional<std::uint64_t> timer_handoff;
   std::vector<OverlayWindowEntry> windows;

@@ -21,6 +21,7 @@
 #include "app/capture/overlay/OverlaySessionOps.h"
 #include "app/capture/overlay/OverlayToolbar.h"
 #include "app/capture/overlay/SelectionHandoff.h"
+#include "app/capture/timer/TimerSelection.h"
 #include "app/config/SettingsStore.h"
 #include "app/daemon/DaemonRequests.h"
 #include "app/state/AppContext.h"
@@ -385,7 +386,17 @@ void AreaOverlay::confirm_area() {
       selection_->height() < geometry::kMinConfirmExtent)
     return;
   const geometry::GlobalRect rect = geometry::global_rect(*selection_, bounds_.topLeft());
-  // The timer and scroll captures are the coordinator's to refuse.
+  const CaptureArea area{rect.x,
+                         rect.y,
+                         rect.width,
+                         rect.height,
+                         scale_,
+                         geometry::round_i32(bounds_.x()),
+                         geometry::round_i32(bounds_.y()),
+                         display_id_};
+  // The timer keeps the session open through its countdown.
+  if (purpose_ == OverlayPurpose::Timer) return confirm_timer_selection(context_, this, area);
+  // The scroll capture is the coordinator's to refuse.
   if (purpose_ == OverlayPurpose::Recording) {
     recording_unavailable();
     update();
@@ -401,14 +412,7 @@ void AreaOverlay::confirm_area() {
     return;
   }
   CaptureRequest request;
-  request.area = {rect.x,
-                  rect.y,
-                  rect.width,
-                  rect.height,
-                  scale_,
-                  geometry::round_i32(bounds_.x()),
-                  geometry::round_i32(bounds_.y()),
-                  display_id_};
+  request.area = area;
   request.purpose = purpose_;
   request.excluded_window_ids.assign(excluded->begin(), excluded->end());
   request.frozen_frame = reserve_frozen_frame();
