@@ -13,6 +13,8 @@
 //   raw <k> <template>    write <template> with every "{id}" replaced by request k's id
 //   copy <from> <to>      copy the file <from> to <to> as it is now (nothing when missing)
 //   write <k> <key> <text> write <text> into the file named by request k's params[<key>]
+//   write-path <k> <from> copy the file <from> to request k's "path" param, as a
+//                         capture would write it (nothing when either is missing)
 //   exit <status>         exit at once with <status>
 //   hang                  read and log lines until end of input, answer nothing, exit 0
 //   serve                 answer until end of input: system ping {"pong":true},
@@ -45,6 +47,7 @@ struct Fake {
   int log_fd = -1;
   std::vector<std::string> ids;  // ids of the requests read, in order
   std::vector<Json> params;      // their "params" (null when absent), in order
+  std::vector<std::string> paths;  // their "path" params ("" when none), in order
   marvokel::text::LineSplitter splitter{1u << 26};
   std::vector<std::string> ready_lines;
   bool eof = false;
@@ -79,6 +82,11 @@ struct Fake {
       id = (*parsed)["id"].get<std::string>();
     ids.push_back(id);
     params.push_back(parsed && parsed->is_object() && parsed->contains("params") ? (*parsed)["params"] : Json());
+    std::string path;
+    if (parsed && parsed->is_object() && parsed->contains("params") && (*parsed)["params"].is_object() &&
+        (*parsed)["params"].contains("path") && (*parsed)["params"]["path"].is_string())
+      path = (*parsed)["params"]["path"].get<std::string>();
+    paths.push_back(path);
     return line;
   }
 
@@ -168,6 +176,11 @@ int main() {
         const Json& p = fake.params[index - 1];
         if (p.is_object() && p.contains(key) && p[key].is_string()) std::ofstream(p[key].get<std::string>()) << text;
       }
+    } else if (command == "write-path") {
+      const std::size_t index = std::strtoul(first.c_str(), nullptr, 10);
+      const std::string target = index >= 1 && index <= fake.paths.size() ? fake.paths[index - 1] : std::string();
+      std::ifstream in(after_first, std::ios::binary);
+      if (in && !target.empty()) std::ofstream(target, std::ios::binary | std::ios::trunc) << in.rdbuf();
     } else if (command == "exit") {
       return std::atoi(rest.c_str());
     } else if (command == "hang") {

@@ -132,9 +132,9 @@ TEST(CommandLine, PreviewToastAndWindowsThatDoNotExistYetSaySo) {
   state::AppContext context;
   RecordingActions recorder(context);
   test::StderrCapture capture;
-  EXPECT_EQ(act_on_command_line(context, {"marvokel-app", "--preview-window", "pin", "/shots/a.png"}),
+  EXPECT_EQ(act_on_command_line(context, {"marvokel-app", "--preview-window", "recording-control"}),
             AfterCommandLine::ReclaimMemory);
-  EXPECT_EQ(capture.text(), "[intents] the pin window is not available in this build\n");
+  EXPECT_EQ(capture.text(), "[intents] the recording-control panel is not available in this build\n");
   EXPECT_TRUE(recorder.calls.empty());
 }
 

@@ -101,6 +101,15 @@ TEST(AppEndToEnd, IntentHideTrayIconOpensOnePromptWindow) {
   app.stop();
 }
 
+// The lines received besides the freeze prewarm that the launch sends once
+// the daemon runs (it may come before the quit line or not at all).
+std::vector<std::string> without_prewarm(std::vector<std::string> received) {
+  std::erase_if(received, [](const std::string& line) {
+    return line.find(R"("module":"freeze-screen","method":"prewarm")") != std::string::npos;
+  });
+  return received;
+}
+
 TEST(AppEndToEnd, IntentQuitStopsTheDaemonWithOneQuitLineOnceItStarted) {
   struct Case {
     std::string script;
@@ -120,7 +129,7 @@ TEST(AppEndToEnd, IntentQuitStopsTheDaemonWithOneQuitLineOnceItStarted) {
     const auto status = app.wait_exit();
     ASSERT_TRUE(status) << c.script << app.stop();
     EXPECT_TRUE(status->success()) << c.script << app.stderr_text();
-    EXPECT_EQ(fake.received(), c.received) << c.script;
+    EXPECT_EQ(without_prewarm(fake.received()), c.received) << c.script;
     EXPECT_EQ(fake.starts().size(), 1u) << c.script;
     const auto& log = app.stderr_text();
     if (c.start_failure.empty()) {
@@ -195,7 +204,7 @@ TEST(AppEndToEnd, AFileArgumentOpensWithoutWaitingForTheDaemon) {
 TEST(AppEndToEnd, ScriptsRunStartsTheApp) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
   AppFolders folders;
-  FakeDaemon fake("ready\nread\n");
+  FakeDaemon fake("ready\nserve\n");
   auto environment = folders.environment(FakeDaemon::program().string());
   environment["MARVOKEL_BUILD_DIR"] = MARVOKEL_BUILD_DIR;
   Program run({std::string(MARVOKEL_SOURCE_DIR) + "/scripts/run", "--intent", "quit"}, environment_with(environment));
@@ -203,7 +212,7 @@ TEST(AppEndToEnd, ScriptsRunStartsTheApp) {
   ASSERT_TRUE(status) << run.stop();
   EXPECT_TRUE(status->success()) << run.stderr_text();
   // Only marvokel-app sends the quit line to its daemon.
-  EXPECT_EQ(fake.received(), (std::vector<std::string>{kQuitLine})) << run.stderr_text();
+  EXPECT_EQ(without_prewarm(fake.received()), (std::vector<std::string>{kQuitLine})) << run.stderr_text();
 }
 
 }  // namespace

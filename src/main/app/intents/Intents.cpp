@@ -10,15 +10,17 @@
 #include "app/state/AppContext.h"
 #include "app/system/Desktop.h"
 #include "app/ui/confirmation/TrayHidePrompt.h"
+#include "app/windows/history/HistoryOpener.h"
 
 namespace marvokel::intents {
 
-void run_intent(state::AppContext& context, IntentCode code, std::optional<Anchor>) {
+void run_intent(state::AppContext& context, IntentCode code, std::optional<Anchor> anchor) {
   switch (code) {
     case IntentCode::Quit: return quit(context);
     case IntentCode::HideTrayIcon: confirmation::open_tray_hide_prompt(context); return;
     case IntentCode::ToggleDesktopIcons: return toggle_desktop_icons(context);
     case IntentCode::OpenIssues: return desktop::open_url(MARVOKEL_ISSUES_URL);
+    case IntentCode::History: return history_window::open_history(context, anchor);
     case IntentCode::Pin:
     case IntentCode::OpenInEditor:
     case IntentCode::OpenInVideoEditor: return open_file_picker(context, code);

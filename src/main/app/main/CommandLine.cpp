@@ -14,6 +14,8 @@
 #include "app/intents/SettingsPage.h"
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
+#include "app/windows/pin/PinWindow.h"
+#include "app/windows/preview/CapturePreviewWindow.h"
 #include "app/windows/tray_menu/TrayMenu.h"
 #include "common/text/Utf8.h"
 
@@ -34,7 +36,8 @@ AfterCommandLine preview_window(state::AppContext& context, std::optional<std::s
       cli_line(fmt::format("--preview-window {} needs an image path", *target));
       return AfterCommandLine::SkipReclaim;
     }
-    intents::log_unavailable(target == "pin" ? "the pin window" : "the capture preview");
+    if (target == "pin") pin::PinWindow::open_for_path(context, std::filesystem::path(*path));
+    else preview::CapturePreviewWindow::open(context, std::filesystem::path(*path));
   } else if (target == "toast") {
     notification::notify_static("Capture failed", "No display available");
   } else if (target == "tray-menu") {

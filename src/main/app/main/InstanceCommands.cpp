@@ -7,6 +7,7 @@
 #include "app/main/CommandLine.h"
 #include "app/state/AppContext.h"
 #include "app/state/ApplySettings.h"
+#include "app/windows/history/HistoryOpener.h"
 
 namespace marvokel::main {
 namespace {
@@ -20,7 +21,7 @@ void activate(state::AppContext& context) {
     store->update([](config::SettingsConfig& settings) { settings.general.hide_menu_bar_icon = false; });
     state::apply_settings(context);
   } else {
-    intents::log_unavailable("the history window");
+    history_window::open_history(context, std::nullopt);
   }
   if (context.actions.activate) context.actions.activate();
 }

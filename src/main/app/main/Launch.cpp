@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "app/capture/Coordinator.h"
+#include "app/capture/FreezeRequests.h"
 #include "app/config/SettingsConfig.h"
 #include "app/config/SettingsStore.h"
 #include "app/daemon/DaemonPath.h"
@@ -33,21 +35,23 @@
 #include "app/ui/tooltip/WindowTooltips.h"
 #include "app/util/Resources.h"
 #include "app/windows/keepalive/KeepAlive.h"
+#include "app/windows/pin/PinWindow.h"
 
 namespace marvokel::app {
 namespace {
 
-void start_daemon(const std::shared_ptr<daemon::DaemonClient>& client, bool file_argument) {
-  if (!file_argument) {
-    client->start_logged();
-    return;
-  }
+// True when the daemon started during the launch (the freeze prewarm can go
+// out at once); false when it starts in the background and prewarms itself.
+bool start_daemon(state::AppContext& context, const std::shared_ptr<daemon::DaemonClient>& client,
+                  bool file_argument) {
+  if (!file_argument) return client->start_logged();
   // The file opens at once; the daemon becomes ready meanwhile.
-  QThreadPool::globalInstance()->start([client] {
-    if (client->start_logged()) {
-      // The capture overlay is prewarmed here once the capture workflow exists.
-    }
+  QThreadPool::globalInstance()->start([&context, client] {
+    if (!client->start_logged()) return;
+    QMetaObject::invokeMethod(context.continuations.get(), [&context] { capture::prewarm_freeze_on_launch(context); },
+                              Qt::QueuedConnection);
   });
+  return false;
 }
 
 void register_ui_fonts() {
@@ -129,9 +133,7 @@ void install_shell_actions(state::AppContext& context) {
   actions.open_image_path = [](const std::filesystem::path& path, bool) {
     intents::log_unavailable(fmt::format("the screenshot editor (for {})", path.string()));
   };
-  actions.open_pin = [](const std::filesystem::path& path) {
-    intents::log_unavailable(fmt::format("the pin window (for {})", path.string()));
-  };
+  actions.open_pin = [&context](const std::filesystem::path& path) { pin::PinWindow::open_for_path(context, path); };
   actions.set_prerecording_escape = [&context](bool on) { hotkeys::set_prerecording_escape(context, on); };
   // end_overlay_session stays empty until the capture workflow exists: no
   // overlay session to end.
@@ -155,9 +157,9 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   auto settings = std::make_shared<config::SettingsHandle>(std::move(*loaded));
 
   auto client = create_daemon_client(settings, context.desktop_icons, daemon::resolve_daemon_path());
-  start_daemon(client, file_argument);
-
-  // The capture coordinator is created here once the capture workflow exists.
+  context.app_state = state::AppState{client, settings};  // UpdateState starts empty
+  const bool daemon_started = start_daemon(context, client, file_argument);
+  capture::install_coordinator(context);
   tooltip::service().set_daemon(client, [weak = std::weak_ptr(settings)] {
     const auto handle = weak.lock();
     const std::string mode = handle ? handle->store()->snapshot().appearance.mode : std::string();
@@ -165,7 +167,6 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   });
   context.tooltip_window_closed = main::watch_window_closes(tooltip::clear_for_closed_window);
   // The recording control's daemon event listener is registered here once it exists.
-  context.app_state = state::AppState{client, settings};  // UpdateState starts empty
 
   const config::SettingsConfig current = settings->store()->snapshot();
   const std::uint8_t appearance = theme::system_is_dark(theme::parse_mode(current.appearance.mode));
@@ -173,8 +174,8 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   context.theme.init_provider();
   theme::install(context.theme, appearance, current.appearance.theme);
 
-  // Editor and overlay key bindings, and (without a file argument) the
-  // capture prewarm, come here with the editor and the capture workflow.
+  // Editor and overlay key bindings come here with the editor and the overlay.
+  if (daemon_started) capture::prewarm_freeze_on_launch(context);
 
   startup::sync_launch_at_login(current.general.start_on_login);
 

@@ -18,6 +18,10 @@
 #include "app/system/memory/IdleReclaim.h"
 #include "app/theme/Theme.h"
 
+namespace marvokel::capture {
+class Coordinator;
+}
+
 namespace marvokel::state {
 
 // The application context: the process-wide objects the launch creates, used
@@ -37,6 +41,9 @@ struct AppContext {
   bool file_picker_open = false;  // a panel opened by a file-picker intent is up
   intents::RecordingCaptureSwitch recording_switch;
   capture::OverlaySession overlay_session;
+  // The capture coordinator (reached through capture::coordinator_handle),
+  // from the launch on.
+  std::shared_ptr<capture::Coordinator> coordinator;
   memory::IdleReclaimState idle_reclaim;
   std::unique_ptr<QObject> window_closed;  // the launch's window-closed subscription (idle reclaim)
   std::unique_ptr<QObject> tooltip_window_closed;  // the second one: a closed window's protected tooltip

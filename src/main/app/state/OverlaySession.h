@@ -1,11 +1,17 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <QFuture>
 #include <QPointer>
 #include <QWidget>
+
+namespace marvokel::intents {
+class DesktopIconHold;
+}
 
 namespace marvokel::capture {
 
@@ -20,6 +26,14 @@ struct OverlaySession {
   // The hidden prewarmed overlay windows, ready for the next capture. The
   // idle reclaim closes and deletes the ones it takes from here.
   std::vector<QPointer<QWidget>> prewarmed_windows;
+  // Increased whenever a session's windows are taken for closing; results
+  // that come back later compare it and are dropped when it moved on.
+  std::uint64_t session_number = 0;
+  // The capture generation whose frozen screen must still be released; the
+  // larger generation wins when set again.
+  std::optional<std::uint64_t> release_owed;
+  // The current capture's hold on the hidden desktop icons.
+  std::shared_ptr<intents::DesktopIconHold> icon_hold;
 };
 
 }  // namespace marvokel::capture

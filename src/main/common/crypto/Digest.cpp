@@ -15,6 +15,14 @@ Sha256 sha256(std::span<const std::uint8_t> data) {
   return out;
 }
 
+Md5 md5(std::span<const std::uint8_t> data) {
+  Md5 out{};
+  unsigned int length = 0;
+  if (EVP_Digest(data.data(), data.size(), out.data(), &length, EVP_md5(), nullptr) != 1 || length != out.size())
+    throw std::runtime_error("MD5 failed");
+  return out;
+}
+
 Sha256 hmac_sha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data) {
   Sha256 out{};
   unsigned int length = 0;

@@ -11,8 +11,12 @@
 namespace marvokel::crypto {
 
 using Sha256 = std::array<std::uint8_t, 32>;
+using Md5 = std::array<std::uint8_t, 16>;
 
 Sha256 sha256(std::span<const std::uint8_t> data);
+// MD5 only names things (cache files); never use it where security matters.
+Md5 md5(std::span<const std::uint8_t> data);
+
 Sha256 hmac_sha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data);
 
 // Compares in time that depends only on the length, never on where the

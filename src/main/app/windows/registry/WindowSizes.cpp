@@ -70,12 +70,33 @@ std::optional<WindowSizeMap> parse_window_sizes(std::string_view text) {
   return sizes;
 }
 
-std::string serialize_window_sizes(const WindowSizeMap& sizes) {
+WindowPositionMap parse_window_positions(std::string_view text) {
+  WindowPositionMap positions;
+  const auto parsed = json::parse_strict(text);
+  if (!parsed || !parsed->is_object()) return positions;
+  for (auto entry = parsed->begin(); entry != parsed->end(); ++entry) {
+    const Json& value = entry.value();
+    if (!value.is_object()) continue;
+    const auto x = value.find("x");
+    const auto y = value.find("y");
+    if (x == value.end() || y == value.end()) continue;
+    const auto px = number(*x);
+    const auto py = number(*y);
+    if (px && py && std::isfinite(*px) && std::isfinite(*py)) positions.insert_or_assign(entry.key(), WindowPosition{*px, *py});
+  }
+  return positions;
+}
+
+std::string serialize_window_sizes(const WindowSizeMap& sizes, const WindowPositionMap& positions) {
   Json document = Json::object();
   for (const auto& [key, size] : sizes) {
     Json value = Json::object();
     value["width"] = shortest(size.width);
     value["height"] = shortest(size.height);
+    if (const auto position = positions.find(key); position != positions.end()) {
+      value["x"] = shortest(position->second.x);
+      value["y"] = shortest(position->second.y);
+    }
     document[key] = std::move(value);
   }
   return json::write_pretty(document);
@@ -84,7 +105,42 @@ std::string serialize_window_sizes(const WindowSizeMap& sizes) {
 void WindowSizeStore::load_locked() {
   if (loaded_) return;
   loaded_ = true;
-  if (auto text = files::read_file(file_)) sizes_ = parse_window_sizes(*text).value_or(WindowSizeMap());
+  if (auto text = files::read_file(file_)) {
+    sizes_ = parse_window_sizes(*text).value_or(WindowSizeMap());
+    if (!sizes_.empty()) positions_ = parse_window_positions(*text);
+  }
+}
+
+void WindowSizeStore::write_locked() {
+  std::error_code ignored;
+  fs::create_directories(file_.parent_path(), ignored);
+  fs::path temp = file_;
+  temp += ".tmp";
+  (void)files::write_file_atomically(file_, serialize_window_sizes(sizes_, positions_), temp, kWindowStateFileMode);
+}
+
+std::optional<WindowPosition> WindowSizeStore::load_position(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  load_locked();
+  const auto found = positions_.find(key);
+  if (found == positions_.end() || !sizes_.contains(key)) return std::nullopt;
+  return found->second;
+}
+
+void WindowSizeStore::save_geometry(std::string_view key, float x, float y, float width, float height) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return save(key, width, height);
+  if (!std::isfinite(width) || !std::isfinite(height) || !(width > 0) || !(height > 0)) return;
+  std::lock_guard lock(mutex_);
+  load_locked();
+  const WindowPosition position{x, y};
+  const auto size = sizes_.find(key);
+  const auto known = positions_.find(key);
+  if (size != sizes_.end() && size->second == WindowSize{width, height} && known != positions_.end() &&
+      known->second == position)
+    return;
+  sizes_.insert_or_assign(std::string(key), WindowSize{width, height});
+  positions_.insert_or_assign(std::string(key), position);
+  write_locked();
 }
 
 std::optional<WindowSize> WindowSizeStore::load(std::string_view key) {
@@ -106,11 +162,7 @@ void WindowSizeStore::save(std::string_view key, float width, float height) {
   } else {
     sizes_.emplace(std::string(key), WindowSize{width, height});
   }
-  std::error_code ignored;
-  fs::create_directories(file_.parent_path(), ignored);
-  fs::path temp = file_;
-  temp += ".tmp";
-  (void)files::write_file_atomically(file_, serialize_window_sizes(sizes_), temp, kWindowStateFileMode);
+  write_locked();
 }
 
 namespace {
@@ -124,5 +176,9 @@ WindowSizeStore& store() {
 
 std::optional<WindowSize> load_window_size(std::string_view key) { return store().load(key); }
 void save_window_size(std::string_view key, float width, float height) { store().save(key, width, height); }
+std::optional<WindowPosition> load_window_position(std::string_view key) { return store().load_position(key); }
+void save_window_geometry(std::string_view key, float x, float y, float width, float height) {
+  store().save_geometry(key, x, y, width, height);
+}
 
 }  // namespace marvokel::registry

@@ -25,6 +25,19 @@ struct WindowSize {
 
 using WindowSizeMap = std::map<std::string, WindowSize, std::less<>>;
 
+// The top-left corner (screen coordinates) of a window that comes back where
+// it was; kept as "x" and "y" beside the size of its key.
+struct WindowPosition {
+  float x = 0;
+  float y = 0;
+  bool operator==(const WindowPosition&) const = default;
+};
+
+using WindowPositionMap = std::map<std::string, WindowPosition, std::less<>>;
+
+// The positions of the keys whose object value has numeric "x" and "y".
+WindowPositionMap parse_window_positions(std::string_view text);
+
 // window-state.json: {"key": {"width": w, "height": h}, ...}; a value may also
 // be [w, h], and other members of a value are skipped. None when any part is
 // invalid (a missing width or height, a wrong type, a duplicate key).
@@ -32,7 +45,7 @@ std::optional<WindowSizeMap> parse_window_sizes(std::string_view text);
 
 // Two-space indentation; each number with the fewest digits that read back
 // to the same 32-bit float.
-std::string serialize_window_sizes(const WindowSizeMap& sizes);
+std::string serialize_window_sizes(const WindowSizeMap& sizes, const WindowPositionMap& positions = {});
 
 // The sizes of one file, read on first use and then kept: edits made to the
 // file meanwhile are lost at the next save. One lock covers the whole load,
@@ -52,17 +65,25 @@ class WindowSizeStore {
   // remembered for this run.
   void save(std::string_view key, float width, float height);
 
+  std::optional<WindowPosition> load_position(std::string_view key);
+  // save, and the position with it (when finite).
+  void save_geometry(std::string_view key, float x, float y, float width, float height);
+
  private:
   void load_locked();
+  void write_locked();
 
   const std::filesystem::path file_;
   std::mutex mutex_;
   bool loaded_ = false;   // guarded by mutex_
   WindowSizeMap sizes_;   // guarded by mutex_
+  WindowPositionMap positions_;  // guarded by mutex_
 };
 
 // The store of window-state.json in the config folder (resolved on first use).
 std::optional<WindowSize> load_window_size(std::string_view key);
 void save_window_size(std::string_view key, float width, float height);
+std::optional<WindowPosition> load_window_position(std::string_view key);
+void save_window_geometry(std::string_view key, float x, float y, float width, float height);
 
 }  // namespace marvokel::registry

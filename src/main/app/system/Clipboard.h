@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include <QByteArray>
+
+// Writes to the desktop's clipboard. UI thread only; each call replaces the
+// clipboard's whole content.
+namespace marvokel::clipboard {
+
+// One image item of the given MIME type ("image/png").
+void write_image(const QByteArray& encoded, std::string_view mime_type);
+
+void write_text(std::string_view text);
+
+// File items, as file managers paste them: file URLs plus the GNOME
+// "copy" list. False when the clipboard is not available.
+bool write_file_urls(const std::filesystem::path& path);
+
+}  // namespace marvokel::clipboard

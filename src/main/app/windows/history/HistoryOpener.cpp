@@ -1,0 +1,60 @@
+#include "app/windows/history/HistoryOpener.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <fmt/format.h>
+
+#include "app/config/ConfigDir.h"
+#include "app/config/SettingsHandle.h"
+#include "app/intents/IntentId.h"
+#include "app/state/AppContext.h"
+#include "app/system/Desktop.h"
+#include "app/system/Notification.h"
+#include "app/windows/history/HistoryWindow.h"
+
+namespace marvokel::history_window {
+namespace {
+
+// Targets this build does not have yet say so where the user sees it.
+void notify_unavailable(std::string_view what, const std::filesystem::path& path) {
+  fmt::print(stderr, "[history] {} is not available in this build ({})\n", what, path.string());
+  notification::post_detached("Not available", fmt::format("The {} is not available in this build", what));
+}
+
+}  // namespace
+
+HistoryServices history_services(state::AppContext& context) {
+  HistoryServices services;
+  services.config_dir = config::config_dir();
+  if (context.app_state && context.app_state->settings) services.settings = context.app_state->settings->store();
+  services.provider = context.theme.provider();
+  services.notify = [](std::string_view title, std::string_view body) { notification::post_detached(title, body); };
+  services.reveal = [](const std::filesystem::path& path) { desktop::reveal_path(path); };
+  services.open_settings = [&context] {
+    if (context.actions.run_intent) context.actions.run_intent(intents::IntentCode::OpenSettings, std::nullopt);
+  };
+  services.open_screenshot = [](const std::filesystem::path& path) {
+    notify_unavailable("screenshot editor", path);
+    return false;
+  };
+  services.open_recording = [](const std::filesystem::path& path) { notify_unavailable("video editor", path); };
+  services.polish = [](const std::filesystem::path&) -> std::expected<QByteArray, std::string> {
+    return std::unexpected(std::string("Polish is not available in this build"));
+  };
+  services.displays = [] {
+    std::vector<QRect> areas;
+    for (QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->availableGeometry());
+    return areas;
+  };
+  return services;
+}
+
+void open_history(state::AppContext& context, std::optional<intents::Anchor> anchor) {
+  if (!context.theme.provider()) context.theme.init_provider();
+  std::optional<QRectF> rect;
+  if (anchor) rect = anchor->rect;
+  HistoryWindow::open(rect, history_services(context));
+}
+
+}  // namespace marvokel::history_window

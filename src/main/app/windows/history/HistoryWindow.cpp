@@ -1,0 +1,461 @@
+#include "app/windows/history/HistoryWindow.h"
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <fmt/format.h>
+
+#include "app/config/SettingsStore.h"
+#include "app/history_store/HistoryFile.h"
+#include "app/system/memory/IdleReclaim.h"
+#include "app/theme/ThemeProvider.h"
+#include "app/ui/icon/Icon.h"
+#include "app/ui/primitives/Button.h"
+#include "app/windows/history/EntryView.h"
+#include "app/windows/registry/WindowRegistry.h"
+#include "app/windows/registry/WindowSizes.h"
+
+namespace marvokel::history_window {
+namespace {
+
+using history_store::HistoryItemKind;
+
+std::int64_t current_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The index as the window shows it; an unreadable one is an empty list.
+std::vector<HistoryItem> load_items(const std::filesystem::path& config_dir) {
+  std::lock_guard lock(history_store::history_lock());
+  const auto file = history_store::history_file(config_dir);
+  auto items = history_store::read_items(file);
+  if (!items) {
+    fmt::print(stderr, "[history] failed to load {}: {}\n", file.string(), items.error());
+    return {};
+  }
+  return std::move(*items);
+}
+
+QLabel* text_label(const QString& text, int pixels, QWidget* parent = nullptr) {
+  auto* label = new QLabel(text, parent);
+  QFont font = label->font();
+  font.setPixelSize(pixels);
+  label->setFont(font);
+  return label;
+}
+
+void clear_layout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    } else if (QLayout* inner = item->layout()) {
+      clear_layout(inner);
+    }
+    delete item;
+  }
+}
+
+}  // namespace
+
+void HistoryWindow::open(std::optional<QRectF> anchor, HistoryServices services) {
+  if (auto handle = registry::window_handle(registry::WindowKind::History)) {
+    if (auto* open = handle->view<HistoryWindow>()) {
+      open->close_window();
+      return;
+    }
+  }
+  auto* window = new HistoryWindow(std::move(services));
+  const std::vector<QRect> displays = window->services_.displays ? window->services_.displays() : std::vector<QRect>{};
+  std::optional<QRect> geometry;
+  // The last geometry, when it still shows on a display; else the default place.
+  auto stored = registry::load_window_size(kHistoryWindowKey);
+  auto corner = registry::load_window_position(kHistoryWindowKey);
+  if (stored && corner) {
+    QRect last(static_cast<int>(std::lround(corner->x)), static_cast<int>(std::lround(corner->y)),
+               static_cast<int>(std::lround(stored->width)), static_cast<int>(std::lround(stored->height)));
+    for (const auto& d : displays)
+      if (d.intersects(last)) geometry = last;
+  }
+  if (!geometry) geometry = placement(displays, anchor);
+  if (geometry) {
+    window->setGeometry(*geometry);
+  } else {
+    window->resize(400, 500);
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
+  registry::register_window(registry::WindowKind::History, window);
+  window->start_load();
+}
+
+HistoryWindow::HistoryWindow(HistoryServices services) : QWidget(nullptr, Qt::Window), services_(std::move(services)) {
+  setObjectName("history-window");
+  setWindowTitle("History");
+  setAttribute(Qt::WA_DeleteOnClose);
+  setFocusPolicy(Qt::StrongFocus);
+  setProperty("keyContext", "HistoryWindow");
+  if (services_.settings) {
+    const auto settings = services_.settings->snapshot();
+    filter_ = filter_from_name(settings.history.filter);
+    sort_oldest_ = settings.history.sort_order == "oldest";
+    list_layout_ = settings.history.layout == "list";
+    const auto& wallpaper = settings.wallpaper;
+    if (wallpaper.default_preset_id)
+      for (const auto& preset : wallpaper.presets)
+        if (preset.id == *wallpaper.default_preset_id) default_preset_ = preset.id;
+  }
+  now_ms_ = current_ms();
+
+  const auto& kit = provider().theme();
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, kit.kit_color(1).to_qcolor());
+  pal.setColor(QPalette::WindowText, kit.heading_text.to_qcolor());
+  pal.setColor(QPalette::AlternateBase, kit.kit_color(4).to_qcolor());
+  setPalette(pal);
+  setAutoFillBackground(true);
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 12, 0, 0);
+  root->setSpacing(8);
+
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(12, 0, 12, 0);
+  header->addWidget(text_label("History", 16));
+  status_label_ = text_label("", 14);
+  status_label_->setObjectName("history-mutation");
+  header->addWidget(status_label_);
+  header->addStretch();
+  clear_button_ = primitives::icon_text_button(provider(), "history-clear-all", "trash-2", 12, "Clear All", 4);
+  clear_button_->set_style_name("muted");
+  connect(clear_button_, &QAbstractButton::clicked, this, [this] { clear_all(); });
+  header->addWidget(clear_button_);
+  auto* settings_button = primitives::icon_text_button(provider(), "history-open-settings", "settings", 14, "Settings", 4);
+  connect(settings_button, &QAbstractButton::clicked, this, [this] { open_settings(); });
+  header->addWidget(settings_button);
+  root->addLayout(header);
+
+  toolbar_ = new QWidget;
+  toolbar_->setObjectName("history-toolbar");
+  new QHBoxLayout(toolbar_);
+  toolbar_->layout()->setContentsMargins(12, 0, 12, 0);
+  root->addWidget(toolbar_);
+
+  scroll_ = new QScrollArea;
+  scroll_->setObjectName("history-scroll");
+  scroll_->verticalScrollBar()->setObjectName("history-scrollbar");
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  root->addWidget(scroll_, 1);
+  render();
+}
+
+bool HistoryWindow::polish_available(const HistoryItem& item) const {
+  return item.kind == HistoryItemKind::Screenshot && default_preset_.has_value();
+}
+
+std::vector<HistoryItem> HistoryWindow::visible() const { return visible_items(items_, filter_, sort_oldest_); }
+
+void HistoryWindow::notify(std::string_view title, std::string_view body) const {
+  if (services_.notify) services_.notify(title, body);
+}
+
+void HistoryWindow::start_load() {
+  in_background([dir = services_.config_dir] { return load_items(dir); },
+                [this](std::vector<HistoryItem> items) { loaded(std::move(items)); });
+}
+
+void HistoryWindow::loaded(std::vector<HistoryItem> items) {
+  if (!loading_) return;
+  items_ = std::move(items);
+  loading_ = false;
+  now_ms_ = current_ms();
+  selected_ = 0;
+  start_thumbnails();
+  render();
+}
+
+void HistoryWindow::start_thumbnails() {
+  std::vector<ThumbnailJob> jobs;
+  for (const auto& item : items_)
+    if (!thumbnails_.contains(item.id)) jobs.push_back({item.id, item.original_path, item.kind});
+  if (jobs.empty()) return;
+  auto token = std::make_shared<std::atomic<bool>>(false);
+  thumbnail_job_ = token;
+  in_background([dir = services_.config_dir, jobs = std::move(jobs), token] { return generate_thumbnails(dir, jobs, token); },
+                [this](std::vector<std::pair<std::string, ThumbnailEntry>> results) {
+                  thumbnail_job_.reset();
+                  for (auto& [id, entry] : results) thumbnails_[id] = std::move(entry);
+                  render();
+                });
+}
+
+void HistoryWindow::close_window() {
+  if (closing_) return;
+  closing_ = true;
+  if (thumbnail_job_) thumbnail_job_->store(true);
+  thumbnail_job_.reset();
+  thumbnails_.clear();
+  if (auto handle = registry::window_handle(registry::WindowKind::History); handle && handle->window() == this)
+    registry::remove_window(registry::WindowKind::History);
+  const QRect frame = geometry();
+  registry::save_window_geometry(kHistoryWindowKey, static_cast<float>(frame.x()), static_cast<float>(frame.y()),
+                                 static_cast<float>(frame.width()), static_cast<float>(frame.height()));
+  memory::trim_malloc_heap();
+  hide();
+  deleteLater();
+}
+
+void HistoryWindow::closeEvent(QCloseEvent* event) {
+  // The window manager's close button goes through the same path.
+  event->ignore();
+  close_window();
+}
+
+void HistoryWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange || isActiveWindow()) return;
+  // Losing activation closes the window, unless a menu or Polish holds it.
+  // Looked at again after the event, so a window briefly passing focus on
+  // its way (a menu popping up) does not count.
+  QTimer::singleShot(0, this, [this] {
+    if (!isActiveWindow() && !closing_ && !polishing_ && !menu_open_ && QApplication::activeWindow() != nullptr)
+      close_window();
+  });
+}
+
+void HistoryWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (width() != rendered_width_) render();
+}
+
+void HistoryWindow::paintEvent(QPaintEvent* event) { QWidget::paintEvent(event); }
+
+void HistoryWindow::keyPressEvent(QKeyEvent* event) {
+  if (menu_open_) return;
+  const bool grid = !list_layout_;
+  const long columns = grid ? grid_columns(scroll_->viewport()->width(), devicePixelRatioF()).count : 1;
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_K: return move_selection(-columns);
+    case Qt::Key_Down:
+    case Qt::Key_J: return move_selection(columns);
+    case Qt::Key_Left:
+    case Qt::Key_H: return move_selection(-1);
+    case Qt::Key_Right:
+    case Qt::Key_L: return move_selection(1);
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return open_item(selected_);
+    case Qt::Key_Backspace:
+    case Qt::Key_D: return delete_item(selected_);
+    case Qt::Key_Escape:
+    case Qt::Key_Q: return close_window();
+    default: QWidget::keyPressEvent(event);
+  }
+}
+
+void HistoryWindow::move_selection(long step) {
+  const auto count = visible().size();
+  auto next = moved_selection(selected_, step, count);
+  if (!next) return;
+  const bool changed = *next != selected_ || !keyboard_selection_;
+  keyboard_selection_ = true;
+  if (*next != selected_) {
+    selected_ = *next;
+    scroll_to_selected();
+  }
+  if (changed) refresh_chrome();
+}
+
+void HistoryWindow::scroll_to_selected() {
+  for (auto* entry : entries_)
+    if (entry->position() == selected_) scroll_->ensureWidgetVisible(entry, 0, 12);
+}
+
+void HistoryWindow::set_hovered(const std::string& id, bool entered) {
+  std::optional<std::string> next = hovered_id_;
+  if (entered) next = id;
+  else if (hovered_id_ == id) next.reset();
+  if (next == hovered_id_) return;
+  hovered_id_ = next;
+  refresh_chrome();
+}
+
+void HistoryWindow::set_filter(HistoryFilter filter) {
+  filter_ = filter;
+  selected_ = 0;
+  persist_view_settings();
+  render();
+  scroll_->verticalScrollBar()->setValue(0);
+}
+
+void HistoryWindow::toggle_sort() {
+  sort_oldest_ = !sort_oldest_;
+  selected_ = 0;
+  persist_view_settings();
+  render();
+  scroll_->verticalScrollBar()->setValue(0);
+}
+
+void HistoryWindow::toggle_layout() {
+  list_layout_ = !list_layout_;
+  persist_view_settings();
+  render();
+  if (keyboard_selection_) {
+    // Keep the selected entry in sight once the new layout has its sizes.
+    QTimer::singleShot(0, this, [this] { scroll_to_selected(); });
+  }
+}
+
+void HistoryWindow::persist_view_settings() {
+  if (!services_.settings) return;
+  const std::string filter(filter_name(filter_));
+  const std::string sort = sort_oldest_ ? "oldest" : "newest";
+  const std::string layout = list_layout_ ? "list" : "grid";
+  services_.settings->update([&](config::SettingsConfig& settings) {
+    settings.history.filter = filter;
+    settings.history.sort_order = sort;
+    settings.history.layout = layout;
+  });
+}
+
+void HistoryWindow::refresh_chrome() {
+  if (polishing_) status_label_->setText("Polishing…");
+  else status_label_->setText(status_ ? QString::fromStdString(*status_) : QString());
+  clear_button_->setVisible(!items_.empty());
+
+  auto* bar = static_cast<QHBoxLayout*>(toolbar_->layout());
+  clear_layout(bar);
+  const struct {
+    HistoryFilter filter;
+    const char* label;
+    const char* icon;
+  } tabs[] = {{HistoryFilter::All, "All", nullptr},
+              {HistoryFilter::Screenshots, "Screenshots", "camera"},
+              {HistoryFilter::Videos, "Videos", "video"}};
+  for (const auto& tab : tabs) {
+    const QString id = QString("history-filter-%1").arg(QString::fromUtf8(filter_name(tab.filter).data()));
+    primitives::KitButton* button = tab.icon ? primitives::icon_text_button(provider(), id, tab.icon, 12, tab.label, 4)
+                                             : primitives::button_from_id(provider(), id);
+    if (!tab.icon) {
+      button->content()->addWidget(new QLabel(tab.label));
+      button->setText(tab.label);
+    }
+    button->setCheckable(true);
+    button->setChecked(tab.filter == filter_);
+    button->set_look(tab.filter == filter_ ? theme::ButtonLook::accent : theme::ButtonLook::plain);
+    connect(button, &QAbstractButton::clicked, this, [this, f = tab.filter] { set_filter(f); });
+    bar->addWidget(button);
+  }
+  bar->addStretch();
+  auto* sort = primitives::icon_text_button(provider(), "history-sort", "arrow-up-down", 12,
+                                            sort_oldest_ ? "Oldest first" : "Newest first", 4);
+  connect(sort, &QAbstractButton::clicked, this, [this] { toggle_sort(); });
+  bar->addWidget(sort);
+  auto* layout = primitives::icon_text_button(provider(), "history-layout", list_layout_ ? "layout-grid" : "layout-list",
+                                              12, list_layout_ ? "Switch to grid" : "Switch to list", 4);
+  connect(layout, &QAbstractButton::clicked, this, [this] { toggle_layout(); });
+  bar->addWidget(layout);
+
+  const bool active = isActiveWindow() || QApplication::activeWindow() == nullptr;
+  for (auto* entry : entries_) {
+    const bool hovered = active && hovered_id_ == entry->id();
+    entry->set_state(hovered, keyboard_selection_ && entry->position() == selected_);
+  }
+}
+
+void HistoryWindow::render() {
+  entries_.clear();
+  if (QWidget* old = scroll_->takeWidget()) {
+    old->hide();
+    old->deleteLater();
+  }
+  auto* content = new QWidget;
+  content->setObjectName("history-content");
+  auto* outer = new QVBoxLayout(content);
+  outer->setContentsMargins(12, 12, 12, 12);
+  outer->setSpacing(8);
+  rendered_width_ = width();
+  const double viewport = scroll_->viewport()->width() > 0 ? scroll_->viewport()->width() : width();
+
+  auto centred_state = [&](const char* icon_name, int icon_size, std::initializer_list<std::pair<QString, int>> lines) {
+    outer->addStretch();
+    auto* icon = icon::icon_element(icon_name, icon_size);
+    outer->addWidget(icon, 0, Qt::AlignHCenter);
+    for (const auto& [text, pixels] : lines) outer->addWidget(text_label(text, pixels), 0, Qt::AlignHCenter);
+    outer->addStretch();
+  };
+
+  const auto shown = visible();
+  if (loading_) {
+    outer->addStretch();
+    auto* spinner = icon::icon_element("loader-circle", 16);
+    spinner->setObjectName("history-loading");
+    outer->addWidget(spinner, 0, Qt::AlignHCenter);
+    outer->addWidget(text_label("Loading recent captures…", 14), 0, Qt::AlignHCenter);
+    outer->addStretch();
+  } else if (items_.empty()) {
+    centred_state("image-off", 40, {{"No captures yet", 14}, {"Take a screenshot or record a video", 12}});
+  } else if (shown.empty()) {
+    const char* text = filter_ == HistoryFilter::Screenshots ? "No screenshots found"
+                       : filter_ == HistoryFilter::Videos    ? "No videos found"
+                                                             : "No captures found";
+    centred_state("image-off", 32, {{text, 14}});
+  } else {
+    const double scale = devicePixelRatioF();
+    const GridColumns columns = list_layout_ ? GridColumns{1, viewport} : grid_columns(viewport, scale);
+    EntryShape shape;
+    shape.list = list_layout_;
+    if (list_layout_) {
+      const RowThumbnail thumb = row_thumbnail(viewport);
+      shape.thumb_width = thumb.width;
+      shape.thumb_height = thumb.height;
+      shape.compact = thumb.compact;
+      shape.narrow = viewport < 320;
+    } else {
+      shape.width = card_width(columns, viewport, scale);
+      shape.thumb_width = shape.width;
+      shape.thumb_height = shape.width * 9 / 16;
+      shape.overlay_inset = columns.count == 2 ? 4 : 8;
+    }
+    auto* grid = new QGridLayout;
+    grid->setSpacing(list_layout_ ? 8 : 12);
+    grid->setContentsMargins(0, 0, 0, 0);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const auto& item = shown[i];
+      EntryShape own = shape;
+      own.show_polish = polish_available(item) &&
+                        (list_layout_ ? viewport >= 360 : shape.width >= shape.overlay_inset + 80);
+      std::optional<ThumbnailEntry> thumb;
+      if (auto found = thumbnails_.find(item.id); found != thumbnails_.end()) thumb = found->second;
+      auto* entry = new EntryView(*this, item, i, thumb, own);
+      entries_.push_back(entry);
+      const int cols = list_layout_ ? 1 : columns.count;
+      grid->addWidget(entry, static_cast<int>(i) / cols, static_cast<int>(i) % cols, Qt::AlignTop | Qt::AlignLeft);
+    }
+    outer->addLayout(grid);
+    outer->addStretch();
+  }
+  scroll_->setWidget(content);
+  refresh_chrome();
+}
+
+}  // namespace marvokel::history_window

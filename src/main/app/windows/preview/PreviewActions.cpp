@@ -1,0 +1,125 @@
+// What the buttons of a card do. Each action checks its guard and sets its
+// busy flag in one step on the UI thread, so a double press never starts it
+// twice; slow work runs on the pool and comes back to the window.
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <fmt/format.h>
+
+#include "app/config/SettingsHandle.h"
+#include "app/config/SettingsStore.h"
+#include "app/intents/ShellActions.h"
+#include "app/state/AppContext.h"
+#include "app/system/Clipboard.h"
+#include "app/system/Desktop.h"
+#include "app/system/Notification.h"
+#include "app/system/memory/IdleReclaim.h"
+#include "app/windows/preview/CapturePreviewWindow.h"
+#include "app/windows/preview/ClipboardImage.h"
+
+namespace marvokel::preview {
+
+void CapturePreviewWindow::copy_image(std::uint64_t id, bool polish) {
+  if (polish) {
+    const auto settings = state::handles(app_).settings;
+    if (!settings) return;
+    const auto wallpaper = settings->store()->snapshot().wallpaper;
+    const bool has_preset =
+        wallpaper.default_preset_id &&
+        std::any_of(wallpaper.presets.begin(), wallpaper.presets.end(),
+                    [&](const auto& preset) { return preset.id == *wallpaper.default_preset_id; });
+    if (!has_preset) return;
+    // Composing onto a wallpaper preset needs the export composition.
+    notification::notify("Copy failed", "copying with a wallpaper preset is not available in this build");
+    return;
+  }
+  if (std::any_of(cards_.begin(), cards_.end(), [](const auto& c) { return c.copying; })) return;
+  PreviewCard* c = find_card(id);
+  if (!c || c->is_recording || !c->live() || c->busy()) return;
+  c->copying = true;
+  request_frame();
+  QtConcurrent::run([path = c->path] { return clipboard_png(path); })
+      .then(this, [this, id](std::expected<QByteArray, std::string> png) {
+        PreviewCard* done = find_card(id);
+        if (!done) return;
+        done->copying = false;
+        if (!done->live()) return;
+        if (!png) {
+          notification::notify("Copy failed", png.error());
+          request_frame();
+          return;
+        }
+        clipboard::write_image(*png, "image/png");
+        memory::trim_malloc_heap();
+        dismiss_card(id, true);
+      });
+}
+
+void CapturePreviewWindow::copy_video(std::uint64_t id) {
+  PreviewCard* c = find_card(id);
+  if (!c || c->busy()) return;
+  c->transfer_busy = true;
+  c->generation->fetch_add(1);
+  c->export_cancel = std::make_shared<std::atomic<bool>>(false);
+  c->export_progress = std::make_shared<std::atomic<std::uint64_t>>(0);
+  request_frame();
+  // The video export is not part of this build: it fails at once, as an
+  // export that could not run.
+  finish_transfer(id, std::string("video export is not available in this build"), false, "Export failed");
+}
+
+void CapturePreviewWindow::cancel_export(std::uint64_t id) {
+  if (PreviewCard* c = find_card(id); c && c->export_cancel) c->export_cancel->store(true);
+}
+
+void CapturePreviewWindow::finish_transfer(std::uint64_t id, std::optional<std::string> error, bool cancelled,
+                                           std::string_view failure_title) {
+  if (PreviewCard* c = find_card(id)) {
+    c->transfer_busy = false;
+    c->export_cancel.reset();
+    c->export_progress.reset();
+    update();
+  }
+  if (error && !cancelled) notification::notify(failure_title, *error);
+  if (find_card(id)) schedule_auto_dismiss(id);
+}
+
+void CapturePreviewWindow::delete_capture(std::uint64_t id) {
+  PreviewCard* c = find_card(id);
+  if (!c || !c->live() || c->busy()) return;
+  notification::notify("Delete failed", "deleting captures from the preview is not available in this build");
+}
+
+void CapturePreviewWindow::edit_capture(std::uint64_t id) {
+  PreviewCard* c = find_card(id);
+  if (!c || !c->live() || c->busy()) return;
+  const bool recording = c->is_recording;
+  const auto path = c->path;
+  dismiss_card(id, true);
+  auto& actions = app_.actions;
+  if (recording) {
+    if (actions.open_video_editor) actions.open_video_editor(path);
+    else intents::log_unavailable(fmt::format("the video editor (for {})", path.string()));
+  } else {
+    if (actions.open_image_path) actions.open_image_path(path, true);
+    else intents::log_unavailable(fmt::format("the screenshot editor (for {})", path.string()));
+  }
+}
+
+void CapturePreviewWindow::show_in_folder(std::uint64_t id) {
+  const PreviewCard* c = card(id);
+  if (!c || c->deleting) return;
+  desktop::reveal_path(c->path);
+}
+
+void CapturePreviewWindow::upload_capture(std::uint64_t id) {
+  PreviewCard* c = find_card(id);
+  if (!c || c->transfer_busy || c->deleting || c->copying || c->done_since) return;
+  c->transfer_busy = true;
+  c->generation->fetch_add(1);
+  request_frame();
+  // Cloud upload is not part of this build: the upload fails as one would.
+  finish_transfer(id, std::string("cloud upload is not available in this build"), false, "Upload failed");
+}
+
+}  // namespace marvokel::preview

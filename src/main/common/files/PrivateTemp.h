@@ -1,0 +1,16 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace marvokel::files {
+
+// A folder for temporary files that only this user can enter (mode 0700):
+// "$XDG_RUNTIME_DIR/marvokel" when the runtime folder is set, else a fresh
+// "marvokel-XXXXXX" folder in the system temporary folder, made once per
+// process. An existing folder is used only when it is a real directory (not
+// a link) owned by this user with no access for others.
+std::expected<std::filesystem::path, std::string> private_temp_dir();
+
+}  // namespace marvokel::files

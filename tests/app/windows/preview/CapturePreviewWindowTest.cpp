@@ -1,0 +1,335 @@
+// The preview window on the offscreen platform: opening, placement, cards
+// coming and going, pictures, the auto-dismiss countdown and the actions.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDir>
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+
+#include <thread>
+
+#include "app/main/CommandLine.h"
+#include "app/windows/registry/WindowRegistry.h"
+#include "app/windows/preview/PreviewTestApp.h"
+
+namespace marvokel::preview {
+namespace {
+
+using namespace std::chrono_literals;
+
+CapturePreviewWindow& open_window() {
+  auto* window = CapturePreviewWindow::find_open();
+  EXPECT_NE(window, nullptr);
+  return *window;
+}
+
+bool picture_settled(std::uint64_t id) {
+  auto* window = CapturePreviewWindow::find_open();
+  const PreviewCard* card = window ? window->card(id) : nullptr;
+  return card && !card->thumbnail_loading;
+}
+
+TEST(CapturePreview, CapturesShareOneWindowInTheCornerThatGrowsWithItsCards) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  CapturePreviewWindow::open(app.context, app.image("a.png"));
+  auto& window = open_window();
+  EXPECT_EQ(registry::window_handle(registry::WindowKind::CapturePreview)->window(), &window);
+  EXPECT_EQ(window.windowTitle(), "Marvokel capture preview");
+  EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(window.geometry(), QRect(1692, 912, 208, 148));
+  ASSERT_EQ(window.cards().size(), 1u);
+  const PreviewCard& first = window.cards().front();
+  EXPECT_FALSE(first.saving) << "no completion signal, no saving label";
+  EXPECT_EQ(first.load_counter, 1u);
+  EXPECT_FALSE(first.is_recording);
+
+  CapturePreviewWindow::open(app.context, app.image("b.png"));
+  EXPECT_EQ(CapturePreviewWindow::find_open(), &window);
+  ASSERT_EQ(window.cards().size(), 2u);
+  EXPECT_GT(window.cards()[1].id, window.cards()[0].id);
+  EXPECT_EQ(window.geometry(), QRect(1692, 760, 208, 300)) << "grown upwards, the corner kept";
+
+  // A setting change re-places the open window.
+  app.set_preview([](auto& p) { p.corner = "top-left"; });
+  CapturePreviewWindow::refresh_placement(app.context);
+  EXPECT_EQ(window.geometry(), QRect(20, 20, 208, 300));
+}
+
+TEST(CapturePreview, AFifthCapturePushesOutTheOldestAndTheWindowKeepsFourCards) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  const auto path = app.image("shot.png");
+  for (int i = 0; i < 5; ++i) CapturePreviewWindow::open(app.context, path);
+  auto& window = open_window();
+  ASSERT_EQ(window.cards().size(), 5u);
+  EXPECT_EQ(window.cards()[0].phase, CardPhase::Leaving);
+  EXPECT_FALSE(window.cards()[0].leave_keep_emphasis) << "pushed out as an expiry";
+  EXPECT_EQ(window.geometry().height(), 604);
+  const auto first_id = window.cards()[0].id;
+  ASSERT_TRUE(test::run_until([&] { return window.card(first_id) == nullptr; }));
+  EXPECT_EQ(window.cards().size(), 4u);
+  EXPECT_EQ(window.geometry(), QRect(1692, 456, 208, 604));
+}
+
+TEST(CapturePreview, DismissingTheLastCardClosesTheWindowAndTheNextCaptureOpensANewOne) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  CapturePreviewWindow::open(app.context, app.image("a.png"));
+  auto& window = open_window();
+  const auto id = window.cards().front().id;
+  window.press_control(id, "preview-close");
+  EXPECT_EQ(window.card(id)->phase, CardPhase::Leaving);
+  EXPECT_TRUE(window.card(id)->leave_keep_emphasis);
+  window.dismiss_card(id, false);  // already leaving: nothing changes
+  EXPECT_TRUE(window.card(id)->leave_keep_emphasis);
+  ASSERT_TRUE(test::run_until([] { return CapturePreviewWindow::find_open() == nullptr; }));
+  EXPECT_FALSE(registry::is_open(registry::WindowKind::CapturePreview));
+  CapturePreviewWindow::open(app.context, app.image("b.png"));
+  ASSERT_NE(CapturePreviewWindow::find_open(), nullptr);
+  EXPECT_EQ(CapturePreviewWindow::find_open()->cards().size(), 1u);
+}
+
+TEST(CapturePreview, TheSavingLabelStaysUntilTheSignalFiresOrItsSenderIsDropped) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  auto [fired_sender, fired_receiver] = thread::make_one_shot();
+  auto [dropped_sender, dropped_receiver] = thread::make_one_shot();
+  CapturePreviewWindow::open(app.context, app.image("a.png"), std::move(fired_receiver));
+  CapturePreviewWindow::open(app.context, app.image("b.png"), std::move(dropped_receiver));
+  auto& window = open_window();
+  const auto first = window.cards()[0].id;
+  const auto second = window.cards()[1].id;
+  EXPECT_TRUE(window.card(first)->saving);
+  EXPECT_TRUE(window.card(second)->saving);
+  EXPECT_TRUE(window.card(first)->busy());
+  // A saving card refuses actions but can always be closed.
+  window.press_control(first, "preview-edit");
+  EXPECT_TRUE(app.actions.calls.empty());
+
+  std::thread([s = std::move(fired_sender)]() mutable { s.fire(); }).join();
+  ASSERT_TRUE(test::run_until([&] { return !window.card(first)->saving; }));
+  EXPECT_TRUE(window.card(second)->saving);
+  { auto gone = std::move(dropped_sender); }
+  ASSERT_TRUE(test::run_until([&] { return !window.card(second)->saving; }));
+
+  auto [late_sender, late_receiver] = thread::make_one_shot();
+  CapturePreviewWindow::open(app.context, app.image("c.png"), std::move(late_receiver));
+  const auto third = window.cards()[2].id;
+  window.press_control(third, "preview-close");
+  EXPECT_EQ(window.card(third)->phase, CardPhase::Leaving);
+  late_sender.fire();  // the card is gone by the time this arrives: nothing breaks
+  ASSERT_TRUE(test::run_until([&] { return window.card(third) == nullptr; }));
+}
+
+TEST(CapturePreview, PicturesArriveInTheBackgroundAndStartTheCountdown) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  CapturePreviewWindow::open(app.context, app.image("a.png"));
+  CapturePreviewWindow::open(app.context, app.tree / "missing.png");
+  auto& window = open_window();
+  const auto good = window.cards()[0].id;
+  const auto bad = window.cards()[1].id;
+  ASSERT_TRUE(test::run_until([&] { return picture_settled(good) && picture_settled(bad); }));
+  ASSERT_TRUE(window.card(good)->thumbnail);
+  EXPECT_EQ(window.card(good)->thumbnail->size(), QSize(200, 140));
+  EXPECT_TRUE(window.card(good)->backdrop);
+  EXPECT_EQ(QColor(window.card(good)->thumbnail->pixel(100, 70)), QColor(40, 120, 200));
+  EXPECT_FALSE(window.card(good)->thumbnail_cancel) << "the cancel token is dropped once loaded";
+  EXPECT_FALSE(window.card(bad)->thumbnail) << "an unreadable file leaves the image icon";
+  // Auto-dismiss off: the picture bumps the generation once and starts no timer.
+  EXPECT_EQ(window.card(good)->generation->load(), 1u);
+  EXPECT_EQ(window.card(bad)->generation->load(), 1u);
+}
+
+TEST(CapturePreview, ACardNobodyTouchesLeavesWhenItsCountdownEnds) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss_seconds = 0.05; });
+  CapturePreviewWindow::open(app.context, app.image("a.png"));
+  auto& window = open_window();
+  const auto id = window.cards().front().id;
+  ASSERT_TRUE(test::run_until([&] { return picture_settled(id); }));
+  EXPECT_EQ(window.card(id)->generation->load(), 2u) << "picture, then the timer's start";
+  ASSERT_TRUE(test::run_until([] { return CapturePreviewWindow::find_open() == nullptr; }));
+}
+
+TEST(CapturePreview, ThePointerOnACardKeepsItAndEachEntryAndExitRestartsTheCountdown) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss_seconds = 60; });
+  CapturePreviewWindow::open(app.context, app.image("a.png"));
+  auto& window = open_window();
+  const auto id = window.cards().front().id;
+  ASSERT_TRUE(test::run_until([&] { return picture_settled(id); }));
+  window.advance(Clock::now() + 1s);  // appear done
+  const auto box = *window.card_rect(id);
+  const auto before = window.card(id)->generation->load();
+
+  QEnterEvent enter(box.center(), box.center(), window.mapToGlobal(box.center()));
+  QCoreApplication::sendEvent(&window, &enter);
+  EXPECT_TRUE(window.window_hovered());
+  EXPECT_TRUE(window.card(id)->hovered);
+  const auto hovered_generation = window.card(id)->generation->load();
+  EXPECT_EQ(hovered_generation, before + 1) << "entering restarts the countdown";
+  EXPECT_EQ(window.auto_dismiss_check(id, hovered_generation), DismissStep::Wait);
+  EXPECT_EQ(window.auto_dismiss_check(id, before), DismissStep::Stop) << "an older timer is dead";
+
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(&window, &leave);
+  EXPECT_FALSE(window.card(id)->hovered);
+  const auto left_generation = window.card(id)->generation->load();
+  EXPECT_EQ(left_generation, hovered_generation + 1) << "leaving restarts it again";
+  // Offscreen windows are exposed while shown: an idle card is dismissed.
+  EXPECT_EQ(window.auto_dismiss_check(id, left_generation), DismissStep::Dismiss);
+  window.hide();
+  EXPECT_EQ(window.auto_dismiss_check(id, left_generation), DismissStep::Stop) << "not on screen";
+}
+
+TEST(CapturePreview, DismissingTheMiddleCardSlidesTheNewestIntoItsSlot) {
+  PreviewApp app;
+  app.set_preview([](auto& p) {
+    p.auto_dismiss = false;
+    p.corner = "top-right";
+  });
+  for (const char* name : {"a.png", "b.png", "c.png"}) CapturePreviewWindow::open(app.context, app.image(name));
+  auto& window = open_window();
+  const auto start = Clock::now();
+  window.advance(start + 1s);
+  const auto middle = window.cards()[1].id;
+  const auto newest = window.cards()[2].id;
+  EXPECT_EQ(window.cards()[0].layout_y, slot_top(0));
+  EXPECT_EQ(window.card(middle)->layout_y, slot_top(1));
+  EXPECT_EQ(window.card(newest)->layout_y, slot_top(2));
+
+  window.dismiss_card(middle, true);
+  const auto dismissed = Clock::now();
+  window.advance(dismissed + 60ms);
+  const double halfway = *window.card(newest)->layout_y;
+  EXPECT_LT(halfway, slot_top(2));
+  EXPECT_GT(halfway, slot_top(1));
+  EXPECT_EQ(window.card(middle)->layout_y, slot_top(1)) << "the leaving card fades in place";
+  window.advance(dismissed + 1s);
+  EXPECT_EQ(window.card(newest)->layout_y, slot_top(1));
+  ASSERT_TRUE(test::run_until([&] { return window.card(middle) == nullptr; }));
+  EXPECT_EQ(window.geometry().height(), 300);
+}
+
+TEST(CapturePreview, CopyPutsThePngOnTheClipboardAndSendsTheCardAway) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  const auto path = app.image("shot.png", {64, 48}, QColor(250, 10, 30));
+  CapturePreviewWindow::open(app.context, path);
+  CapturePreviewWindow::open(app.context, path);
+  auto& window = open_window();
+  const auto first = window.cards()[0].id;
+  const auto second = window.cards()[1].id;
+  QGuiApplication::clipboard()->clear();
+
+  window.press_control(first, "preview-copy");
+  EXPECT_TRUE(window.card(first)->copying);
+  window.press_control(second, "preview-copy");
+  EXPECT_FALSE(window.card(second)->copying) << "one image copy at a time";
+  window.press_control(first, "preview-delete");
+  EXPECT_FALSE(window.card(first)->deleting) << "a copying card is busy";
+  window.press_control(first, "preview-close");
+  EXPECT_EQ(window.card(first)->phase, CardPhase::Live) << "a busy card cannot be closed";
+
+  ASSERT_TRUE(test::run_until([&] { return window.card(first)->phase == CardPhase::Leaving; }));
+  EXPECT_FALSE(window.card(first)->copying);
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  ASSERT_TRUE(data->hasFormat("image/png"));
+  const QImage copied = QImage::fromData(data->data("image/png"), "PNG");
+  EXPECT_EQ(copied.size(), QSize(64, 48));
+  EXPECT_EQ(QColor(copied.pixel(10, 10)), QColor(250, 10, 30));
+  EXPECT_EQ(window.card(second)->phase, CardPhase::Live);
+}
+
+TEST(CapturePreview, AFailedCopyLeavesTheCardUsable) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  app.tree.add({"broken.png"});
+  CapturePreviewWindow::open(app.context, app.tree / "broken.png");
+  auto& window = open_window();
+  const auto id = window.cards().front().id;
+  window.press_control(id, "preview-copy");
+  ASSERT_TRUE(test::run_until([&] { return !window.card(id)->copying; }));
+  EXPECT_EQ(window.card(id)->phase, CardPhase::Live);
+}
+
+TEST(CapturePreview, EditHandsTheFileToTheEditorAndADoubleClickDoesTheSame) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  const auto path = app.image("shot.png");
+  CapturePreviewWindow::open(app.context, path);
+  CapturePreviewWindow::open(app.context, path);
+  auto& window = open_window();
+  const auto first = window.cards()[0].id;
+  const auto second = window.cards()[1].id;
+  window.press_control(first, "preview-edit");
+  EXPECT_EQ(window.card(first)->phase, CardPhase::Leaving);
+  EXPECT_TRUE(window.card(first)->leave_keep_emphasis);
+  window.advance(Clock::now() + 1s);
+  const auto box = *window.card_rect(second);
+  // On the picture, away from the controls.
+  const QPointF inside = box.topLeft() + QPointF(100, 100);
+  QMouseEvent double_click(QEvent::MouseButtonDblClick, inside, window.mapToGlobal(inside), Qt::LeftButton,
+                           Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &double_click);
+  EXPECT_EQ(window.card(second)->phase, CardPhase::Leaving);
+  EXPECT_EQ(app.actions.calls, (std::vector<std::string>{"image " + path.string() + " activate",
+                                                         "image " + path.string() + " activate"}));
+}
+
+TEST(CapturePreview, ADragCarriesTheCaptureAsOneFileUrl) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  const auto path = app.image("with space.png");
+  CapturePreviewWindow::open(app.context, path);
+  auto& window = open_window();
+  std::unique_ptr<QMimeData> data(window.drag_data(window.cards().front().id));
+  ASSERT_TRUE(data);
+  ASSERT_EQ(data->urls().size(), 1);
+  EXPECT_EQ(data->urls().front(), QUrl::fromLocalFile(QString::fromStdString(path.string())));
+  EXPECT_EQ(window.cards().front().phase, CardPhase::Live) << "the card is not changed by a drag";
+}
+
+TEST(CapturePreview, ARecordingCardShowsItsIconAndStaysSavingUntilItsSignal) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  std::filesystem::create_directories(app.tree / "rec.marvokel");
+  const auto id = next_card_id();
+  PreviewCard card = recording_card(id, app.tree / "rec.marvokel", Clock::now());
+  auto [sender, receiver] = thread::make_one_shot();
+  const Generation generation = card.generation;
+  CapturePreviewWindow::build_window(app.context, id, generation, std::move(card));
+  CapturePreviewWindow::watch_saving(id, std::move(receiver), app.context);
+  auto& window = open_window();
+  window.start_live_preview(id);
+  EXPECT_FALSE(window.card(id)->thumbnail_loading);
+  EXPECT_FALSE(window.card(id)->thumbnail);
+  EXPECT_TRUE(window.card(id)->saving);
+  sender.fire();
+  ASSERT_TRUE(test::run_until([&] { return !window.card(id)->saving; }));
+  // The video export is not in this build: the copy ends at once, the card stays.
+  window.press_control(id, "preview-copy-video");
+  EXPECT_FALSE(window.card(id)->transfer_busy);
+  EXPECT_EQ(window.card(id)->phase, CardPhase::Live);
+}
+
+TEST(CapturePreview, TheCommandLinePreviewOpensACardWithoutSavingLabel) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  const auto path = app.image("cli.png");
+  main::act_on_command_line(app.context, {"marvokel-app", "--preview-window", "capture-preview", path.string()});
+  auto& window = open_window();
+  ASSERT_EQ(window.cards().size(), 1u);
+  EXPECT_EQ(window.cards().front().path, path);
+  EXPECT_FALSE(window.cards().front().saving);
+}
+
+}  // namespace
+}  // namespace marvokel::preview

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "app/config/SettingsConfig.h"
+#include "app/config/SettingsHandle.h"
+#include "app/config/SettingsStore.h"
+#include "app/config/SettingsWriter.h"
+#include "app/intents/RecordingActions.h"
+#include "app/state/AppContext.h"
+#include "app/windows/preview/CapturePreviewWindow.h"
+#include "support/QtApp.h"
+#include "support/QtWait.h"
+#include "support/ScopedEnv.h"
+#include "support/TempTree.h"
+
+namespace marvokel::preview {
+
+// An app context for preview windows on the offscreen platform: settings
+// from a private folder (never saved behind the test's back), recorders for
+// the shell actions. Without an X display the preview uses its fallback
+// area, 1920x1080 at the origin, so placements are known.
+struct PreviewApp {
+  test::TempTree tree;
+  test::ScopedEnv config_dir{"MARVOKEL_CONFIG_DIR", (tree / "config").string()};
+  state::AppContext context;
+  test::RecordingActions actions{context};
+
+  PreviewApp() {
+    ::unsetenv("DISPLAY");
+    test::qt_app();
+    auto loaded =
+        config::SettingsConfig::load(config::WriterOptions{.quiet_period = std::chrono::minutes(10), .save = {}});
+    EXPECT_TRUE(loaded) << loaded.error();
+    context.app_state = state::AppState{nullptr, std::make_shared<config::SettingsHandle>(std::move(*loaded))};
+  }
+
+  ~PreviewApp() {
+    if (auto* window = CapturePreviewWindow::find_open()) delete window;
+    // Deferred deletions of closed windows go now, while the context lives.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  config::SettingsStore& store() { return *context.app_state->settings->store(); }
+
+  void set_preview(const std::function<void(config::PreviewConfig&)>& change) {
+    store().update([&](config::SettingsConfig& s) { change(s.preview); });
+  }
+
+  // A PNG of the given size and colour in the private folder.
+  std::filesystem::path image(const std::string& name, QSize size = {400, 300}, QColor color = QColor(40, 120, 200)) {
+    QImage picture(size, QImage::Format_RGBA8888);
+    picture.fill(color);
+    const auto path = tree / name;
+    EXPECT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
+    return path;
+  }
+};
+
+}  // namespace marvokel::preview
