@@ -8,6 +8,7 @@
 #include "app/capture/CaptureFiles.h"
 #include "app/capture/CaptureSound.h"
 #include "app/capture/ScreenshotJob.h"
+#include "app/capture/scroll/ScrollCaptureFlow.h"
 #include "app/capture/SessionState.h"
 #include "app/config/SettingsStore.h"
 #include "app/intents/ShellActions.h"
@@ -38,7 +39,6 @@ const char* unbuilt_flow(OverlayPurpose purpose) {
     case OverlayPurpose::TextRecognition: return "Text recognition";
     case OverlayPurpose::QrCode: return "QR code scanning";
     case OverlayPurpose::Timer: return "Timer capture";
-    case OverlayPurpose::ScrollCapture: return "Scroll capture";
     case OverlayPurpose::Recording: return "Recording";
     default: return nullptr;
   }
@@ -153,6 +153,7 @@ void Coordinator::dispatch_selection(CaptureRequest request) {
     case OverlayPurpose::EditorCapture:
       if (!pending_editor_) return abandon(std::move(request));
       return start_editor_capture(std::move(request), std::move(icon_job));
+    case OverlayPurpose::ScrollCapture: return scroll::start_scroll_capture(*this, std::move(request));
     default:
       break;
   }

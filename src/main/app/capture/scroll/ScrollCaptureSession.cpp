@@ -12,6 +12,7 @@
 #include "app/capture/scroll/ScrollPlacement.h"
 #include "app/capture/scroll/UiPoster.h"
 #include "app/intents/DesktopIconHider.h"
+#include "app/state/ActivityFlags.h"
 #include "common/protocol/DaemonContract.h"
 
 namespace marvokel::scroll {
@@ -27,10 +28,7 @@ const QRectF kFallbackDisplay(0, 0, 1920, 1080);
 
 }  // namespace
 
-std::atomic<bool>& scroll_capture_active() {
-  static std::atomic<bool> active{false};
-  return active;
-}
+std::atomic<bool>& scroll_capture_active() { return capture::scroll_capture_running(); }
 
 std::string_view speed_text(ScrollSpeed speed) {
   switch (speed) {

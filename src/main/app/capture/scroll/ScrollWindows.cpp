@@ -139,11 +139,19 @@ ScrollAreaPrompt::ScrollAreaPrompt(ScrollCaptureUi* ui, QWidget* parent) : QWidg
   row->addWidget(text);
   outer->addWidget(content_);
   content_->setVisible(content_shown());
-  if (ui_) {
-    connect(ui_, &ScrollCaptureUi::changed, this, [this] {
-      content_->setVisible(content_shown());
-      update();
-    });
+  if (ui_) connect(ui_, &ScrollCaptureUi::changed, this, &ScrollAreaPrompt::refresh);
+}
+
+void ScrollAreaPrompt::refresh() {
+  const bool shown = content_shown();
+  content_->setVisible(shown);
+  if (shown) {
+    layout()->activate();
+    setMask(content_->geometry());
+    show();
+    update();
+  } else {
+    hide();
   }
 }
 
@@ -255,7 +263,15 @@ ScrollPreviewPanel::ScrollPreviewPanel(ScrollCaptureUi* ui, double preferred_top
                                        QWidget* parent)
     : QWidget(parent), ui_(ui), preferred_top_(preferred_top), window_height_(window_height) {
   setObjectName("scroll-preview-panel");
-  if (ui_) connect(ui_, &ScrollCaptureUi::changed, this, qOverload<>(&QWidget::update));
+  if (ui_) connect(ui_, &ScrollCaptureUi::changed, this, &ScrollPreviewPanel::refresh);
+}
+
+void ScrollPreviewPanel::refresh() {
+  const auto box = preview_box();
+  if (!box) return hide();
+  setMask(box->toAlignedRect());
+  show();
+  update();
 }
 
 std::optional<QRectF> ScrollPreviewPanel::preview_box() const {
@@ -300,6 +316,9 @@ ScrollWindowSet open_scroll_windows(ScrollCaptureUi* ui, const theme::Palette& p
   }
   const std::set<std::int64_t> distinct(numbers.begin(), numbers.end());
   if (numbers.size() == 3 && distinct.size() == 3) set.window_ids = std::move(numbers);
+  // Opened (and numbered) first, then cut to what they show.
+  preview->refresh();
+  prompt->refresh();
   return set;
 }
 

@@ -9,13 +9,13 @@
 #include <QRectF>
 #include <QWidget>
 
+#include "app/capture/scroll/ScrollCaptureUi.h"
 #include "app/theme/Palette.h"
 
 class QAbstractButton;
 
 namespace marvokel::scroll {
 
-class ScrollCaptureUi;
 struct ScrollWindowPlacement;
 
 inline constexpr const char* kToggleAutoScrollId = "scroll-toggle-auto-scroll";
@@ -33,6 +33,8 @@ class ScrollAreaPrompt : public QWidget {
   explicit ScrollAreaPrompt(ScrollCaptureUi* ui, QWidget* parent = nullptr);
   // Whether the content shows now.
   bool content_shown() const;
+  // Shows the window cut to its content, or hides it while empty.
+  void refresh();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -75,6 +77,8 @@ class ScrollPreviewPanel : public QWidget {
   ScrollPreviewPanel(ScrollCaptureUi* ui, double preferred_top, double window_height, QWidget* parent = nullptr);
   // The box the preview is drawn in (window coordinates); none while empty.
   std::optional<QRectF> preview_box() const;
+  // Shows the window cut to the preview box, or hides it while empty.
+  void refresh();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -84,6 +88,10 @@ class ScrollPreviewPanel : public QWidget {
   double preferred_top_;
   double window_height_;
 };
+
+// Without a compositing manager a translucent window shows black where it
+// paints nothing, so the prompt and the preview are cut to what they draw
+// and hidden while they draw nothing: the page under them stays visible.
 
 // The three windows of one capture, in opening order. A window that failed
 // to open is null.
