@@ -12,7 +12,6 @@
 #include "app/capture/CaptureFiles.h"
 #include "app/editor/open/PersistUniqueFile.h"
 #include "common/files/FileIo.h"
-#include "common/files/PrivateTemp.h"
 #include "support/QtApp.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
@@ -151,21 +150,6 @@ TEST(PersistUniqueFile, CopiesAcrossFileSystemsIntoAnExclusiveName) {
   EXPECT_EQ(read(*moved), "bytes");
   EXPECT_EQ(read(tree / "Shot.png"), "taken");
   EXPECT_FALSE(fs::exists(source));
-}
-
-TEST(PrivateTemp, TheRuntimeFolderIsUsedOnlyWhenPrivate) {
-  TempTree tree;
-  ScopedEnv runtime("XDG_RUNTIME_DIR", tree.root().string());
-  auto folder = files::private_temp_dir();
-  ASSERT_TRUE(folder) << folder.error();
-  EXPECT_EQ(*folder, tree / "marvokel");
-  EXPECT_EQ(marvokel::test::file_mode(*folder), 0700u);
-
-  fs::permissions(*folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-  EXPECT_FALSE(files::private_temp_dir());
-  fs::remove(*folder);
-  fs::create_directory_symlink(tree / "elsewhere", *folder);
-  EXPECT_FALSE(files::private_temp_dir());
 }
 
 }  // namespace

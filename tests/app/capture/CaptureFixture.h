@@ -4,7 +4,12 @@
 // config folder, storage and HOME in a temporary tree, the application
 // context with its shared services and a coordinator whose toasts and sounds
 // are recorded.
+#include <QCoreApplication>
+#include <QImage>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,7 +21,9 @@
 #include "app/config/SettingsHandle.h"
 #include "app/config/SettingsStore.h"
 #include "app/config/SettingsWriter.h"
+#include "app/history_store/HistoryFile.h"
 #include "app/main/Launch.h"
+#include "app/windows/preview/CapturePreviewWindow.h"
 #include "app/state/AppContext.h"
 #include "support/FakeDaemon.h"
 #include "support/QtApp.h"
@@ -50,7 +57,7 @@ struct CaptureFixture {
   marvokel::test::TempTree tree;
   marvokel::test::ScopedEnv config_dir{"MARVOKEL_CONFIG_DIR", (tree / "config").string()};
   marvokel::test::ScopedEnv home{"HOME", (tree / "home").string()};
-  marvokel::test::ScopedEnv pictures{"XDG_PICTURES_DIR", (tree / "home/Pictures").string()};
+  marvokel::test::ScopedEnv xdg_config{"XDG_CONFIG_HOME", (tree / "xdg").string()};
   marvokel::test::FakeDaemon fake;
   std::shared_ptr<config::SettingsHandle> settings;
   state::AppContext context;
@@ -61,6 +68,7 @@ struct CaptureFixture {
   // so that a silent daemon fails a request quickly.
   explicit CaptureFixture(const std::string& script, std::chrono::milliseconds reply_timeout = 2s)
       : fake(script) {
+    ::unsetenv("DISPLAY");  // the offscreen platform: previews use their fallback area
     marvokel::test::qt_app();
     auto loaded = config::SettingsConfig::load(config::WriterOptions{.quiet_period = 10min, .save = {}});
     settings = std::make_shared<config::SettingsHandle>(std::move(*loaded));
@@ -84,8 +92,34 @@ struct CaptureFixture {
   }
 
   ~CaptureFixture() {
+    if (auto* window = preview::CapturePreviewWindow::find_open()) delete window;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     context.desktop_icons->wait_for_pending_jobs();
     client->shutdown();
+  }
+
+  // A small PNG: a 2x2-pixel checkerboard of red and blue cells.
+  std::filesystem::path fixture_png(const std::string& name, int cell = 4) {
+    QImage picture(cell * 2, cell * 2, QImage::Format_RGBA8888);
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        picture.setPixelColor(x, y, ((x / cell) + (y / cell)) % 2 ? QColor(0, 0, 255) : QColor(255, 0, 0));
+    const auto path = tree / name;
+    EXPECT_TRUE(picture.save(QString::fromStdString(path.string()), "PNG"));
+    return path;
+  }
+
+  // The screenshots in the storage folder, hidden temporary files included.
+  std::vector<std::filesystem::path> stored() const {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(tree / "shots")) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  std::vector<history_store::HistoryItem> history() const {
+    return history_store::read_items(history_store::history_file(tree / "config")).value_or(
+        std::vector<history_store::HistoryItem>{});
   }
 
   Coordinator& coordinator() { return coordinator_handle(context); }

@@ -10,6 +10,8 @@
 
 #include "app/config/SettingsConfig.h"
 #include "app/config/SettingsHandle.h"
+#include "app/windows/history/HistoryWindow.h"
+#include "app/windows/registry/WindowRegistry.h"
 #include "app/config/SettingsStore.h"
 #include "app/config/SettingsWriter.h"
 #include "app/intents/RecordingActions.h"
@@ -75,7 +77,13 @@ TEST(InstanceCommands, ActivateBringsAHiddenTrayIconBackElseShowsTheHistory) {
     EXPECT_EQ(app.store().changes(), changes);
     EXPECT_TRUE(app.shell->calls.empty());
     EXPECT_EQ(app.actions.calls, Calls{"activate"});
-    EXPECT_EQ(capture.text(), "[intents] the history window is not available in this build\n");
+    EXPECT_EQ(capture.text().find("[intents]"), std::string::npos) << capture.text();
+    auto history = registry::window_handle(registry::WindowKind::History);
+    ASSERT_TRUE(history);
+    auto* window = history->view<history_window::HistoryWindow>();
+    ASSERT_NE(window, nullptr);
+    window->close_window();
+    EXPECT_FALSE(registry::is_open(registry::WindowKind::History));
   }
 }
 

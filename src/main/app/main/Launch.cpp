@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -46,10 +47,17 @@ bool start_daemon(state::AppContext& context, const std::shared_ptr<daemon::Daem
                   bool file_argument) {
   if (!file_argument) return client->start_logged();
   // The file opens at once; the daemon becomes ready meanwhile.
-  QThreadPool::globalInstance()->start([&context, client] {
+  // The context is only touched back on the UI thread, and only while its
+  // continuations still exist.
+  QPointer<QObject> alive = context.continuations.get();
+  QThreadPool::globalInstance()->start([&context, client, alive] {
     if (!client->start_logged()) return;
-    QMetaObject::invokeMethod(context.continuations.get(), [&context] { capture::prewarm_freeze_on_launch(context); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&context, alive] {
+          if (alive) capture::prewarm_freeze_on_launch(context);
+        },
+        Qt::QueuedConnection);
   });
   return false;
 }

@@ -8,8 +8,13 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
+#include <QWheelEvent>
 
+#include <fstream>
 #include <thread>
+
+#include "app/history_store/HistoryFile.h"
+#include "app/history_store/HistoryStore.h"
 
 #include "app/main/CommandLine.h"
 #include "app/windows/registry/WindowRegistry.h"
@@ -329,6 +334,131 @@ TEST(CapturePreview, TheCommandLinePreviewOpensACardWithoutSavingLabel) {
   ASSERT_EQ(window.cards().size(), 1u);
   EXPECT_EQ(window.cards().front().path, path);
   EXPECT_FALSE(window.cards().front().saving);
+}
+
+}  // namespace
+}  // namespace marvokel::preview
+
+namespace marvokel::preview {
+namespace {
+
+TEST(PreviewDelete, EachOutcomeHasItsToastAndDecidesWhetherTheCardLeaves) {
+  using Kind = history_store::HistoryDeleteOutcome::Kind;
+  struct Case {
+    history_store::HistoryDeleteOutcome outcome;
+    bool recording;
+    std::optional<std::pair<std::string, std::string>> toast;
+    bool leaves;
+  };
+  const std::vector<Case> cases = {
+      {{Kind::Removed, {}, {}}, false, std::nullopt, true},
+      {{Kind::RemovedWithRecoveryCopy, "/c/.history.json.recovery", {}},
+       false,
+       std::pair<std::string, std::string>{"History recovery copy remains",
+                                           "Could not remove the saved recovery copy at /c/.history.json.recovery"},
+       true},
+      {{Kind::PersistFailed, {}, "disk full"},
+       true,
+       std::pair<std::string, std::string>{
+           "History update failed", "The capture was deleted, but its history entry may return after restart: disk full"},
+       true},
+      {{Kind::CleanupFailed, {}, {}},
+       false,
+       std::pair<std::string, std::string>{"Delete failed", "Could not delete the screenshot."},
+       false},
+      {{Kind::LoadFailed, {}, "bad json"},
+       true,
+       std::pair<std::string, std::string>{"Delete failed", "Could not delete the recording."},
+       false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(delete_toast(c.outcome, c.recording), c.toast) << static_cast<int>(c.outcome.kind);
+    EXPECT_EQ(delete_sends_card_away(c.outcome), c.leaves) << static_cast<int>(c.outcome.kind);
+  }
+}
+
+TEST(PreviewDelete, DeleteRemovesTheFileAndItsHistoryEntryThenTheCardLeaves) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  const auto kept = app.image("kept.png");
+  const auto doomed = app.image("doomed.png");
+  const auto config = app.tree / "config";
+  std::filesystem::create_directories(config);
+  for (const auto& path : {kept, doomed}) {
+    history_store::HistoryItem item;
+    item.id = path.filename().string();
+    item.original_path = path.string();
+    ASSERT_EQ(history_store::add_item(config, item, 10).kind, history_store::HistoryAddReport::Kind::Added);
+  }
+  CapturePreviewWindow::open(app.context, doomed);
+  auto& window = open_window();
+  const auto id = window.cards().front().id;
+  window.press_control(id, "preview-delete");
+  EXPECT_TRUE(window.card(id)->deleting);
+  window.press_control(id, "preview-show-in-folder");  // ignored while deleting
+  ASSERT_TRUE(test::run_until([&] { return window.card(id) == nullptr || !window.card(id)->deleting; }));
+  EXPECT_FALSE(std::filesystem::exists(doomed));
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  const auto items = history_store::read_items(history_store::history_file(config));
+  ASSERT_TRUE(items);
+  ASSERT_EQ(items->size(), 1u);
+  EXPECT_EQ(items->front().original_path, kept.string());
+}
+
+TEST(PreviewDelete, AHistoryThatCannotBeReadKeepsTheCardAndTheFile) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  const auto path = app.image("shot.png");
+  std::filesystem::create_directories(app.tree / "config");
+  {
+    std::ofstream broken(app.tree / "config" / "history.json");
+    broken << "{not json";
+  }
+  CapturePreviewWindow::open(app.context, path);
+  auto& window = open_window();
+  const auto id = window.cards().front().id;
+  window.press_control(id, "preview-delete");
+  ASSERT_TRUE(test::run_until([&] { return !window.card(id)->deleting; }));
+  EXPECT_EQ(window.card(id)->phase, CardPhase::Live);
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace marvokel::preview
+
+namespace marvokel::preview {
+namespace {
+
+TEST(PreviewScrolling, OnAShortWindowTheColumnScrollsAndCardsOutOfSightDoNotLeave) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss_seconds = 60; });
+  for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) CapturePreviewWindow::open(app.context, app.image(name));
+  auto& window = open_window();
+  ASSERT_TRUE(test::run_until([&] {
+    return std::all_of(window.cards().begin(), window.cards().end(), [](const auto& c) { return !c.thumbnail_loading; });
+  }));
+  // As on a display only 300 points tall.
+  window.resize(208, 300);
+  window.advance(Clock::now() + std::chrono::seconds(1));
+  const auto oldest = window.cards()[0].id;
+  const auto newest = window.cards()[3].id;
+  // Bottom corner: scrolled to the far end, so the oldest (bottom slot) shows.
+  EXPECT_EQ(window.card_rect(oldest)->top(), slot_top(3) - 304);
+  EXPECT_EQ(window.card_rect(newest)->top(), slot_top(0) - 304);
+
+  window.track_visibility();
+  EXPECT_FALSE(window.card(oldest)->out_of_view);
+  EXPECT_TRUE(window.card(newest)->out_of_view);
+  const auto hidden_generation = window.card(newest)->generation->load();
+  EXPECT_EQ(window.auto_dismiss_check(newest, hidden_generation), DismissStep::Stop);
+
+  // Scrolling back up brings it into view and starts a fresh countdown.
+  QWheelEvent wheel(QPointF(100, 100), window.mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, 4000), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&window, &wheel);
+  EXPECT_EQ(window.card_rect(newest)->top(), slot_top(0));
+  EXPECT_FALSE(window.card(newest)->out_of_view);
+  ASSERT_TRUE(test::run_until([&] { return window.card(newest)->generation->load() > hidden_generation; }));
 }
 
 }  // namespace

@@ -142,6 +142,7 @@ TEST(CardAnimation, CurvesEaseOutAndClamp) {
   EXPECT_DOUBLE_EQ(step_emphasis(0, 1, 100ms), 0.5);
   EXPECT_DOUBLE_EQ(step_emphasis(0.5, 1, 1s), 1);
   EXPECT_DOUBLE_EQ(step_emphasis(1, 0, 50ms), 0.75);
+  EXPECT_DOUBLE_EQ(step_emphasis(0.5, 1, -50ms), 0.5) << "a clock read out of order never steps back";
 }
 
 }  // namespace

@@ -20,22 +20,30 @@
 #include "support/QtWait.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
+#include "support/TestDesktop.h"
 
 namespace marvokel::preview {
 
 // An app context for preview windows on the offscreen platform: settings
 // from a private folder (never saved behind the test's back), recorders for
-// the shell actions. Without an X display the preview uses its fallback
-// area, 1920x1080 at the origin, so placements are known.
+// the shell actions. On the offscreen platform the X display is hidden too,
+// so the preview uses its fallback area, 1920x1080 at the origin, and
+// placements are known. `Desktop` keeps the test desktop's X display.
+enum class Platform { Offscreen, Desktop };
+
 struct PreviewApp {
   test::TempTree tree;
   test::ScopedEnv config_dir{"MARVOKEL_CONFIG_DIR", (tree / "config").string()};
   state::AppContext context;
   test::RecordingActions actions{context};
 
-  PreviewApp() {
-    ::unsetenv("DISPLAY");
-    test::qt_app();
+  explicit PreviewApp(Platform platform = Platform::Offscreen) {
+    if (platform == Platform::Offscreen) {
+      ::unsetenv("DISPLAY");
+      test::qt_app();
+    } else {
+      test::ensureApplication();
+    }
     auto loaded =
         config::SettingsConfig::load(config::WriterOptions{.quiet_period = std::chrono::minutes(10), .save = {}});
     EXPECT_TRUE(loaded) << loaded.error();

@@ -150,6 +150,29 @@ TEST_F(WindowSizeStoreTest, EditsMadeWhileRunningAreNotReadAgain) {
   EXPECT_FALSE(store.load(kScreenshotEditorKey));
 }
 
+TEST_F(WindowSizeStoreTest, PositionsTravelWithTheirSizes) {
+  WindowSizeStore store(file_);
+  store.save_geometry("history", -40, 120.5F, 400, 500);
+  store.save(kVideoEditorKey, 900, 600);
+  // A size alone keeps the position saved before it.
+  store.save("history", 420, 500);
+  EXPECT_EQ(store.load_position("history"), (WindowPosition{-40, 120.5F}));
+  EXPECT_FALSE(store.load_position(kVideoEditorKey));
+
+  WindowSizeStore restarted(file_);
+  EXPECT_EQ(restarted.load("history"), (WindowSize{420, 500}));
+  EXPECT_EQ(restarted.load_position("history"), (WindowPosition{-40, 120.5F}));
+  EXPECT_EQ(parse_window_positions(read_text(file_)), (WindowPositionMap{{"history", {-40, 120.5F}}}));
+  // Readers that know only sizes still read the file.
+  EXPECT_EQ(parse_window_sizes(read_text(file_)),
+            (WindowSizeMap{{"history", {420, 500}}, {"video-editor", {900, 600}}}));
+
+  // A position that is not finite is not kept; the size still is.
+  restarted.save_geometry("pin", std::numeric_limits<float>::infinity(), 0, 300, 200);
+  EXPECT_EQ(restarted.load("pin"), (WindowSize{300, 200}));
+  EXPECT_FALSE(restarted.load_position("pin"));
+}
+
 TEST(WindowSizesGlobal, TheApplicationStoreLivesInTheConfigFolder) {
   test::TempTree dir;
   test::ScopedEnv config("MARVOKEL_CONFIG_DIR", dir.root().string());

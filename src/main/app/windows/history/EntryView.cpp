@@ -1,5 +1,6 @@
 #include "app/windows/history/EntryView.h"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/theme/ThemeProvider.h"
 #include "app/ui/icon/Icon.h"
@@ -55,7 +58,10 @@ ThumbnailBox::ThumbnailBox(const HistoryItem& item, const std::optional<Thumbnai
     font.setPixelSize(12);
     text->setFont(font);
     text->adjustSize();
-    text->move((size.width() - text->width()) / 2, (size.height() - text->height()) / 2);
+    // Below the play disc of a recording, else centred.
+    const int disc = card ? 40 : 24;
+    const int y = video_ ? (size.height() + disc) / 2 + 2 : (size.height() - text->height()) / 2;
+    text->move((size.width() - text->width()) / 2, std::min(y, std::max(size.height() - text->height(), 0)));
   }
 }
 
@@ -130,6 +136,7 @@ EntryView::EntryView(HistoryWindow& window, const HistoryItem& item, std::size_t
     auto* remove = primitives::small_icon_button(provider, row ? "history-row-delete" : "history-delete", "trash-2", actions);
     remove->setToolTip("Delete");
     QObject::connect(remove, &QAbstractButton::clicked, this, [this] { window_.delete_item(position_); });
+    for (QWidget* button : actions->findChildren<QAbstractButton*>()) button->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(reveal);
     layout->addWidget(remove);
     actions->hide();

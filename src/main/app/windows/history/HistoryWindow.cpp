@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -102,6 +101,7 @@ void HistoryWindow::open(std::optional<QRectF> anchor, HistoryServices services)
   window->show();
   window->raise();
   window->activateWindow();
+  window->setFocus();
   registry::register_window(registry::WindowKind::History, window);
   window->start_load();
 }
@@ -136,7 +136,10 @@ HistoryWindow::HistoryWindow(HistoryServices services) : QWidget(nullptr, Qt::Wi
   root->setContentsMargins(0, 12, 0, 0);
   root->setSpacing(8);
 
-  auto* header = new QHBoxLayout;
+  // Header and toolbar never widen the window: at its narrowest they clip.
+  auto* header_row = new QWidget;
+  header_row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  auto* header = new QHBoxLayout(header_row);
   header->setContentsMargins(12, 0, 12, 0);
   header->addWidget(text_label("History", 16));
   status_label_ = text_label("", 14);
@@ -145,17 +148,24 @@ HistoryWindow::HistoryWindow(HistoryServices services) : QWidget(nullptr, Qt::Wi
   header->addStretch();
   clear_button_ = primitives::icon_text_button(provider(), "history-clear-all", "trash-2", 12, "Clear All", 4);
   clear_button_->set_style_name("muted");
+  clear_button_->setFocusPolicy(Qt::NoFocus);
   connect(clear_button_, &QAbstractButton::clicked, this, [this] { clear_all(); });
   header->addWidget(clear_button_);
   auto* settings_button = primitives::icon_text_button(provider(), "history-open-settings", "settings", 14, "Settings", 4);
+  settings_button->setFocusPolicy(Qt::NoFocus);
   connect(settings_button, &QAbstractButton::clicked, this, [this] { open_settings(); });
   header->addWidget(settings_button);
-  root->addLayout(header);
+  root->addWidget(header_row);
 
   toolbar_ = new QWidget;
   toolbar_->setObjectName("history-toolbar");
+  toolbar_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   new QHBoxLayout(toolbar_);
   toolbar_->layout()->setContentsMargins(12, 0, 12, 0);
+  toolbar_->layout()->setSpacing(2);
+  QFont small = toolbar_->font();
+  small.setPixelSize(12);
+  toolbar_->setFont(small);
   root->addWidget(toolbar_);
 
   scroll_ = new QScrollArea;
@@ -164,6 +174,7 @@ HistoryWindow::HistoryWindow(HistoryServices services) : QWidget(nullptr, Qt::Wi
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setFocusPolicy(Qt::NoFocus);
   root->addWidget(scroll_, 1);
   render();
 }
@@ -237,8 +248,7 @@ void HistoryWindow::changeEvent(QEvent* event) {
   // Looked at again after the event, so a window briefly passing focus on
   // its way (a menu popping up) does not count.
   QTimer::singleShot(0, this, [this] {
-    if (!isActiveWindow() && !closing_ && !polishing_ && !menu_open_ && QApplication::activeWindow() != nullptr)
-      close_window();
+    if (!isActiveWindow() && !closing_ && !polishing_ && !menu_open_) close_window();
   });
 }
 
@@ -246,8 +256,6 @@ void HistoryWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (width() != rendered_width_) render();
 }
-
-void HistoryWindow::paintEvent(QPaintEvent* event) { QWidget::paintEvent(event); }
 
 void HistoryWindow::keyPressEvent(QKeyEvent* event) {
   if (menu_open_) return;
@@ -362,18 +370,43 @@ void HistoryWindow::refresh_chrome() {
     button->setCheckable(true);
     button->setChecked(tab.filter == filter_);
     button->set_look(tab.filter == filter_ ? theme::ButtonLook::accent : theme::ButtonLook::plain);
+    button->setFocusPolicy(Qt::NoFocus);
     connect(button, &QAbstractButton::clicked, this, [this, f = tab.filter] { set_filter(f); });
     bar->addWidget(button);
   }
   bar->addStretch();
-  auto* sort = primitives::icon_text_button(provider(), "history-sort", "arrow-up-down", 12,
-                                            sort_oldest_ ? "Oldest first" : "Newest first", 4);
-  connect(sort, &QAbstractButton::clicked, this, [this] { toggle_sort(); });
+  const QString sort_text = sort_oldest_ ? "Oldest first" : "Newest first";
+  const QString layout_text = list_layout_ ? "Switch to grid" : "Switch to list";
+  const char* layout_icon = list_layout_ ? "layout-grid" : "layout-list";
+  auto* sort = primitives::icon_text_button(provider(), "history-sort", "arrow-up-down", 12, sort_text, 4);
+  auto* layout = primitives::icon_text_button(provider(), "history-layout", layout_icon, 12, layout_text, 4);
   bar->addWidget(sort);
-  auto* layout = primitives::icon_text_button(provider(), "history-layout", list_layout_ ? "layout-grid" : "layout-list",
-                                              12, list_layout_ ? "Switch to grid" : "Switch to list", 4);
-  connect(layout, &QAbstractButton::clicked, this, [this] { toggle_layout(); });
   bar->addWidget(layout);
+  // Measured by hand: buttons added to a shown window are not shown yet, and
+  // the layout's own hint leaves them out.
+  int needed = bar->contentsMargins().left() + bar->contentsMargins().right();
+  for (int i = 0; i < bar->count(); ++i)
+    if (QWidget* w = bar->itemAt(i)->widget()) needed += w->sizeHint().width() + bar->spacing();
+  if (needed > width()) {
+    // Too narrow for every label: sort and layout keep their icons, the
+    // labels become tooltips.
+    for (auto* labelled : {sort, layout}) {
+      bar->removeWidget(labelled);
+      labelled->deleteLater();
+    }
+    sort = primitives::icon_button(provider(), "history-sort", "arrow-up-down", 14);
+    layout = primitives::icon_button(provider(), "history-layout", layout_icon, 14);
+    sort->setText(sort_text);
+    sort->setToolTip(sort_text);
+    layout->setText(layout_text);
+    layout->setToolTip(layout_text);
+    bar->addWidget(sort);
+    bar->addWidget(layout);
+  }
+  sort->setFocusPolicy(Qt::NoFocus);
+  layout->setFocusPolicy(Qt::NoFocus);
+  connect(sort, &QAbstractButton::clicked, this, [this] { toggle_sort(); });
+  connect(layout, &QAbstractButton::clicked, this, [this] { toggle_layout(); });
 
   const bool active = isActiveWindow() || QApplication::activeWindow() == nullptr;
   for (auto* entry : entries_) {

@@ -43,7 +43,7 @@ class PinWindow : public QWidget {
   // when the window could not be opened.
   static bool open(state::AppContext& app, QImage image, std::optional<ReturnTarget> target);
 
-  // The open pins, oldest first.
+  // The open pins, in no particular order.
   static std::vector<PinWindow*> open_pins();
 
   PinWindow(state::AppContext& app, QImage image, std::optional<ReturnTarget> target);

@@ -5,6 +5,8 @@
 #include <QFuture>
 #include <QMenu>
 #include <QTimer>
+#include <QScreen>
+#include <QToolTip>
 #include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -110,6 +112,7 @@ void CapturePreviewWindow::refresh_placement(state::AppContext&) {
   if (!window) return;
   window->close_display_menu();
   window->window_hovered_ = false;
+  QToolTip::hideText();
   window->reposition(window->shown_count());
   window->update();
 }
@@ -134,7 +137,16 @@ CapturePreviewWindow::CapturePreviewWindow(state::AppContext& app, PreviewCard f
   several_displays_ = native::displays().size() >= 2;
   setGeometry(placement.bounds.toRect());
   create();
-  if (auto* handle = windowHandle()) handle->installEventFilter(this);
+  if (auto* handle = windowHandle()) {
+    handle->installEventFilter(this);
+    // Moved to another display or its scale changed: close the menu, redraw,
+    // then place the window again once the change has settled.
+    connect(handle, &QWindow::screenChanged, this, [this](QScreen*) {
+      close_display_menu();
+      update();
+      QTimer::singleShot(0, this, [this] { refresh_placement(app_); });
+    });
+  }
   advance(Clock::now());
   request_frame();
 }

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/history_store/HistoryStore.h"
 #include "app/windows/preview/AutoDismiss.h"
 #include "app/windows/preview/CardControls.h"
 #include "app/windows/preview/PreviewCard.h"
@@ -42,6 +43,12 @@ inline constexpr std::chrono::milliseconds kDoneDismissDelay{800};
 //   CapturePreviewWindow::open(app, path, completion)  a saved screenshot
 //   CapturePreviewWindow::build_window + watch_saving  a recording card
 //   CapturePreviewWindow::refresh_placement(app)      after a preview setting changed
+// The toast (title, body) a delete from the preview ends with, if any, and
+// whether the card leaves afterwards.
+std::optional<std::pair<std::string, std::string>> delete_toast(const history_store::HistoryDeleteOutcome& outcome,
+                                                                 bool is_recording);
+bool delete_sends_card_away(const history_store::HistoryDeleteOutcome& outcome);
+
 class CapturePreviewWindow : public QWidget {
   Q_OBJECT
 

@@ -1,13 +1,16 @@
 // What the buttons of a card do. Each action checks its guard and sets its
 // busy flag in one step on the UI thread, so a double press never starts it
 // twice; slow work runs on the pool and comes back to the window.
+#include <QCoreApplication>
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <fmt/format.h>
 
 #include "app/config/SettingsHandle.h"
+#include "app/config/ConfigDir.h"
 #include "app/config/SettingsStore.h"
+#include "app/history_store/HistoryStore.h"
 #include "app/intents/ShellActions.h"
 #include "app/state/AppContext.h"
 #include "app/system/Clipboard.h"
@@ -84,10 +87,52 @@ void CapturePreviewWindow::finish_transfer(std::uint64_t id, std::optional<std::
   if (find_card(id)) schedule_auto_dismiss(id);
 }
 
+std::optional<std::pair<std::string, std::string>> delete_toast(const history_store::HistoryDeleteOutcome& outcome,
+                                                                 bool is_recording) {
+  using Kind = history_store::HistoryDeleteOutcome::Kind;
+  switch (outcome.kind) {
+    case Kind::Removed: return std::nullopt;
+    case Kind::RemovedWithRecoveryCopy:
+      return std::pair<std::string, std::string>{
+          "History recovery copy remains",
+          fmt::format("Could not remove the saved recovery copy at {}", outcome.recovery_path)};
+    case Kind::PersistFailed:
+      return std::pair<std::string, std::string>{
+          "History update failed",
+          fmt::format("The capture was deleted, but its history entry may return after restart: {}", outcome.error)};
+    case Kind::CleanupFailed:
+    case Kind::LoadFailed:
+    case Kind::NotFound: break;
+  }
+  return std::pair<std::string, std::string>{
+      "Delete failed", is_recording ? "Could not delete the recording." : "Could not delete the screenshot."};
+}
+
+bool delete_sends_card_away(const history_store::HistoryDeleteOutcome& outcome) {
+  using Kind = history_store::HistoryDeleteOutcome::Kind;
+  return outcome.kind == Kind::Removed || outcome.kind == Kind::RemovedWithRecoveryCopy ||
+         outcome.kind == Kind::PersistFailed;
+}
+
 void CapturePreviewWindow::delete_capture(std::uint64_t id) {
   PreviewCard* c = find_card(id);
   if (!c || !c->live() || c->busy()) return;
-  notification::notify("Delete failed", "deleting captures from the preview is not available in this build");
+  c->deleting = true;
+  request_frame();
+  const bool recording = c->is_recording;
+  const auto kind = recording ? history_store::HistoryItemKind::Video : history_store::HistoryItemKind::Screenshot;
+  QtConcurrent::run([dir = config::config_dir(), path = c->path, kind] {
+    return history_store::remove_path(dir, path, kind);
+  }).then(QCoreApplication::instance(), [id, recording](history_store::HistoryDeleteOutcome outcome) {
+    // The toast goes out even when the preview closed meanwhile.
+    if (auto toast = delete_toast(outcome, recording)) notification::notify(toast->first, toast->second);
+    auto* window = find_open();
+    PreviewCard* done = window ? window->find_card(id) : nullptr;
+    if (!done) return;
+    done->deleting = false;
+    if (delete_sends_card_away(outcome)) window->dismiss_card(id, true);
+    else window->request_frame();
+  });
 }
 
 void CapturePreviewWindow::edit_capture(std::uint64_t id) {

@@ -108,7 +108,8 @@ double Slide::position(std::chrono::steady_clock::time_point now) const {
 }
 
 double step_emphasis(double emphasis, double target, std::chrono::steady_clock::duration elapsed) {
-  const double step = std::chrono::duration<double>(elapsed) / std::chrono::duration<double>(kEmphasisDuration);
+  const double step =
+      std::max(0.0, std::chrono::duration<double>(elapsed) / std::chrono::duration<double>(kEmphasisDuration));
   if (emphasis < target) return std::min(target, emphasis + step);
   return std::max(target, emphasis - step);
 }

@@ -1,0 +1,132 @@
+// The finish of a saved screenshot, driven by the settings: sound, preview,
+// clipboard, history entry and the editor's place (shown in the preview, as
+// the editor is not part of this build).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+
+#include "app/capture/CaptureFixture.h"
+#include "common/files/FileIo.h"
+#include "support/QtWait.h"
+#include "support/StderrCapture.h"
+
+namespace marvokel::capture {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::CaptureFixture;
+using test_support::Toast;
+using marvokel::test::run_until;
+
+std::string clipboard_png() {
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  if (!data || !data->hasFormat("image/png")) return {};
+  const QByteArray bytes = data->data("image/png");
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// Runs the finish flow for `path` and waits until all of its steps are over.
+bool finish(CaptureFixture& f, const fs::path& path, bool scroll_capture = false) {
+  bool done = false;
+  f.coordinator().finish_screenshot(path, scroll_capture, [&] { done = true; });
+  return run_until([&] { return done; });
+}
+
+TEST(FinishFlow, TheSettingsDecidePreviewClipboardHistoryAndEditor) {
+  struct Case {
+    const char* name;
+    bool capture_to_clipboard, show_preview, auto_copy, history;
+    bool preview, copied, editor;
+  };
+  const std::vector<Case> cases = {
+      {"clipboard only, preview setting ignored", true, true, false, true, false, true, false},
+      {"preview and copy", false, true, true, true, true, true, false},
+      {"preview without copy or history", false, true, false, false, true, false, false},
+      {"no preview: copy and editor", false, false, true, true, false, true, true},
+      {"no preview, no copy: editor only", false, false, false, false, false, false, true},
+  };
+  for (const auto& c : cases) {
+    CaptureFixture f("ready\nserve\n");
+    f.configure([&](config::SettingsConfig& s) {
+      s.screenshot.capture_to_clipboard = c.capture_to_clipboard;
+      s.screenshot.show_preview = c.show_preview;
+      s.screenshot.auto_copy_to_clipboard = c.auto_copy;
+      s.history.enabled = c.history;
+    });
+    const fs::path shot = f.fixture_png("shots/Shot.png");
+    QApplication::clipboard()->clear();
+    marvokel::test::StderrCapture log;
+    ASSERT_TRUE(finish(f, shot)) << c.name;
+    // The editor's turn opens the preview instead, so it is open then too.
+    EXPECT_EQ(preview::CapturePreviewWindow::find_open() != nullptr, c.preview || c.editor) << c.name;
+    EXPECT_EQ(clipboard_png() == files::read_file(shot).value(), c.copied) << c.name;
+    EXPECT_EQ(f.history().size(), c.history ? 1u : 0u) << c.name;
+    const std::string editor_line = "[intents] the screenshot editor (for " + shot.string() + ") is not available in this build";
+    EXPECT_EQ(log.text().find(editor_line) != std::string::npos, c.editor) << c.name << ": " << log.text();
+    EXPECT_EQ(f.recorded->toast_list(), std::vector<Toast>{}) << c.name;
+    EXPECT_TRUE(fs::exists(shot)) << c.name;
+  }
+}
+
+TEST(FinishFlow, TheHistoryEntryNamesTheFileAndAZeroLimitIsReported) {
+  CaptureFixture f("ready\nserve\n");
+  f.configure([](config::SettingsConfig& s) {
+    s.screenshot.capture_to_clipboard = true;
+    s.history.max_items = 0;
+  });
+  const fs::path first = f.fixture_png("shots/First.png");
+  const fs::path second = f.fixture_png("shots/Second.png");
+  ASSERT_TRUE(finish(f, first));
+  ASSERT_TRUE(finish(f, second));
+  const auto items = f.history();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].original_path, second.string());
+  EXPECT_EQ(items[0].kind, history_store::HistoryItemKind::Screenshot);
+  EXPECT_FALSE(items[0].editor_state);
+  EXPECT_FALSE(items[0].duration);
+  EXPECT_GT(items[0].timestamp, 1'700'000'000'000);
+  // The pruned entry's file went with it.
+  EXPECT_FALSE(fs::exists(first));
+  const auto toasts = f.recorded->toast_list();
+  ASSERT_EQ(toasts.size(), 2u);
+  EXPECT_EQ(toasts[1].first, "History update warning");
+  EXPECT_NE(toasts[1].second.find("The configured limit was zero, so the new capture was retained"),
+            std::string::npos);
+}
+
+TEST(FinishFlow, HistoryUpdatesKeepTheOrderTheirCapturesFinishedIn) {
+  CaptureFixture f("ready\nserve\n");
+  f.configure([](config::SettingsConfig& s) { s.screenshot.capture_to_clipboard = true; });
+  std::vector<fs::path> shots;
+  int done = 0;
+  for (int i = 0; i < 6; ++i) {
+    shots.push_back(f.fixture_png("shots/Shot " + std::to_string(i) + ".png"));
+    f.coordinator().finish_screenshot(shots.back(), false, [&] { ++done; });
+  }
+  ASSERT_TRUE(run_until([&] { return done == 6; }));
+  const auto items = f.history();
+  ASSERT_EQ(items.size(), 6u);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(items[5 - i].original_path, shots[i].string());
+  // The newest copy wins the clipboard.
+  EXPECT_EQ(clipboard_png(), files::read_file(shots.back()).value());
+  EXPECT_EQ(f.coordinator().clipboard_copy_counter(), 6u);
+}
+
+TEST(FinishFlow, TheSoundPlaysWhenSetExceptForScrollCaptures) {
+  CaptureFixture f("ready\nserve\n");
+  f.configure([](config::SettingsConfig& s) {
+    s.screenshot.capture_to_clipboard = true;
+    s.history.enabled = false;
+    s.general.play_sound_on_screenshot = true;
+  });
+  const fs::path shot = f.fixture_png("shots/Shot.png");
+  ASSERT_TRUE(finish(f, shot, /*scroll_capture=*/true));
+  EXPECT_EQ(f.recorded->sound_count(), 0);
+  ASSERT_TRUE(finish(f, shot));
+  EXPECT_TRUE(run_until([&] { return f.recorded->sound_count() == 1; }));
+}
+
+}  // namespace
+}  // namespace marvokel::capture

@@ -1,0 +1,308 @@
+// The history window on the offscreen platform, against a history.json and
+// capture files in a private folder. One picture of it goes to
+// build/artifacts/history.png for people to look at.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/history_store/HistoryFile.h"
+#include "app/history_store/ItemFiles.h"
+#include "app/theme/ThemeProvider.h"
+#include "app/windows/history/HistoryWindow.h"
+#include "app/windows/registry/WindowRegistry.h"
+#include "support/QtApp.h"
+#include "support/QtWait.h"
+#include "support/ScopedEnv.h"
+#include "support/TempTree.h"
+
+namespace marvokel::history_window {
+namespace {
+
+namespace fs = std::filesystem;
+using history_store::HistoryItemKind;
+using ::testing::ElementsAre;
+
+constexpr std::int64_t kMinute = 60'000;
+
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+class HistoryWindowTest : public ::testing::Test {
+ protected:
+  HistoryWindowTest() : config_env_("MARVOKEL_CONFIG_DIR", (tree_ / "config").string()) { test::qt_app(); }
+
+  ~HistoryWindowTest() override {
+    if (auto* w = window()) w->close_window();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  fs::path config() const { return tree_ / "config"; }
+
+  fs::path screenshot(const std::string& name, QColor color) {
+    fs::create_directories(tree_ / "shots");
+    QImage image(640, 400, QImage::Format_RGB32);
+    image.fill(color);
+    const fs::path path = tree_ / "shots" / name;
+    EXPECT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+    return path;
+  }
+
+  fs::path bundle(const std::string& name, std::vector<std::string> members) {
+    const fs::path dir = tree_ / "recordings" / name;
+    fs::create_directories(dir);
+    for (const auto& m : members) std::ofstream(dir / m) << "x";
+    return dir;
+  }
+
+  static history_store::HistoryItem item(std::string id, const fs::path& path, HistoryItemKind kind,
+                                         std::int64_t age_ms) {
+    history_store::HistoryItem out;
+    out.id = std::move(id);
+    out.original_path = path.string();
+    out.kind = kind;
+    out.timestamp = now_ms() - age_ms;
+    return out;
+  }
+
+  void store(const std::vector<history_store::HistoryItem>& items) {
+    ASSERT_TRUE(history_store::write_items(history_store::history_file(config()), items));
+  }
+
+  HistoryServices services() {
+    HistoryServices s;
+    s.config_dir = config();
+    s.provider = &provider_;
+    s.notify = [this](std::string_view title, std::string_view body) { toasts_.emplace_back(title, body); };
+    s.reveal = [this](const fs::path& path) { calls_.push_back("reveal " + path.string()); };
+    s.open_settings = [this] { calls_.push_back("settings"); };
+    s.open_screenshot = [this](const fs::path& path) {
+      calls_.push_back("editor " + path.string());
+      return editor_opens_;
+    };
+    s.open_recording = [this](const fs::path& path) {
+      calls_.push_back(fmt::format("video editor {} (history open: {})", path.string(),
+                                   registry::is_open(registry::WindowKind::History)));
+    };
+    s.displays = [] { return std::vector<QRect>{QRect(0, 0, 1600, 1000)}; };
+    return s;
+  }
+
+  HistoryWindow* window() {
+    auto handle = registry::window_handle(registry::WindowKind::History);
+    return handle ? handle->view<HistoryWindow>() : nullptr;
+  }
+
+  // Opens the window and waits for its list and thumbnails.
+  HistoryWindow& open_loaded(std::optional<QRectF> anchor = std::nullopt) {
+    HistoryWindow::open(anchor, services());
+    HistoryWindow* w = window();
+    EXPECT_NE(w, nullptr);
+    EXPECT_TRUE(test::run_until([&] { return !w->loading() && w->thumbnails().size() == w->items().size(); }));
+    return *w;
+  }
+
+  std::vector<std::string> shown_ids(const HistoryWindow& w) {
+    std::vector<std::string> out;
+    for (const auto& i : w.visible()) out.push_back(i.id);
+    return out;
+  }
+
+  bool shows_text(QWidget& w, const QString& text) {
+    for (auto* label : w.findChildren<QLabel*>())
+      if (label->text() == text && label->isVisibleTo(&w)) return true;
+    return false;
+  }
+
+  void press(QWidget& w, int key) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
+  }
+
+  test::TempTree tree_;
+  test::ScopedEnv config_env_;
+  theme::ThemeProvider provider_;
+  std::vector<std::pair<std::string, std::string>> toasts_;
+  std::vector<std::string> calls_;
+  bool editor_opens_ = false;
+};
+
+TEST_F(HistoryWindowTest, ListsEntriesNewestFirstWithThumbnailsAndFeatures) {
+  const fs::path red = screenshot("red.png", Qt::red);
+  const fs::path blue = screenshot("blue.png", Qt::blue);
+  const fs::path rec = bundle("talk.marvokel", {"recording.mov", "mic.m4a", "cursor.json"});
+  store({item("new", red, HistoryItemKind::Screenshot, 90'000), item("rec", rec, HistoryItemKind::Video, 3 * kMinute),
+         item("old", blue, HistoryItemKind::Screenshot, 2 * 86'400'000LL)});
+
+  HistoryWindow& w = open_loaded();
+  EXPECT_THAT(shown_ids(w), ElementsAre("new", "rec", "old"));
+  // The cards follow the index order, newest first.
+  std::vector<QString> cards;
+  for (auto* child : w.findChildren<QWidget*>())
+    if (child->objectName().startsWith("history-card-")) cards.push_back(child->objectName());
+  EXPECT_THAT(cards, ElementsAre("history-card-new", "history-card-rec", "history-card-old"));
+  EXPECT_TRUE(shows_text(w, "1 minute ago"));
+  EXPECT_TRUE(shows_text(w, "3 minutes ago"));
+  EXPECT_TRUE(shows_text(w, "2 days ago"));
+
+  // Screenshots get a generated sRGB JPEG of at most 300 px in the config folder.
+  const fs::path thumb = history_store::srgb_thumbnail_path(config(), red.string());
+  EXPECT_EQ(w.thumbnails().at("new").path, thumb);
+  QImage small(QString::fromStdString(thumb.string()));
+  ASSERT_FALSE(small.isNull());
+  EXPECT_EQ(small.width(), 300);
+  EXPECT_NEAR(small.height(), 188, 1);
+  EXPECT_GT(qRed(small.pixel(150, 90)), 200);
+  // A recording shows which side files its bundle holds; no picture is made for it.
+  EXPECT_EQ(w.thumbnails().at("rec"), (ThumbnailEntry{std::nullopt, {true, false, false, true}}));
+
+  fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
+  w.resize(400, 500);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w.grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/history.png"));
+}
+
+TEST_F(HistoryWindowTest, EmptyStatesByFilterAndAMissingFileShowsNoPreview) {
+  {
+    HistoryWindow& w = open_loaded();
+    EXPECT_TRUE(shows_text(w, "No captures yet"));
+    w.set_filter(HistoryFilter::Videos);
+    EXPECT_TRUE(shows_text(w, "No captures yet"));
+    w.close_window();
+  }
+  store({item("gone", tree_ / "shots" / "gone.png", HistoryItemKind::Screenshot, 0)});
+  HistoryWindow& w = open_loaded();
+  w.set_filter(HistoryFilter::Videos);
+  EXPECT_TRUE(shows_text(w, "No videos found"));
+  w.set_filter(HistoryFilter::All);
+  EXPECT_EQ(w.thumbnails().at("gone").path, std::nullopt);
+  EXPECT_TRUE(shows_text(w, "No preview"));
+}
+
+TEST_F(HistoryWindowTest, OpeningAgainClosesAndGeometryComesBack) {
+  store({item("a", screenshot("a.png", Qt::green), HistoryItemKind::Screenshot, 0)});
+  HistoryWindow& w = open_loaded(QRectF(800, 0, 20, 20));
+  EXPECT_EQ(w.geometry(), QRect(610, 28, 400, 500));
+  w.setGeometry(120, 140, 520, 610);
+  QCoreApplication::processEvents();
+
+  HistoryWindow::open(std::nullopt, services());
+  EXPECT_TRUE(w.closing());
+  EXPECT_FALSE(registry::is_open(registry::WindowKind::History));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  HistoryWindow& again = open_loaded(QRectF(800, 0, 20, 20));
+  EXPECT_EQ(again.geometry(), QRect(120, 140, 520, 610));
+  EXPECT_TRUE(fs::exists(config() / "window-state.json"));
+}
+
+TEST_F(HistoryWindowTest, KeysMoveOpenAndDelete) {
+  std::vector<history_store::HistoryItem> items;
+  for (int i = 0; i < 5; ++i) {
+    const std::string id = "s" + std::to_string(i);
+    items.push_back(item(id, screenshot(id + ".png", Qt::gray), HistoryItemKind::Screenshot, i * kMinute));
+  }
+  store(items);
+  HistoryWindow& w = open_loaded();
+  w.resize(400, 500);
+  QCoreApplication::processEvents();
+
+  // "d" before any navigation deletes the first visible entry; a second press
+  // while that runs is ignored.
+  press(w, Qt::Key_D);
+  press(w, Qt::Key_D);
+  EXPECT_EQ(w.status(), "Deleting capture…");
+  ASSERT_TRUE(test::run_until([&] { return !w.status(); }));
+  EXPECT_THAT(shown_ids(w), ElementsAre("s1", "s2", "s3", "s4"));
+  EXPECT_FALSE(fs::exists(tree_ / "shots" / "s0.png"));
+  EXPECT_TRUE(toasts_.empty());
+  ASSERT_EQ(history_store::read_items(history_store::history_file(config()))->size(), 4u);
+
+  // Two grid columns at 400 px: down moves two places and stops at the end.
+  press(w, Qt::Key_Down);
+  EXPECT_TRUE(w.keyboard_selection());
+  EXPECT_EQ(w.selected(), 2u);
+  press(w, Qt::Key_J);
+  EXPECT_EQ(w.selected(), 3u);
+  press(w, Qt::Key_H);
+  EXPECT_EQ(w.selected(), 2u);
+
+  // Oldest first shows the last entry first and selects the top.
+  w.toggle_sort();
+  EXPECT_EQ(shown_ids(w).front(), "s4");
+  EXPECT_EQ(w.selected(), 0u);
+
+  // Enter opens the selected screenshot; an editor that does not open keeps the history.
+  press(w, Qt::Key_Return);
+  ASSERT_TRUE(test::run_until([&] { return !calls_.empty(); }));
+  EXPECT_EQ(calls_.back(), "editor " + (tree_ / "shots" / "s4.png").string());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w.closing());
+
+  press(w, Qt::Key_Escape);
+  EXPECT_TRUE(w.closing());
+}
+
+TEST_F(HistoryWindowTest, EntryActionsDoWhatTheySay) {
+  const fs::path shot = screenshot("shot.png", Qt::yellow);
+  const fs::path rec = bundle("clip.marvokel", {"recording.mov"});
+  store({item("shot", shot, HistoryItemKind::Screenshot, 0), item("rec", rec, HistoryItemKind::Video, 0)});
+  HistoryWindow& w = open_loaded();
+
+  w.reveal_item(0);
+  EXPECT_EQ(calls_.back(), "reveal " + shot.string());
+  // Without a default wallpaper preset there is no Polish.
+  EXPECT_FALSE(w.polish_available(w.visible()[0]));
+  w.polish_item(0);
+  EXPECT_FALSE(w.polishing());
+
+  // A recording closes the history first, then goes to the video editor.
+  w.open_item(1);
+  EXPECT_TRUE(w.closing());
+  ASSERT_TRUE(test::run_until([&] { return calls_.size() == 2; }));
+  EXPECT_EQ(calls_.back(), "video editor " + rec.string() + " (history open: false)");
+}
+
+TEST_F(HistoryWindowTest, ClearAllAndAnUnreadableIndex) {
+  store({item("a", screenshot("a.png", Qt::red), HistoryItemKind::Screenshot, 0),
+         item("b", screenshot("b.png", Qt::red), HistoryItemKind::Screenshot, 0)});
+  HistoryWindow& w = open_loaded();
+
+  // The index turns unreadable behind the window's back: nothing is deleted.
+  std::ofstream(history_store::history_file(config())) << "[{";
+  w.delete_item(0);
+  ASSERT_TRUE(test::run_until([&] { return !w.status(); }));
+  EXPECT_THAT(toasts_, ElementsAre(std::pair<std::string, std::string>{"Delete failed", "The capture could not be deleted"}));
+  EXPECT_THAT(shown_ids(w), ElementsAre("a", "b"));
+  EXPECT_TRUE(fs::exists(tree_ / "shots" / "a.png"));
+
+  store({item("a", tree_ / "shots" / "a.png", HistoryItemKind::Screenshot, 0),
+         item("b", tree_ / "shots" / "b.png", HistoryItemKind::Screenshot, 0)});
+  toasts_.clear();
+  auto* clear = w.findChild<QAbstractButton*>("history-clear-all");
+  ASSERT_NE(clear, nullptr);
+  clear->click();
+  EXPECT_EQ(w.status(), "Clearing history…");
+  ASSERT_TRUE(test::run_until([&] { return !w.status(); }));
+  EXPECT_TRUE(toasts_.empty());
+  EXPECT_TRUE(w.items().empty());
+  EXPECT_TRUE(shows_text(w, "No captures yet"));
+  EXPECT_FALSE(fs::exists(tree_ / "shots" / "a.png"));
+  EXPECT_EQ(history_store::read_items(history_store::history_file(config()))->size(), 0u);
+}
+
+}  // namespace
+}  // namespace marvokel::history_window
