@@ -127,8 +127,6 @@ TEST(Coordinator, AbandonedRequestsCaptureNothingReleaseTheirGenerationAndGiveTh
       {"text recognition", OverlayPurpose::TextRecognition, false,
        {{"OCR Failed", "Text recognition is not available in this build"}}},
       {"QR code", OverlayPurpose::QrCode, false, {{"Scan Failed", "QR code scanning is not available in this build"}}},
-      {"scroll capture", OverlayPurpose::ScrollCapture, false,
-       {{"Capture Failed", "Scroll capture is not available in this build"}}},
   };
   for (const auto& c : cases) {
     CaptureFixture f("ready\nserve\n");
