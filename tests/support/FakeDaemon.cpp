@@ -12,6 +12,7 @@
 //   fail <k> <code> <msg> answer request k with an error
 //   raw <k> <template>    write <template> with every "{id}" replaced by request k's id
 //   copy <from> <to>      copy the file <from> to <to> as it is now (nothing when missing)
+//   write <k> <key> <text> write <text> into the file named by request k's params[<key>]
 //   write-path <k> <from> copy the file <from> to request k's "path" param, as a
 //                         capture would write it (nothing when either is missing)
 //   exit <status>         exit at once with <status>
@@ -45,6 +46,7 @@ using marvokel::json::Json;
 struct Fake {
   int log_fd = -1;
   std::vector<std::string> ids;  // ids of the requests read, in order
+  std::vector<Json> params;      // their "params" (null when absent), in order
   std::vector<std::string> paths;  // their "path" params ("" when none), in order
   marvokel::text::LineSplitter splitter{1u << 26};
   std::vector<std::string> ready_lines;
@@ -79,6 +81,7 @@ struct Fake {
     if (parsed && parsed->is_object() && parsed->contains("id") && (*parsed)["id"].is_string())
       id = (*parsed)["id"].get<std::string>();
     ids.push_back(id);
+    params.push_back(parsed && parsed->is_object() && parsed->contains("params") ? (*parsed)["params"] : Json());
     std::string path;
     if (parsed && parsed->is_object() && parsed->contains("params") && (*parsed)["params"].is_object() &&
         (*parsed)["params"].contains("path") && (*parsed)["params"]["path"].is_string())
@@ -164,6 +167,15 @@ int main() {
     } else if (command == "copy") {
       std::ifstream in(first, std::ios::binary);
       if (in) std::ofstream(after_first, std::ios::binary) << in.rdbuf();
+    } else if (command == "write") {
+      const std::size_t index = std::strtoul(first.c_str(), nullptr, 10);
+      const auto key_end = after_first.find(' ');
+      const std::string key = after_first.substr(0, key_end);
+      const std::string text = key_end == std::string::npos ? std::string() : after_first.substr(key_end + 1);
+      if (index >= 1 && index <= fake.params.size()) {
+        const Json& p = fake.params[index - 1];
+        if (p.is_object() && p.contains(key) && p[key].is_string()) std::ofstream(p[key].get<std::string>()) << text;
+      }
     } else if (command == "write-path") {
       const std::size_t index = std::strtoul(first.c_str(), nullptr, 10);
       const std::string target = index >= 1 && index <= fake.paths.size() ? fake.paths[index - 1] : std::string();

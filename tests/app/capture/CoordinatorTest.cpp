@@ -124,8 +124,6 @@ TEST(Coordinator, AbandonedRequestsCaptureNothingReleaseTheirGenerationAndGiveTh
   const std::vector<Case> cases = {
       {"stale screenshot", OverlayPurpose::Screenshot, true, {}},
       {"editor capture awaited by nobody", OverlayPurpose::EditorCapture, false, {}},
-      {"scroll capture", OverlayPurpose::ScrollCapture, false,
-       {{"Capture Failed", "Scroll capture is not available in this build"}}},
   };
   for (const auto& c : cases) {
     CaptureFixture f("ready\nserve\n");

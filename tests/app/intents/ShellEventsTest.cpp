@@ -4,6 +4,8 @@
 #include <map>
 
 #include "app/main/ShellEvents.h"
+#include "app/capture/scroll/ScrollWindows.h"
+#include "app/theme/Theme.h"
 #include "app/state/AppContext.h"
 #include "app/intents/RecordingActions.h"
 #include "support/QtApp.h"
@@ -53,17 +55,30 @@ TEST(ShellEvents, HotKeysRunTheirRegisteredIntentAndUnknownIdsAreIgnored) {
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"intent capture-window anchored"}));
 }
 
-TEST(ShellEvents, EventsForPartsNotInThisBuildSaySo) {
+// The scroll-capture Enter and Escape keys finish or cancel the capture of
+// every open control bar; with none open they do nothing.
+TEST(ShellEvents, ScrollCaptureKeysReachTheOpenControlBar) {
   test::qt_app();
   state::AppContext context;
   test::RecordingActions recorder(context);
   test::StderrCapture capture;
   handle_app_event(context, intents::ScrollCaptureEnter{});
+
+  std::vector<scroll::ScrollCaptureEvent> sent;
+  scroll::ScrollCaptureUi::Options options;
+  options.action_sender = [&](scroll::ScrollCaptureEvent e) { sent.push_back(e); };
+  scroll::ScrollCaptureUi ui(std::move(options));
+  auto* bar = new scroll::ScrollControlBar(&ui, theme::current_palette(context.theme));
+  bar->setAttribute(Qt::WA_DeleteOnClose);
+  bar->show();
+  handle_app_event(context, intents::ScrollCaptureEnter{});
+  handle_app_event(context, intents::ScrollCaptureEnter{});  // already finishing
   handle_app_event(context, intents::ScrollCaptureEscape{});
-  EXPECT_EQ(capture.text(),
-            "[intents] scroll capture is not available in this build\n"
-            "[intents] scroll capture is not available in this build\n");
+  EXPECT_EQ(sent, (std::vector<scroll::ScrollCaptureEvent>{scroll::Done{}, scroll::Cancelled{}}));
+  EXPECT_EQ(ui.phase(), scroll::ScrollPhase::Cancelling);
+  EXPECT_EQ(capture.text().find("[intents]"), std::string::npos) << capture.text();
   EXPECT_TRUE(recorder.calls.empty());
+  bar->close();
 }
 
 }  // namespace

@@ -187,10 +187,10 @@ TEST(AppEndToEnd, AFileArgumentOpensWithoutWaitingForTheDaemon) {
   AppFolders with_file_folders, with_intent_folders;
   Program with_file({app_program(), shot},
                     environment_with(with_file_folders.environment(FakeDaemon::program().string())));
-  Program with_intent({app_program(), "--intent", "scroll-capture"},
+  Program with_intent({app_program(), "--intent", "record-area"},
                       environment_with(with_intent_folders.environment(FakeDaemon::program().string())));
   const std::string opened = "[intents] the screenshot editor (for " + shot + ") is not available in this build";
-  const std::string intent = "[intents] scroll-capture is not available in this build";
+  const std::string intent = "[intents] record-area is not available in this build";
 
   ASSERT_TRUE(with_file.wait_for_texts({opened, timeout_line})) << with_file.stop();
   EXPECT_LT(with_file.stderr_text().find(opened), with_file.stderr_text().find(timeout_line))

@@ -158,17 +158,17 @@ constexpr std::uint16_t kCtrlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
 
 TEST(ShellEndToEnd, AGlobalShortcutRunsItsIntentOnce) {
   PrivateDisplay display;
-  AppOnDisplay run(display, R"({"shortcuts": {"scrollCapture": "Alt+Shift+T", "recording": {"screen": "Alt+Shift+Q"}}})");
+  AppOnDisplay run(display, R"({"shortcuts": {"recording": {"area": "Alt+Shift+T", "screen": "Alt+Shift+Q"}}})");
   ASSERT_TRUE(wait_until_held(display, XK_q, XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT)) << run.app->stop();
 
   run_on(display, {"xdotool", "key", "alt+shift+t"});
-  ASSERT_TRUE(run.app->wait_for_texts({"[intents] scroll-capture is not available in this build"})) << run.app->stop();
+  ASSERT_TRUE(run.app->wait_for_texts({"[intents] record-area is not available in this build"})) << run.app->stop();
   // A later shortcut's line marks how far the app got: the first ran once.
   run_on(display, {"xdotool", "key", "alt+shift+q"});
   ASSERT_TRUE(run.app->wait_for_texts({"[intents] record-screen is not available in this build"}))
       << run.app->stop();
   const std::string log = run.app->stop();
-  EXPECT_EQ(count_of(log, "[intents] scroll-capture"), 1u) << log;
+  EXPECT_EQ(count_of(log, "[intents] record-area"), 1u) << log;
   EXPECT_EQ(log.find("[hotkey]"), std::string::npos) << log;
 }
 
@@ -205,14 +205,14 @@ TEST(ShellEndToEnd, ACombinationAnotherProgramHoldsIsLoggedAndTheOthersStillWork
 
 TEST(ShellEndToEnd, TwoSettingsWithOneCombinationRegisterItOnceForTheFirst) {
   PrivateDisplay display;
-  AppOnDisplay run(display, R"({"shortcuts": {"scrollCapture": "Alt+Shift+H", "history": "alt + shift + h",
-                                               "recording": {"screen": "Alt+Shift+R"}}})");
+  AppOnDisplay run(display, R"({"shortcuts": {"history": "alt + shift + h",
+                                               "recording": {"area": "Alt+Shift+H", "screen": "Alt+Shift+R"}}})");
   ASSERT_TRUE(wait_until_held(display, XK_r, XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT)) << run.app->stop();
   run_on(display, {"xdotool", "key", "alt+shift+h"});
   run_on(display, {"xdotool", "key", "alt+shift+r"});
   ASSERT_TRUE(run.app->wait_for_texts({"[intents] record-screen is not available in this build"})) << run.app->stop();
   const std::string log = run.app->stop();
-  EXPECT_EQ(count_of(log, "[intents] scroll-capture is not available"), 1u) << log;
+  EXPECT_EQ(count_of(log, "[intents] record-area is not available"), 1u) << log;
   EXPECT_EQ(log.find("[intents] history"), std::string::npos) << log;
   EXPECT_EQ(log.find("[hotkey]"), std::string::npos) << log;
 }

@@ -8,6 +8,7 @@
 #include "app/capture/CaptureFiles.h"
 #include "app/capture/CaptureSound.h"
 #include "app/capture/ScreenshotJob.h"
+#include "app/capture/scroll/ScrollCaptureFlow.h"
 #include "app/capture/SessionState.h"
 #include "app/config/SettingsStore.h"
 #include "app/intents/ShellActions.h"
@@ -35,7 +36,6 @@ const char* failure_title(OverlayPurpose purpose) {
 // The flows of purposes that are not part of this build.
 const char* unbuilt_flow(OverlayPurpose purpose) {
   switch (purpose) {
-    case OverlayPurpose::ScrollCapture: return "Scroll capture";
     case OverlayPurpose::Recording: return "Recording";
     default: return nullptr;
   }
@@ -158,6 +158,7 @@ void Coordinator::dispatch_selection(CaptureRequest request) {
     case OverlayPurpose::TextRecognition:
     case OverlayPurpose::QrCode: return start_text_or_qr_analysis(std::move(request), std::move(icon_job));
     case OverlayPurpose::Timer: return start_timer_capture(std::move(request));
+    case OverlayPurpose::ScrollCapture: return scroll::start_scroll_capture(*this, std::move(request));
     default:
       break;
   }

@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include "app/capture/flows/CaptureEntries.h"
+#include "app/capture/scroll/ScrollCaptureFlow.h"
 #include "app/capture/timer/TimerFlag.h"
 #include "app/intents/DesktopIconToggle.h"
 #include "app/intents/FilePickers.h"
@@ -70,6 +71,7 @@ void run_intent(state::AppContext& context, IntentCode code, std::optional<Ancho
     case IntentCode::ToggleDesktopIcons: return toggle_desktop_icons(context);
     case IntentCode::OpenIssues: return desktop::open_url(MARVOKEL_ISSUES_URL);
     case IntentCode::History: return history_window::open_history(context, anchor);
+    case IntentCode::ScrollCapture: return scroll::begin_scroll_capture(context);
     case IntentCode::Pin:
     case IntentCode::OpenInEditor:
     case IntentCode::OpenInVideoEditor: return open_file_picker(context, code);

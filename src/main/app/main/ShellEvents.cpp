@@ -1,5 +1,6 @@
 #include "app/main/ShellEvents.h"
 
+#include "app/capture/scroll/ScrollCaptureFlow.h"
 #include "app/intents/RecordingCaptureSwitch.h"
 #include "app/state/AppContext.h"
 #include "app/system/hotkeys/HotKeys.h"
@@ -31,8 +32,8 @@ void handle_app_event(state::AppContext& context, const intents::ShellEvent& eve
                    if (context.actions.set_prerecording_escape) context.actions.set_prerecording_escape(false);
                    intents::log_unavailable("the recording control");
                  },
-                 [](const intents::ScrollCaptureEnter&) { intents::log_unavailable("scroll capture"); },
-                 [](const intents::ScrollCaptureEscape&) { intents::log_unavailable("scroll capture"); },
+                 [&](const intents::ScrollCaptureEnter&) { scroll::scroll_capture_enter(context); },
+                 [&](const intents::ScrollCaptureEscape&) { scroll::scroll_capture_escape(context); },
              },
              event);
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "app/intents/DesktopIconHider.h"
@@ -44,6 +48,9 @@ struct AppContext {
   // The capture coordinator (reached through capture::coordinator_handle),
   // from the launch on.
   std::shared_ptr<capture::Coordinator> coordinator;
+  // The overlay windows kept open while a scroll capture of their session
+  // runs, by session number.
+  std::map<std::uint64_t, std::vector<QPointer<QWidget>>> scroll_owners;
   memory::IdleReclaimState idle_reclaim;
   std::unique_ptr<QObject> window_closed;  // the launch's window-closed subscription (idle reclaim)
   std::unique_ptr<QObject> tooltip_window_closed;  // the second one: a closed window's protected tooltip

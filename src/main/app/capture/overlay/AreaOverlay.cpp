@@ -21,6 +21,7 @@
 #include "app/capture/overlay/OverlaySessionOps.h"
 #include "app/capture/overlay/OverlayToolbar.h"
 #include "app/capture/overlay/SelectionHandoff.h"
+#include "app/capture/scroll/ScrollCaptureFlow.h"
 #include "app/capture/timer/TimerSelection.h"
 #include "app/config/SettingsStore.h"
 #include "app/daemon/DaemonRequests.h"
@@ -192,6 +193,11 @@ void AreaOverlay::take_pointer_position() {
 
 void AreaOverlay::set_selection(const QRectF& selection) {
   selection_ = selection;
+  update();
+}
+
+void AreaOverlay::set_busy(bool busy) {
+  busy_ = busy;
   update();
 }
 
@@ -396,7 +402,6 @@ void AreaOverlay::confirm_area() {
                          display_id_};
   // The timer keeps the session open through its countdown.
   if (purpose_ == OverlayPurpose::Timer) return confirm_timer_selection(context_, this, area);
-  // The scroll capture is the coordinator's to refuse.
   if (purpose_ == OverlayPurpose::Recording) {
     recording_unavailable();
     update();
@@ -417,7 +422,14 @@ void AreaOverlay::confirm_area() {
   request.excluded_window_ids.assign(excluded->begin(), excluded->end());
   request.frozen_frame = reserve_frozen_frame();
   request.icon_hold = std::move(hold);
-  request.generation = cancel_selection(context_, this);
+  if (purpose_ == OverlayPurpose::ScrollCapture) {
+    const std::uint64_t session = session_number(context_);
+    request.session_number = session;
+    request.generation = keep_for_scroll_capture(context_, this);
+    scroll::register_scroll_owner(context_, session, this);
+  } else {
+    request.generation = cancel_selection(context_, this);
+  }
   hand_over_area(context_, std::move(request));
 }
 

@@ -73,6 +73,8 @@ class AreaOverlay : public QWidget {
   bool display_pick() const { return display_pick_; }
   bool colour_pick() const { return colour_pick_; }
   bool busy() const { return busy_; }
+  // Marks the window busy (only dimming around the selection is drawn).
+  void set_busy(bool busy);
   bool parked() const { return hidden_; }
   bool pointer_inside() const { return pointer_inside_; }
   const std::optional<QPointF>& pointer() const { return pointer_; }

@@ -212,6 +212,22 @@ std::optional<std::uint64_t> cancel_selection(state::AppContext& context, AreaOv
 }
 
 
+std::optional<std::uint64_t> keep_for_scroll_capture(state::AppContext& context, AreaOverlay* window) {
+  native::hide_window(window);
+  TakenSession taken = take_session(context);
+  std::erase_if(taken.windows, [window](const OverlayWindowEntry& entry) { return entry.window == window; });
+  close_windows(context, taken.windows);
+  if (taken.generation == 0) return std::nullopt;
+  return taken.generation;
+}
+
+void forget_window(state::AppContext& context, std::uint64_t generation) {
+  auto& session = context.overlay_session;
+  for (auto& entry : session.windows)
+    if (entry.generation <= generation) entry.generation = 0;
+  if (session.release_owed == generation) session.release_owed.reset();
+}
+
 std::uint64_t largest_held_generation(const state::AppContext& context) {
   std::uint64_t largest = 0;
   for (const auto& entry : context.overlay_session.windows) largest = std::max(largest, entry.generation);

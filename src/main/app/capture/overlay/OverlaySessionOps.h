@@ -35,6 +35,14 @@ std::optional<std::uint64_t> take_overlay_session(state::AppContext& context);
 // On the window where the user cancels: hidden at once, the others closed,
 // the session ended; answers the generation the session held (none for 0).
 std::optional<std::uint64_t> cancel_selection(state::AppContext& context, AreaOverlay* window);
+// A scroll capture's selection: the session ends, this window stays (hidden,
+// open) as the selector the scroll capture owns; the others close. Gives the
+// generation the session held.
+std::optional<std::uint64_t> keep_for_scroll_capture(state::AppContext& context, AreaOverlay* window);
+
+// Windows holding a generation up to `generation` stop holding it; the
+// release owed for exactly it is cleared.
+void forget_window(state::AppContext& context, std::uint64_t generation);
 
 std::uint64_t largest_held_generation(const state::AppContext& context);
 // Shows every session window holding `generation`.
