@@ -205,15 +205,15 @@ TEST(ShellEndToEnd, ACombinationAnotherProgramHoldsIsLoggedAndTheOthersStillWork
 
 TEST(ShellEndToEnd, TwoSettingsWithOneCombinationRegisterItOnceForTheFirst) {
   PrivateDisplay display;
-  AppOnDisplay run(display, R"({"shortcuts": {"history": "alt + shift + h",
-                                               "recording": {"area": "Alt+Shift+H", "screen": "Alt+Shift+R"}}})");
+  AppOnDisplay run(display, R"({"shortcuts": {"recording": {"area": "Alt+Shift+H", "window": "alt + shift + h",
+                                                             "screen": "Alt+Shift+R"}}})");
   ASSERT_TRUE(wait_until_held(display, XK_r, XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT)) << run.app->stop();
   run_on(display, {"xdotool", "key", "alt+shift+h"});
   run_on(display, {"xdotool", "key", "alt+shift+r"});
   ASSERT_TRUE(run.app->wait_for_texts({"[intents] record-screen is not available in this build"})) << run.app->stop();
   const std::string log = run.app->stop();
   EXPECT_EQ(count_of(log, "[intents] record-area is not available"), 1u) << log;
-  EXPECT_EQ(log.find("[intents] history"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[intents] record-window"), std::string::npos) << log;
   EXPECT_EQ(log.find("[hotkey]"), std::string::npos) << log;
 }
 

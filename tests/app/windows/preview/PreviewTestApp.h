@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -52,6 +54,9 @@ struct PreviewApp {
 
   ~PreviewApp() {
     if (auto* window = CapturePreviewWindow::find_open()) delete window;
+    // A picture still decoding on the pool must not outlive the test: the
+    // process would exit under it.
+    QThreadPool::globalInstance()->waitForDone();
     // Deferred deletions of closed windows go now, while the context lives.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }

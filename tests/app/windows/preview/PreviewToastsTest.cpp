@@ -38,7 +38,7 @@ TEST(PreviewToasts, FailedActionsSayWhatWentWrongAndTheCardStays) {
 
   window->press_control(id, "preview-upload");
   ASSERT_TRUE(toasts.wait_for(2));
-  EXPECT_EQ(toasts.at(1), Toast("Upload failed", "cloud upload is not available in this build"));
+  EXPECT_EQ(toasts.at(1), Toast("Upload failed", "cloud upload is turned off in settings"));
   EXPECT_FALSE(window->card(id)->transfer_busy);
   EXPECT_EQ(window->card(id)->phase, CardPhase::Live);
 
