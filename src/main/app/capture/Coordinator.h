@@ -120,6 +120,10 @@ class Coordinator {
   // The purpose-6 capture into a temporary file, then its delivery to the
   // waiting editor (open_capture_in_editor).
   void start_editor_capture(CaptureRequest request, IconJob icon_job);
+  // Captures the request's area into the temporary file on the pool; the
+  // desktop-icon hold goes when the capture ends.
+  QFuture<CaptureJobResult> capture_to_temp(CaptureRequest& request, std::filesystem::path temporary,
+                                            IconJob icon_job);
   void open_capture_in_editor(QFuture<CaptureJobResult> job, std::optional<std::uint64_t> generation,
                               PendingEditorCapture editor);
   // Purposes 1 and 2: the selection captured into a temporary file, then

@@ -45,14 +45,7 @@ void Coordinator::start_editor_capture(CaptureRequest request, IconJob icon_job)
     return;
   }
   const auto generation = request.generation;
-  auto job = spawn_job([services = services_, area = request.area, path = *temporary,
-                        frame = std::move(request.frozen_frame), ids = std::move(request.excluded_window_ids),
-                        generation, icon_job = std::move(icon_job), hold = std::move(request.icon_hold)]() mutable {
-    auto result = coordinator::capture_selection_to_temp(services, area, path, std::move(frame), std::move(ids),
-                                                         generation, std::move(icon_job));
-    hold.reset();
-    return result;
-  });
+  auto job = capture_to_temp(request, *temporary, std::move(icon_job));
   open_capture_in_editor(job, generation, std::move(editor));
 }
 
@@ -75,6 +68,19 @@ void Coordinator::open_capture_in_editor(QFuture<CaptureJobResult> job, std::opt
           // An editor that is gone receives nothing.
           if (editor.window && editor.insert_image) editor.insert_image(image->data_url, image->width, image->height);
         });
+  });
+}
+
+QFuture<CaptureJobResult> Coordinator::capture_to_temp(CaptureRequest& request, std::filesystem::path temporary,
+                                                       IconJob icon_job) {
+  return spawn_job([services = services_, area = request.area, path = std::move(temporary),
+                    frame = std::move(request.frozen_frame), ids = std::move(request.excluded_window_ids),
+                    generation = request.generation, icon_job = std::move(icon_job),
+                    hold = std::move(request.icon_hold)]() mutable {
+    auto result = coordinator::capture_selection_to_temp(services, area, path, std::move(frame), std::move(ids),
+                                                         generation, std::move(icon_job));
+    hold.reset();
+    return result;
   });
 }
 

@@ -33,14 +33,7 @@ void Coordinator::start_text_or_qr_analysis(CaptureRequest request, IconJob icon
     return;
   }
   const auto generation = request.generation;
-  auto job = spawn_job([services = services_, area = request.area, path = *temporary,
-                        frame = std::move(request.frozen_frame), ids = std::move(request.excluded_window_ids),
-                        generation, icon_job = std::move(icon_job), hold = std::move(request.icon_hold)]() mutable {
-    auto result = coordinator::capture_selection_to_temp(services, area, path, std::move(frame), std::move(ids),
-                                                         generation, std::move(icon_job));
-    hold.reset();
-    return result;
-  });
+  auto job = capture_to_temp(request, *temporary, std::move(icon_job));
   run_text_or_qr_analysis(std::move(job), generation, kind, request_value);
 }
 
