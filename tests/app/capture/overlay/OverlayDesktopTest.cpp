@@ -17,6 +17,9 @@
 #include "app/capture/overlay/AreaOverlay.h"
 #include "app/capture/overlay/OverlaySessionOps.h"
 #include "app/capture/overlay/OverlayToolbar.h"
+#include "app/capture/SessionState.h"
+#include "app/capture/scroll/ScrollCaptureFlow.h"
+#include "app/capture/scroll/ScrollCaptureSession.h"
 #include "app/system/native/Screens.h"
 #include "app/system/native/WindowNumber.h"
 #include "app/theme/Appearance.h"
@@ -133,6 +136,34 @@ void a_drag_on_the_second_display_hands_the_coordinator_a_global_capture_area() 
   EXPECT_FALSE(right->isVisible());
 }
 
+// A scroll capture keeps the window the area was drawn on as its selector;
+// the other display's window goes, and the daemon is asked to start.
+void a_scroll_selection_keeps_its_window_and_starts_the_capture() {
+  OverlayFixture f("ready\nserve\n");
+  begin_area_capture(f.context, OverlayPurpose::ScrollCapture);
+  ASSERT_TRUE(test::waitUntil([&] { return f.shown_overlays().size() == 2; }));
+  QPointer<AreaOverlay> left = session_overlays(f.context)[0];
+  QPointer<AreaOverlay> right = session_overlays(f.context)[1];
+  const std::uint64_t session = session_number(f.context);
+
+  drag(right, QPoint(100, 120), QPoint(400, 620));
+  ASSERT_TRUE(test::waitUntil([&] { return f.received_params("start").has_value(); }));
+  const json::Json params = *f.received_params("start");
+  EXPECT_EQ(params["x"], 1060);
+  EXPECT_EQ(params["y"], 120);
+  EXPECT_EQ(params["width"], 300);
+  EXPECT_EQ(params["height"], 500);
+  EXPECT_TRUE(session_overlays(f.context).empty());
+  EXPECT_FALSE(f.context.overlay_session.active);
+  EXPECT_NE(session_number(f.context), session);
+  // Only the other window is parked for reuse; the selector stays the capture's.
+  EXPECT_TRUE(test::waitUntil([&] { return f.context.overlay_session.prewarmed_windows.size() == 1; }));
+  EXPECT_EQ(f.context.overlay_session.prewarmed_windows[0].data(), left.data());
+  EXPECT_FALSE(right && right->isVisible());
+  scroll::scroll_capture_escape(f.context);
+  EXPECT_TRUE(test::waitUntil([] { return !scroll::scroll_capture_active().load(); }));
+}
+
 void small_drags_leave_no_selection_and_send_nothing() {
   OverlayFixture f("ready\nserve\n");
   begin_area_capture(f.context, OverlayPurpose::Screenshot);
@@ -219,6 +250,10 @@ TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
   {
     SCOPED_TRACE("toolbar");
     the_all_in_one_toolbar_switches_mode_and_remembers_the_target();
+  }
+  {
+    SCOPED_TRACE("scroll");
+    a_scroll_selection_keeps_its_window_and_starts_the_capture();
   }
 }
 
