@@ -1,5 +1,7 @@
 #include "common/files/SafeWrite.h"
 
+#include "common/files/FileIo.h"
+
 #include <acl/libacl.h>
 #include <fcntl.h>
 #include <sys/acl.h>
@@ -96,22 +98,15 @@ std::expected<void, FileError> check_same_file(const fs::path& path, int fd) {
   return {};
 }
 
-std::expected<void, FileError> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_error());
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+std::expected<void, FileError> write_fully(int fd, std::string_view bytes) {
+  if (auto written = files::write_all(fd, bytes); !written) return std::unexpected(os_error(written.error().value()));
   return {};
 }
 
 std::expected<void, FileError> rewrite_file(int fd, std::string_view bytes) {
   if (::ftruncate(fd, 0) != 0) return std::unexpected(last_error());
   if (::lseek(fd, 0, SEEK_SET) < 0) return std::unexpected(last_error());
-  if (auto written = write_all(fd, bytes); !written) return written;
+  if (auto written = write_fully(fd, bytes); !written) return written;
   if (::fsync(fd) != 0) return std::unexpected(last_error());
   return {};
 }
@@ -127,7 +122,7 @@ std::expected<std::uint64_t, FileError> copy_to_end(int from, int to) {
       return std::unexpected(last_error());
     }
     if (n == 0) return copied;
-    if (auto written = write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(n))); !written)
+    if (auto written = write_fully(to, std::string_view(buffer.data(), static_cast<std::size_t>(n))); !written)
       return std::unexpected(written.error());
     copied += static_cast<std::uint64_t>(n);
   }
