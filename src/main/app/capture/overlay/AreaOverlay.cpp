@@ -559,17 +559,22 @@ void AreaOverlay::follow_choice(AllInOneMode mode, AllInOneTarget target, AllInO
   update();
 }
 
+// A mode or target the user chose: saved, shown, and told to the other windows.
+void AreaOverlay::apply_choice() {
+  remember_choice();
+  reset_pointer_mode();
+  broadcast_choice();
+  sync_toolbar();
+  update();
+}
+
 void AreaOverlay::choose_mode(AllInOneMode mode) {
   leave_colour_pick(true);
   if (!is_all_in_one() || mode == AllInOneMode::None) return;
   mode_ = mode;
   target_ = remembered_target(mode);
   purpose_ = purpose_of_mode(mode);
-  remember_choice();
-  reset_pointer_mode();
-  broadcast_choice();
-  sync_toolbar();
-  update();
+  apply_choice();
 }
 
 void AreaOverlay::choose_target(AllInOneTarget target) {
@@ -578,11 +583,7 @@ void AreaOverlay::choose_target(AllInOneTarget target) {
   target_ = target;
   if (mode_ == AllInOneMode::Record) record_target_ = target;
   if (mode_ == AllInOneMode::Screenshot) screenshot_target_ = target;
-  remember_choice();
-  reset_pointer_mode();
-  broadcast_choice();
-  sync_toolbar();
-  update();
+  apply_choice();
   if (remembered_key_) {
     setFocus(Qt::OtherFocusReason);
     refocus_pending_ = true;

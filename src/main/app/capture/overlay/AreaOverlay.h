@@ -155,6 +155,7 @@ class AreaOverlay : public QWidget {
   FrozenFrameGuard reserve_frozen_frame() const;
   void remember_choice();
   void broadcast_choice();
+  void apply_choice();
   void sync_toolbar();
   void take_pointer_position();
   void give_focus_back();
