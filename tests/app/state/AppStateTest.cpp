@@ -93,9 +93,9 @@ TEST(ShellSnapshotTest, AcceleratorsFollowTheSettingsRecordOrder) {
 TEST(ShellSnapshotTest, UpdateVersionRecordingAndAppearance) {
   SettingsConfig settings;
   settings.appearance.mode = "light";
-  UpdateStatus available{UpdateStatus::Kind::Available, "2.4.0", 0};
-  UpdateStatus downloading{UpdateStatus::Kind::Downloading, "2.4.0", 40};
-  UpdateStatus ready{UpdateStatus::Kind::Ready, "2.5.0", 100};
+  update::TraySummary available{update::TraySummary::Kind::Available, "2.4.0", 0};
+  update::TraySummary downloading{update::TraySummary::Kind::Downloading, "2.4.0", 40};
+  update::TraySummary ready{update::TraySummary::Kind::Ready, "2.5.0", 100};
 
   auto light = build_snapshot(settings, {available, true, true});
   EXPECT_EQ(light.update_version, "2.4.0");
@@ -134,7 +134,7 @@ TEST(ApplySettings, DoesNothingBeforeTheNativeShellThenUpdatesTrayAndShortcuts) 
     s.shortcuts.history = "Ctrl+Shift+H";
     s.appearance.mode = "light";
   });
-  f.context.update_state.set(UpdateStatus{UpdateStatus::Kind::Available, "3.0.0", 0});
+  f.context.update_state->set_tray_summary(update::TraySummary{update::TraySummary::Kind::Available, "3.0.0", 0});
   apply_settings(f.context);
   EXPECT_EQ(f.shell->calls, (std::vector<std::string>{"tray", "shortcuts"}));
   ASSERT_FALSE(f.shell->snapshots.empty());

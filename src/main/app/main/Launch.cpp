@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -36,9 +37,11 @@
 #include "app/theme/Fonts.h"
 #include "app/ui/tooltip/TooltipService.h"
 #include "app/ui/tooltip/WindowTooltips.h"
+#include "app/update/UpdateFlow.h"
 #include "app/util/Resources.h"
 #include "app/windows/keepalive/KeepAlive.h"
 #include "app/windows/pin/PinWindow.h"
+#include "common/os/Executable.h"
 
 namespace marvokel::app {
 namespace {
@@ -193,7 +196,8 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
     capture::AreaOverlay::open_prewarmed_window(context);
   };
   capture::AreaOverlay::open_prewarmed_window(context);
-  // The update-check loop comes here with self-update.
+  if (update::periodic_checks_wanted(os::current_executable(), std::getenv("MARVOKEL_DEV_UPDATE_VERSION")))
+    update::start_periodic_checks(context);
 
   main::dispatch_app_events(context);
   open_keep_alive(context);

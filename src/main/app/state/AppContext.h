@@ -34,7 +34,8 @@ namespace marvokel::state {
 struct AppContext {
   theme::ThemeContext theme;
   std::optional<AppState> app_state;  // from the settings load on
-  UpdateState update_state;
+  // Shared with the background download job.
+  std::shared_ptr<UpdateState> update_state = std::make_shared<UpdateState>();
   std::unique_ptr<NativeShellPort> native_shell;  // none until the launch brings the tray and shortcuts up
   std::unique_ptr<Permissions> permissions = std::make_unique<DesktopPermissions>();
   intents::ShellEventQueue shell_events;

@@ -30,7 +30,7 @@ std::vector<config::GlobalShortcut> shortcut_bindings(const config::SettingsConf
 }
 
 ShellSnapshot current_snapshot(AppContext& context, const config::SettingsConfig& settings) {
-  return build_snapshot(settings, {context.update_state.current(), context.desktop_icons->hidden(), is_recording()});
+  return build_snapshot(settings, {context.update_state->tray_summary(), context.desktop_icons->hidden(), is_recording()});
 }
 
 void apply_settings(AppContext& context) {

@@ -30,7 +30,7 @@ struct ShellSnapshot {
 
 // What the snapshot reads besides the settings.
 struct SnapshotInputs {
-  std::optional<UpdateStatus> update;
+  std::optional<update::TraySummary> update;
   bool desktop_icons_hidden = false;
   bool recording = false;
 };

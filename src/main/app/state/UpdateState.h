@@ -1,33 +1,38 @@
 #pragma once
 
-#include <cstdint>
 #include <mutex>
 #include <optional>
-#include <string>
+
+#include "app/update/UpdateStatus.h"
 
 namespace marvokel::state {
 
-// The update status the tray shows.
-struct UpdateStatus {
-  enum class Kind : std::uint8_t { None, Available, Downloading, Ready };
-  Kind kind = Kind::None;
-  std::string version;        // Available and Ready
-  std::uint8_t percent = 0;   // Downloading, 0-100
-  bool operator==(const UpdateStatus&) const = default;
-
-  // The version an available or ready update carries.
-  std::optional<std::string> available_version() const;
-};
-
-// The app-wide update status: none at launch, written by the update checks.
+// The one self-update record of the process, shared by the UI thread and the
+// download job. The lock is held only to copy or replace a field.
 class UpdateState {
  public:
-  std::optional<UpdateStatus> current() const;
-  void set(std::optional<UpdateStatus> status);
+  update::UpdateStatus status() const;
+  void set_status(update::UpdateStatus status);
+
+  // Runs `fn` on the status under the lock and returns what it returns: for
+  // a test and a change that must not be split (the check gate).
+  template <class Fn>
+  auto with_status(Fn&& fn) {
+    std::lock_guard lock(mutex_);
+    return fn(status_);
+  }
+
+  std::optional<update::TraySummary> tray_summary() const;
+  void set_tray_summary(std::optional<update::TraySummary> summary);
+
+  // Stores the summary of the current status when the tray must show it;
+  // true when it changed. A Failed status leaves what the tray showed.
+  bool refresh_tray_summary();
 
  private:
   mutable std::mutex mutex_;
-  std::optional<UpdateStatus> status_;  // guarded by mutex_
+  update::UpdateStatus status_{};                      // guarded by mutex_
+  std::optional<update::TraySummary> tray_summary_{};  // guarded by mutex_
 };
 
 }  // namespace marvokel::state

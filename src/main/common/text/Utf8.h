@@ -27,4 +27,8 @@ std::string_view trim_unicode_whitespace(std::string_view s);
 // becomes one " ". Expects valid UTF-8.
 std::string collapse_unicode_whitespace(std::string_view s);
 
+// Appends the UTF-8 form of a Unicode scalar value (surrogates and values
+// above U+10FFFF are the caller's to refuse).
+void append_utf8(std::string& out, char32_t code_point);
+
 }  // namespace marvokel::text

@@ -17,7 +17,7 @@ namespace marvokel::tray_menu {
 namespace {
 
 using intents::IntentCode;
-using state::UpdateStatus;
+using update::TraySummary;
 
 std::vector<std::string> labels(const std::vector<TrayMenuEntry>& rows) {
   std::vector<std::string> out;
@@ -45,16 +45,15 @@ const std::vector<std::string> kRowsWithoutUpdate = {
 
 TEST(TrayMenuRows, TheUpdateRowFollowsTheUpdateState) {
   struct Case {
-    std::optional<UpdateStatus> update;
+    std::optional<TraySummary> update;
     std::optional<std::string> label;
     bool enabled;
   };
   const std::vector<Case> cases = {
       {std::nullopt, std::nullopt, false},
-      {UpdateStatus{UpdateStatus::Kind::None, "", 0}, std::nullopt, false},
-      {UpdateStatus{UpdateStatus::Kind::Available, "2.4.0", 0}, "Update Available (v2.4.0)", false},
-      {UpdateStatus{UpdateStatus::Kind::Downloading, "2.4.0", 42}, "Downloading Update (42%)...", false},
-      {UpdateStatus{UpdateStatus::Kind::Ready, "2.5.1", 100}, "Update Ready (v2.5.1)", true},
+      {TraySummary{TraySummary::Kind::Available, "2.4.0", 0}, "Update Available (v2.4.0)", false},
+      {TraySummary{TraySummary::Kind::Downloading, "2.4.0", 42}, "Downloading Update (42%)...", false},
+      {TraySummary{TraySummary::Kind::Ready, "2.5.1", 100}, "Update Ready (v2.5.1)", true},
   };
   for (const auto& c : cases) {
     const auto rows = build_rows(state::ShellSnapshot{}, c.update);
@@ -142,7 +141,7 @@ TEST(TrayMenuRows, HintsSortTheModifiersAndShowGlyphs) {
 TEST(TrayMenuRows, HeightCountsItemsSeparatorsAndPadding) {
   EXPECT_EQ(menu_height({}), 8.f);
   EXPECT_EQ(menu_height(build_rows({}, std::nullopt)), 21 * 24.f + 4 * 9.f + 8.f);
-  const auto with_update = build_rows({}, UpdateStatus{UpdateStatus::Kind::Ready, "9.0.0", 0});
+  const auto with_update = build_rows({}, TraySummary{TraySummary::Kind::Ready, "9.0.0", 0});
   EXPECT_EQ(menu_height(with_update), 22 * 24.f + 5 * 9.f + 8.f);
 }
 

@@ -42,20 +42,21 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-}  // namespace
+// One configured request: the header list and the handle, the list declared
+// first so that it outlives the handle.
+struct Prepared {
+  std::unique_ptr<curl_slist, ListDeleter> list{};
+  std::unique_ptr<CURL, EasyDeleter> easy{};
+};
 
-std::expected<Response, std::string> send(const Request& request) {
+std::expected<Prepared, std::string> prepare(const Request& request, char* error) {
   global_init();
-  // Declared before the handle, so they outlive it.
-  std::unique_ptr<curl_slist, ListDeleter> list;
-  Sink sink{.limit = request.max_response_bytes};
-  char error[CURL_ERROR_SIZE] = {};
-
-  auto append = [&list](const std::string& line) {
-    curl_slist* next = curl_slist_append(list.get(), line.c_str());
+  Prepared prepared;
+  auto append = [&prepared](const std::string& line) {
+    curl_slist* next = curl_slist_append(prepared.list.get(), line.c_str());
     if (next == nullptr) return false;
-    (void)list.release();
-    list.reset(next);
+    (void)prepared.list.release();
+    prepared.list.reset(next);
     return true;
   };
   bool has_content_type = false;
@@ -70,19 +71,22 @@ std::expected<Response, std::string> send(const Request& request) {
   if (!append("Expect:")) return std::unexpected("could not build the HTTP request");
   if (!has_content_type && !append("Content-Type:")) return std::unexpected("could not build the HTTP request");
 
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  if (!easy) return std::unexpected("could not create an HTTP request");
-  CURL* h = easy.get();
+  prepared.easy.reset(curl_easy_init());
+  if (!prepared.easy) return std::unexpected("could not create an HTTP request");
+  CURL* h = prepared.easy.get();
 
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
   curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, prepared.list.get());
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &write_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+  if (request.follow_redirects) {
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  }
 
   if (request.method == "HEAD") {
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
@@ -93,16 +97,99 @@ std::expected<Response, std::string> send(const Request& request) {
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.empty() ? "" : request.body.data());
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
+  return prepared;
+}
+
+std::string error_text(CURLcode code, const char* error) {
+  return error[0] != '\0' ? std::string(error) : curl_easy_strerror(code);
+}
+
+// The streamed response: headers of the latest response (a redirect starts
+// a new list), the sink, and whether the sink has seen the head.
+struct StreamState {
+  CURL* easy = nullptr;
+  const StreamSink* sink = nullptr;
+  std::vector<std::pair<std::string, std::string>> headers{};
+  bool head_sent = false;
+  bool stopped = false;
+
+  bool send_head() {
+    if (head_sent) return true;
+    head_sent = true;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (sink->on_head && !sink->on_head(status, headers)) stopped = true;
+    return !stopped;
+  }
+};
+
+std::size_t stream_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* state = static_cast<StreamState*>(user);
+  const std::size_t n = size * count;
+  std::string_view line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.starts_with("HTTP/")) {
+    state->headers.clear();
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    state->headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+  }
+  return n;
+}
+
+std::size_t stream_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* state = static_cast<StreamState*>(user);
+  const std::size_t n = size * count;
+  if (!state->send_head()) return 0;
+  if (state->sink->on_body && !state->sink->on_body(std::string_view(data, n))) {
+    state->stopped = true;
+    return 0;  // makes curl stop with a write error
+  }
+  return n;
+}
+
+}  // namespace
+
+std::expected<Response, std::string> send(const Request& request) {
+  char error[CURL_ERROR_SIZE] = {};
+  auto prepared = prepare(request, error);
+  if (!prepared) return std::unexpected(prepared.error());
+  CURL* h = prepared->easy.get();
+  Sink sink{.limit = request.max_response_bytes};
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &write_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
 
   const CURLcode code = curl_easy_perform(h);
   if (sink.over_limit)
     return std::unexpected(fmt::format("the response is larger than {} bytes", request.max_response_bytes));
-  if (code != CURLE_OK) return std::unexpected(error[0] != '\0' ? std::string(error) : curl_easy_strerror(code));
+  if (code != CURLE_OK) return std::unexpected(error_text(code, error));
 
   Response response;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
   response.body = std::move(sink.body);
   return response;
+}
+
+std::expected<long, std::string> stream(const Request& request, const StreamSink& sink) {
+  char error[CURL_ERROR_SIZE] = {};
+  auto prepared = prepare(request, error);
+  if (!prepared) return std::unexpected(prepared.error());
+  CURL* h = prepared->easy.get();
+  StreamState state{.easy = h, .sink = &sink};
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 65536L);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &stream_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &stream_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
+
+  const CURLcode code = curl_easy_perform(h);
+  if (state.stopped) return std::unexpected("the request was ended by its reader");
+  if (code != CURLE_OK) return std::unexpected(error_text(code, error));
+  if (!state.send_head()) return std::unexpected("the request was ended by its reader");
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  return status;
 }
 
 }  // namespace marvokel::http

@@ -93,7 +93,7 @@ void open_tray_menu(const std::optional<intents::Anchor>& anchor, state::AppCont
   const theme::ThemeProvider* provider = context.theme.provider();
   if (!provider) return;  // no theme yet: the menu cannot be drawn
 
-  const auto rows = build_rows(snapshot_of(context), context.update_state.current());
+  const auto rows = build_rows(snapshot_of(context), context.update_state->tray_summary());
   auto window_cell = std::make_shared<QPointer<TrayMenuWindow>>();
   std::vector<menu::MenuItem> items;
   for (const auto& row : rows) {

@@ -38,11 +38,10 @@ std::optional<std::string> configured(const state::ShellSnapshot& snapshot, Acce
   return text;
 }
 
-std::optional<MenuItem> update_row(const std::optional<state::UpdateStatus>& update) {
+std::optional<MenuItem> update_row(const std::optional<update::TraySummary>& update) {
   if (!update) return std::nullopt;
-  using Kind = state::UpdateStatus::Kind;
+  using Kind = update::TraySummary::Kind;
   switch (update->kind) {
-    case Kind::None: return std::nullopt;
     case Kind::Available:
       return MenuItem{fmt::format("Update Available (v{})", update->version), {}, "rotate-ccw", false,
                       IntentCode::OpenAbout};
@@ -71,7 +70,7 @@ int modifier_rank(std::string_view part) {
 
 }  // namespace
 
-std::vector<TrayMenuEntry> build_rows(const state::ShellSnapshot& snapshot, const std::optional<state::UpdateStatus>& update,
+std::vector<TrayMenuEntry> build_rows(const state::ShellSnapshot& snapshot, const std::optional<update::TraySummary>& update,
                                       const std::function<bool(intents::IntentCode)>& supported) {
   std::vector<TrayMenuEntry> rows;
   auto item = [&](std::string label, std::string_view icon, std::optional<std::string> shortcut, IntentCode intent) {

@@ -37,7 +37,7 @@ inline constexpr float kMenuPadding = 8.f;
 // Every row in menu order, separators cleaned up. A row whose intent is not
 // supported on this desktop is left out. `update` is the update status (the
 // update row's text depends on more than the snapshot's version).
-std::vector<TrayMenuEntry> build_rows(const state::ShellSnapshot& snapshot, const std::optional<state::UpdateStatus>& update,
+std::vector<TrayMenuEntry> build_rows(const state::ShellSnapshot& snapshot, const std::optional<update::TraySummary>& update,
                                       const std::function<bool(intents::IntentCode)>& supported = intents::is_supported);
 
 // Drops a separator that would come first or right after another one, then
