@@ -235,6 +235,14 @@ TEST(AnnotationDrawing, TextSitsInItsBoxWithBackgroundAndRotation) {
   EXPECT_TRUE(ink_bounds(empty.pixmap()).isEmpty());
 }
 
+TEST(AnnotationDrawing, TextBoxesAreMeasuredWithTheFontsTheyAreDrawnWith) {
+  const auto metrics = text_render::measure_text("Note", "serif", false, 20);
+  const auto measured = default_text_measure()("Note", "serif", 20);
+  ASSERT_TRUE(measured);
+  EXPECT_FLOAT_EQ(float(measured->width), metrics.width);
+  EXPECT_FLOAT_EQ(float(measured->height), metrics.ascent + metrics.descent);
+}
+
 TEST(AnnotationDrawing, NumberBadgesPickALabelColourByLuminance) {
   const struct {
     const char* fill;
