@@ -36,6 +36,8 @@ TEST(TextRenderFallback, WithoutFontFilesTextIsMeasuredByProportionAndNotDrawn) 
   // Characters are Unicode scalar values, not bytes.
   EXPECT_FLOAT_EQ(registry.measure_text("é€", "sans", false, 10).width, 11);
 
+  EXPECT_FALSE(registry.measure_with_font("0123456789", "sans", false, 20));
+
   RasterCanvas canvas = make_canvas(200, 60);
   registry.draw_text(canvas, "0123456789", "sans", false, 20, 10, 40, kBlack, false, false);
   EXPECT_TRUE(ink_bounds(canvas.pixmap()).isEmpty());
@@ -112,6 +114,11 @@ TEST(TextRenderMeasure, MetricsComeFromTheFontAndScaleWithTheSize) {
   EXPECT_NEAR(m20.descent, 4.72, 0.05);
   EXPECT_GT(m20.width, 40);
   EXPECT_LT(m20.width, 70);
+
+  const auto with_font = measure_with_font("Hello", "sans", false, 20);
+  ASSERT_TRUE(with_font);
+  EXPECT_EQ(with_font->width, m20.width);
+  EXPECT_EQ(with_font->ascent, m20.ascent);
 
   const TextMetrics m40 = measure_text("Hello", "sans", false, 40);
   EXPECT_FLOAT_EQ(m40.width, 2 * m20.width);

@@ -204,6 +204,13 @@ TextMetrics FontRegistry::measure_text(std::string_view text, std::string_view f
   return metrics_of(find_font(family, bold), scalars(text), font_size);
 }
 
+std::optional<TextMetrics> FontRegistry::measure_with_font(std::string_view text, std::string_view family,
+                                                           bool bold, float font_size) const {
+  const Font* font = find_font(family, bold);
+  if (!font || !font->impl().has_line_metrics) return std::nullopt;
+  return metrics_of(font, scalars(text), font_size);
+}
+
 void FontRegistry::draw_text(canvas::RasterCanvas& canvas, std::string_view text, std::string_view family,
                              bool bold, float font_size, float x, float y, const canvas::ColorF& color,
                              bool center_x, bool center_y) const {
@@ -275,6 +282,11 @@ const Font* find_font(std::string_view family, bool bold) { return FontRegistry:
 
 TextMetrics measure_text(std::string_view text, std::string_view family, bool bold, float font_size) {
   return FontRegistry::shared().measure_text(text, family, bold, font_size);
+}
+
+std::optional<TextMetrics> measure_with_font(std::string_view text, std::string_view family, bool bold,
+                                             float font_size) {
+  return FontRegistry::shared().measure_with_font(text, family, bold, font_size);
 }
 
 void draw_text(canvas::RasterCanvas& canvas, std::string_view text, std::string_view family, bool bold,

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -88,6 +89,9 @@ class FontRegistry {
   // metrics; without a usable font 0.55 × size a character, ascent 0.8 × size,
   // descent 0.2 × size.
   TextMetrics measure_text(std::string_view text, std::string_view family, bool bold, float font_size) const;
+  // The same, but none where measure_text would fall back to the proportions.
+  std::optional<TextMetrics> measure_with_font(std::string_view text, std::string_view family, bool bold,
+                                               float font_size) const;
 
   // One line of text. (x, y) is the left end of the baseline, or its centre
   // with center_x; with center_y, y is the vertical centre of the text box.
@@ -106,6 +110,8 @@ class FontRegistry {
 // The same through the shared registry.
 const Font* find_font(std::string_view family, bool bold);
 TextMetrics measure_text(std::string_view text, std::string_view family, bool bold, float font_size);
+std::optional<TextMetrics> measure_with_font(std::string_view text, std::string_view family, bool bold,
+                                             float font_size);
 void draw_text(canvas::RasterCanvas& canvas, std::string_view text, std::string_view family, bool bold,
                float font_size, float x, float y, const canvas::ColorF& color, bool center_x, bool center_y);
 
