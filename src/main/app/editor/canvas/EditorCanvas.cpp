@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/editor/canvas/BoxShadow.h"
+#include "app/editor/canvas/CanvasAnnotations.h"
 #include "app/editor/canvas/CropOverlay.h"
 
 namespace marvokel::editor {
@@ -149,6 +150,8 @@ void EditorCanvas::paint_image_box(QPainter& painter, QRectF box) {
 }
 
 void EditorCanvas::paint_overlay_layer(QPainter& painter, QRectF box) {
+  paint_canvas_handles(painter, state_, box.topLeft(), colors_);
+  paint_selection_outlines(painter, state_, box.topLeft(), colors_.selection);
   if (!state_.marquee) return;
   const double zoom = state_.zoom;
   const QRectF& m = *state_.marquee;
