@@ -168,3 +168,47 @@ void straighten_stroke(Annotation& annotation, float target_x, float target_y) {
 }
 
 }  // namespace marvokel::annotations
+
+namespace marvokel::window {
+
+using editor::Annotation;
+
+editor::AnnotationPoint place_moved_copy(Annotation& target, const Annotation& source, double dx, double dy) {
+  const bool placed = std::visit(
+      [&](auto& t) -> bool {
+        using K = std::decay_t<decltype(t)>;
+        const K* s = source.get_if<K>();
+        if (!s) return false;
+        if constexpr (std::is_same_v<K, Annotation::Pen> || std::is_same_v<K, Annotation::Highlight>) {
+          if (t.points.size() != s->points.size()) return false;
+          for (std::size_t i = 0; i < s->points.size(); ++i) t.points[i] = s->points[i] + (i % 2 == 0 ? dx : dy);
+        } else if constexpr (std::is_same_v<K, Annotation::Line> || std::is_same_v<K, Annotation::Arrow>) {
+          for (std::size_t i = 0; i < 4; ++i) t.points[i] = s->points[i] + (i % 2 == 0 ? dx : dy);
+        } else {
+          t.x = s->x + dx;
+          t.y = s->y + dy;
+        }
+        return true;
+      },
+      target.data);
+  if (!placed) {
+    target = source;
+    target.translate(dx, dy);
+  }
+  return target.origin();
+}
+
+bool append_stroke_point(Annotation& annotation, float x, float y) {
+  const auto append = [&](std::vector<double>& points) {
+    const std::size_t n = points.size();
+    if (n >= 2 && points[n - 2] == double(x) && points[n - 1] == double(y)) return false;
+    points.push_back(double(x));
+    points.push_back(double(y));
+    return true;
+  };
+  if (auto* pen = annotation.get_if<Annotation::Pen>()) return append(pen->points);
+  if (auto* highlight = annotation.get_if<Annotation::Highlight>()) return append(highlight->points);
+  return false;
+}
+
+}  // namespace marvokel::window
