@@ -92,6 +92,24 @@ TEST(WallpaperRaster, TerraMosaicIsAPlainHorizontalGradient) {
   }
 }
 
+TEST(WallpaperRaster, OverlaysKeepTheirOpacity) {
+  // Violet dune's circle at (640, 480) is #22d3ee at opacity 0.2: without it
+  // the same document shows the bare background there.
+  const std::string svg(find_builtin("violet-dune")->svg);
+  const std::string circle = R"(<circle cx="640" cy="480" r="140" fill="#22d3ee" opacity="0.2"/>)";
+  std::string bare = svg;
+  const auto at = bare.find(circle);
+  ASSERT_NE(at, std::string::npos);
+  bare.erase(at, circle.size());
+  const auto with = render_cached("violet-dune", "", 800, 600);
+  const auto without = render_cached("violet-dune-bare", bare, 800, 600);
+  ASSERT_TRUE(with && without);
+  const auto over = pixel(*with, 640, 480);
+  const auto under = pixel(*without, 640, 480);
+  const int want[3] = {0x22, 0xd3, 0xee};
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(over[c], under[c] + 0.2 * (want[c] - under[c]), 2) << c;
+}
+
 TEST(WallpaperRaster, SqueezesTheDesignInsteadOfCropping) {
   // Ocean depth is a vertical gradient: its bottom colour must reach the last row.
   const auto full = render_cached("ocean-depth", "", 800, 600);
