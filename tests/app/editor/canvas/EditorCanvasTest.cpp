@@ -69,9 +69,6 @@ TEST_F(CanvasFixture, PaintsTheImageCentredAtTheZoom) {
   const auto reports = recorded.size();
   grab();
   EXPECT_EQ(recorded.size(), reports) << "unchanged bounds are not reported again";
-
-  QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
-  shot.save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/canvas.png"));
 }
 
 TEST_F(CanvasFixture, ContentLargerThanTheViewScrolls) {
@@ -113,6 +110,40 @@ TEST_F(CanvasFixture, MarqueeAndCropOverlayDrawOverTheImage) {
   EXPECT_EQ(QColor(shot.pixel(150, 150)), QColor(127, 0, 0));  // dimmed to half, left of the crop
   EXPECT_EQ(QColor(shot.pixel(225, 150)), QColor(0, 0, 255));  // the crop itself stays clear
   EXPECT_EQ(QColor(shot.pixel(280, 150)), QColor(0, 0, 127));
+}
+
+TEST_F(CanvasFixture, AnnotationsAndRedactionsPaintOverTheImage) {
+  auto state = state_with_image(100, 50, 2);  // box (100, 100) to (300, 200)
+  state.annotations = {
+      Annotation::Rectangle{"r", 60, 10, 30, 30, "#00ff00", 4, std::nullopt},
+      Annotation::Redact{"b", 5, 5, 20, 20, "blackout", 5},
+  };
+  canvas.set_state(state);
+  QImage shot = grab();
+  // The rectangle's left edge at image x 60 → window x 220; its inside stays clear.
+  EXPECT_EQ(QColor(shot.pixel(220, 150)), QColor(0, 255, 0));
+  EXPECT_EQ(QColor(shot.pixel(250, 150)), QColor(0, 0, 255));
+  // The blackout covers the red beneath it.
+  EXPECT_EQ(QColor(shot.pixel(130, 130)), QColor(0, 0, 0));
+  EXPECT_EQ(QColor(shot.pixel(160, 180)), QColor(255, 0, 0));
+  QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
+  shot.save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/canvas.png"));
+
+  // A pixelate redaction across the red/blue edge mixes what is beneath.
+  state.annotations = {Annotation::Redact{"p", 40, 10, 20, 20, "pixelate", 10}};
+  canvas.set_state(state);
+  shot = grab();
+  const QColor mixed(shot.pixel(200, 140));
+  EXPECT_NE(mixed, QColor(255, 0, 0));
+  EXPECT_NE(mixed, QColor(0, 0, 255));
+
+  // The one selected annotation shows its handles, in window points at any zoom.
+  state.annotations = {Annotation::Rectangle{"r", 60, 10, 30, 30, "#00ff00", 4, std::nullopt}};
+  state.selected_ids = {"r"};
+  canvas.set_state(state);
+  shot = grab();
+  EXPECT_EQ(QColor(shot.pixel(220, 120)), QColor(255, 255, 255)) << "corner handle filled with the foreground";
+  EXPECT_EQ(QColor(shot.pixel(220 - 6, 120)), QColor(0, 120, 255)) << "and outlined in the selection colour";
 }
 
 TEST_F(CanvasFixture, PointerEventsReachTheWindowInWindowCoordinates) {

@@ -9,6 +9,7 @@
 #include "app/editor/canvas/BoxShadow.h"
 #include "app/editor/canvas/CanvasAnnotations.h"
 #include "app/editor/canvas/CropOverlay.h"
+#include "app/editor/preview_raster/PaintPreview.h"
 
 namespace marvokel::editor {
 
@@ -126,6 +127,7 @@ void EditorCanvas::paint_stage(QPainter& painter) {
   }
   paint_box_shadows(painter, box, 0, medium_shadow());
   paint_image_box(painter, box);
+  paint_annotations(painter, box);
   paint_overlay_layer(painter, box);
   if (state_.crop.active) {
     painter.save();
@@ -146,6 +148,30 @@ void EditorCanvas::paint_image_box(QPainter& painter, QRectF box) {
   } else if (state_.image) {
     painter.drawImage(box, state_.image->pixels);
   }
+  painter.restore();
+}
+
+namespace {
+
+std::array<std::uint8_t, 3> rgb8(const QColor& color) {
+  const auto channel = [](float c) { return std::uint8_t(std::clamp(std::lround(c * 255), 0L, 255L)); };
+  return {channel(color.redF()), channel(color.greenF()), channel(color.blueF())};
+}
+
+}  // namespace
+
+void EditorCanvas::paint_annotations(QPainter& painter, QRectF box) {
+  preview_raster::PreviewPaintInput input;
+  input.selection = colors_.selection;
+  input.selection.setAlphaF(colors_.selection.alphaF() * 0.8f);
+  input.stage_rgb = rgb8(colors_.stage);
+  // Without a backdrop the image box sits on the stage colour.
+  input.box_rgb = rgb8(colors_.stage);
+  input.raster_flag = false;
+  input.origin = box.topLeft();
+  input.device_scale = view_->devicePixelRatioF();
+  painter.save();
+  preview_raster::paint_preview(painter, state_, input);
   painter.restore();
 }
 

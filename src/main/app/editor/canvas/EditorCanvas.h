@@ -83,6 +83,7 @@ class EditorCanvas : public QScrollArea {
   void relayout();
   void paint_stage(QPainter& painter);
   void paint_image_box(QPainter& painter, QRectF box);
+  void paint_annotations(QPainter& painter, QRectF box);
   void paint_overlay_layer(QPainter& painter, QRectF box);
   void pointer(const std::function<void(const CanvasPointerEvent&)>& handler, const CanvasPointerEvent& event);
 

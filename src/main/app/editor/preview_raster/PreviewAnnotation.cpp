@@ -4,9 +4,11 @@
 #include <cmath>
 #include <type_traits>
 
+#include "app/render/AnnotationGeometry.h"
 #include "app/render/AnnotationRaster.h"
 #include "app/render/Color.h"
 #include "app/render/Freehand.h"
+#include "app/render/Shapes.h"
 
 namespace marvokel::preview_raster {
 
@@ -42,6 +44,10 @@ QRectF from_bounds(const editor::AnnotationBounds& b) {
 }
 
 QRectF grown(QRectF r, double by) { return r.adjusted(-by, -by, by, by); }
+
+std::optional<std::string_view> style_view(const std::optional<std::string>& style) {
+  return style ? std::optional<std::string_view>(*style) : std::nullopt;
+}
 
 std::vector<QPointF> to_points(const std::vector<freehand::Vec2>& points) {
   std::vector<QPointF> out;
@@ -194,8 +200,11 @@ QRectF raster_bounds(const Annotation& a, double image_scale, double s) {
           return grown(box, k.stroke_width / 2 + 2);
         } else if constexpr (std::is_same_v<K, Annotation::Arrow>) {
           QRectF r = box;
-          const auto control = annotations::arrow_control_point(k.points, k.arrow_style, k.bend_offset);
-          if (control) r = r.united(QRectF(QPointF(control->x, control->y), QSizeF(0, 0)));
+          const auto control = annotations::arrow_control_point(k.points, style_view(k.arrow_style), k.bend_offset);
+          if (control) {
+            r = QRectF(QPointF(std::min(r.left(), control->x()), std::min(r.top(), control->y())),
+                       QPointF(std::max(r.right(), control->x()), std::max(r.bottom(), control->y())));
+          }
           return grown(r, k.stroke_width / 2 + std::max(5 * k.stroke_width, 16.0) + 2);
         } else if constexpr (std::is_same_v<K, Annotation::Text>) {
           const auto t = a.text_size();
@@ -209,7 +218,7 @@ QRectF raster_bounds(const Annotation& a, double image_scale, double s) {
           return grown(box, annotations::number_badge_size(k.size));
         } else {
           if (k.style == "blur") {
-            const double radius = annotations::redact_intensity(k.intensity).blur;
+            const double radius = annotations::redact_intensity(k.intensity).blur_radius;
             const double c = 2 * std::max(round_half_away(radius * image_scale), 1.0) + 2 / std::max(s, 1e-9);
             return grown(box, c);
           }
@@ -221,7 +230,14 @@ QRectF raster_bounds(const Annotation& a, double image_scale, double s) {
 
 void paint_annotation_pass(canvas::RasterCanvas& canvas, LayerItemKind kind, const Annotation& a,
                            double image_scale) {
-  window::paint_annotation_pass(canvas, std::uint8_t(kind), a, image_scale);
+  if (kind == LayerItemKind::Draw) {
+    annotations::draw_annotation(canvas, a, image_scale);
+    return;
+  }
+  if (a.kind() != editor::AnnotationKind::Redact) return;
+  const QRectF r = redaction_rect(a);
+  const auto path = render::rounded_rect_path(float(r.x()), float(r.y()), float(r.width()), float(r.height()), 2);
+  if (path) canvas.fill_path(*path, canvas::ColorF{0, 0, 0, 1});
 }
 
 void draw_plain_highlight(canvas::RasterCanvas& canvas, const Annotation& a) {
@@ -230,8 +246,8 @@ void draw_plain_highlight(canvas::RasterCanvas& canvas, const Annotation& a) {
   const auto band = annotations::highlight_outline(k->points, k->stroke_width);
   if (band.size() < 3) return;
   QPainterPath path;
-  path.moveTo(band[0].x, band[0].y);
-  for (std::size_t i = 1; i < band.size(); ++i) path.lineTo(band[i].x, band[i].y);
+  path.moveTo(band[0]);
+  for (std::size_t i = 1; i < band.size(); ++i) path.lineTo(band[i]);
   path.closeSubpath();
   canvas.save();
   canvas.global_alpha = float(std::clamp(k->opacity * canvas.global_alpha, 0.0, 1.0));
@@ -263,7 +279,7 @@ AnnotationView view_of(const Annotation& a) {
           v.fill = k.fill;
           v.opacity = k.opacity;
           v.stroke_width = k.stroke_width;
-          v.highlight_band = to_points(annotations::highlight_outline(k.points, k.stroke_width));
+          v.highlight_band = annotations::highlight_outline(k.points, k.stroke_width);
         } else if constexpr (std::is_same_v<K, Annotation::Rectangle>) {
           v.x = k.x, v.y = k.y, v.width = k.width, v.height = k.height;
           v.stroke = k.stroke;
@@ -282,9 +298,7 @@ AnnotationView view_of(const Annotation& a) {
           v.points.assign(k.points.begin(), k.points.end());
           v.stroke = k.stroke;
           v.stroke_width = k.stroke_width;
-          if (const auto c = annotations::arrow_control_point(k.points, k.arrow_style, k.bend_offset)) {
-            v.arrow_control = QPointF(c->x, c->y);
-          }
+          v.arrow_control = annotations::arrow_control_point(k.points, style_view(k.arrow_style), k.bend_offset);
           const std::string style = k.arrow_style.value_or("standard");
           v.double_headed = style == "double" || style == "double-curved";
         } else if constexpr (std::is_same_v<K, Annotation::Text>) {

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "app/editor/preview_raster/PreviewAnnotation.h"
 #include "app/editor/preview_raster/PreviewCaches.h"
 #include "app/editor/preview_raster/WindowPath.h"
+#include "app/render/AnnotationGeometry.h"
 
 namespace marvokel::preview_raster {
 
@@ -63,17 +65,9 @@ QPainterPath circle_path(double cx, double cy, double r, const WindowMapping& m)
   return path;
 }
 
-// Quadratic curves through the midpoints of a closed outline.
+// Quadratic curves through the midpoints of a closed outline, in the window.
 QPainterPath midpoint_loop(const std::vector<QPointF>& q, const WindowMapping& m) {
-  QPainterPath path;
-  if (q.empty()) return path;
-  path.moveTo(m.map(q[0].x(), q[0].y()));
-  for (std::size_t k = 0; k < q.size(); ++k) {
-    const QPointF a = q[k], b = q[(k + 1) % q.size()];
-    path.quadTo(m.map(a.x(), a.y()), m.map((a.x() + b.x()) / 2, (a.y() + b.y()) / 2));
-  }
-  path.closeSubpath();
-  return path;
+  return QTransform(m.zoom, 0, 0, m.zoom, m.origin.x(), m.origin.y()).map(annotations::midpoint_loop(q));
 }
 
 // The text box grown by `grow`, its corners turned about the box centre.
