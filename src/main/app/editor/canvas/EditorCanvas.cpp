@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/editor/canvas/BoxShadow.h"
+#include "app/editor/canvas/CanvasAnnotations.h"
 #include "app/editor/canvas/CropOverlay.h"
 
 namespace marvokel::editor {
@@ -118,7 +119,11 @@ void EditorCanvas::pointer(const std::function<void(const CanvasPointerEvent&)>&
 void EditorCanvas::paint_stage(QPainter& painter) {
   painter.fillRect(view_->rect(), colors_.stage);
   const QRectF box = image_box();
-  image_bounds_ = QRectF(view_->mapTo(view_->window(), box.topLeft()), box.size());
+  const QRectF bounds(view_->mapTo(view_->window(), box.topLeft()), box.size());
+  if (image_bounds_ != bounds) {
+    image_bounds_ = bounds;
+    if (bounds_recorder_) bounds_recorder_(bounds);
+  }
   paint_box_shadows(painter, box, 0, medium_shadow());
   paint_image_box(painter, box);
   paint_overlay_layer(painter, box);
@@ -145,6 +150,8 @@ void EditorCanvas::paint_image_box(QPainter& painter, QRectF box) {
 }
 
 void EditorCanvas::paint_overlay_layer(QPainter& painter, QRectF box) {
+  paint_canvas_handles(painter, state_, box.topLeft(), colors_);
+  paint_selection_outlines(painter, state_, box.topLeft(), colors_.selection);
   if (!state_.marquee) return;
   const double zoom = state_.zoom;
   const QRectF& m = *state_.marquee;

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/annotations/Annotation.h"
 #include "app/editor/image_tiles/ImageTiles.h"
 #include "app/editor/image_tiles/UiImage.h"
+#include "app/video/project/WallpaperSettings.h"
 
 namespace marvokel::editor {
 
@@ -32,6 +34,9 @@ struct EditorCanvasState {
   // The drag selection (marquee), normalised.
   std::optional<QRectF> marquee;
 
+  // The document's annotations and the one being drawn.
+  AnnotationList annotations;
+  std::optional<Annotation> in_progress;
   // Selected annotation ids, in selection order.
   std::vector<std::string> selected_ids;
   // A move of the selection is under way (a move origin list exists).
@@ -44,6 +49,9 @@ struct EditorCanvasState {
   std::uint8_t tool = 0;
   std::string stroke_color;
   double stroke_width = 0;
+
+  // The document's wallpaper, lengths already multiplied by the image scale.
+  project::WallpaperSettings wallpaper;
 
   // Image size (image pixels) and zoom (window points per image pixel).
   float image_width = 0, image_height = 0;
