@@ -70,9 +70,6 @@ bool gesture_active(const EditorState& s);
 // the last persisted one (which it then becomes); none otherwise.
 std::optional<DocumentSnapshot> take_document_to_persist(EditorState& s);
 
-}  // namespace gestures
-
-namespace window {
 
 // The annotation a box tool shows from `start` to `current`: a rectangle
 // from the start corner, or a circle centred at the start.
@@ -87,5 +84,5 @@ Annotation build_line_annotation(EditorTool tool, std::string id, std::string st
 void apply_handle_drag(Annotation& annotation, const HandleDrag& drag, double dx, double dy, double rx, double ry,
                        QPointF pointer);
 
-}  // namespace window
+}  // namespace gestures
 }  // namespace marvokel::editor
