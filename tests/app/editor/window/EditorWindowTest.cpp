@@ -186,6 +186,9 @@ TEST(EditorWindow, DrawsWithThePointerAndShowsTheAnnotations) {
   EXPECT_NEAR(arrow->points[3], 120, 0.01);
   EXPECT_EQ(editor->state().history.size(), 4u);
 
+  // The arrow selected, so the grab shows its handles.
+  editor->state().selection = {list[0].id()};
+  editor->refresh_canvas();
   const QImage grab = editor->grab().toImage();
   EXPECT_FALSE(grab.isNull());
   QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
