@@ -16,7 +16,6 @@
 
 #include <fmt/format.h>
 
-#include "app/editor/window/OpenEditor.h"
 #include "app/intents/ShellActions.h"
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
@@ -198,12 +197,9 @@ void PinWindow::release() {
 void PinWindow::return_to_editor() {
   auto target = std::exchange(target_, std::nullopt);
   if (!target) return;
-  // The editor reopens on the file with the document the pin was made from.
-  std::optional<editor::PersistedEditorState> stored;
-  if (target->editor_state) {
-    if (auto state = editor::PersistedEditorState::from_json(*target->editor_state)) stored = std::move(*state);
-  }
-  editor::open_image_path(app_, target->path, std::move(stored));
+  // The editor reopens on the file and finds its document with it.
+  if (app_.actions.open_image_path) app_.actions.open_image_path(target->path, true);
+  else intents::log_unavailable(fmt::format("the screenshot editor (for {})", target->path.string()));
 }
 
 void PinWindow::close_pin() {
