@@ -8,6 +8,7 @@
 #include <QMimeData>
 
 #include "app/capture/CaptureFixture.h"
+#include "app/editor/window/EditorWindow.h"
 #include "common/files/FileIo.h"
 #include "support/QtWait.h"
 #include "support/StderrCapture.h"
@@ -59,12 +60,24 @@ TEST(FinishFlow, TheSettingsDecidePreviewClipboardHistoryAndEditor) {
     QApplication::clipboard()->clear();
     marvokel::test::StderrCapture log;
     ASSERT_TRUE(finish(f, shot)) << c.name;
-    // The editor's turn opens the preview instead, so it is open then too.
-    EXPECT_EQ(preview::CapturePreviewWindow::find_open() != nullptr, c.preview || c.editor) << c.name;
+    EXPECT_EQ(preview::CapturePreviewWindow::find_open() != nullptr, c.preview) << c.name;
     EXPECT_EQ(clipboard_png() == files::read_file(shot).value(), c.copied) << c.name;
     EXPECT_EQ(f.history().size(), c.history ? 1u : 0u) << c.name;
-    const std::string editor_line = "[intents] the screenshot editor (for " + shot.string() + ") is not available in this build";
-    EXPECT_EQ(log.text().find(editor_line) != std::string::npos, c.editor) << c.name << ": " << log.text();
+    // The editor's turn opens the shot in the editor once it is decoded.
+    const auto editors = [] {
+      std::vector<QWidget*> open;
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<editor::EditorWindow*>(w) && w->isVisible()) open.push_back(w);
+      }
+      return open;
+    };
+    if (c.editor) {
+      ASSERT_TRUE(marvokel::test::run_until([&] { return !editors().empty(); })) << c.name;
+      EXPECT_EQ(static_cast<editor::EditorWindow*>(editors().front())->state().path, shot.string()) << c.name;
+    } else {
+      EXPECT_TRUE(editors().empty()) << c.name;
+    }
+    for (QWidget* w : editors()) w->close();
     EXPECT_EQ(f.recorded->toast_list(), std::vector<Toast>{}) << c.name;
     EXPECT_TRUE(fs::exists(shot)) << c.name;
   }

@@ -13,6 +13,7 @@
 #include "app/capture/Coordinator.h"
 #include "app/config/ConfigDir.h"
 #include "app/config/SettingsStore.h"
+#include "app/editor/window/OpenEditor.h"
 #include "app/intents/ShellActions.h"
 #include "app/system/Clipboard.h"
 #include "app/system/memory/IdleReclaim.h"
@@ -103,7 +104,7 @@ void Coordinator::finish_screenshot(const std::filesystem::path& path, bool scro
     });
   }
 
-  // 5: the editor's turn comes last; it is not part of this build.
+  // 5: the editor's turn comes last.
   const bool open_editor = !shot.capture_to_clipboard && !preview_opened;
 
   // 7 to 9, once the history update (6) is over.
@@ -111,11 +112,7 @@ void Coordinator::finish_screenshot(const std::filesystem::path& path, bool scro
     auto finish = [this, path, preview_done, open_editor, done](std::optional<std::string> bytes, std::uint64_t tok) {
       if (bytes) write_clipboard(tok, *bytes);  // a read error is dropped silently
       if (preview_done) preview_done->fire();
-      if (open_editor) {
-        // Shown in the capture preview instead of the editor.
-        intents::log_unavailable(fmt::format("the screenshot editor (for {})", path.string()));
-        preview::CapturePreviewWindow::open(context_, path, std::nullopt);
-      }
+      if (open_editor) editor::open_image_path(context_, path);
       if (done) done();
     };
     if (!read) return finish(std::nullopt, token);

@@ -19,6 +19,7 @@
 #include "app/config/SettingsStore.h"
 #include "app/daemon/DaemonPath.h"
 #include "app/editor/preview_raster/PreviewCaches.h"
+#include "app/editor/window/OpenEditor.h"
 #include "app/intents/Intents.h"
 #include "app/main/CommandLine.h"
 #include "app/main/FollowAppearance.h"
@@ -144,9 +145,7 @@ void install_shell_actions(state::AppContext& context) {
   actions.open_settings = [](settings_page::SettingsPage page) {
     intents::log_unavailable(fmt::format("the settings window (page {})", settings_page::page_id(page)));
   };
-  actions.open_image_path = [](const std::filesystem::path& path, bool) {
-    intents::log_unavailable(fmt::format("the screenshot editor (for {})", path.string()));
-  };
+  actions.open_image_path = [&context](const std::filesystem::path& path, bool) { editor::open_image_path(context, path); };
   actions.open_pin = [&context](const std::filesystem::path& path) { pin::PinWindow::open_for_path(context, path); };
   actions.set_prerecording_escape = [&context](bool on) { hotkeys::set_prerecording_escape(context, on); };
   actions.end_overlay_session = [&context] { capture::end_session(context); };

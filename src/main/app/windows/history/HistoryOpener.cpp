@@ -7,6 +7,7 @@
 
 #include "app/config/ConfigDir.h"
 #include "app/config/SettingsHandle.h"
+#include "app/editor/window/OpenEditor.h"
 #include "app/intents/IntentId.h"
 #include "app/state/AppContext.h"
 #include "app/system/Desktop.h"
@@ -34,9 +35,9 @@ HistoryServices history_services(state::AppContext& context) {
   services.open_settings = [&context] {
     if (context.actions.run_intent) context.actions.run_intent(intents::IntentCode::OpenSettings, std::nullopt);
   };
-  services.open_screenshot = [](const std::filesystem::path& path) {
-    notify_unavailable("screenshot editor", path);
-    return false;
+  services.open_screenshot = [&context](const std::filesystem::path& path) {
+    editor::open_image_path(context, path);
+    return true;
   };
   services.open_recording = [](const std::filesystem::path& path) { notify_unavailable("video editor", path); };
   services.polish = [](const std::filesystem::path&) -> std::expected<QByteArray, std::string> {

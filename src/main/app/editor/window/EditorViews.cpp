@@ -1,0 +1,273 @@
+#include "app/editor/window/EditorViews.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/editor/canvas/EditorCanvas.h"
+#include "app/editor/text_input/InlineTextInput.h"
+#include "app/editor/text_input/InlineTextState.h"
+#include "app/editor/window/EditorWindow.h"
+
+namespace marvokel::editor {
+namespace {
+
+constexpr float kZoomStep = 0.1f;
+
+struct EdgeButton {
+  AttachEdge edge;
+  const char* name;
+};
+constexpr EdgeButton kEdgeButtons[4] = {
+    {AttachEdge::Top, "top"}, {AttachEdge::Bottom, "bottom"}, {AttachEdge::Left, "left"}, {AttachEdge::Right, "right"}};
+
+QToolButton* tool_button(const QString& id, const QString& text, const QString& tooltip, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(id);
+  button->setText(text);
+  button->setToolTip(tooltip);
+  button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+
+QColor css_color(const std::string& text, QColor fallback) {
+  const QColor color(QString::fromStdString(text));
+  return color.isValid() ? color : fallback;
+}
+
+// Re-renders the window when the canvas area changes size: the fit rule and
+// the overlay positions depend on it, and it is laid out after the window.
+class AreaResizeWatch : public QObject {
+ public:
+  AreaResizeWatch(EditorWindow& window, QWidget* area) : QObject(area), window_(window) { area->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) window_.render();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  EditorWindow& window_;
+};
+
+}  // namespace
+
+EditorViews::EditorViews(EditorWindow& window, QWidget* area) : window_(window) {
+  auto* layout = new QVBoxLayout(area);
+  layout->setContentsMargins(0, 0, 0, 0);
+  canvas_ = new EditorCanvas(area);
+  layout->addWidget(canvas_);
+  canvas_->set_pointer_handlers(CanvasPointerHandlers{
+      [this](const CanvasPointerEvent& e) {
+        if (e.button != Qt::LeftButton) return;
+        window_.on_modifiers_changed(e.modifiers.testFlag(Qt::ControlModifier));
+        window_.on_pointer_down(e.window_point, e.click_count, e.modifiers.testFlag(Qt::ShiftModifier));
+      },
+      [this](const CanvasPointerEvent& e) { window_.on_pointer_move(e.window_point, e.modifiers.testFlag(Qt::ShiftModifier)); },
+      [this](const CanvasPointerEvent& e) {
+        if (e.button != Qt::LeftButton) return;
+        window_.on_pointer_up(e.window_point, e.modifiers.testFlag(Qt::ShiftModifier));
+      },
+  });
+  canvas_->set_bounds_recorder([this](QRectF bounds) { window_.record_canvas_bounds(bounds); });
+  build_zoom_control(area);
+  build_edge_buttons(area);
+  new AreaResizeWatch(window, area);
+}
+
+EditorViews::~EditorViews() = default;
+
+void EditorViews::build_zoom_control(QWidget* area) {
+  auto* control = new QWidget(area);
+  control->setObjectName(QStringLiteral("zoom-control"));
+  auto* row = new QHBoxLayout(control);
+  row->setContentsMargins(6, 4, 6, 4);
+  row->setSpacing(2);
+  auto* out = tool_button(QStringLiteral("zoom-out"), QStringLiteral("−"), QStringLiteral("Zoom Out"), control);
+  auto* reset = tool_button(QStringLiteral("zoom-reset"), QString(), QStringLiteral("Reset Zoom"), control);
+  auto* in = tool_button(QStringLiteral("zoom-in"), QStringLiteral("+"), QStringLiteral("Zoom In"), control);
+  row->addWidget(out);
+  row->addWidget(reset);
+  row->addWidget(in);
+  QObject::connect(out, &QToolButton::clicked, control, [this] { window_.set_zoom(window_.state().zoom - kZoomStep); });
+  QObject::connect(reset, &QToolButton::clicked, control, [this] { window_.set_zoom(1.0f); });
+  QObject::connect(in, &QToolButton::clicked, control, [this] { window_.set_zoom(window_.state().zoom + kZoomStep); });
+  zoom_control_ = control;
+}
+
+void EditorViews::build_edge_buttons(QWidget* area) {
+  for (int i = 0; i < 4; ++i) {
+    const auto& spec = kEdgeButtons[i];
+    auto* button = tool_button(QStringLiteral("capture-edge-%1").arg(spec.name), QStringLiteral("📷"),
+                               QStringLiteral("Capture and attach at the %1 edge").arg(spec.name), area);
+    button->hide();
+    QObject::connect(button, &QToolButton::clicked, button, [this, edge = spec.edge] {
+      if (window_.on_capture_edge) window_.on_capture_edge(window_, edge);
+    });
+    edge_buttons_[i] = button;
+  }
+}
+
+QSizeF EditorViews::viewport_size() const { return canvas_ ? QSizeF(canvas_->parentWidget()->size()) : QSizeF(); }
+
+QSizeF EditorViews::composed_size() const {
+  const auto& s = window_.state();
+  return {s.image_width, s.image_height};
+}
+
+void EditorViews::push_full() {
+  if (!canvas_) return;
+  const auto& s = window_.state();
+  EditorCanvasState c;
+  if (s.crop) c.crop = CropState{true, s.crop->x, s.crop->y, s.crop->width, s.crop->height};
+  if (s.marquee.active) {
+    const QPointF a = s.marquee.start;
+    const QPointF b = s.marquee.current;
+    c.marquee = QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                       QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+  }
+  c.selected_ids = s.selection;
+  c.moving = s.move.origin.has_value();
+  c.resizing = s.handle_drag && s.handle_drag->pre_drag;
+  if (s.text_editing) c.edited_text_id = s.text_editing->id;
+  c.tool = static_cast<std::uint8_t>(s.tool);
+  c.stroke_color = s.style.color;
+  c.stroke_width = s.style.stroke_width;
+  c.image_width = s.image_width;
+  c.image_height = s.image_height;
+  c.zoom = s.zoom;
+  c.image_scale = s.pixel_scale;
+  c.balance_margins = s.balance_margins;
+  c.image_opaque = s.opaque;
+  if (pushed_image_.get() != s.image.get()) {
+    pushed_image_ = s.image;
+    ui_image_ = s.image ? ui_image::make_ui_image(*s.image) : nullptr;
+  }
+  c.image = ui_image_;
+  c.annotations = s.annotations();
+  c.in_progress = s.in_progress;
+  c.wallpaper = s.wallpaper;
+  canvas_->set_state(std::move(c));
+  sync_text_input();
+}
+
+void EditorViews::push_gesture() { push_full(); }
+
+void EditorViews::update_from_state() {
+  const auto& s = window_.state();
+  if (zoom_control_) {
+    if (auto* reset = zoom_control_->findChild<QToolButton*>(QStringLiteral("zoom-reset"))) {
+      reset->setText(window::zoom_label(s.zoom));
+    }
+  }
+  const bool edges = s.outputs.capture_mode || s.secondary_modifier;
+  for (auto& button : edge_buttons_) {
+    if (button) button->setVisible(edges);
+  }
+  place_overlays();
+}
+
+void EditorViews::place_overlays() {
+  QWidget* area = canvas_ ? canvas_->parentWidget() : nullptr;
+  if (!area) return;
+  const QRect r = area->rect();
+  if (zoom_control_) {
+    zoom_control_->adjustSize();
+    zoom_control_->move(r.right() - zoom_control_->width() - 12, r.bottom() - zoom_control_->height() - 12);
+    zoom_control_->raise();
+  }
+  for (int i = 0; i < 4; ++i) {
+    QWidget* b = edge_buttons_[i];
+    if (!b) continue;
+    b->adjustSize();
+    QPoint at;
+    switch (kEdgeButtons[i].edge) {
+      case AttachEdge::Top: at = {r.center().x() - b->width() / 2, 8}; break;
+      case AttachEdge::Bottom: at = {r.center().x() - b->width() / 2, r.bottom() - b->height() - 8}; break;
+      case AttachEdge::Left: at = {8, r.center().y() - b->height() / 2}; break;
+      default: at = {r.right() - b->width() - 8, r.center().y() - b->height() / 2}; break;
+    }
+    b->move(at);
+    b->raise();
+  }
+}
+
+std::shared_ptr<InlineTextState> EditorViews::start_text_input(const std::string& text) {
+  auto state = std::make_shared<InlineTextState>(to_u32(QString::fromStdString(text)));
+  auto* input = new InlineTextInput(state);
+  input->set_callbacks(InlineTextCallbacks{
+      [this] { window_.discard_text_edit(); },
+      [this] { window_.commit_text_edit(); },
+      [this](const QString& changed) { window_.set_edited_text(changed.toStdString()); },
+  });
+  text_input_ = input;
+  sync_text_input();
+  input->setFocus(Qt::OtherFocusReason);
+  return state;
+}
+
+void EditorViews::sync_text_input() {
+  const auto& s = window_.state();
+  if (!s.text_editing) {
+    if (text_input_) {
+      canvas_->set_overlay(nullptr);
+      text_input_->deleteLater();
+      text_input_ = nullptr;
+    }
+    return;
+  }
+  if (!text_input_ || !s.in_progress) return;
+  const auto* t = s.in_progress->get_if<Annotation::Text>();
+  if (!t) return;
+  InlineTextStyle style;
+  style.text_color = css_color(t->fill, Qt::black);
+  style.font_family = t->font_family.value_or("sans");
+  style.font_size = t->font_size;
+  style.zoom = s.zoom;
+  style.x = t->x;
+  style.y = t->y;
+  if (t->background_color) style.background = css_color(*t->background_color, QColor(0, 0, 0, 191));
+  if (t->background_padding) {
+    style.padding_x = t->background_padding->x * s.zoom;
+    style.padding_y = t->background_padding->y * s.zoom;
+  }
+  style.radius = t->background_radius.value_or(0) * s.zoom;
+  text_input_->set_style(style);
+  canvas_->set_overlay(text_input_, QPointF(t->x * s.zoom, t->y * s.zoom));
+}
+
+bool EditorViews::text_input_dragging() const { return text_input_ && text_input_->state().dragging(); }
+
+void EditorViews::text_input_drag_to(QPointF window_point) {
+  if (!text_input_) return;
+  const QPointF local = text_input_->mapFrom(&window_, window_point.toPoint());
+  text_input_->state().drag_to(text_input_->index_at(local.x()));
+  text_input_->update();
+}
+
+void EditorViews::text_input_release() {
+  if (text_input_) text_input_->state().release();
+}
+
+QPoint EditorViews::scroll_offset() const {
+  if (!canvas_) return {};
+  return {canvas_->horizontalScrollBar()->value(), canvas_->verticalScrollBar()->value()};
+}
+
+void EditorViews::set_scroll_offset(QPoint offset) {
+  if (!canvas_) return;
+  canvas_->horizontalScrollBar()->setValue(offset.x());
+  canvas_->verticalScrollBar()->setValue(offset.y());
+}
+
+void EditorViews::rebuild_overlays() {
+  if (canvas_) canvas_->update();
+}
+
+void EditorViews::release_images() {
+  pushed_image_.reset();
+  ui_image_.reset();
+}
+
+}  // namespace marvokel::editor
