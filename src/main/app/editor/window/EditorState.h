@@ -19,6 +19,7 @@
 #include "app/editor/window/PersistedEditorState.h"
 #include "app/editor/window/WindowGeometry.h"
 #include "app/render/ColorF.h"
+#include "app/ui/confirmation/ReplyChannel.h"
 #include "app/video/project/WallpaperSettings.h"
 
 // Everything one screenshot editor window knows, as a plain value, so that
@@ -166,6 +167,7 @@ struct DeleteConfirmation {
   std::string title;
   std::string message;
   std::string confirm_label;
+  confirmation::ReplySender reply;  // the delete task waits on the other end
 };
 
 // The form that creates or edits a custom background.
