@@ -47,6 +47,8 @@ struct CanvasFixture : testing::Test {
 };
 
 TEST_F(CanvasFixture, PaintsTheImageCentredAtTheZoom) {
+  std::vector<QRectF> recorded;
+  canvas.set_bounds_recorder([&](QRectF bounds) { recorded.push_back(bounds); });
   canvas.set_state(state_with_image(100, 50, 2));
   const QImage shot = grab();
   ASSERT_EQ(shot.size(), QSize(400, 300));
@@ -62,6 +64,11 @@ TEST_F(CanvasFixture, PaintsTheImageCentredAtTheZoom) {
   ASSERT_TRUE(bounds.has_value());
   EXPECT_EQ(bounds->size(), QSizeF(200, 100));
   EXPECT_EQ(bounds->topLeft(), canvas.stage()->mapTo(canvas.window(), QPoint(100, 100)));
+  ASSERT_FALSE(recorded.empty());
+  EXPECT_EQ(recorded.back(), *bounds);
+  const auto reports = recorded.size();
+  grab();
+  EXPECT_EQ(recorded.size(), reports) << "unchanged bounds are not reported again";
 
   QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
   shot.save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/canvas.png"));

@@ -78,8 +78,8 @@ TEST(WindowPath, ArrowHeadBarbsSpreadBackFromTheTip) {
   paint_arrow_head(builder, 100, 0, 0, 16, Mapping{});  // shaft pointing right
   const QRectF bounds = builder.path.boundingRect();
   EXPECT_NEAR(bounds.right(), 100, 1e-4);
-  EXPECT_NEAR(bounds.left(), 100 - 16 * std::cos(0.5), 1e-3);
-  EXPECT_NEAR(bounds.height(), 2 * 16 * std::sin(0.5), 1e-3);
+  EXPECT_NEAR(bounds.left(), 100 - 16 * std::cos(M_PI / 6), 1e-3);
+  EXPECT_NEAR(bounds.height(), 16, 1e-3);
 }
 
 }  // namespace

@@ -118,7 +118,11 @@ void EditorCanvas::pointer(const std::function<void(const CanvasPointerEvent&)>&
 void EditorCanvas::paint_stage(QPainter& painter) {
   painter.fillRect(view_->rect(), colors_.stage);
   const QRectF box = image_box();
-  image_bounds_ = QRectF(view_->mapTo(view_->window(), box.topLeft()), box.size());
+  const QRectF bounds(view_->mapTo(view_->window(), box.topLeft()), box.size());
+  if (image_bounds_ != bounds) {
+    image_bounds_ = bounds;
+    if (bounds_recorder_) bounds_recorder_(bounds);
+  }
   paint_box_shadows(painter, box, 0, medium_shadow());
   paint_image_box(painter, box);
   paint_overlay_layer(painter, box);

@@ -60,6 +60,9 @@ class EditorCanvas : public QScrollArea {
   QWidget* overlay() const { return overlay_; }
 
   void set_pointer_handlers(CanvasPointerHandlers handlers) { pointer_ = std::move(handlers); }
+  // Called with the image box's window bounds whenever a paint finds them
+  // changed (the window keeps them to map pointer positions).
+  void set_bounds_recorder(std::function<void(QRectF)> recorder) { bounds_recorder_ = std::move(recorder); }
 
   // The widget the stage is painted on (the scroll area's content).
   QWidget* stage() const;
@@ -90,6 +93,7 @@ class EditorCanvas : public QScrollArea {
   QPointF overlay_offset_;
   std::optional<QRectF> image_bounds_;
   CanvasPointerHandlers pointer_;
+  std::function<void(QRectF)> bounds_recorder_;
 };
 
 }  // namespace marvokel::editor

@@ -67,11 +67,12 @@ bool paint_circle(PathBuilder& builder, double cx, double cy, double r, const Ma
 
 void paint_arrow_head(PathBuilder& builder, double tip_x, double tip_y, double angle, double head_length,
                       const Mapping& mapping) {
-  constexpr float kPi = 3.14159265f;
-  for (double spread : {-0.5, 0.5}) {
-    const double a = angle + double(kPi) + spread;
+  // The rasteriser's barbs: 30 degrees either side of the shaft.
+  constexpr double kBarbAngle = 0.5235987755982988;
+  for (double spread : {-kBarbAngle, kBarbAngle}) {
     move_to(builder, mapping.map(tip_x, tip_y));
-    line_to(builder, mapping.map(tip_x + std::cos(a) * head_length, tip_y + std::sin(a) * head_length));
+    line_to(builder, mapping.map(tip_x - std::cos(angle + spread) * head_length,
+                                 tip_y - std::sin(angle + spread) * head_length));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "app/editor/text_input/InlineTextInput.h"
 
+#include "app/editor/text_render/TextRender.h"
+
 #include <QClipboard>
 #include <QMimeData>
 #include <QFontMetricsF>
@@ -90,7 +92,8 @@ void InlineTextInput::set_style(const InlineTextStyle& style) {
 
 void InlineTextInput::relayout() {
   metrics_ = inline_text_metrics(style_.font_size, style_.zoom);
-  font_ = style_.font_family.isEmpty() ? QFont() : QFont(style_.font_family);
+  // The same font files the annotation is drawn with.
+  font_ = QFont(text_render::font_family_name(style_.font_family));
   font_.setPixelSize(std::max(1, int(std::lround(metrics_.font_size))));
   const QFontMetricsF fm(font_);
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/editor/text_input/InlineTextState.h"
@@ -20,7 +21,7 @@ struct InlineTextStyle {
   QColor text_color{0, 0, 0};
   QColor border_color{0, 120, 255};
   QColor selection_color{0, 120, 255, 80};
-  QString font_family;
+  std::string font_family;  // the annotation's family id: "sans", "serif", "mono", "comic"
   double font_size = 20;  // image pixels
   double zoom = 1;        // window points per image pixel
   double x = 0, y = 0;    // the annotation's position, image pixels
