@@ -1,6 +1,8 @@
 #include "app/editor/export/PrintRequest.h"
 
 #include "app/daemon/DaemonClient.h"
+#include "app/editor/export/PrintTask.h"
+#include "app/editor/export/SnapshotEncoding.h"
 #include "common/encoding/Base64.h"
 
 namespace marvokel::window {
@@ -17,6 +19,14 @@ std::expected<void, std::string> send_print(daemon::DaemonClient& client, std::s
   auto reply = client.request(kPrintModule, kPrintMethod, print_params(png));
   if (!reply) return std::unexpected(reply.error().text());
   return {};
+}
+
+std::expected<void, std::string> print_request(editor::ExportSnapshot snapshot,
+                                               std::shared_ptr<daemon::DaemonClient> client) {
+  auto png = exporting::encode_image(std::move(snapshot), false);
+  if (!png) return std::unexpected(png.error());
+  if (!client) return std::unexpected(std::string("Daemon is not running"));
+  return send_print(*client, *png);
 }
 
 }  // namespace marvokel::window

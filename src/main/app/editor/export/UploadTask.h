@@ -23,6 +23,11 @@ namespace marvokel::window {
 // How long the uploaded or failed status shows before it goes back to idle.
 inline constexpr std::chrono::milliseconds kUploadStatusDuration{2000};
 
+// The background part: the PNG, then the upload; the public URL or the
+// message of whatever failed. Blocking.
+upload::UploadResult upload_job(editor::ExportSnapshot snapshot, const config::CloudConfig& cloud,
+                                const std::string& file_name, const upload::UploadEnvironment& environment);
+
 // Encodes the PNG and uploads it in the background; then puts the URL on
 // the clipboard and shows "Image Uploaded", or shows "Upload failed". The
 // status shows the outcome for `status_duration` unless a newer upload

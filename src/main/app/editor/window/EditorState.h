@@ -196,7 +196,7 @@ struct EditorState {
   bool opaque = true;      // every alpha is 255
   std::vector<std::shared_ptr<const QImage>> retired_images;
   std::optional<BalanceMargins> balance_margins;
-  std::optional<render::ColorF> edge_color;  // kept only while balance is on
+  std::optional<canvas::ColorF> edge_color;  // kept only while balance is on
   AnnotationHistory history;
   project::WallpaperSettings wallpaper;
   std::vector<ImageLayer> layers;
@@ -210,7 +210,7 @@ struct EditorState {
   // ---- Interaction
   float zoom = 1;
   std::optional<QRectF> canvas_bounds;  // the canvas's last layout, window coordinates
-  std::optional<FitMemory> fit_memory;
+  std::optional<window::FitMemory> fit_memory;
   std::optional<Annotation> in_progress;
   bool drawing = false;
   QPointF drawing_start;
