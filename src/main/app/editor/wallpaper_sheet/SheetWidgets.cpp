@@ -32,7 +32,7 @@ primitives::KitButton* sheet_icon_button(const theme::ThemeProvider& provider, c
 void with_tooltip(QWidget* widget, const QString& text) { tooltip::appkit_hover_tooltip(widget, text); }
 
 QString tooltip_text(const QWidget* widget) {
-  const auto* hover = tooltip::hover_tooltip_of(widget);
+  const auto* hover = widget ? tooltip::hover_tooltip_of(widget) : nullptr;
   return hover ? hover->text() : QString();
 }
 
