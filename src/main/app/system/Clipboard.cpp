@@ -7,6 +7,16 @@
 
 namespace marvokel::clipboard {
 
+std::optional<QByteArray> read_image() {
+  auto* board = QGuiApplication::clipboard();
+  const QMimeData* data = board ? board->mimeData() : nullptr;
+  if (!data) return std::nullopt;
+  if (data->hasFormat("image/png")) return data->data("image/png");
+  for (const QString& format : data->formats())
+    if (format.startsWith("image/")) return data->data(format);
+  return std::nullopt;
+}
+
 void write_image(const QByteArray& encoded, std::string_view mime_type) {
   auto* board = QGuiApplication::clipboard();
   if (!board) return;

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include <QByteArray>
 
-// Writes to the desktop's clipboard. UI thread only; each call replaces the
-// clipboard's whole content.
+// Reads and writes the desktop's clipboard. UI thread only; each write
+// replaces the clipboard's whole content.
 namespace marvokel::clipboard {
+
+// The encoded bytes of the clipboard's image entry ("image/png" first, else
+// the first other "image/..." entry), or none when it holds no image.
+std::optional<QByteArray> read_image();
 
 // One image item of the given MIME type ("image/png").
 void write_image(const QByteArray& encoded, std::string_view mime_type);

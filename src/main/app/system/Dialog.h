@@ -41,4 +41,12 @@ QFuture<std::optional<std::filesystem::path>> choose_file(QWidget* window, const
 // future gives the chosen path, or none when cancelled. UI thread.
 QFuture<std::optional<std::filesystem::path>> choose_background_image(QWidget* window);
 
+// A save panel titled `title`, opening in `start_folder` with the file name
+// `default_name` filled in and one file filter, attached to `window` (may
+// be null). The future gives the chosen path, or none when cancelled. UI
+// thread.
+QFuture<std::optional<std::filesystem::path>> choose_save_path(QWidget* window, const QString& title,
+                                                               const std::filesystem::path& start_folder,
+                                                               const QString& default_name, const QString& filter);
+
 }  // namespace marvokel::dialog

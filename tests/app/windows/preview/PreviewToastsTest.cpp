@@ -42,8 +42,8 @@ TEST(PreviewToasts, FailedActionsSayWhatWentWrongAndTheCardStays) {
   EXPECT_FALSE(window->card(id)->transfer_busy);
   EXPECT_EQ(window->card(id)->phase, CardPhase::Live);
 
-  // Polish without a default preset does nothing; with one, composing onto
-  // it is not in this build.
+  // Polish without a default preset does nothing; with one, the capture is
+  // read and decoded first.
   window->press_control(id, "preview-polish");
   app.store().update([](config::SettingsConfig& s) {
     config::WallpaperPreset preset;
@@ -54,7 +54,7 @@ TEST(PreviewToasts, FailedActionsSayWhatWentWrongAndTheCardStays) {
   });
   window->press_control(id, "preview-polish");
   ASSERT_TRUE(toasts.wait_for(3));
-  EXPECT_EQ(toasts.at(2), Toast("Copy failed", "copying with a wallpaper preset is not available in this build"));
+  EXPECT_EQ(toasts.at(2), Toast("Copy failed", "could not decode the capture"));
   EXPECT_EQ(window->card(id)->phase, CardPhase::Live);
 }
 

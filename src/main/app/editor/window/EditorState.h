@@ -19,6 +19,7 @@
 #include "app/editor/window/PersistedEditorState.h"
 #include "app/editor/window/WindowGeometry.h"
 #include "app/render/ColorF.h"
+#include "app/ui/confirmation/ReplyChannel.h"
 #include "app/video/project/WallpaperSettings.h"
 
 // Everything one screenshot editor window knows, as a plain value, so that
@@ -166,6 +167,7 @@ struct DeleteConfirmation {
   std::string title;
   std::string message;
   std::string confirm_label;
+  confirmation::ReplySender reply;  // the delete task waits on the other end
 };
 
 // The form that creates or edits a custom background.
@@ -174,6 +176,11 @@ struct BackgroundForm {
   std::shared_ptr<const QImage> preview;
   std::string image_path;
   std::uint64_t token = 0;  // identity: a pick answers only the form it started from
+  std::optional<std::string> editing_id;  // none: a new background
+  bool image_type = false;
+  std::vector<std::string> colors{"#f97316", "#ec4899"};  // as typed or picked
+  std::optional<std::size_t> selected;                    // the colour whose palette is open
+  double angle = 135;
 };
 
 // -1 not requested, 0 loading, 1 loaded, 2 failed.
@@ -237,6 +244,7 @@ struct EditorState {
 
   // ---- Wallpaper sheet and background tasks
   std::string current_preset_id;
+  bool preset_form_open = false;  // the sheet's "Save Preset" form
   BackgroundForm background_form;
   bool background_pick_in_progress = false;
   bool wallpaper_tool_left = false;

@@ -8,6 +8,8 @@
 #include "app/config/ConfigDir.h"
 #include "app/config/SettingsHandle.h"
 #include "app/editor/window/OpenEditor.h"
+#include "app/config/SettingsStore.h"
+#include "app/editor/open/RenderForClipboard.h"
 #include "app/intents/IntentId.h"
 #include "app/state/AppContext.h"
 #include "app/system/Desktop.h"
@@ -40,8 +42,21 @@ HistoryServices history_services(state::AppContext& context) {
     return true;
   };
   services.open_recording = [](const std::filesystem::path& path) { notify_unavailable("video editor", path); };
-  services.polish = [](const std::filesystem::path&) -> std::expected<QByteArray, std::string> {
-    return std::unexpected(std::string("Polish is not available in this build"));
+  // Polish copies with the default preset at the scale of the display the
+  // window opens on.
+  const float scale = QGuiApplication::primaryScreen() ? float(QGuiApplication::primaryScreen()->devicePixelRatio()) : 1.0f;
+  services.polish = [store = services.settings, scale](const std::filesystem::path& path)
+      -> std::expected<QByteArray, std::string> {
+    std::optional<config::WallpaperPreset> preset;
+    if (store) {
+      const auto wallpaper = store->snapshot().wallpaper;
+      for (const auto& candidate : wallpaper.presets)
+        if (wallpaper.default_preset_id == candidate.id) preset = candidate;
+    }
+    if (!preset) return std::unexpected(std::string("Star a preset to enable Polish"));
+    auto png = open::render_capture_for_clipboard(path, preset, scale);
+    if (!png) return std::unexpected(png.error());
+    return QByteArray(reinterpret_cast<const char*>(png->data()), qsizetype(png->size()));
   };
   services.displays = [] {
     std::vector<QRect> areas;

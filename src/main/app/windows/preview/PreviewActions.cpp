@@ -10,6 +10,7 @@
 #include "app/config/ConfigDir.h"
 #include "app/config/SettingsStore.h"
 #include "app/cloud/upload/Upload.h"
+#include "app/editor/open/RenderForClipboard.h"
 #include "app/history_store/HistoryStore.h"
 #include "app/intents/ShellActions.h"
 #include "app/state/AppContext.h"
@@ -19,33 +20,31 @@
 #include "app/system/memory/IdleReclaim.h"
 #include "app/windows/preview/BackgroundJob.h"
 #include "app/windows/preview/CapturePreviewWindow.h"
-#include "app/windows/preview/ClipboardImage.h"
 
 namespace marvokel::preview {
 
 void CapturePreviewWindow::copy_image(std::uint64_t id, bool polish) {
+  std::optional<config::WallpaperPreset> preset;
   if (polish) {
+    // Polish copies with the default preset; without one it does nothing.
     const auto settings = state::handles(app_).settings;
     if (!settings) return;
     const auto wallpaper = settings->store()->snapshot().wallpaper;
-    const bool has_preset =
-        wallpaper.default_preset_id &&
-        std::any_of(wallpaper.presets.begin(), wallpaper.presets.end(),
-                    [&](const auto& preset) { return preset.id == *wallpaper.default_preset_id; });
-    if (!has_preset) return;
-    const PreviewCard* c = card(id);
-    if (!c || c->is_recording || !c->live() || c->busy()) return;
-    // Composing onto a wallpaper preset needs the export composition.
-    notification::notify("Copy failed", "copying with a wallpaper preset is not available in this build");
-    return;
+    if (!wallpaper.default_preset_id) return;
+    const auto found = std::find_if(wallpaper.presets.begin(), wallpaper.presets.end(),
+                                    [&](const auto& p) { return p.id == *wallpaper.default_preset_id; });
+    if (found == wallpaper.presets.end()) return;
+    preset = *found;
   }
   if (std::any_of(cards_.begin(), cards_.end(), [](const auto& c) { return c.copying; })) return;
   PreviewCard* c = find_card(id);
   if (!c || c->is_recording || !c->live() || c->busy()) return;
   c->copying = true;
   request_frame();
-  run_in_background([path = c->path] { return clipboard_png(path); },
-                    [id](const std::expected<QByteArray, std::string>& png) {
+  run_in_background([path = c->path, preset = std::move(preset), scale = float(devicePixelRatioF())] {
+                      return open::render_capture_for_clipboard(path, preset, scale);
+                    },
+                    [id](const open::ClipboardPng& png) {
                       // Reported from inside the window: nothing when it or the card is gone.
                       auto* window = find_open();
                       PreviewCard* done = window ? window->find_card(id) : nullptr;
@@ -57,7 +56,9 @@ void CapturePreviewWindow::copy_image(std::uint64_t id, bool polish) {
                         window->request_frame();
                         return;
                       }
-                      clipboard::write_image(*png, "image/png");
+                      clipboard::write_image(QByteArray(reinterpret_cast<const char*>(png->data()),
+                                                        qsizetype(png->size())),
+                                             "image/png");
                       memory::trim_malloc_heap();
                       window->dismiss_card(id, true);
                     });

@@ -1,0 +1,64 @@
+#include "app/editor/export/DeleteTask.h"
+
+#include <QTimer>
+
+#include <fmt/format.h>
+
+#include "app/config/ConfigDir.h"
+#include "app/config/SettingsHandle.h"
+#include "app/config/SettingsStore.h"
+#include "app/editor/export/DeleteOutcome.h"
+#include "app/editor/export/OutputJob.h"
+#include "app/editor/window/EditorWindow.h"
+#include "app/history_store/HistoryStore.h"
+#include "app/state/AppContext.h"
+#include "app/system/Notification.h"
+#include "app/ui/confirmation/ConfirmationView.h"
+
+namespace marvokel::editor {
+
+// The delete action: nothing without a source path or while the question is
+// already shown; otherwise asks and starts the delete task.
+void EditorWindow::delete_screenshot() {
+  if (state_.path.empty() || state_.delete_confirmation || !context_) return;
+  auto [sender, answer] = confirmation::make_reply_channel();
+  state_.delete_confirmation =
+      DeleteConfirmation{"Delete Screenshot", fmt::format("Delete {}?", state_.path), "Delete", sender};
+  render();
+  window::delete_task(state_.path, std::move(answer), this, *context_, state_.persistence->config_dir);
+}
+
+}  // namespace marvokel::editor
+
+namespace marvokel::window {
+
+void delete_task(std::filesystem::path path, confirmation::ReplyReceiver answer, QPointer<editor::EditorWindow> window,
+                 state::AppContext& context, std::filesystem::path config_dir) {
+  answer.on_reply(context.continuations.get(), [path = std::move(path), window, &context,
+                                                config_dir = std::move(config_dir)](bool confirmed) {
+    if (!window) return;
+    window->state().delete_confirmation.reset();
+    window->render();
+    if (!confirmed) return;
+    if (window->state().path != path.string()) return;  // the editor moved on to another file
+    run_output_job(
+        context.continuations.get(),
+        [config_dir, path] { return history_store::remove_path(config_dir, path, history_store::HistoryItemKind::Screenshot); },
+        [window, path, &context](history_store::HistoryDeleteOutcome outcome) {
+          const auto settings = state::handles(context).settings;
+          const bool show = settings && settings->store()->snapshot().general.show_deletion_notifications;
+          const auto follow = delete_follow_up(outcome, path, show);
+          if (follow.close_editor && window) window->close();
+          if (!follow.toast) return;
+          if (!follow.toast->after_update) {
+            notification::notify(follow.toast->title, follow.toast->body);
+            return;
+          }
+          QTimer::singleShot(0, context.continuations.get(), [toast = *follow.toast] {
+            notification::notify(toast.title, toast.body);
+          });
+        });
+  });
+}
+
+}  // namespace marvokel::window

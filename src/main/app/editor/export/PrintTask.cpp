@@ -1,0 +1,34 @@
+#include "app/editor/export/PrintTask.h"
+
+#include "app/editor/export/OutputJob.h"
+#include "app/editor/window/EditorWindow.h"
+#include "app/state/AppContext.h"
+#include "app/system/Notification.h"
+
+namespace marvokel::editor {
+
+// The print action. Printing goes through the daemon's print module, which
+// this platform has, so there is no "Printing unavailable" branch.
+void EditorWindow::print_screenshot() {
+  if (!context_) return;
+  commit_text_edit();
+  window::print_task(export_snapshot(), state::handles(*context_).daemon, *context_);
+}
+
+}  // namespace marvokel::editor
+
+namespace marvokel::window {
+
+void print_task(editor::ExportSnapshot snapshot, std::shared_ptr<daemon::DaemonClient> client,
+                state::AppContext& context) {
+  run_output_job(
+      context.continuations.get(),
+      [snapshot = std::move(snapshot), client = std::move(client)]() mutable {
+        return print_request(std::move(snapshot), std::move(client));
+      },
+      [](std::expected<void, std::string> printed) {
+        if (!printed) notification::notify("Printing failed", printed.error());
+      });
+}
+
+}  // namespace marvokel::window

@@ -1,0 +1,82 @@
+#include "app/editor/wallpaper_sheet/RenderSheet.h"
+
+#include <QHBoxLayout>
+
+#include "app/config/SettingsHandle.h"
+#include "app/config/SettingsStore.h"
+#include "app/editor/wallpaper_sheet/WallpaperSheet.h"
+#include "app/editor/window/EditorWindow.h"
+#include "app/state/AppContext.h"
+#include "app/theme/Theme.h"
+
+namespace marvokel::wallpaper_sheet {
+
+WallpaperSheetInputs sheet_inputs(const editor::EditorState& state, const config::WallpaperConfig& saved) {
+  WallpaperSheetInputs inputs;
+  inputs.wallpaper = state.wallpaper;
+  inputs.config = saved;
+  if (!state.current_preset_id.empty()) inputs.chosen_preset_id = state.current_preset_id;
+  inputs.preset_form_open = state.preset_form_open;
+  using editor::ThumbnailState;
+  switch (state.desktop_thumbnail_state) {
+    case ThumbnailState::Loaded:
+      inputs.desktop = DesktopLookup::Loaded;
+      if (state.desktop_thumbnail) inputs.desktop_image = *state.desktop_thumbnail;
+      break;
+    case ThumbnailState::Failed: inputs.desktop = DesktopLookup::Failed; break;
+    case ThumbnailState::NotRequested:
+    case ThumbnailState::Loading: inputs.desktop = DesktopLookup::Pending; break;
+  }
+  for (const auto& [url, thumbnail] : state.background_thumbnails) {
+    Thumbnail view;
+    view.state = thumbnail.state == ThumbnailState::Loaded   ? Thumbnail::State::Ready
+                 : thumbnail.state == ThumbnailState::Failed ? Thumbnail::State::Failed
+                                                             : Thumbnail::State::Loading;
+    if (thumbnail.image) view.image = *thumbnail.image;
+    inputs.thumbnails.emplace(url, std::move(view));
+  }
+  inputs.layers_attached = !state.layers.empty();
+  inputs.closing = state.outputs.sheet_closing;
+  if (state.background_form.open) {
+    const auto& form = state.background_form;
+    BackgroundFormView view;
+    view.editing_id = form.editing_id;
+    view.image_type = form.image_type;
+    view.colors = form.colors;
+    view.selected = form.selected;
+    view.angle = form.angle;
+    if (!form.image_path.empty()) view.image_url = form.image_path;
+    if (form.preview) view.preview = *form.preview;
+    inputs.background_form = std::move(view);
+  }
+  inputs.picker_busy = state.background_pick_in_progress;
+  return inputs;
+}
+
+void render_wallpaper_sheet(editor::EditorWindow& window, const SendMessage& send) {
+  QWidget* area = window.sheet_area();
+  if (!area) return;
+  auto* sheet = area->findChild<WallpaperSheet*>(QString(), Qt::FindDirectChildrenOnly);
+  const auto& state = window.state();
+  const bool shown = state.tool == editor::EditorTool::Wallpaper || state.outputs.sheet_closing;
+  if (!shown) {
+    if (sheet) sheet->deleteLater();
+    area->hide();
+    return;
+  }
+  state::AppContext* context = window.context();
+  if (!sheet) {
+    if (!context || !context->theme.provider()) return;
+    sheet = new WallpaperSheet(*context->theme.provider(), theme::current_palette(context->theme), send, area);
+    if (!area->layout()) new QHBoxLayout(area);
+    area->layout()->setContentsMargins(0, 0, 0, 0);
+    area->layout()->addWidget(sheet);
+  }
+  config::WallpaperConfig saved;
+  if (context)
+    if (const auto settings = state::handles(*context).settings) saved = settings->store()->snapshot().wallpaper;
+  area->show();
+  sheet->render(sheet_inputs(state, saved));
+}
+
+}  // namespace marvokel::wallpaper_sheet

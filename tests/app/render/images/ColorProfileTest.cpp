@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+#include <lcms2.h>
+#include <zlib.h>
+
+#include <cstring>
+
+#include "ImageFixtures.h"
+#include "app/render/images/ImageCodec.h"
+#include "support/TempTree.h"
+
+namespace marvokel::images {
+namespace {
+
+using test::TempTree;
+using namespace test::images;
+
+Bytes save_profile(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  Bytes bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+// RGB with sRGB primaries but linear light: mid grey 128 means far brighter
+// than sRGB 128, about 188.
+Bytes linear_rgb_profile() {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+  cmsToneCurve* curves[3] = {linear, linear, linear};
+  auto bytes = save_profile(cmsCreateRGBProfile(&white, &primaries, curves));
+  cmsFreeToneCurve(linear);
+  return bytes;
+}
+
+Bytes grey_profile() {
+  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+  auto bytes = save_profile(cmsCreateGrayProfile(cmsD50_xyY(), linear));
+  cmsFreeToneCurve(linear);
+  return bytes;
+}
+
+class ColorProfileTest : public ::testing::Test {
+ protected:
+  std::string file(const std::string& name) { return (tree / name).string(); }
+  TempTree tree;
+};
+
+TEST_F(ColorProfileTest, RgbProfilesConvertToSrgbWithAlphaAdded) {
+  write_bytes(tree / "linear.icc", linear_rgb_profile());
+  write_bytes(tree / "grey.ppm", ppm_bytes(4, 4, Bytes(48, 128)));
+  convert(file("grey.ppm") + " -profile " + file("linear.icc") + " -type TrueColor -quality 100 jpeg:" + file("a.jpg"));
+  auto jpeg = decode_image_file(file("a.jpg"));
+  ASSERT_TRUE(jpeg.has_value()) << jpeg.error().message;
+  ASSERT_EQ(jpeg->layout, PixelLayout::Rgba8);
+  EXPECT_NEAR(jpeg->bytes[0], 188, 3);
+  EXPECT_EQ(jpeg->bytes[3], 255);
+
+  convert(file("grey.ppm") + " -profile " + file("linear.icc") + " -type TrueColor -depth 16 png48:" + file("b.png"));
+  auto wide = decode_image_file(file("b.png"));
+  ASSERT_TRUE(wide.has_value()) << wide.error().message;
+  ASSERT_EQ(wide->layout, PixelLayout::Rgba16);
+  std::uint16_t px[4];
+  std::memcpy(px, wide->bytes.data(), sizeof px);
+  EXPECT_NEAR(px[0] / 257.0, 188, 3);
+  EXPECT_EQ(px[3], 65535);
+
+  // Even an sRGB profile runs the transform, so the alpha channel appears.
+  write_bytes(tree / "srgb.icc", save_profile(cmsCreate_sRGBProfile()));
+  convert(file("grey.ppm") + " -profile " + file("srgb.icc") + " -type TrueColor png24:" + file("c.png"));
+  auto srgb = decode_image_file(file("c.png"));
+  ASSERT_TRUE(srgb.has_value()) << srgb.error().message;
+  EXPECT_EQ(srgb->layout, PixelLayout::Rgba8);
+  EXPECT_NEAR(srgb->bytes[0], 128, 1);
+}
+
+TEST_F(ColorProfileTest, GreyImagesKeepTheirLayout) {
+  write_bytes(tree / "grey.icc", grey_profile());
+  const std::string pgm = "P5\n2 2\n255\n\x80\x80\x80\x80";
+  write_bytes(tree / "g.pgm", Bytes(pgm.begin(), pgm.end()));
+  convert(file("g.pgm") + " -profile " + file("grey.icc") + " -define png:color-type=0 png:" + file("g.png"));
+  const auto bytes = read_bytes(tree / "g.png");
+  const auto types = png_chunk_types(bytes);
+  ASSERT_NE(std::find(types.begin(), types.end(), "iCCP"), types.end()) << "the fixture lost its profile";
+  auto image = decode_image_file(file("g.png"));
+  ASSERT_TRUE(image.has_value()) << image.error().message;
+  EXPECT_EQ(image->layout, PixelLayout::Gray8);
+  EXPECT_EQ(image->bytes[0], 128);
+}
+
+// A PNG whose iCCP holds bytes that are no ICC profile decodes as if it had none.
+TEST_F(ColorProfileTest, UnparsableProfileIsIgnored) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  const auto add = [&png](const char* type, const Bytes& data) {
+    const auto chunk = png_chunk(type, data);
+    png.insert(png.end(), chunk.begin(), chunk.end());
+  };
+  const auto deflate = [](const Bytes& raw) {
+    uLongf size = compressBound(uLong(raw.size()));
+    Bytes out(size);
+    compress(out.data(), &size, raw.data(), uLong(raw.size()));
+    out.resize(size);
+    return out;
+  };
+  add("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0});
+  Bytes iccp = {'x', 0, 0};
+  const auto garbage = deflate(Bytes(200, 0x42));
+  iccp.insert(iccp.end(), garbage.begin(), garbage.end());
+  add("iCCP", iccp);
+  add("IDAT", deflate({0, 10, 20, 30}));
+  add("IEND", {});
+  write_bytes(tree / "bad-profile.png", png);
+  auto image = decode_image_file(file("bad-profile.png"));
+  ASSERT_TRUE(image.has_value()) << image.error().message;
+  EXPECT_EQ(image->layout, PixelLayout::Rgb8);
+  EXPECT_EQ(image->bytes, (Bytes{10, 20, 30}));
+}
+
+}  // namespace
+}  // namespace marvokel::images
