@@ -34,6 +34,7 @@
 #include "app/system/native/XcbHotKeys.h"
 #include "app/theme/Appearance.h"
 #include "app/theme/Fonts.h"
+#include "app/editor/export/ImageSources.h"
 #include "app/ui/tooltip/TooltipService.h"
 #include "app/ui/tooltip/WindowTooltips.h"
 #include "app/util/Resources.h"
@@ -189,6 +190,8 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   startup::sync_launch_at_login(current.general.start_on_login);
 
   bring_up_native_shell(context, current);
+  // Idle memory trims empty the decoded-image and backdrop caches.
+  context.idle_reclaim.hooks.clear_preview_caches = [] { window::clear_pixmap_caches(); };
   context.idle_reclaim.hooks.open_prewarmed_overlay = [&context] {
     capture::AreaOverlay::open_prewarmed_window(context);
   };
