@@ -37,6 +37,7 @@
 #include "app/system/native/XcbHotKeys.h"
 #include "app/theme/Appearance.h"
 #include "app/theme/Fonts.h"
+#include "app/editor/export/ImageSources.h"
 #include "app/ui/tooltip/TooltipService.h"
 #include "app/ui/tooltip/WindowTooltips.h"
 #include "app/update/UpdateFlow.h"
@@ -192,7 +193,11 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   startup::sync_launch_at_login(current.general.start_on_login);
 
   bring_up_native_shell(context, current);
-  context.idle_reclaim.hooks.clear_preview_caches = [] { preview_raster::reclaim_caches(); };
+  // Idle memory trims empty the preview raster's caches and the decoded-image and backdrop caches.
+  context.idle_reclaim.hooks.clear_preview_caches = [] {
+    preview_raster::reclaim_caches();
+    window::clear_pixmap_caches();
+  };
   context.idle_reclaim.hooks.open_prewarmed_overlay = [&context] {
     capture::AreaOverlay::open_prewarmed_window(context);
   };
