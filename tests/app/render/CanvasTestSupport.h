@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <cstdint>
 
 #include "app/render/RasterCanvas.h"
@@ -32,6 +33,18 @@ inline QImage pattern_image(int w, int h) {
     }
   }
   return img;
+}
+
+// Smallest rectangle holding every pixel whose alpha is above `threshold`;
+// empty when there is none.
+inline QRect ink_bounds(const QImage& img, std::uint8_t threshold = 0) {
+  QRect bounds;
+  for (int y = 0; y < img.height(); ++y) {
+    for (int x = 0; x < img.width(); ++x) {
+      if (alpha_at(img, x, y) > threshold) bounds |= QRect(x, y, 1, 1);
+    }
+  }
+  return bounds;
 }
 
 }  // namespace marvokel::canvas::test

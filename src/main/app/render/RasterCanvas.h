@@ -52,6 +52,9 @@ class RasterCanvas {
   QImage into_pixmap() &&;
 
   const QImage& pixmap() const { return pixmap_; }
+  // For work done on the pixels in place (grain, pixelation); callers keep
+  // the size and the premultiplied RGBA8 format.
+  QImage& pixels() { return pixmap_; }
   std::uint32_t width() const { return std::uint32_t(pixmap_.width()); }
   std::uint32_t height() const { return std::uint32_t(pixmap_.height()); }
 

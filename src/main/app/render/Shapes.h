@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QPainterPath>
+#include <optional>
+
+// Paths shared by the annotation drawing, the window frames and the hit test.
+namespace marvokel::render {
+
+// Clockwise from (x + r, y), each corner one cubic with control points
+// 0.44771522·r from the corner; the radius is limited to half the width and
+// height. None when width or height is not above 0.
+std::optional<QPainterPath> rounded_rect_path(float x, float y, float width, float height, float radius);
+
+// None when r is not above 0.
+std::optional<QPainterPath> circle_path(float cx, float cy, float r);
+
+}  // namespace marvokel::render
