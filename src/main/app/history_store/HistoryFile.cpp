@@ -62,6 +62,17 @@ std::expected<std::vector<HistoryItem>, std::string> read_items(const fs::path& 
   return items;
 }
 
+std::vector<HistoryItem> read_items_or_empty(const fs::path& config_dir) {
+  std::lock_guard lock(history_lock());
+  const auto file = history_file(config_dir);
+  auto items = read_items(file);
+  if (!items) {
+    fmt::print(stderr, "[history] failed to load {}: {}\n", file.string(), items.error());
+    return {};
+  }
+  return std::move(*items);
+}
+
 std::string serialize_items(const std::vector<HistoryItem>& items) {
   json::Json array = json::Json::array();
   for (const auto& item : items) array.push_back(item_to_json(item));

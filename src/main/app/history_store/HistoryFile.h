@@ -26,6 +26,11 @@ std::filesystem::path thumbnails_dir(const std::filesystem::path& config_dir);
 // is not a strictly valid index (see item_from_json) fails the whole read.
 std::expected<std::vector<HistoryItem>, std::string> read_items(const std::filesystem::path& path);
 
+// The index as readers that cannot act on an error see it: read under
+// history_lock(); an unreadable file prints "[history] failed to load {}: {}"
+// and gives no entries.
+std::vector<HistoryItem> read_items_or_empty(const std::filesystem::path& config_dir);
+
 // Writes the whole index pretty-printed through the safe in-place write,
 // creating missing folders first. A saved result may carry the warning of a
 // recovery copy that could not be removed (its path in `recovery_path`).

@@ -38,17 +38,6 @@ std::int64_t current_ms() {
       .count();
 }
 
-// The index as the window shows it; an unreadable one is an empty list.
-std::vector<HistoryItem> load_items(const std::filesystem::path& config_dir) {
-  std::lock_guard lock(history_store::history_lock());
-  const auto file = history_store::history_file(config_dir);
-  auto items = history_store::read_items(file);
-  if (!items) {
-    fmt::print(stderr, "[history] failed to load {}: {}\n", file.string(), items.error());
-    return {};
-  }
-  return std::move(*items);
-}
 
 QLabel* text_label(const QString& text, int pixels, QWidget* parent = nullptr) {
   auto* label = new QLabel(text, parent);
@@ -179,7 +168,7 @@ void HistoryWindow::notify(std::string_view title, std::string_view body) const 
 }
 
 void HistoryWindow::start_load() {
-  in_background([dir = services_.config_dir] { return load_items(dir); },
+  in_background([dir = services_.config_dir] { return history_store::read_items_or_empty(dir); },
                 [this](std::vector<HistoryItem> items) { loaded(std::move(items)); });
 }
 
