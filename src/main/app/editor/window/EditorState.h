@@ -194,7 +194,7 @@ struct EditorState {
   bool opaque = true;      // every alpha is 255
   std::vector<std::shared_ptr<const QImage>> retired_images;
   std::optional<BalanceMargins> balance_margins;
-  std::optional<render::ColorF> edge_color;  // kept only while balance is on
+  std::optional<canvas::ColorF> edge_color;  // kept only while balance is on
   AnnotationHistory history;
   project::WallpaperSettings wallpaper;
   std::vector<ImageLayer> layers;
@@ -208,7 +208,7 @@ struct EditorState {
   // ---- Interaction
   float zoom = 1;
   std::optional<QRectF> canvas_bounds;  // the canvas's last layout, window coordinates
-  std::optional<FitMemory> fit_memory;
+  std::optional<window::FitMemory> fit_memory;
   std::optional<Annotation> in_progress;
   bool drawing = false;
   QPointF drawing_start;
@@ -237,6 +237,7 @@ struct EditorState {
 
   // ---- Wallpaper sheet and background tasks
   std::string current_preset_id;
+  std::optional<std::string> preset_name;  // the preset-save form's name field, while open
   BackgroundForm background_form;
   bool background_pick_in_progress = false;
   bool wallpaper_tool_left = false;
