@@ -182,6 +182,8 @@ void TitleBar::render(const TitleBarInputs& inputs) {
     old->deleteLater();
   }
   cluster_->setWidget(content);
+  // The scroll area fills its widget with the window colour; the bar's own shows through.
+  content->setAutoFillBackground(false);
   cluster_->updateGeometry();
 }
 
