@@ -20,6 +20,7 @@
 #include "app/daemon/DaemonPath.h"
 #include "app/editor/preview_raster/PreviewCaches.h"
 #include "app/editor/window/OpenEditor.h"
+#include "app/editor/actions/KeyBindings.h"
 #include "app/intents/Intents.h"
 #include "app/main/CommandLine.h"
 #include "app/main/FollowAppearance.h"
@@ -187,7 +188,8 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   context.theme.init_provider();
   theme::install(context.theme, appearance, current.appearance.theme);
 
-  // Editor key bindings come here with the editor; the overlay handles Escape itself.
+  // The overlay handles Escape itself, so the editor's bindings are the keymap's only ones.
+  actions::bind_editor_keys(context);
   if (daemon_started) capture::prewarm_freeze_on_launch(context);
 
   startup::sync_launch_at_login(current.general.start_on_login);

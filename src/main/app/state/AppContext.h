@@ -21,6 +21,7 @@
 #include "app/state/UpdateState.h"
 #include "app/system/memory/IdleReclaim.h"
 #include "app/theme/Theme.h"
+#include "app/ui/keymap/Keymap.h"
 
 namespace marvokel::capture {
 class Coordinator;
@@ -56,6 +57,8 @@ struct AppContext {
   std::unique_ptr<QObject> window_closed;  // the launch's window-closed subscription (idle reclaim)
   std::unique_ptr<QObject> tooltip_window_closed;  // the second one: a closed window's protected tooltip
   std::unique_ptr<DockState> dock;       // from the first window that wants it
+  // The application keymap (editor key bindings), from the launch on.
+  std::unique_ptr<keymap::Keymap> keymap;
   std::unique_ptr<QWidget> keep_alive;  // the anchor window, once open
   // The context of main-thread continuations of background jobs: they are
   // dropped when the context goes. Declared last, so it goes first.

@@ -1,6 +1,7 @@
 #include "app/state/ApplySettings.h"
 
 #include "app/config/SettingsStore.h"
+#include "app/editor/actions/KeyBindings.h"
 #include "app/intents/IntentId.h"
 #include "app/state/AppContext.h"
 #include "app/state/RecordingPhase.h"
@@ -57,7 +58,8 @@ void change_setting(const SettingDescriptor& descriptor, bool value, config::Set
   apply_settings(context);
 
   // A changed preview corner closes the open capture preview once previews exist.
-  // Changed shortcuts rebuild the editor and overlay key bindings once those exist.
+  // The overlay handles its own Escape, so the editor's are the only keymap bindings.
+  if (before.shortcuts != window_copy.shortcuts) actions::rebind_keys(context);
   if (before.appearance.mode != window_copy.appearance.mode || before.appearance.theme != window_copy.appearance.theme) {
     const auto resolved = theme::system_is_dark(theme::parse_mode(window_copy.appearance.mode));
     theme::reinstall(context.theme, resolved, window_copy.appearance.theme);

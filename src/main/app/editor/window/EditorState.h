@@ -245,6 +245,7 @@ struct EditorState {
   // ---- Wallpaper sheet and background tasks
   std::string current_preset_id;
   bool preset_form_open = false;  // the sheet's "Save Preset" form
+  std::optional<std::string> preset_name;  // the preset-save form's name field, while open
   BackgroundForm background_form;
   bool background_pick_in_progress = false;
   bool wallpaper_tool_left = false;

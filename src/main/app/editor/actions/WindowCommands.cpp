@@ -1,0 +1,80 @@
+#include "app/editor/actions/Commands.h"
+
+#include "app/config/SettingsStore.h"
+#include "app/editor/actions/OptionChanges.h"
+#include "app/editor/actions/OutputCommands.h"
+#include "app/state/AppContext.h"
+#include "app/editor/window/EditorWindow.h"
+
+// The commands on an open window: its hooks and its action listeners.
+namespace marvokel::actions {
+
+using editor::AnnotationList;
+using editor::EditorState;
+using editor::EditorTool;
+
+CommandHooks window_hooks(editor::EditorWindow& window) {
+  CommandHooks h;
+  h.commit_text_edit = [&window] { window.commit_text_edit(); };
+  h.discard_text_edit = [&window] { window.discard_text_edit(); };
+  h.finish_interaction = [&window] { window.finish_interaction(); };
+  h.record_step = [&window](AnnotationList list) { window.record_step(std::move(list)); };
+  h.rebuild_overlays = [&window] { window.rebuild_overlays(); };
+  h.refresh_edge_color = [&window] { window.refresh_edge_color(); };
+  h.relayout_layers = [&window] { window.relayout_layers(); };
+  h.after_change = [&window] {
+    window.after_change();
+    window.render();
+  };
+  return h;
+}
+
+bool run_action(editor::EditorWindow& window, editor::EditorAction action) {
+  using editor::EditorAction;
+  EditorState& s = window.state();
+  const CommandHooks h = window_hooks(window);
+  if (auto tool = editor::action_tool(action)) {
+    select_tool(s, h, static_cast<EditorTool>(*tool));
+    return true;
+  }
+  switch (action) {
+    case EditorAction::Undo: undo(s, h); return true;
+    case EditorAction::Redo: redo(s, h); return true;
+    case EditorAction::CopyAnnotation:
+      if (!copy_annotations(s, h)) window.copy_screenshot();
+      return true;
+    case EditorAction::CutAnnotation: cut_annotations(s, h); return true;
+    case EditorAction::PasteAnnotation: paste_annotations(s, h); return true;
+    case EditorAction::DeleteAnnotation: delete_selection(s, h); return true;
+    case EditorAction::SelectAllAnnotations: select_all(s, h); return true;
+    case EditorAction::SaveScreenshot: window::save_dialog(window); return true;
+    case EditorAction::PrintScreenshot: window.print_screenshot(); return true;
+    case EditorAction::DeleteScreenshot: window.delete_screenshot(); return true;
+    case EditorAction::CloudUpload: window.upload_screenshot(); return true;
+    case EditorAction::ZoomIn: window.set_zoom(s.zoom + kZoomStep); window.render(); return true;
+    case EditorAction::ZoomOut: window.set_zoom(s.zoom - kZoomStep); window.render(); return true;
+    case EditorAction::ZoomReset: window.set_zoom(1.0f); window.render(); return true;
+    case EditorAction::ApplyCrop: apply_crop(s, h); return true;
+    case EditorAction::CancelCrop: cancel(s, h); return true;
+    case EditorAction::ToggleCaptureMode: toggle_capture_mode(s, h); return true;
+    default: return false;
+  }
+}
+
+SettingsAccess app_settings(state::AppContext& context) {
+  const auto handle = state::handles(context).settings;
+  if (!handle) {
+    // No settings loaded (tests of a bare window): changes stay in the editor.
+    return {[] { return config::SettingsConfig{}; }, [](const auto&) {}};
+  }
+  const auto store = handle->store();
+  return {[store] { return store->snapshot(); },
+          [store](const std::function<void(config::SettingsConfig&)>& change) { store->update(change); }};
+}
+
+void apply_option_change(editor::EditorWindow& window, const editor::StyleChange& change, state::AppContext& context) {
+  apply_option_change(window.state(), window_hooks(window), app_settings(context), change);
+  window.render();
+}
+
+}  // namespace marvokel::actions

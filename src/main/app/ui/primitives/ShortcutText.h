@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace marvokel::primitives {
+
+// "{label} ({shortcut})" when the shortcut label is not empty, else the
+// label alone: the tooltip text of a button with a shortcut.
+std::string label_with_shortcut(std::string_view label, std::string_view shortcut);
+
+}  // namespace marvokel::primitives
