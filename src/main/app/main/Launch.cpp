@@ -38,7 +38,9 @@
 #include "app/ui/tooltip/WindowTooltips.h"
 #include "app/util/Resources.h"
 #include "app/windows/keepalive/KeepAlive.h"
+#include "app/windows/onboarding/OnboardingWindow.h"
 #include "app/windows/pin/PinWindow.h"
+#include "app/windows/settings/SettingsWindow.h"
 
 namespace marvokel::app {
 namespace {
@@ -137,9 +139,10 @@ void install_shell_actions(state::AppContext& context) {
   actions.open_video_editor = [](const std::optional<std::filesystem::path>& path) {
     intents::log_unavailable(path ? fmt::format("the video editor (for {})", path->string()) : "the video editor");
   };
-  actions.open_settings = [](settings_page::SettingsPage page) {
-    intents::log_unavailable(fmt::format("the settings window (page {})", settings_page::page_id(page)));
+  actions.open_settings = [&context](settings_page::SettingsPage page) {
+    settings::SettingsWindow::open(context, page);
   };
+  actions.rebind_editor_keys = [] { intents::log_unavailable("the screenshot editor's key bindings"); };
   actions.open_image_path = [](const std::filesystem::path& path, bool) {
     intents::log_unavailable(fmt::format("the screenshot editor (for {})", path.string()));
   };
@@ -198,7 +201,7 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   main::dispatch_app_events(context);
   open_keep_alive(context);
 
-  // Onboarding opens here once its window exists.
+  onboarding::OnboardingWindow::open_if_needed(context);
 
   if (main::act_on_command_line(context, arguments) == main::AfterCommandLine::ReclaimMemory)
     memory::schedule_idle_reclaim(context);

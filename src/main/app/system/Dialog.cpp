@@ -70,17 +70,15 @@ QFuture<std::optional<std::filesystem::path>> choose_background_image(QWidget* w
   return choose_file(window, QString::fromLatin1(kBackgroundImageTitle), background_image_filter());
 }
 
-QFuture<std::optional<std::filesystem::path>> choose_file(QWidget* window, const QString& title,
-                                                          const QString& filter) {
+namespace {
+
+// Shows `panel` window-modally; the future completes with its choice.
+QFuture<std::optional<std::filesystem::path>> run_panel(QFileDialog* panel) {
   using Choice = std::optional<std::filesystem::path>;
   auto promise = std::make_shared<QPromise<Choice>>();
   promise->start();
   QFuture<Choice> future = promise->future();
-  auto* panel = new QFileDialog(window, title);
   panel->setAttribute(Qt::WA_DeleteOnClose);
-  panel->setFileMode(QFileDialog::ExistingFile);
-  panel->setAcceptMode(QFileDialog::AcceptOpen);
-  panel->setNameFilter(filter);
   QObject::connect(panel, &QDialog::finished, panel, [panel, promise](int result) {
     Choice choice;
     QStringList chosen = panel->selectedFiles();
@@ -99,6 +97,26 @@ QFuture<std::optional<std::filesystem::path>> choose_file(QWidget* window, const
   });
   panel->open();
   return future;
+}
+
+}  // namespace
+
+QFuture<std::optional<std::filesystem::path>> choose_file(QWidget* window, const QString& title,
+                                                          const QString& filter) {
+  auto* panel = new QFileDialog(window, title);
+  panel->setFileMode(QFileDialog::ExistingFile);
+  panel->setAcceptMode(QFileDialog::AcceptOpen);
+  panel->setNameFilter(filter);
+  return run_panel(panel);
+}
+
+QFuture<std::optional<std::filesystem::path>> choose_folder(QWidget* window, const QString& title) {
+  auto* panel = new QFileDialog(window, title);
+  panel->setObjectName("folder-chooser");
+  panel->setFileMode(QFileDialog::Directory);
+  panel->setAcceptMode(QFileDialog::AcceptOpen);
+  panel->setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  return run_panel(panel);
 }
 
 }  // namespace marvokel::dialog
