@@ -171,7 +171,16 @@ OnboardingWindow::OnboardingWindow(state::AppContext& context) : QWidget(nullptr
   render();
 }
 
+void OnboardingWindow::request_render() {
+  if (render_pending_) return;
+  render_pending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (render_pending_) render();
+  });
+}
+
 void OnboardingWindow::render() {
+  render_pending_ = false;
   auto* content = new QWidget;
   auto* layout = new QVBoxLayout(content);
   layout->setContentsMargins(32, 8, 32, 24);
@@ -390,7 +399,7 @@ QWidget* OnboardingWindow::build_footer() {
 void OnboardingWindow::previous_step() {
   if (step_ <= 0) return;
   --step_;
-  render();
+  request_render();
 }
 
 void OnboardingWindow::next_step() {
@@ -403,7 +412,7 @@ void OnboardingWindow::next_step() {
     connect(refresh_timer_, &QTimer::timeout, this, [this] { refresh_permissions(); });
     refresh_timer_->start(refresh_interval_);
   }
-  render();
+  request_render();
 }
 
 void OnboardingWindow::refresh_permissions() {
@@ -412,7 +421,7 @@ void OnboardingWindow::refresh_permissions() {
     refresh_timer_ = nullptr;
     return;
   }
-  render();
+  request_render();
 }
 
 void OnboardingWindow::change(const std::function<void(config::SettingsConfig&)>& edit) {
@@ -436,14 +445,14 @@ void OnboardingWindow::skip() { end(false); }
 void OnboardingWindow::start_recording(std::string_view row_id) {
   recording_ = std::string(row_id);
   setFocus(Qt::OtherFocusReason);
-  render();
+  request_render();
 }
 
 bool OnboardingWindow::handle_shortcut_key(const hotkeys::Keystroke& keystroke) {
   if (!recording_) return false;
   if (keystroke.key == "escape") {
     recording_.reset();
-    render();
+    request_render();
   } else if (keystroke.key == "backspace") {
     set_recorded_shortcut(*recording_, {});
   } else if (auto accelerator = hotkeys::format_shortcut(keystroke, false)) {
@@ -460,7 +469,7 @@ void OnboardingWindow::set_recorded_shortcut(std::string_view row_id, const std:
     field = accelerator;
   });
   recording_.reset();
-  render();
+  request_render();
 }
 
 void OnboardingWindow::keyPressEvent(QKeyEvent* event) {

@@ -59,6 +59,9 @@ class OnboardingWindow : public QWidget {
 
   // Builds the window again for the current step.
   void render();
+  // A render at the next turn of the event loop: the actions run inside
+  // clicks of buttons the render replaces.
+  void request_render();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -77,6 +80,7 @@ class OnboardingWindow : public QWidget {
   QScrollArea* body_ = nullptr;
   QTimer* refresh_timer_ = nullptr;
   std::chrono::milliseconds refresh_interval_ = kPermissionRefresh;
+  bool render_pending_ = false;
 };
 
 }  // namespace marvokel::onboarding
