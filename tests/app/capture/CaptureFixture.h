@@ -25,6 +25,7 @@
 #include "app/main/Launch.h"
 #include "app/windows/preview/CapturePreviewWindow.h"
 #include "app/state/AppContext.h"
+#include "app/state/Permissions.h"
 #include "support/FakeDaemon.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
@@ -79,6 +80,8 @@ struct CaptureFixture {
     timings.max_restart_attempts = 0;
     client = app::create_daemon_client(settings, context.desktop_icons, marvokel::test::FakeDaemon::program(), timings);
     context.app_state = state::AppState{client, settings};
+    // Without a display there is no X server to ask: the permissions are granted here.
+    context.permissions = std::make_unique<state::DesktopPermissions>([] { return true; }, [] { return true; });
     CoordinatorPorts ports;
     ports.notify = [r = recorded](const std::string& title, const std::string& body) {
       std::lock_guard lock(r->mutex);

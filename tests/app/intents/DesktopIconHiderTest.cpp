@@ -35,6 +35,7 @@ class UntrustedPermissions final : public state::Permissions {
  public:
   bool accessibility_trusted() const override { return false; }
   void prompt_for_accessibility() override {}
+  bool screen_capture_allowed() const override { return true; }
 };
 
 struct HiderFixture {

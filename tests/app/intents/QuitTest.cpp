@@ -103,10 +103,10 @@ TEST(Quit, IntentsWhosePartIsMissingSaySoAndDoNotQuit) {
   QuitFixture f;
   test::StderrCapture capture;
   run_intent(f.context, IntentCode::RecordScreen, std::nullopt);
-  run_intent(f.context, IntentCode::OpenSettings, std::nullopt);
+  run_intent(f.context, IntentCode::RecordWindow, std::nullopt);
   EXPECT_EQ(capture.text(),
             "[intents] record-screen is not available in this build\n"
-            "[intents] open-settings is not available in this build\n");
+            "[intents] record-window is not available in this build\n");
   EXPECT_TRUE(f.context.app_state->daemon->is_running());
   EXPECT_TRUE(f.recorder.calls.empty());
 }

@@ -37,6 +37,7 @@ class UntrustedPermissions : public Permissions {
   int prompts = 0;
   bool accessibility_trusted() const override { return false; }
   void prompt_for_accessibility() override { ++prompts; }
+  bool screen_capture_allowed() const override { return true; }
 };
 
 // An application context with settings loaded from a private folder (the

@@ -17,6 +17,7 @@
 #include "app/ui/confirmation/TrayHidePrompt.h"
 #include "app/windows/history/HistoryOpener.h"
 #include "app/windows/registry/WindowRegistry.h"
+#include "app/windows/settings/SettingsWindow.h"
 
 namespace marvokel::intents {
 namespace {
@@ -70,6 +71,8 @@ void run_intent(state::AppContext& context, IntentCode code, std::optional<Ancho
     case IntentCode::HideTrayIcon: confirmation::open_tray_hide_prompt(context); return;
     case IntentCode::ToggleDesktopIcons: return toggle_desktop_icons(context);
     case IntentCode::OpenIssues: return desktop::open_url(MARVOKEL_ISSUES_URL);
+    case IntentCode::OpenSettings: return settings::SettingsWindow::open(context, settings_page::SettingsPage::General);
+    case IntentCode::OpenAbout: return settings::SettingsWindow::open(context, settings_page::SettingsPage::About);
     case IntentCode::History: return history_window::open_history(context, anchor);
     case IntentCode::ScrollCapture: return scroll::begin_scroll_capture(context);
     case IntentCode::Pin:

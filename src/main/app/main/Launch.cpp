@@ -44,7 +44,9 @@
 #include "app/update/UpdateFlow.h"
 #include "app/util/Resources.h"
 #include "app/windows/keepalive/KeepAlive.h"
+#include "app/windows/onboarding/OnboardingWindow.h"
 #include "app/windows/pin/PinWindow.h"
+#include "app/windows/settings/SettingsWindow.h"
 #include "common/os/Executable.h"
 
 namespace marvokel::app {
@@ -144,9 +146,10 @@ void install_shell_actions(state::AppContext& context) {
   actions.open_video_editor = [](const std::optional<std::filesystem::path>& path) {
     intents::log_unavailable(path ? fmt::format("the video editor (for {})", path->string()) : "the video editor");
   };
-  actions.open_settings = [](settings_page::SettingsPage page) {
-    intents::log_unavailable(fmt::format("the settings window (page {})", settings_page::page_id(page)));
+  actions.open_settings = [&context](settings_page::SettingsPage page) {
+    settings::SettingsWindow::open(context, page);
   };
+  actions.rebind_editor_keys = [&context] { actions::rebind_keys(context); };
   actions.open_image_path = [&context](const std::filesystem::path& path, bool) { editor::open_image_path(context, path); };
   actions.open_pin = [&context](const std::filesystem::path& path) { pin::PinWindow::open_for_path(context, path); };
   actions.set_prerecording_escape = [&context](bool on) { hotkeys::set_prerecording_escape(context, on); };
@@ -210,7 +213,7 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   main::dispatch_app_events(context);
   open_keep_alive(context);
 
-  // Onboarding opens here once its window exists.
+  onboarding::OnboardingWindow::open_if_needed(context);
 
   if (main::act_on_command_line(context, arguments) == main::AfterCommandLine::ReclaimMemory)
     memory::schedule_idle_reclaim(context);

@@ -72,7 +72,7 @@ QFuture<std::optional<std::filesystem::path>> choose_background_image(QWidget* w
 
 namespace {
 
-// Shows `panel` and completes the future with its one chosen file, or none.
+// Shows `panel` window-modally; the future completes with its choice.
 QFuture<std::optional<std::filesystem::path>> run_panel(QFileDialog* panel) {
   using Choice = std::optional<std::filesystem::path>;
   auto promise = std::make_shared<QPromise<Choice>>();
@@ -118,6 +118,15 @@ QFuture<std::optional<std::filesystem::path>> choose_save_path(QWidget* window, 
   panel->setAcceptMode(QFileDialog::AcceptSave);
   panel->setNameFilter(filter);
   panel->selectFile(default_name);
+  return run_panel(panel);
+}
+
+QFuture<std::optional<std::filesystem::path>> choose_folder(QWidget* window, const QString& title) {
+  auto* panel = new QFileDialog(window, title);
+  panel->setObjectName("folder-chooser");
+  panel->setFileMode(QFileDialog::Directory);
+  panel->setAcceptMode(QFileDialog::AcceptOpen);
+  panel->setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   return run_panel(panel);
 }
 

@@ -37,6 +37,11 @@ QString background_image_filter();
 QFuture<std::optional<std::filesystem::path>> choose_file(QWidget* window, const QString& title,
                                                           const QString& filter);
 
+// A panel for one existing folder, titled `title`, attached to `window` (may
+// be null); Qt's own panel, so that it looks and behaves the same on every
+// desktop. The future gives the folder, or none when cancelled. UI thread.
+QFuture<std::optional<std::filesystem::path>> choose_folder(QWidget* window, const QString& title);
+
 // An open panel for one image file, attached to `window` (may be null). The
 // future gives the chosen path, or none when cancelled. UI thread.
 QFuture<std::optional<std::filesystem::path>> choose_background_image(QWidget* window);

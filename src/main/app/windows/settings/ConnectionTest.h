@@ -1,0 +1,20 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "app/config/CloudConfig.h"
+
+// The Cloud page's connection test: reaches the configured provider without
+// uploading anything.
+namespace marvokel::settings {
+
+inline constexpr std::chrono::milliseconds kConnectionTestTimeout{15'000};
+
+// S3 ("s3" exactly): a signed HEAD on the bucket, which must answer 2xx.
+// Any other provider: a HEAD on the REST upload URL, which must answer at
+// all. Nothing on success, else an English message. Blocking.
+std::optional<std::string> test_cloud_connection(const config::CloudConfig& cloud);
+
+}  // namespace marvokel::settings

@@ -1,0 +1,129 @@
+// The Cloud page's connection test against a local HTTP server: a signed
+// HEAD on an S3 bucket, a plain HEAD on a REST endpoint, and the row that
+// shows the outcome for a while.
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include "app/windows/settings/ConnectionTest.h"
+#include "app/windows/settings/SettingsWindow.h"
+#include "support/HttpRecorder.h"
+#include "SettingsFixture.h"
+
+namespace marvokel::settings {
+namespace {
+
+using test::HttpRecorder;
+
+config::CloudConfig s3_cloud(const std::string& endpoint) {
+  config::CloudConfig cloud;
+  cloud.active_provider = "s3";
+  cloud.s3 = {endpoint, " auto ", "shots", " AKIDTEST ", "secret-key", "", ""};
+  return cloud;
+}
+
+TEST(CloudConnectionTest, S3SendsASignedHeadOnTheBucketWithoutScheme) {
+  test::DirectLocalRequests direct;
+  HttpRecorder server({.status = 200, .s3_secret = "secret-key"});
+  const auto result = test_cloud_connection(s3_cloud(server.base_url() + "/"));
+  EXPECT_EQ(result, std::nullopt);
+  const auto request = server.next_request();
+  EXPECT_EQ(request.at("method"), "HEAD");
+  EXPECT_EQ(request.at("path"), "/shots");
+  EXPECT_TRUE(request.at("sigv4").at("valid").get<bool>()) << request.dump();
+  EXPECT_EQ(HttpRecorder::header(request, "host"), server.host());
+}
+
+TEST(CloudConnectionTest, RefusalsAndMissingFieldsGiveTheirMessages) {
+  test::DirectLocalRequests direct;
+  HttpRecorder refusing({.status = 403});
+  EXPECT_EQ(test_cloud_connection(s3_cloud(refusing.base_url())), "bucket check failed: 403");
+
+  auto blank_bucket = s3_cloud(refusing.base_url());
+  blank_bucket.s3.bucket = "   ";
+  EXPECT_EQ(test_cloud_connection(blank_bucket), "the S3 bucket is not configured");
+
+  const auto unreachable = test_cloud_connection(s3_cloud("http://127.0.0.1:1"));
+  ASSERT_TRUE(unreachable);
+  EXPECT_TRUE(unreachable->starts_with("bucket check failed: ")) << *unreachable;
+  EXPECT_GT(unreachable->size(), std::string("bucket check failed: ").size());
+}
+
+TEST(CloudConnectionTest, RestOnlyNeedsAnAnswerAndChecksItsFieldsFirst) {
+  test::DirectLocalRequests direct;
+  HttpRecorder server({.status = 404});
+  config::CloudConfig cloud;
+  cloud.active_provider = "";  // any text but "s3" takes the REST road
+  cloud.rest.url = server.base_url() + "/upload";
+  cloud.rest.response_is_plain_text = true;
+  cloud.rest.headers = {{"Authorization", "Bearer x"}};
+  EXPECT_EQ(test_cloud_connection(cloud), std::nullopt);
+  const auto request = server.next_request();
+  EXPECT_EQ(request.at("method"), "HEAD");
+  EXPECT_EQ(request.at("path"), "/upload");
+  EXPECT_EQ(HttpRecorder::header(request, "authorization"), std::nullopt);
+
+  auto no_path = cloud;
+  no_path.rest.response_is_plain_text = false;
+  no_path.rest.response_url_path = "  ";
+  EXPECT_EQ(test_cloud_connection(no_path), "the response URL path is not configured");
+  auto no_url = cloud;
+  no_url.rest.url = " ";
+  EXPECT_EQ(test_cloud_connection(no_url), "the upload URL is not configured");
+  auto unreachable = cloud;
+  unreachable.rest.url = "http://127.0.0.1:1/upload";
+  const auto failure = test_cloud_connection(unreachable);
+  ASSERT_TRUE(failure);
+  EXPECT_TRUE(failure->starts_with("could not reach the endpoint: ")) << *failure;
+}
+
+TEST(ConnectionTestRow, ShowsTheOutcomeThenReturnsToIdle) {
+  test::SettingsFixture f;
+  f.store().update([](config::SettingsConfig& s) {
+    s.cloud.active_provider = "s3";
+    s.cloud.s3 = {"e", "", "b", "id", "", "", ""};  // no secret key
+  });
+  SettingsWindow::open(f.context, SettingsPage::Cloud);
+  auto* window = SettingsWindow::find_open();
+  ASSERT_NE(window, nullptr);
+  window->render();
+  auto* button = test::SettingsFixture::find<QAbstractButton>(window, "cloud.testConnection-test");
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_NE(test::SettingsFixture::find(window, "cloud-test-hint"), nullptr);
+
+  f.store().update([](config::SettingsConfig& s) { s.cloud.s3.secret_access_key = "k"; });
+  window->render();
+  button = test::SettingsFixture::find<QAbstractButton>(window, "cloud.testConnection-test");
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_EQ(test::SettingsFixture::find(window, "cloud-test-hint"), nullptr);
+
+  std::optional<config::CloudConfig> checked;
+  int calls = 0;
+  window->set_connection_check([&](const config::CloudConfig& cloud) -> std::optional<std::string> {
+    checked = cloud;
+    ++calls;
+    if (calls == 1) return "bucket check failed: 403";
+    return std::nullopt;
+  });
+  // Shown long enough for a loaded machine to look at it.
+  window->set_test_result_shown(std::chrono::minutes(10));
+  button->click();
+  EXPECT_EQ(window->test_state(), 1);
+  window->render();
+  EXPECT_FALSE(test::SettingsFixture::find<QAbstractButton>(window, "cloud.testConnection-test")->isEnabled());
+  ASSERT_TRUE(test::run_until([&] { return window->test_state() == 3; }));
+  window->render();
+  EXPECT_EQ(test::SettingsFixture::find<QLabel>(window, "cloud-test-message")->text(), "bucket check failed: 403");
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(checked->s3.secret_access_key, "k");
+
+  // A success, then back to idle once its time is up.
+  window->set_test_result_shown(std::chrono::milliseconds(20));
+  window->start_connection_test();
+  ASSERT_TRUE(test::run_until([&] { return calls == 2 && window->test_state() == 0; }));
+  EXPECT_EQ(window->test_error(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace marvokel::settings

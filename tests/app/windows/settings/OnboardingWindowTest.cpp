@@ -1,0 +1,171 @@
+// The onboarding window: it opens on first launch only, walks its steps,
+// records the three capture shortcuts and stores how it ended. A picture
+// goes to build/artifacts/onboarding.png.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/windows/onboarding/OnboardingWindow.h"
+#include "app/windows/registry/WindowRegistry.h"
+#include "SettingsFixture.h"
+
+namespace marvokel::onboarding {
+namespace {
+
+using test::SettingsFixture;
+
+// Lets the queued render run.
+void rendered(OnboardingWindow& window) {
+  SettingsFixture::settle();
+  window.render();
+}
+
+OnboardingWindow* open_window() {
+  auto handle = registry::window_handle(registry::WindowKind::Onboarding);
+  return handle ? handle->view<OnboardingWindow>() : nullptr;
+}
+
+TEST(Onboarding, OpensOnFirstLaunchOnlyAndStoresHowItEnded) {
+  for (const bool finish : {false, true}) {
+    SettingsFixture f;
+    f.permissions->accessibility = true;
+    ASSERT_TRUE(OnboardingWindow::open_if_needed(f.context));
+    auto* window = open_window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(500, 650));
+    // A second launch step while it is open opens nothing more.
+    EXPECT_FALSE(OnboardingWindow::open_if_needed(f.context));
+
+    if (finish) {
+      for (int i = 0; i < kLastStep; ++i) {
+        SettingsFixture::click(window, "onboarding-next");
+        rendered(*window);
+      }
+      SettingsFixture::click(window, "onboarding-continue");
+    } else {
+      SettingsFixture::click(window, "onboarding-skip");
+    }
+    SettingsFixture::settle();
+    EXPECT_FALSE(registry::is_open(registry::WindowKind::Onboarding));
+    EXPECT_EQ(f.settings().onboarding.completed, finish);
+    EXPECT_EQ(f.settings().onboarding.skipped, !finish);
+    // Saved by the settings writer.
+    EXPECT_TRUE(test::run_until([&] {
+      std::ifstream in(f.config_file());
+      const auto file = json::Json::parse(in, nullptr, false);
+      return !file.is_discarded() && file.contains("onboarding") &&
+             file["onboarding"].value("completed", !finish) == finish &&
+             file["onboarding"].value("skipped", finish) == !finish;
+    }));
+    EXPECT_FALSE(OnboardingWindow::open_if_needed(f.context));
+  }
+}
+
+TEST(Onboarding, ClosingItStoresNothingSoItOpensAgain) {
+  SettingsFixture f;
+  ASSERT_TRUE(OnboardingWindow::open_if_needed(f.context));
+  open_window()->close();
+  SettingsFixture::settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(f.settings().onboarding, config::OnboardingConfig{});
+  EXPECT_TRUE(OnboardingWindow::open_if_needed(f.context));
+  EXPECT_EQ(open_window()->step(), 0);
+}
+
+TEST(Onboarding, StepsMoveOneAtATimeWithTheRightButtons) {
+  SettingsFixture f;
+  OnboardingWindow window(f.context);
+  EXPECT_EQ(SettingsFixture::find(&window, "onboarding-back"), nullptr);
+  EXPECT_NE(SettingsFixture::find(&window, "onboarding-dot-0-current"), nullptr);
+  window.previous_step();
+  EXPECT_EQ(window.step(), 0);
+  SettingsFixture::click(&window, "onboarding-next");
+  rendered(window);
+  SettingsFixture::click(&window, "onboarding-next");
+  rendered(window);
+  EXPECT_EQ(window.step(), 2);
+  EXPECT_NE(SettingsFixture::find(&window, "onboarding-dot-0-past"), nullptr);
+  EXPECT_NE(SettingsFixture::find(&window, "onboarding-dot-3-upcoming"), nullptr);
+  SettingsFixture::click(&window, "onboarding-back");
+  rendered(window);
+  EXPECT_EQ(window.step(), 1);
+  EXPECT_NE(SettingsFixture::find(&window, "onboarding-open-keyboard-settings"), nullptr);
+  window.next_step();
+  window.next_step();
+  rendered(window);
+  EXPECT_EQ(window.step(), kLastStep);
+  EXPECT_EQ(SettingsFixture::find(&window, "onboarding-next"), nullptr);
+  EXPECT_NE(SettingsFixture::find(&window, "onboarding-continue"), nullptr);
+  window.next_step();
+  EXPECT_EQ(window.step(), kLastStep);
+}
+
+TEST(Onboarding, PermissionStepFollowsThePermissionsWithoutUserAction) {
+  SettingsFixture f;
+  f.permissions->accessibility = false;
+  OnboardingWindow window(f.context);
+  window.set_permission_refresh_interval(std::chrono::milliseconds(20));
+  for (int i = 0; i < kLastStep; ++i) window.next_step();
+  rendered(window);
+  EXPECT_TRUE(window.permission_refresh());
+  auto* done = SettingsFixture::find<QAbstractButton>(&window, "onboarding-continue");
+  EXPECT_FALSE(done->isEnabled());
+  EXPECT_NE(SettingsFixture::find(&window, "onboarding-accessibility"), nullptr);  // "Open System Preferences"
+  EXPECT_EQ(SettingsFixture::find(&window, "onboarding-screen-recording"), nullptr);
+
+  f.permissions->accessibility = true;
+  ASSERT_TRUE(test::run_until(
+      [&] { return SettingsFixture::find<QAbstractButton>(&window, "onboarding-continue")->isEnabled(); }));
+  EXPECT_EQ(SettingsFixture::find(&window, "onboarding-accessibility"), nullptr);
+
+  // Back ends the refresh; forward again starts a new one.
+  window.previous_step();
+  ASSERT_TRUE(test::run_until([&] { return !window.permission_refresh(); }));
+  window.next_step();
+  EXPECT_TRUE(window.permission_refresh());
+}
+
+TEST(Onboarding, RecordsTheThreeCaptureShortcuts) {
+  SettingsFixture f;
+  OnboardingWindow window(f.context);
+  window.next_step();
+  window.next_step();
+  rendered(window);
+  const std::string area_before = f.settings().shortcuts.screenshot.area;
+
+  SettingsFixture::click(&window, "onboarding-shortcut-window-shortcut");
+  EXPECT_EQ(window.recording(), "onboarding-shortcut-window");
+  SettingsFixture::press(&window, Qt::Key_A, Qt::NoModifier, "a");  // no modifier: ignored
+  EXPECT_EQ(window.recording(), "onboarding-shortcut-window");
+  SettingsFixture::press(&window, Qt::Key_Delete, Qt::ControlModifier);  // Delete is a key like any other
+  EXPECT_EQ(f.settings().shortcuts.screenshot.window, "Control+Delete");
+  EXPECT_FALSE(window.recording());
+
+  window.start_recording("onboarding-shortcut-screen");
+  SettingsFixture::press(&window, Qt::Key_6, Qt::ControlModifier | Qt::ShiftModifier, "^");
+  EXPECT_EQ(f.settings().shortcuts.screenshot.screen, "Control+Shift+6");
+
+  window.start_recording("onboarding-shortcut-area");
+  SettingsFixture::press(&window, Qt::Key_Escape, Qt::NoModifier);
+  EXPECT_EQ(f.settings().shortcuts.screenshot.area, area_before);
+  window.start_recording("onboarding-shortcut-area");
+  SettingsFixture::press(&window, Qt::Key_Backspace, Qt::NoModifier);
+  EXPECT_EQ(f.settings().shortcuts.screenshot.area, "");
+  rendered(window);
+  EXPECT_EQ(SettingsFixture::find(&window, "onboarding-shortcut-area-clear"), nullptr);
+  ASSERT_NE(SettingsFixture::find(&window, "onboarding-shortcut-screen-clear"), nullptr);
+  SettingsFixture::click(&window, "onboarding-shortcut-screen-clear");
+  EXPECT_EQ(f.settings().shortcuts.screenshot.screen, "");
+}
+
+TEST(Onboarding, PictureForReview) {
+  SettingsFixture f;
+  OnboardingWindow window(f.context);
+  window.resize(500, 650);
+  std::filesystem::create_directories(MARVOKEL_ARTIFACTS_DIR);
+  EXPECT_TRUE(window.grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/onboarding.png"));
+}
+
+}  // namespace
+}  // namespace marvokel::onboarding

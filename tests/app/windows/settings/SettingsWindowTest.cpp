@@ -1,0 +1,516 @@
+// The settings window on the offscreen platform: opening and navigation,
+// search, a change going through the store to config.json and the running
+// app, the shortcut recorder and the folder choosers. A picture of the
+// window goes to build/artifacts/settings.png.
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPromise>
+#include <QRegularExpression>
+#include <QSlider>
+
+#include <fstream>
+#include <sstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/intents/Intents.h"
+#include "app/system/Startup.h"
+#include "app/system/hotkeys/ShortcutLabel.h"
+#include "app/theme/Appearance.h"
+#include "app/theme/Theme.h"
+#include "app/windows/registry/WindowRegistry.h"
+#include "app/windows/settings/SettingRows.h"
+#include "app/windows/settings/SettingsWindow.h"
+#include "SettingsFixture.h"
+
+namespace marvokel::settings {
+namespace {
+
+namespace fs = std::filesystem;
+using test::SettingsFixture;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+// The keys of the rows the body shows now, in order.
+std::vector<std::string> shown_keys(SettingsWindow& window) {
+  std::vector<std::string> keys;
+  for (QWidget* widget : window.findChildren<QWidget*>()) {
+    const QVariant key = widget->property("settingKey");
+    if (key.isValid() && widget->isVisibleTo(&window)) keys.push_back(key.toString().toStdString());
+  }
+  return keys;
+}
+
+class SettingsWindowTest : public ::testing::Test {
+ protected:
+  SettingsWindow* open(SettingsPage page) {
+    SettingsWindow::open(f.context, page);
+    auto* window = SettingsWindow::find_open();
+    if (window) window->render();
+    return window;
+  }
+  void render(SettingsWindow* window) {
+    SettingsFixture::settle();
+    window->render();
+  }
+  const SettingDescriptor& entry(std::string_view key) {
+    catalogue_ = build_catalogue();
+    return *find_entry(catalogue_, key);
+  }
+
+  SettingsFixture f;
+  std::vector<SettingDescriptor> catalogue_;
+};
+
+TEST_F(SettingsWindowTest, OpeningAgainSwitchesTheOneWindowToThePage) {
+  auto* window = open(SettingsPage::General);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(registry::is_open(registry::WindowKind::Settings));
+  EXPECT_EQ(window->objectName(), "settings-window");
+
+  SettingsWindow::open(f.context, SettingsPage::Shortcuts);
+  render(window);
+  EXPECT_EQ(SettingsWindow::find_open(), window);
+  EXPECT_EQ(window->page(), SettingsPage::Shortcuts);
+  EXPECT_NE(SettingsFixture::find(window, "settings-page-shortcuts"), nullptr);
+  int settings_windows = 0;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (qobject_cast<SettingsWindow*>(top) && top->isVisible()) ++settings_windows;
+  EXPECT_EQ(settings_windows, 1);
+
+  // The intents open it too: "open-about" on the About page.
+  intents::run_intent(f.context, intents::IntentCode::OpenAbout, std::nullopt);
+  render(window);
+  EXPECT_EQ(window->page(), SettingsPage::About);
+  EXPECT_NE(SettingsFixture::find(window, "about-check-updates"), nullptr);
+  EXPECT_NE(SettingsFixture::find<QLabel>(window, "about-version"), nullptr);
+}
+
+TEST_F(SettingsWindowTest, NavigationButtonsCarryThePageIdsAndShowTheirPage) {
+  auto* window = open(SettingsPage::General);
+  for (SettingsPage page : visible_pages()) {
+    const QString id = QString("settings-nav-%1").arg(QString::fromUtf8(page_info(page).id.data()));
+    SettingsFixture::click(window, id);
+    render(window);
+    EXPECT_EQ(window->page(), page) << id.toStdString();
+    auto* button = SettingsFixture::find<QAbstractButton>(window, id);
+    EXPECT_TRUE(button->isChecked()) << id.toStdString();
+  }
+  SettingsFixture::click(window, "settings-nav-screenshot");
+  render(window);
+  EXPECT_THAT(shown_keys(*window),
+              ::testing::ElementsAre("screenshot.autoCopyToClipboard", "screenshot.captureToClipboard",
+                                     "screenshot.showPreview", "screenshot.hideDesktopIcons", "screenshot.freezeScreen",
+                                     "screenshot.closeOnCopy", "screenshot.closeOnSave", "screenshot.format",
+                                     "screenshot.multiImageAttachEdge"));
+}
+
+TEST_F(SettingsWindowTest, SearchFindsByTitleAndKeywordAndPageSwitchClearsIt) {
+  auto* window = open(SettingsPage::Storage);
+  window->search_input()->setText("  login ");
+  render(window);
+  EXPECT_THAT(shown_keys(*window), ::testing::ElementsAre("general.startOnLogin"));
+  EXPECT_EQ(SettingsFixture::find<QLabel>(window, "settings-search-count")->text(), "1 result");
+  EXPECT_TRUE(SettingsFixture::find(window, "settings-search-clear")->isVisibleTo(window));
+  for (auto* button : window->findChildren<QAbstractButton*>(QRegularExpression("^settings-nav-")))
+    EXPECT_FALSE(button->isChecked()) << button->objectName().toStdString();
+
+  // Keywords, not only titles: "hotkey" is in every global shortcut's keywords.
+  window->search_input()->setText("hotkey qr");
+  render(window);
+  EXPECT_THAT(shown_keys(*window), ::testing::ElementsAre("shortcuts.scanQRCode"));
+
+  window->search_input()->setText("zzz nothing");
+  render(window);
+  EXPECT_TRUE(shown_keys(*window).empty());
+  EXPECT_EQ(SettingsFixture::find<QLabel>(window, "settings-search-count")->text(), "0 results");
+  EXPECT_EQ(SettingsFixture::find<QLabel>(window, "settings-search-empty")->text(),
+            "No settings found for \"zzz nothing\"");
+
+  // Blanks only: no search, the page shows.
+  window->search_input()->setText("   ");
+  render(window);
+  EXPECT_NE(SettingsFixture::find(window, "settings-page-storage"), nullptr);
+  EXPECT_FALSE(SettingsFixture::find(window, "settings-search-clear")->isVisibleTo(window));
+
+  window->search_input()->setText("format");
+  render(window);
+  SettingsFixture::click(window, "settings-nav-cloud");
+  render(window);
+  EXPECT_TRUE(window->search_input()->text().isEmpty());
+  EXPECT_NE(SettingsFixture::find(window, "settings-page-cloud"), nullptr);
+}
+
+TEST_F(SettingsWindowTest, HiddenEntriesAppearOnceTheirPredicateHolds) {
+  f.store().update([](config::SettingsConfig& s) { s.preview.auto_dismiss = false; });
+  auto* window = open(SettingsPage::General);
+  auto keys = shown_keys(*window);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "general.previewAutoDismissSeconds"), 0);
+  SettingsFixture::click(window, "general.previewAutoDismiss-switch");
+  render(window);
+  keys = shown_keys(*window);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "general.previewAutoDismissSeconds"), 1);
+}
+
+TEST_F(SettingsWindowTest, AToggleIsStoredSavedToConfigJsonAndApplied) {
+  const auto autostart = startup::launch_agent_path();
+  ASSERT_TRUE(autostart);
+  ASSERT_TRUE(autostart->string().starts_with(f.tree.root().string()));
+  auto* window = open(SettingsPage::General);
+  const auto changes = f.store().changes();
+  ASSERT_TRUE(f.settings().general.start_on_login);
+
+  SettingsFixture::click(window, "general.startOnLogin-switch");
+  EXPECT_FALSE(f.settings().general.start_on_login);
+  EXPECT_EQ(f.store().changes(), changes + 1);
+  EXPECT_FALSE(fs::exists(*autostart));
+  EXPECT_EQ(f.shell->calls, (std::vector<std::string>{"tray", "shortcuts"}));
+  EXPECT_TRUE(test::run_until([&] {
+    const std::string text = read_text(f.config_file());
+    return text.find("\"startOnLogin\": false") != std::string::npos;
+  }));
+
+  render(window);
+  SettingsFixture::click(window, "general.startOnLogin-switch");
+  EXPECT_TRUE(f.settings().general.start_on_login);
+  EXPECT_TRUE(fs::exists(*autostart));
+  EXPECT_NE(read_text(*autostart).find("Exec="), std::string::npos);
+}
+
+TEST_F(SettingsWindowTest, SelectsSlidersAndTextFieldsStoreWhatTheControlReports) {
+  auto* window = open(SettingsPage::General);
+  auto* corner = SettingsFixture::find<QComboBox>(window, "general.previewCorner-select");
+  ASSERT_NE(corner, nullptr);
+  EXPECT_EQ(corner->currentText(), "Bottom right");
+  corner->setCurrentIndex(3);
+  Q_EMIT corner->activated(3);
+  EXPECT_EQ(f.settings().preview.corner, "top-left");
+
+  // Snapped to the step, half away from zero, no clamping.
+  struct Case {
+    std::string_view key;
+    double reported;
+    double stored;
+  };
+  for (const Case& c : std::vector<Case>{{"general.historyMaxItems", 125, 130},
+                                         {"general.historyMaxItems", 124, 120},
+                                         {"recording.startDelay", 2.5, 3},
+                                         {"recording.startDelay", 14, 14}}) {
+    window->slide_setting(entry(c.key), c.reported);
+    const auto s = f.settings();
+    EXPECT_EQ(c.key == "recording.startDelay" ? s.recording.start_delay : s.history.max_items, c.stored) << c.key;
+  }
+
+  f.store().update([](config::SettingsConfig& s) { s.cloud.active_provider = "s3"; });
+  window->set_page(SettingsPage::Cloud);
+  render(window);
+  auto* secret = SettingsFixture::find<QLineEdit>(window, "cloud.s3.secretAccessKey");
+  ASSERT_NE(secret, nullptr);
+  EXPECT_EQ(secret->echoMode(), QLineEdit::Password);
+  secret->setFocus();
+  for (const QString typed : {"a", "ab", "ab "}) {
+    secret->setText(typed);
+    Q_EMIT secret->textEdited(typed);
+    EXPECT_EQ(f.settings().cloud.s3.secret_access_key, typed.toStdString());
+    render(window);
+  }
+  // The field survives the renders with its text.
+  EXPECT_EQ(SettingsFixture::find<QLineEdit>(window, "cloud.s3.secretAccessKey"), secret);
+  EXPECT_EQ(secret->text(), "ab ");
+}
+
+TEST_F(SettingsWindowTest, AppearanceChangesInstallTheThemeAgain) {
+  f.store().update([](config::SettingsConfig& s) { s.appearance.mode = "dark"; });
+  theme::install(f.context.theme, theme::kDark, "default");
+  auto* window = open(SettingsPage::Appearance);
+  window->select_setting(entry("appearance.mode"), "light");
+  EXPECT_EQ(theme::current_mode(f.context.theme), theme::kLight);
+  EXPECT_EQ(f.settings().appearance.mode, "light");
+  // A select that reports nothing changes nothing.
+  const auto changes = f.store().changes();
+  window->select_setting(entry("appearance.mode"), std::nullopt);
+  EXPECT_EQ(f.store().changes(), changes);
+}
+
+TEST_F(SettingsWindowTest, HideDesktopIconsWithoutAccessibilityOnlyPrompts) {
+  f.permissions->accessibility = false;
+  auto* window = open(SettingsPage::Screenshot);
+  const auto changes = f.store().changes();
+  SettingsFixture::click(window, "screenshot.hideDesktopIcons-switch");
+  EXPECT_EQ(f.permissions->prompts, 1);
+  EXPECT_FALSE(f.settings().screenshot.hide_desktop_icons);
+  EXPECT_EQ(f.store().changes(), changes);
+  render(window);
+  EXPECT_FALSE(SettingsFixture::find<QAbstractButton>(window, "screenshot.hideDesktopIcons-switch")->isChecked());
+
+  f.permissions->accessibility = true;
+  SettingsFixture::click(window, "screenshot.hideDesktopIcons-switch");
+  EXPECT_TRUE(f.settings().screenshot.hide_desktop_icons);
+}
+
+TEST_F(SettingsWindowTest, NamingPatternTokensResetAndValidation) {
+  f.store().update([](config::SettingsConfig& s) { s.storage.naming_pattern = "%type %Y"; });
+  auto* window = open(SettingsPage::Storage);
+  EXPECT_EQ(SettingsFixture::find(window, "naming-tokens"), nullptr);
+  SettingsFixture::click(window, "naming-pattern-help");
+  render(window);
+  ASSERT_NE(SettingsFixture::find(window, "naming-tokens"), nullptr);
+  SettingsFixture::click(window, "naming-token-%H");
+  EXPECT_EQ(f.settings().storage.naming_pattern, "%type %Y%H");
+  render(window);
+  EXPECT_EQ(SettingsFixture::find<QLineEdit>(window, "storage.namingPattern")->text(), "%type %Y%H");
+
+  auto* input = SettingsFixture::find<QLineEdit>(window, "storage.namingPattern");
+  input->setText("%H:%M");
+  Q_EMIT input->textEdited("%H:%M");
+  render(window);
+  EXPECT_EQ(f.settings().storage.naming_pattern, "%H:%M");  // stored although invalid
+  EXPECT_EQ(SettingsFixture::find<QLabel>(window, "naming-pattern-error")->text(),
+            "Pattern contains invalid characters");
+  EXPECT_NE(SettingsFixture::find<QLabel>(window, "naming-pattern-preview")->text().toStdString().find(".png"),
+            std::string::npos);
+
+  SettingsFixture::click(window, "naming-pattern-reset");
+  render(window);
+  EXPECT_EQ(f.settings().storage.naming_pattern, "%type %Y-%m-%d at %H.%M.%S");
+  EXPECT_EQ(SettingsFixture::find<QLineEdit>(window, "storage.namingPattern")->text(), "%type %Y-%m-%d at %H.%M.%S");
+  EXPECT_EQ(SettingsFixture::find(window, "naming-pattern-error"), nullptr);
+  SettingsFixture::click(window, "naming-pattern-help");
+  render(window);
+  EXPECT_EQ(SettingsFixture::find(window, "naming-tokens"), nullptr);
+}
+
+TEST_F(SettingsWindowTest, RestHeadersAreAddedEditedAndRemovedByIndex) {
+  f.store().update([](config::SettingsConfig& s) {
+    s.cloud.active_provider = "rest";
+    s.cloud.rest.headers = {{"A", "1"}, {"B", "2"}, {"C", "3"}};
+  });
+  auto* window = open(SettingsPage::Cloud);
+  EXPECT_EQ(SettingsFixture::find<QLineEdit>(window, "cloud.rest.headers.1.key")->text(), "B");
+  SettingsFixture::click(window, "rest-header-remove-1");
+  render(window);
+  EXPECT_EQ(f.settings().cloud.rest.headers, (std::vector<config::RestHeader>{{"A", "1"}, {"C", "3"}}));
+  EXPECT_EQ(SettingsFixture::find<QLineEdit>(window, "cloud.rest.headers.1.key")->text(), "C");
+  EXPECT_EQ(SettingsFixture::find(window, "rest-header-remove-2"), nullptr);
+
+  const auto changes = f.store().changes();
+  window->remove_rest_header(5);  // past the end: nothing removed, still counted
+  EXPECT_EQ(f.settings().cloud.rest.headers.size(), 2u);
+  EXPECT_EQ(f.store().changes(), changes + 1);
+
+  SettingsFixture::click(window, "rest-header-add");
+  render(window);
+  auto* value = SettingsFixture::find<QLineEdit>(window, "cloud.rest.headers.2.value");
+  ASSERT_NE(value, nullptr);
+  value->setText("token");
+  Q_EMIT value->textEdited("token");
+  EXPECT_EQ(f.settings().cloud.rest.headers.back(), (config::RestHeader{"", "token"}));
+}
+
+class ShortcutRecorderTest : public SettingsWindowTest {
+ protected:
+  void SetUp() override {
+    window = open(SettingsPage::Shortcuts);
+    ASSERT_NE(window, nullptr);
+  }
+  QString label(const QString& key) {
+    auto* button = SettingsFixture::find<QWidget>(window, key + "-shortcut");
+    auto* text = button ? button->findChild<QLabel*>() : nullptr;
+    return text ? text->text() : QString();
+  }
+  SettingsWindow* window = nullptr;
+};
+
+TEST_F(ShortcutRecorderTest, AGlobalShortcutIsStoredWhenTheKeysAreReleased) {
+  SettingsFixture::click(window, "shortcuts.screenshot.area-shortcut");
+  render(window);
+  EXPECT_EQ(window->recording_key(), "shortcuts.screenshot.area");
+  EXPECT_EQ(label("shortcuts.screenshot.area"), "Press keys...");
+  EXPECT_EQ(SettingsFixture::find(window, "shortcuts.screenshot.area-clear"), nullptr);
+
+  // A key without a modifier is not a global shortcut: still recording.
+  SettingsFixture::press(window, Qt::Key_4, Qt::NoModifier, "4");
+  EXPECT_EQ(window->recording_key(), "shortcuts.screenshot.area");
+
+  // Shift held, 4 then 5: the first release stores the last key pressed.
+  SettingsFixture::press(window, Qt::Key_4, Qt::ControlModifier | Qt::ShiftModifier, "$", false);
+  SettingsFixture::press(window, Qt::Key_5, Qt::ControlModifier | Qt::ShiftModifier, "%", false);
+  EXPECT_EQ(f.settings().shortcuts.screenshot.area, config::SettingsConfig{}.shortcuts.screenshot.area);
+  QKeyEvent up(QEvent::KeyRelease, Qt::Key_5, Qt::ControlModifier | Qt::ShiftModifier);
+  QCoreApplication::sendEvent(window, &up);
+  EXPECT_EQ(f.settings().shortcuts.screenshot.area, "Control+Shift+5");
+  EXPECT_FALSE(window->recording_key());
+  // The global shortcuts were registered again with it.
+  ASSERT_FALSE(f.shell->last_bindings.empty());
+  EXPECT_EQ(f.shell->last_bindings.front(), (config::GlobalShortcut{"Control+Shift+5", "capture-area"}));
+}
+
+TEST_F(ShortcutRecorderTest, EscapeCancelsBackspaceClearsAndAPageSwitchEnds) {
+  const std::string before = f.settings().shortcuts.screenshot.window;
+  window->start_shortcut_recording("shortcuts.screenshot.window");
+  SettingsFixture::press(window, Qt::Key_Escape, Qt::NoModifier);
+  EXPECT_FALSE(window->recording_key());
+  EXPECT_EQ(f.settings().shortcuts.screenshot.window, before);
+
+  window->start_shortcut_recording("shortcuts.screenshot.window");
+  SettingsFixture::press(window, Qt::Key_Backspace, Qt::NoModifier);
+  EXPECT_EQ(f.settings().shortcuts.screenshot.window, "");
+  render(window);
+  EXPECT_EQ(label("shortcuts.screenshot.window"), "Record shortcut");
+  EXPECT_EQ(SettingsFixture::find(window, "shortcuts.screenshot.window-clear"), nullptr);
+
+  window->start_shortcut_recording("shortcuts.history");
+  window->set_page(SettingsPage::General);
+  EXPECT_FALSE(window->recording_key());
+  EXPECT_EQ(f.settings().shortcuts.history, "");
+}
+
+TEST_F(ShortcutRecorderTest, SingleKeyToolsStoreAtOnceAndRefuseWhatIsNoLetterOrDigit) {
+  window->start_shortcut_recording("shortcuts.editor.pen");
+  render(window);
+  EXPECT_EQ(label("shortcuts.editor.pen"), "Press key...");
+  SettingsFixture::press(window, Qt::Key_F5, Qt::NoModifier, {}, false);
+  SettingsFixture::press(window, Qt::Key_Minus, Qt::NoModifier, "-", false);
+  EXPECT_EQ(window->recording_key(), "shortcuts.editor.pen");
+  SettingsFixture::press(window, Qt::Key_Q, Qt::ControlModifier, "q", false);
+  EXPECT_EQ(f.settings().shortcuts.editor.pen, "q");
+  EXPECT_FALSE(window->recording_key());
+  render(window);
+  EXPECT_EQ(label("shortcuts.editor.pen"), "Q");
+}
+
+TEST_F(ShortcutRecorderTest, ClearButtonEmptiesAndControlFFocusesTheSearch) {
+  SettingsFixture::click(window, "shortcuts.allInOne-clear");
+  EXPECT_EQ(f.settings().shortcuts.all_in_one, "");
+
+  window->show();
+  window->activateWindow();
+  SettingsFixture::press(window, Qt::Key_F, Qt::ControlModifier, "f");
+  EXPECT_TRUE(test::run_until([&] { return window->search_input()->hasFocus(); }, std::chrono::seconds(2)) ||
+              QApplication::focusWidget() == window->search_input());
+
+  // While recording, Control-F is a candidate shortcut instead.
+  window->start_shortcut_recording("shortcuts.history");
+  SettingsFixture::press(window, Qt::Key_F, Qt::ControlModifier, "f");
+  EXPECT_EQ(f.settings().shortcuts.history, "Control+F");
+}
+
+TEST_F(ShortcutRecorderTest, TheShortcutFilterNarrowsThePageAndSaysWhenNothingMatches) {
+  auto* filter = SettingsFixture::find<QLineEdit>(window, "settings-shortcut-search");
+  ASSERT_NE(filter, nullptr);
+  filter->setText("pen");
+  render(window);
+  // "Open" holds "pen" too.
+  EXPECT_THAT(shown_keys(*window), ::testing::ElementsAre("shortcuts.history", "shortcuts.openInEditor",
+                                                          "shortcuts.clipboardInEditor", "shortcuts.editor.pen"));
+  filter->setText("nothing here");
+  render(window);
+  EXPECT_TRUE(shown_keys(*window).empty());
+  EXPECT_EQ(SettingsFixture::find<QLabel>(window, "settings-shortcuts-empty")->text(),
+            "No shortcuts found for \"nothing here\"");
+  filter->clear();
+}
+
+TEST(ShortcutButtonLabel, ReadsWhatTheRowIsDoing) {
+  EXPECT_EQ(shortcut_button_label("p", true, false), "P");
+  EXPECT_EQ(shortcut_button_label("", true, false), "Press a key");
+  EXPECT_EQ(shortcut_button_label("", false, false), "Record shortcut");
+  EXPECT_EQ(shortcut_button_label("p", true, true), "Press key...");
+  EXPECT_EQ(shortcut_button_label("Control+Shift+4", false, true), "Press keys...");
+  EXPECT_EQ(shortcut_button_label("Control+Shift+4", false, false), hotkeys::shortcut_label("Control+Shift+4"));
+}
+
+class FolderChooserTest : public SettingsWindowTest {
+ protected:
+  using Choice = std::optional<fs::path>;
+  void SetUp() override {
+    window = open(SettingsPage::Storage);
+    window->set_folder_chooser([this](QWidget* parent, const QString& title) {
+      ++opened;
+      last_title = title;
+      EXPECT_EQ(parent, window);
+      promise = std::make_shared<QPromise<Choice>>();
+      promise->start();
+      return promise->future();
+    });
+  }
+  void answer(Choice choice) {
+    promise->addResult(choice);
+    promise->finish();
+    EXPECT_TRUE(test::run_until([&] { return !window->folder_chooser_open(); }));
+  }
+
+  SettingsWindow* window = nullptr;
+  int opened = 0;
+  QString last_title;
+  std::shared_ptr<QPromise<Choice>> promise;
+};
+
+TEST_F(FolderChooserTest, AChosenFolderIsStoredAndASecondClickOpensNothing) {
+  SettingsFixture::click(window, "storage.screenshotsPath-browse");
+  SettingsFixture::click(window, "storage.screenshotsPath-browse");
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(last_title, "Choose screenshots folder");
+  answer(fs::path("/data/shots"));
+  EXPECT_EQ(f.settings().storage.screenshots_path, "/data/shots");
+  render(window);
+  EXPECT_EQ(SettingsFixture::find<QLabel>(window, "storage.screenshotsPath-path")->text(), "/data/shots");
+  EXPECT_NE(SettingsFixture::find(window, "storage.screenshotsPath-reset"), nullptr);
+
+  SettingsFixture::click(window, "storage.recordingsPath-browse");
+  EXPECT_EQ(last_title, "Choose recordings folder");
+  answer(std::nullopt);  // cancelled
+  EXPECT_EQ(f.settings().storage.recordings_path, "");
+  render(window);
+  EXPECT_EQ(SettingsFixture::find<QLabel>(window, "storage.recordingsPath-path")->text(), "Default location");
+}
+
+TEST_F(FolderChooserTest, AResetWhileThePanelIsOpenWinsAndBadNamesAreMended) {
+  f.store().update([](config::SettingsConfig& s) { s.storage.recordings_path = "/old"; });
+  render(window);
+  SettingsFixture::click(window, "storage.recordingsPath-browse");
+  SettingsFixture::click(window, "storage.recordingsPath-reset");
+  answer(fs::path("/new"));
+  EXPECT_EQ(f.settings().storage.recordings_path, "");
+
+  SettingsFixture::click(window, "storage.recordingsPath-browse");
+  answer(fs::path(std::string("/data/caf\xE9")));
+  EXPECT_EQ(f.settings().storage.recordings_path, "/data/caf\xEF\xBF\xBD");
+}
+
+TEST_F(SettingsWindowTest, TheRealFolderPanelCanBeDrivenToAnAnswer) {
+  auto* window = open(SettingsPage::Storage);
+  const fs::path folder = f.tree / "chosen";
+  fs::create_directories(folder);
+  SettingsFixture::click(window, "storage.screenshotsPath-browse");
+  QFileDialog* panel = nullptr;
+  ASSERT_TRUE(test::run_until([&] {
+    panel = window->findChild<QFileDialog*>("folder-chooser");
+    return panel != nullptr;
+  }));
+  EXPECT_EQ(panel->windowTitle(), "Choose screenshots folder");
+  EXPECT_TRUE(panel->testOption(QFileDialog::DontUseNativeDialog));
+  panel->setDirectory(QString::fromStdString(folder.string()));
+  panel->selectFile(QString::fromStdString(folder.string()));
+  static_cast<QDialog*>(panel)->accept();
+  EXPECT_TRUE(test::run_until([&] { return !f.settings().storage.screenshots_path.empty(); }));
+  EXPECT_EQ(fs::path(f.settings().storage.screenshots_path), folder);
+}
+
+TEST_F(SettingsWindowTest, PictureForReview) {
+  auto* window = open(SettingsPage::General);
+  window->resize(880, 700);
+  render(window);
+  fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
+  EXPECT_TRUE(window->grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/settings.png"));
+}
+
+}  // namespace
+}  // namespace marvokel::settings
