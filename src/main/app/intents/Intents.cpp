@@ -1,3 +1,4 @@
+#include "app/editor/open/ClipboardImage.h"
 #include "app/intents/Intents.h"
 
 #include <QCoreApplication>
@@ -75,6 +76,7 @@ void run_intent(state::AppContext& context, IntentCode code, std::optional<Ancho
     case IntentCode::OpenAbout: return settings::SettingsWindow::open(context, settings_page::SettingsPage::About);
     case IntentCode::History: return history_window::open_history(context, anchor);
     case IntentCode::ScrollCapture: return scroll::begin_scroll_capture(context);
+    case IntentCode::OpenClipboardInEditor: return open::open_clipboard_in_editor(context);
     case IntentCode::Pin:
     case IntentCode::OpenInEditor:
     case IntentCode::OpenInVideoEditor: return open_file_picker(context, code);

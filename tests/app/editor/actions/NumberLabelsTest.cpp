@@ -1,7 +1,7 @@
 // Marker labels of number annotations by style.
 #include <gtest/gtest.h>
 
-#include "app/editor/actions/NumberLabels.h"
+#include "app/editor/export/CompositionGeometry.h"
 
 namespace marvokel::window {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/editor/actions/NumberLabels.h"
+#include "app/editor/export/CompositionGeometry.h"
 #include "app/editor/window/AnnotationIds.h"
 
 namespace marvokel::actions {

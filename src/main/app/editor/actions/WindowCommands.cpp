@@ -3,6 +3,7 @@
 #include "app/config/SettingsStore.h"
 #include "app/editor/actions/OptionChanges.h"
 #include "app/editor/actions/OutputCommands.h"
+#include "app/editor/export/SaveTask.h"
 #include "app/state/AppContext.h"
 #include "app/editor/window/EditorWindow.h"
 

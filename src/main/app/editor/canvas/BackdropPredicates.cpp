@@ -1,43 +1,21 @@
 #include "app/editor/canvas/BackdropPredicates.h"
 
-#include "app/render/WindowFrame.h"
+#include "app/editor/export/CompositionGeometry.h"
 
 namespace marvokel::window {
 
-bool is_frame_theme(const project::WallpaperSettings& s) {
-  return window_frame::theme_colors(s.window_frame.style).has_value();
-}
-
-bool wallpaper_needs_backdrop(const project::WallpaperSettings& s, bool layers_attached) {
-  if (layers_attached || s.balance) return false;
-  return s.shadow > 0 || is_frame_theme(s) || (s.inset > 0 && s.corners > 0);
-}
+bool is_frame_theme(const project::WallpaperSettings& s) { return names_frame_theme(s.window_frame.style); }
 
 }  // namespace marvokel::window
 
 namespace marvokel::editor {
 
-bool has_backdrop(const project::WallpaperSettings& s, bool skip_inset) {
-  if (s.gradient || s.background_image || s.padding > 0) return true;
-  if (s.inset <= 0 && !s.balance) {
-    if (s.corners > 0 || s.shadow > 0) return true;
-  } else if (!skip_inset) {
-    return true;
-  } else if (s.inset > 0) {
-    return true;
-  }
-  return window::is_frame_theme(s);
-}
+bool has_backdrop(const project::WallpaperSettings& s, bool skip_inset) { return window::has_backdrop(s, skip_inset); }
 
-bool has_backdrop_or(const project::WallpaperSettings& s, bool force) { return force || has_backdrop(s, force); }
+bool has_backdrop_or(const project::WallpaperSettings& s, bool force) { return window::has_backdrop_or(s, force); }
 
 bool needs_frame_layer(const project::WallpaperSettings& s, std::size_t layer_count) {
-  if (layer_count > 0 || !has_backdrop(s, false)) return false;
-  const bool theme = window::is_frame_theme(s);
-  if (s.balance) return theme ? false : (s.corners > 0 || s.shadow > 0);
-  if (window::wallpaper_needs_backdrop(s, false)) return true;
-  if (s.corners > 0 || s.shadow > 0) return false;
-  return !theme;
+  return window::needs_frame_layer(s, layer_count);
 }
 
 }  // namespace marvokel::editor

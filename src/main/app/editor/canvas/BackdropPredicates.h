@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "app/video/project/WallpaperSettings.h"
+#include "app/editor/export/CompositionGeometry.h"
 
 // When the stage draws a backdrop around the screenshot, and when that
 // backdrop needs a frame layer of its own. The canvas, the preview raster,
@@ -21,8 +22,5 @@ namespace marvokel::window {
 
 // The frame style names one of the four window-frame themes.
 bool is_frame_theme(const project::WallpaperSettings& settings);
-// False with layers or with balance on; else true for a shadow, a frame
-// theme, or an inset with rounded corners.
-bool wallpaper_needs_backdrop(const project::WallpaperSettings& settings, bool layers_attached);
 
 }  // namespace marvokel::window

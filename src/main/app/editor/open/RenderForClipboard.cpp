@@ -1,3 +1,6 @@
+#include "app/editor/export/ComposeDocument.h"
+#include "app/editor/export/CompositionGeometry.h"
+#include "app/editor/window/PersistedEditorState.h"
 #include "app/editor/open/RenderForClipboard.h"
 
 #include <fmt/format.h>
@@ -14,21 +17,28 @@ ClipboardPng finish_clipboard_png(std::expected<std::vector<std::uint8_t>, std::
 
 ClipboardPng render_capture_for_clipboard(const std::filesystem::path& path,
                                           const std::optional<config::WallpaperPreset>& preset, float nominal_scale) {
-  (void)nominal_scale;
   auto bytes = files::read_file(path);
   if (!bytes) return std::unexpected(fmt::format("could not read {}", path.string()));
   auto decoded = images::decode_image_memory(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()),
                                                        bytes->size()));
   if (!decoded) return std::unexpected(std::string("could not decode the capture"));
-  if (!preset) {
-    auto rgba = images::to_rgba8(*decoded);
-    if (!rgba) return std::unexpected(std::string("could not prepare the clipboard image: Memory limit exceeded"));
-    return finish_clipboard_png(images::encode_png(decoded->width, decoded->height, *rgba));
-  }
+  auto rgba = images::to_rgba8(*decoded);
+  if (!rgba) return std::unexpected(std::string("could not prepare the clipboard image: Memory limit exceeded"));
+  const images::DecodedImage source = images::rgba8_image(decoded->width, decoded->height, std::move(*rgba));
+  const double scale = window::effective_pixel_scale(decoded->width, decoded->height, nominal_scale);
 
-  // Composing onto a preset needs the export composition.
-  return std::unexpected(
-      std::string("could not prepare the clipboard image: wallpaper presets are not available in this build"));
+  // Without a preset the capture's stored editor document is drawn; with one,
+  // the capture alone on the preset's background, frame and shadow.
+  editor::PersistedEditorState document;
+  if (preset) {
+    window::apply_wallpaper_preset(document.wallpaper, *preset);
+  } else {
+    document = editor::PersistedEditorState::load(path.string());
+  }
+  const images::DecodedImage composed =
+      exporting::compose_document(&source, decoded->width, decoded->height, document.annotations, scale,
+                                  window::scale_wallpaper(document.wallpaper, scale), document.layers);
+  return finish_clipboard_png(images::encode_png(composed));
 }
 
 }  // namespace marvokel::open

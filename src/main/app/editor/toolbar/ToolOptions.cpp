@@ -11,7 +11,7 @@
 
 #include "app/editor/toolbar/ChoiceTables.h"
 #include "app/editor/toolbar/OptionList.h"
-#include "app/editor/actions/NumberLabels.h"
+#include "app/editor/export/CompositionGeometry.h"
 #include "app/editor/text_render/TextRender.h"
 #include "app/theme/ThemeProvider.h"
 #include "app/ui/color_picker/ColorPickerTrigger.h"

@@ -1,3 +1,4 @@
+#include "app/editor/actions/EditorControls.h"
 #include "app/editor/window/EditorWindow.h"
 
 #include <QApplication>
@@ -119,6 +120,8 @@ bool EditorWindow::open(state::AppContext& context, std::string path, std::optio
     bounds.moveCenter(screen->availableGeometry().center());
     editor->move(bounds.topLeft());
   }
+  actions::attach_editor_controls(*editor, context);
+  editor->render();
   editor->show();
   editor->raise();
   editor->activateWindow();

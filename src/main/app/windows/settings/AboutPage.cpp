@@ -3,7 +3,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -15,6 +21,8 @@
 #include "app/ui/icon/Icon.h"
 #include "app/ui/primitives/Button.h"
 #include "app/ui/primitives/TextStyles.h"
+#include "app/update/UpdateBuild.h"
+#include "app/update/UpdateFlow.h"
 #include "app/windows/settings/SettingsStyle.h"
 #include "app/windows/settings/SettingsWindow.h"
 
@@ -30,18 +38,37 @@ const QColor kSuccess("#22c55e");
 
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-// Self-update is not part of this build: its buttons say so instead of
-// pretending to check.
-void update_unavailable(std::string_view what) {
-  intents::log_unavailable(what);
-  notification::post_detached("Not available", fmt::format("{} is not available in this build", what));
+const QColor kDanger("#ef4444");
+
+// The notes line by line: a final line feed adds no empty line, an empty
+// line keeps its height as a no-break space.
+QStringList notes_lines(const std::string& notes) {
+  QStringList lines = QString::fromStdString(notes).split('\n');
+  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
+  for (QString& line : lines) {
+    if (line.endsWith('\r')) line.chop(1);
+    if (line.isEmpty()) line = QString(QChar(0x00A0));
+  }
+  return lines;
 }
 
 }  // namespace
 
-void SettingsWindow::check_for_updates() { update_unavailable("Checking for updates"); }
-void SettingsWindow::download_update() { update_unavailable("Downloading updates"); }
-void SettingsWindow::install_update() { update_unavailable("Installing updates"); }
+int download_percent(float progress) {
+  const double percent = std::floor(double(progress) * 100.0);
+  if (std::isnan(percent)) return 0;
+  return static_cast<int>(std::clamp(percent, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
+
+void SettingsWindow::check_for_updates() {
+  if (update::check_for_updates(context())) request_render();
+}
+void SettingsWindow::download_update() {
+  update::start_download(context());
+  request_render();
+}
+void SettingsWindow::install_update() { update::install(context()); }
+void SettingsWindow::update_status_changed() { request_render(); }
 
 QWidget* build_about_page(SettingsWindow& window) {
   const theme::Palette palette = theme::current_palette(window.context().theme);
@@ -77,7 +104,7 @@ QWidget* build_about_page(SettingsWindow& window) {
                                 24, 700, text, names);
   wordmark->setTextFormat(Qt::RichText);
   names_layout->addWidget(wordmark);
-  auto* version = styled_label(qs(fmt::format("Version {}", kRunningVersion)), 13, 400, muted, names);
+  auto* version = styled_label(qs(fmt::format("Version {}", update::build::kAppVersion)), 13, 400, muted, names);
   version->setObjectName("about-version");
   names_layout->addWidget(version);
   header_layout->addWidget(names, 1);
@@ -88,25 +115,43 @@ QWidget* build_about_page(SettingsWindow& window) {
       page));
   layout->addSpacing(16);
 
-  // The update status as the tray knows it.
-  const auto status = window.context().update_state.current();
-  using Kind = state::UpdateStatus::Kind;
-  const Kind kind = status ? status->kind : Kind::None;
+  // The update status, read afresh at each render.
+  const update::UpdateStatus status = update::status(window.context());
+  using Kind = update::UpdateStatus::Kind;
+  const Kind kind = status.kind;
   auto* status_row = new QWidget(page);
   auto* status_layout = new QHBoxLayout(status_row);
   status_layout->setContentsMargins(0, 0, 0, 0);
   status_layout->setSpacing(8);
-  const char* icon_name = kind == Kind::Ready ? "check-circle" : kind == Kind::None ? "refresh-cw" : "download";
-  if (kind == Kind::Downloading) status_layout->addWidget(new icon::Loader("about-update-spinner", 16, status_row));
-  else status_layout->addWidget(icon::icon_element(icon_name, 16, status_row));
-  const char* line = kind == Kind::Available     ? "Update available"
+  if (kind == Kind::Checking || kind == Kind::Downloading) {
+    status_layout->addWidget(new icon::Loader("about-update-spinner", 16, status_row));
+  } else {
+    const char* icon_name = kind == Kind::UpToDate || kind == Kind::Ready ? "check-circle"
+                            : kind == Kind::Available                      ? "download"
+                            : kind == Kind::Failed || kind == Kind::Unavailable ? "alert-circle"
+                                                                            : "refresh-cw";
+    const QColor colour = kind == Kind::UpToDate      ? kSuccess
+                          : kind == Kind::Failed      ? kDanger
+                          : kind == Kind::Unavailable ? muted
+                                                      : text;
+    auto* status_icon = icon::icon_element(icon_name, 16, status_row);
+    QPalette tint = status_icon->palette();
+    tint.setColor(QPalette::WindowText, colour);
+    status_icon->setPalette(tint);
+    status_layout->addWidget(status_icon);
+  }
+  const char* line = kind == Kind::Checking      ? "Checking for updates..."
+                     : kind == Kind::UpToDate    ? "You are up to date"
+                     : kind == Kind::Available   ? "Update available"
                      : kind == Kind::Downloading ? "Downloading update..."
                      : kind == Kind::Ready       ? "Update ready to install"
+                     : kind == Kind::Failed      ? "Update check failed"
+                     : kind == Kind::Unavailable ? "Automatic updates are not available for this installation"
                                                  : "Check for updates";
   auto* status_line = styled_label(line, 14, 400, text, status_row);
   status_line->setObjectName("about-update-status");
   status_layout->addWidget(status_line, 1);
-  if (kind == Kind::None) {
+  if (kind == Kind::Idle || kind == Kind::UpToDate || kind == Kind::Failed) {
     auto* check = primitives::icon_text_button(provider, "about-check-updates", "refresh-cw", 14, "Check", 6, status_row);
     check->set_style_name("settings-secondary");
     QObject::connect(check, &QAbstractButton::clicked, &window, [w = &window] { w->check_for_updates(); });
@@ -114,14 +159,18 @@ QWidget* build_about_page(SettingsWindow& window) {
   }
   layout->addWidget(status_row);
   if (kind == Kind::Downloading) {
+    const int percent = download_percent(status.progress);
     auto* bar = new QProgressBar(page);
+    bar->setObjectName("about-update-progress");
     bar->setRange(0, 100);
-    bar->setValue(status->percent);
+    bar->setValue(std::clamp(percent, 0, 100));
     bar->setTextVisible(false);
     bar->setFixedHeight(8);
     layout->addSpacing(12);
     layout->addWidget(bar);
-    layout->addWidget(styled_label(QString("%1%").arg(status->percent), 12, 400, muted, page));
+    auto* percent_label = styled_label(QString("%1%").arg(percent), 12, 400, muted, page);
+    percent_label->setObjectName("about-update-percent");
+    layout->addWidget(percent_label);
   }
   if (kind == Kind::Available || kind == Kind::Ready) {
     layout->addSpacing(12);
@@ -131,7 +180,27 @@ QWidget* build_about_page(SettingsWindow& window) {
                            .arg(palette.qcolor(theme::Palette::kBorder).name()));
     auto* box_layout = new QVBoxLayout(box);
     box_layout->setContentsMargins(12, 12, 12, 12);
-    box_layout->addWidget(styled_label(qs(fmt::format("Version {} is available", status->version)), 14, 500, text, box));
+    box_layout->setSpacing(8);
+    box_layout->addWidget(styled_label(qs(fmt::format("Version {} is available", status.version)), 14, 500, text, box));
+    if (status.notes) {
+      box_layout->addWidget(styled_label("What's New:", 12, 500, text, box));
+      auto* notes = new QScrollArea(box);
+      notes->setObjectName("about-release-notes");
+      notes->setMaximumHeight(128);
+      notes->setWidgetResizable(true);
+      notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      notes->verticalScrollBar()->setObjectName("about-release-notes-scrollbar");
+      auto* lines = new QWidget(notes);
+      auto* lines_layout = new QVBoxLayout(lines);
+      lines_layout->setContentsMargins(0, 0, 0, 0);
+      for (const QString& note : notes_lines(*status.notes)) {
+        auto* note_label = styled_label(note, 12, 400, muted, lines);
+        note_label->setObjectName("about-release-note");
+        lines_layout->addWidget(note_label);
+      }
+      notes->setWidget(lines);
+      box_layout->addWidget(notes);
+    }
     layout->addWidget(box);
     layout->addSpacing(12);
     const bool ready = kind == Kind::Ready;
@@ -143,9 +212,15 @@ QWidget* build_about_page(SettingsWindow& window) {
     });
     layout->addWidget(action, 0, Qt::AlignLeft);
   }
+  if (kind == Kind::Failed) {
+    auto* message = styled_label(qs(status.message), 12, 400, kDanger, page);
+    message->setObjectName("about-update-error");
+    message->setWordWrap(true);
+    layout->addWidget(message);
+  }
   layout->addSpacing(16);
 
-  const std::string source = fmt::format("{}/tree/v{}", kSourceRepository, kRunningVersion);
+  const std::string source = fmt::format("{}/tree/v{}", kSourceRepository, update::build::kAppVersion);
   const struct {
     const char* id;
     const char* icon;
@@ -182,8 +257,8 @@ QWidget* build_about_page(SettingsWindow& window) {
     std::string url;
   } foot[] = {
       {"about-source-button", "Source", source},
-      {"about-license", "License", fmt::format("{}/blob/v{}/LICENSE", kSourceRepository, kRunningVersion)},
-      {"about-notices", "Notices", fmt::format("{}/blob/v{}/THIRD_PARTY_NOTICES.md", kSourceRepository, kRunningVersion)},
+      {"about-license", "License", fmt::format("{}/blob/v{}/LICENSE", kSourceRepository, update::build::kAppVersion)},
+      {"about-notices", "Notices", fmt::format("{}/blob/v{}/THIRD_PARTY_NOTICES.md", kSourceRepository, update::build::kAppVersion)},
   };
   for (const auto& item : foot) {
     auto* button = primitives::button_from_str(provider, item.id, footer);

@@ -10,8 +10,10 @@ namespace marvokel::settings {
 
 class SettingsWindow;
 
-inline constexpr std::string_view kRunningVersion = "1.0.7";
 
 QWidget* build_about_page(SettingsWindow& window);
+
+// The download's whole percent shown under the bar: rounded down, NaN as 0.
+int download_percent(float progress);
 
 }  // namespace marvokel::settings

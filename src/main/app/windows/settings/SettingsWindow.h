@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/update/UpdateFlow.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -55,7 +57,7 @@ using FolderChooser = std::function<QFuture<std::optional<std::filesystem::path>
 // English failure message.
 using ConnectionCheck = std::function<std::optional<std::string>(const config::CloudConfig&)>;
 
-class SettingsWindow : public QWidget {
+class SettingsWindow : public QWidget, public update::UpdateStatusView {
   Q_OBJECT
 
  public:
@@ -139,6 +141,8 @@ class SettingsWindow : public QWidget {
   void check_for_updates();
   void download_update();
   void install_update();
+  // The update flow changed the status: draw the About page again.
+  void update_status_changed() override;
 
   // The text input kept for a key (created on first use).
   QLineEdit* text_input(const std::string& key, const QString& initial);
