@@ -71,6 +71,7 @@ struct CaptureFixture {
       : fake(script) {
     ::unsetenv("DISPLAY");  // the offscreen platform: previews use their fallback area
     marvokel::test::qt_app();
+    context.theme.init_provider();  // as the launch does before any window opens
     auto loaded = config::SettingsConfig::load(config::WriterOptions{.quiet_period = 10min, .save = {}});
     settings = std::make_shared<config::SettingsHandle>(std::move(*loaded));
     settings->store()->update([&](config::SettingsConfig& s) { s.storage.screenshots_path = (tree / "shots").string(); });

@@ -189,7 +189,8 @@ TEST(AppEndToEnd, AFileArgumentOpensWithoutWaitingForTheDaemon) {
                     environment_with(with_file_folders.environment(FakeDaemon::program().string())));
   Program with_intent({app_program(), "--intent", "record-area"},
                       environment_with(with_intent_folders.environment(FakeDaemon::program().string())));
-  const std::string opened = "[intents] the screenshot editor (for " + shot + ") is not available in this build";
+  // The file is no image: the editor's refusal shows it was opened at once.
+  const std::string opened = "[editor] could not open " + shot + ":";
   const std::string intent = "[intents] record-area is not available in this build";
 
   ASSERT_TRUE(with_file.wait_for_texts({opened, timeout_line})) << with_file.stop();

@@ -99,12 +99,14 @@ TEST(SnapshotEncoding, OnlyABareOpaqueOrTranslucentSourceEncodesWithoutComposing
   const QImage back = decoded(std::string(png->begin(), png->end()));
   EXPECT_EQ(back.pixelColor(0, 0).alpha(), 128);
 
-  // A backdrop needs the composition, which says so rather than dropping it.
+  // A backdrop goes through the composition: the padding surrounds the image.
   auto padded = plain_snapshot();
   padded.wallpaper.padding = 20;
   auto composed = exporting::encode_image(padded, false);
-  ASSERT_FALSE(composed);
-  EXPECT_NE(composed.error().find("not available"), std::string::npos);
+  ASSERT_TRUE(composed) << composed.error();
+  const QImage framed = decoded(std::string(composed->begin(), composed->end()));
+  EXPECT_EQ(framed.width(), padded.image->width() + 2 * int(20 * padded.pixel_scale));
+  EXPECT_EQ(framed.height(), padded.image->height() + 2 * int(20 * padded.pixel_scale));
 }
 
 TEST(SnapshotEncoding, CanvasSidesAreTruncatedAndClamped) {

@@ -75,6 +75,7 @@ QImage checkerboard(int width, int height) {
 
 TEST(EditorWindow, OpensSizedForTheImageAndRemembersTheSize) {
   state::AppContext context;
+  context.theme.init_provider();
   EditorWindow* first = open_editor(context, "", checkerboard(400, 300));
   ASSERT_TRUE(first);
   EXPECT_EQ(first->size(), QSize(950, 650));
@@ -98,6 +99,7 @@ TEST(EditorWindow, OpensSizedForTheImageAndRemembersTheSize) {
 
 TEST(EditorWindow, FailedDecodeOpensNothing) {
   state::AppContext context;
+  context.theme.init_provider();
   environment();
   const auto before = QApplication::topLevelWidgets().size();
   EXPECT_FALSE(EditorWindow::open(context, "/x.png", std::nullopt, std::unexpected(std::string("bad header"))));
@@ -106,6 +108,7 @@ TEST(EditorWindow, FailedDecodeOpensNothing) {
 
 TEST(EditorWindow, RestoresTheStoredDocumentAndWritesItBackOnClose) {
   state::AppContext context;
+  context.theme.init_provider();
   const fs::path dir = environment().tree.root();
   const std::string path = (environment().tree / "shot.png").string();
   const auto state = json::parse_strict(
@@ -136,6 +139,7 @@ TEST(EditorWindow, RestoresTheStoredDocumentAndWritesItBackOnClose) {
 
 TEST(EditorWindow, ZoomControlAndCaptureEdgeButtonsFollowTheState) {
   state::AppContext context;
+  context.theme.init_provider();
   EditorWindow* editor = open_editor(context, "", checkerboard(400, 300));
   ASSERT_TRUE(editor);
   auto* reset = editor->findChild<QToolButton*>(QStringLiteral("zoom-reset"));
@@ -160,6 +164,7 @@ TEST(EditorWindow, ZoomControlAndCaptureEdgeButtonsFollowTheState) {
 
 TEST(EditorWindow, DrawsWithThePointerAndShowsTheAnnotations) {
   state::AppContext context;
+  context.theme.init_provider();
   EditorWindow* editor = open_editor(context, "", checkerboard(600, 400));
   ASSERT_TRUE(editor);
   editor->grab();  // a paint records where the canvas shows the image

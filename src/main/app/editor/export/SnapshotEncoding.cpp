@@ -23,6 +23,8 @@ std::optional<images::DecodedImage> bare_source(const editor::ExportSnapshot& sn
 
 ComposedImage compose_snapshot(editor::ExportSnapshot snapshot) {
   if (auto bare = bare_source(snapshot)) return std::move(*bare);
+  if (snapshot.canvas_width == 0 || snapshot.canvas_height == 0)
+    return std::unexpected(std::string("the screenshot has no pixels to save"));
   std::optional<images::DecodedImage> source;
   if (snapshot.image && !snapshot.image->isNull())
     source = images::rgba8_image(std::uint32_t(snapshot.image->width()), std::uint32_t(snapshot.image->height()),

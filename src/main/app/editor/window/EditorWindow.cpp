@@ -96,6 +96,7 @@ EditorWindow::~EditorWindow() { release_on_close(); }
 bool EditorWindow::open(state::AppContext& context, std::string path, std::optional<PersistedEditorState> stored,
                         std::expected<QImage, std::string> image) {
   if (!image) {
+    fmt::print(stderr, "[editor] could not open {}: {}\n", path, image.error());
     notification::notify(kOpenFailedTitle, fmt::format("The image could not be loaded: {}", image.error()));
     return false;
   }
