@@ -208,3 +208,146 @@ TEST(OptionChangeTest, CustomBackgroundsApplyAndDeletingTheCurrentOneClearsIt) {
 
 }  // namespace
 }  // namespace marvokel::actions
+
+namespace marvokel::actions {
+namespace {
+
+using editor::StyleChange;
+using editor::StyleKind;
+
+// The background editor form, driven by its messages.
+struct FormFixture : CommandFixture {
+  Settings settings;
+  FormFixture() { start({}); }
+  void apply(const StyleChange& change) { apply_option_change(s, hooks, settings.access(), change); }
+  const editor::BackgroundForm& form() const { return s.background_form; }
+};
+
+TEST(BackgroundFormTest, ColoursAreAddedFromThePaletteUpToFiveAndRemovedDownToTwo) {
+  FormFixture f;
+  f.apply(StyleChange::none(StyleKind::OpenBackgroundEditor));
+  ASSERT_TRUE(f.form().open);
+  EXPECT_FALSE(f.form().editing_id);
+  EXPECT_EQ(f.form().colors, (std::vector<std::string>{"#f97316", "#ec4899"}));
+  EXPECT_EQ(f.form().angle, 135);
+  // Removing below two does nothing.
+  f.apply(StyleChange::index(StyleKind::RemoveGradientColor, 0));
+  EXPECT_EQ(f.form().colors.size(), 2u);
+  // The first palette colours not in use yet, skipping "#f97316".
+  for (int i = 0; i < 4; ++i) f.apply(StyleChange::none(StyleKind::AddGradientColor));
+  EXPECT_EQ(f.form().colors,
+            (std::vector<std::string>{"#f97316", "#ec4899", "#ef4444", "#f59e0b", "#84cc16"}));
+  f.apply(StyleChange::index(StyleKind::SelectGradientColor, 3));
+  EXPECT_EQ(f.form().selected, 3u);
+  f.apply(StyleChange::index(StyleKind::RemoveGradientColor, 1));
+  EXPECT_EQ(f.form().colors, (std::vector<std::string>{"#f97316", "#ef4444", "#f59e0b", "#84cc16"}));
+  EXPECT_FALSE(f.form().selected);
+  // An index past the end changes nothing.
+  f.apply(StyleChange::index(StyleKind::RemoveGradientColor, 9));
+  EXPECT_EQ(f.form().colors.size(), 4u);
+}
+
+TEST(BackgroundFormTest, SelectionPaletteTextAndAngle) {
+  FormFixture f;
+  f.apply(StyleChange::none(StyleKind::OpenBackgroundEditor));
+  // Without a selected colour the palette changes nothing.
+  f.apply(StyleChange::text(StyleKind::PickPaletteColor, "#22c55e"));
+  EXPECT_EQ(f.form().colors[0], "#f97316");
+  f.apply(StyleChange::index(StyleKind::SelectGradientColor, 1));
+  f.apply(StyleChange::text(StyleKind::PickPaletteColor, "#22c55e"));
+  EXPECT_EQ(f.form().colors[1], "#22c55e");
+  // Selecting the selected colour again hides the palette.
+  f.apply(StyleChange::index(StyleKind::SelectGradientColor, 1));
+  EXPECT_FALSE(f.form().selected);
+  // A text that does not parse is kept as typed.
+  f.apply(StyleChange::indexed_text(StyleKind::GradientColorText, "not a colour", 0));
+  EXPECT_EQ(f.form().colors[0], "not a colour");
+  f.apply(StyleChange::indexed_text(StyleKind::GradientColorText, "#000", 7));
+  EXPECT_EQ(f.form().colors.size(), 2u);
+
+  const std::vector<std::pair<double, double>> angles{{359.6, 360}, {-3, 0}, {134.5, 135}, {400, 360}, {90.2, 90}};
+  for (const auto& [sent, stored] : angles) {
+    f.apply(StyleChange::number(StyleKind::GradientAngle, sent));
+    EXPECT_EQ(f.form().angle, stored) << sent;
+  }
+}
+
+TEST(BackgroundFormTest, SavingANewGradientAppendsItAndMakesItTheBackground) {
+  FormFixture f;
+  f.settings.config.wallpaper.custom_backgrounds.push_back({"custom-1", config::ImageBackgroundData{"/a.png"}});
+  f.s.wallpaper.padding = 0;
+  f.s.wallpaper.background_image = "/old.png";
+  f.apply(StyleChange::none(StyleKind::OpenBackgroundEditor));
+  f.apply(StyleChange::number(StyleKind::GradientAngle, 45));
+  f.apply(StyleChange::none(StyleKind::SaveBackground));
+
+  EXPECT_FALSE(f.form().open);
+  const auto& list = f.settings.config.wallpaper.custom_backgrounds;
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].id, "custom-1");
+  EXPECT_TRUE(list[1].id.starts_with("custom-"));
+  const auto* gradient = std::get_if<config::GradientOption>(&list[1].data);
+  ASSERT_TRUE(gradient);
+  EXPECT_EQ(gradient->id, list[1].id);
+  EXPECT_EQ(gradient->angle, 45);
+  EXPECT_EQ(gradient->colors, (std::vector<std::string>{"#f97316", "#ec4899"}));
+  ASSERT_TRUE(f.s.wallpaper.gradient);
+  EXPECT_EQ(*f.s.wallpaper.gradient, *gradient);
+  EXPECT_FALSE(f.s.wallpaper.background_image);
+  EXPECT_EQ(f.s.wallpaper.padding, 50);
+}
+
+TEST(BackgroundFormTest, EditingAnEntryKeepsItsIdAndPlaceAndAnImageNeedsAFile) {
+  FormFixture f;
+  auto& list = f.settings.config.wallpaper.custom_backgrounds;
+  list.push_back({"custom-1", config::GradientOption{"custom-1", {"#000000", "#ffffff", "#ff0000"}, 10}});
+  list.push_back({"custom-2", config::ImageBackgroundData{"/pictures/a.png"}});
+  list.push_back({"custom-3", config::GradientOption{"custom-3", {"#111111", "#222222"}, 20}});
+  f.s.wallpaper.padding = 24;
+
+  f.apply(StyleChange::text(StyleKind::OpenBackgroundEditor, "custom-1"));
+  EXPECT_EQ(f.form().editing_id, "custom-1");
+  EXPECT_EQ(f.form().colors.size(), 3u);
+  EXPECT_EQ(f.form().angle, 10);
+  // Switching to image with no file picked: saving is refused and the form stays.
+  f.apply(StyleChange::text(StyleKind::BackgroundType, "image"));
+  f.apply(StyleChange::none(StyleKind::SaveBackground));
+  EXPECT_TRUE(f.form().open);
+  EXPECT_EQ(list.size(), 3u);
+  // Back to gradient: the colours are unchanged and it saves in place.
+  f.apply(StyleChange::text(StyleKind::BackgroundType, "gradient"));
+  f.apply(StyleChange::none(StyleKind::SaveBackground));
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].id, "custom-1");
+  EXPECT_EQ(std::get<config::GradientOption>(list[0].data).colors.size(), 3u);
+  EXPECT_EQ(f.s.wallpaper.padding, 24);
+
+  f.apply(StyleChange::text(StyleKind::OpenBackgroundEditor, "custom-2"));
+  EXPECT_TRUE(f.form().image_type);
+  EXPECT_EQ(f.form().image_path, "/pictures/a.png");
+  // Saving waits while the picker is open.
+  f.s.background_pick_in_progress = true;
+  f.apply(StyleChange::none(StyleKind::SaveBackground));
+  EXPECT_TRUE(f.form().open);
+  f.s.background_pick_in_progress = false;
+  f.apply(StyleChange::none(StyleKind::SaveBackground));
+  EXPECT_EQ(f.s.wallpaper.background_image, "/pictures/a.png");
+  EXPECT_FALSE(f.s.wallpaper.gradient);
+  EXPECT_EQ(list[1].id, "custom-2");
+}
+
+TEST(BackgroundFormTest, MessagesOfAClosedFormChangeNothing) {
+  FormFixture f;
+  f.apply(StyleChange::none(StyleKind::OpenBackgroundEditor));
+  f.apply(StyleChange::none(StyleKind::CloseBackgroundEditor));
+  const auto before = f.settings.writes;
+  f.apply(StyleChange::none(StyleKind::AddGradientColor));
+  f.apply(StyleChange::none(StyleKind::SaveBackground));
+  EXPECT_FALSE(f.form().open);
+  EXPECT_EQ(f.form().colors.size(), 2u);
+  EXPECT_EQ(f.settings.writes, before);
+  EXPECT_TRUE(f.settings.config.wallpaper.custom_backgrounds.empty());
+}
+
+}  // namespace
+}  // namespace marvokel::actions

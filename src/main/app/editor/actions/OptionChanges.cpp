@@ -1,5 +1,7 @@
 #include "app/editor/actions/OptionChanges.h"
 
+#include "app/editor/actions/BackgroundFormChanges.h"
+
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -235,16 +237,11 @@ void apply_wallpaper_kind(EditorState& s, const SettingsAccess& settings,
       }
     });
   } else if (kind == StyleKind::UseDesktopWallpaper) {
-    // Known from an earlier fetch: use it now. Fetching it is the desktop
-    // wallpaper task's, which comes with the editor's background tasks.
-    if (s.desktop_wallpaper) {
-      set_background_image(wallpaper, *s.desktop_wallpaper);
-    } else {
-      fmt::print(stderr, "[editor] fetching the desktop wallpaper is not available in this build\n");
-    }
+    // Known from an earlier fetch: use it now; otherwise the window's task
+    // reads it from the daemon.
+    if (s.desktop_wallpaper) set_background_image(wallpaper, *s.desktop_wallpaper);
   } else {
-    // The background editor form comes with the wallpaper sheet.
-    fmt::print(stderr, "[editor] option change {} is not available in this build\n", static_cast<int>(kind));
+    apply_background_form_change(s, settings, change);
   }
 }
 

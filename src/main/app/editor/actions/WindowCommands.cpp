@@ -5,6 +5,7 @@
 #include "app/editor/actions/OutputCommands.h"
 #include "app/editor/export/SaveTask.h"
 #include "app/state/AppContext.h"
+#include "app/editor/window/BackgroundTasks.h"
 #include "app/editor/window/EditorWindow.h"
 
 // The commands on an open window: its hooks and its action listeners.
@@ -74,7 +75,17 @@ SettingsAccess app_settings(state::AppContext& context) {
 }
 
 void apply_option_change(editor::EditorWindow& window, const editor::StyleChange& change, state::AppContext& context) {
+  const bool wallpaper_known = window.state().desktop_wallpaper.has_value();
   apply_option_change(window.state(), window_hooks(window), app_settings(context), change);
+  // The kinds whose effect needs a task of the window.
+  switch (change.kind) {
+    case editor::StyleKind::PickBackgroundImage: window::pick_background_image(window, context); break;
+    case editor::StyleKind::OpenBackgroundEditor: window::load_form_preview(window, context); break;
+    case editor::StyleKind::UseDesktopWallpaper:
+      if (!wallpaper_known) window::read_desktop_wallpaper(window, context);
+      break;
+    default: break;
+  }
   window.render();
 }
 

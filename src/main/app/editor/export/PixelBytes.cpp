@@ -33,6 +33,14 @@ ui_image::SharedUiImage to_ui_image(std::uint32_t width, std::uint32_t height, s
   return ui_image::make_ui_image(std::move(image));
 }
 
+QImage rgba_image(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
+  QImage image(int(width), int(height), QImage::Format_RGBA8888);
+  const std::size_t row_bytes = std::size_t(width) * 4;
+  if (image.isNull() || rgba.size() < row_bytes * height) return QImage();
+  for (std::uint32_t y = 0; y < height; ++y) std::memcpy(image.scanLine(int(y)), rgba.data() + row_bytes * y, row_bytes);
+  return image;
+}
+
 std::vector<std::uint8_t> rgba_bytes(const QImage& image) {
   const QImage straight = image.format() == QImage::Format_RGBA8888
                               ? image

@@ -25,6 +25,10 @@ std::vector<std::uint8_t> drop_alpha(std::span<const std::uint8_t> rgba);
 // memory), with a new image id. Any thread.
 ui_image::SharedUiImage to_ui_image(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
 
+// A Format_RGBA8888 image of tightly packed straight RGBA rows; a null image
+// when it cannot be allocated.
+QImage rgba_image(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
+
 // The rows of a QImage in 8-bit RGBA (straight alpha), tightly packed.
 std::vector<std::uint8_t> rgba_bytes(const QImage& image);
 

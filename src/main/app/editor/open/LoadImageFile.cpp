@@ -1,7 +1,5 @@
 #include "app/editor/open/LoadImageFile.h"
 
-#include <cstring>
-
 #include "app/editor/export/PixelBytes.h"
 #include "app/render/images/ImageCodec.h"
 
@@ -18,11 +16,8 @@ std::expected<EditorImage, std::string> load_image_file(const std::filesystem::p
   const auto width = decoded->width, height = decoded->height;
 
   EditorImage image;
-  image.pixels = QImage(int(width), int(height), QImage::Format_RGBA8888);
+  image.pixels = exporting::rgba_image(width, height, *rgba);
   if (image.pixels.isNull() && width > 0 && height > 0) return std::unexpected(std::string("Memory limit exceeded"));
-  const std::size_t row_bytes = std::size_t(width) * 4;
-  for (std::uint32_t y = 0; y < height; ++y)
-    std::memcpy(image.pixels.scanLine(int(y)), rgba->data() + row_bytes * y, row_bytes);
   image.ui_image = exporting::to_ui_image(width, height, *rgba);
   if (image.ui_image) image.tiles = image_tiles::split_tiles(image.ui_image->pixels);
   return image;

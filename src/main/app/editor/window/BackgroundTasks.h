@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QImage;
+
+namespace marvokel::state {
+struct AppContext;
+}
+namespace marvokel::editor {
+class EditorWindow;
+struct EditorState;
+}
+
+// The editor's small background tasks of the wallpaper sheet: picking and
+// decoding a background image for the background form, and reading the
+// desktop wallpaper. Each runs its heavy part on the pool and applies the
+// result on the UI thread, only while the editor (and the form the task
+// started from) still exist.
+namespace marvokel::window {
+
+// The form's image button: nothing while a pick runs or the form is closed.
+void pick_background_image(editor::EditorWindow& window, state::AppContext& context);
+
+// Decodes the form's image for its preview (an image entry being edited).
+void load_form_preview(editor::EditorWindow& window, state::AppContext& context);
+
+// The desktop wallpaper as background: asks the daemon, then sets it.
+void read_desktop_wallpaper(editor::EditorWindow& window, state::AppContext& context);
+
+// The end of a pick started from the form with `token`: clears the pick flag
+// and, when a file was chosen and that form is still open, makes the file the
+// form's image (its preview none when it could not be decoded). True when the
+// form changed.
+bool apply_background_pick(editor::EditorState& s, std::uint64_t token, std::optional<std::string> path,
+                           std::shared_ptr<const QImage> image);
+
+// An image file or data URL decoded for a preview; none when it cannot be read.
+std::shared_ptr<const QImage> decode_preview_image(const std::string& source);
+
+}  // namespace marvokel::window
