@@ -161,6 +161,7 @@ TEST_F(AudioBufferQueueTest, WriterProblemsBecomeOneFailure) {
     writer = std::make_shared<FakeWriter>();
     input = std::make_shared<FakeAudioInput>(writer);
     ASSERT_TRUE(writer->startWriting());
+    writer->startSession(MediaTime::zero());
     failures = std::make_shared<test::Collector<WriterFailure>>();
     input->setReady(false);
     auto queue = makeQueue();

@@ -90,6 +90,7 @@ TEST_F(VideoFrameFinalizerTest, ReportsWhyTheFrameCouldNotBeWritten) {
     auto w = std::make_shared<FakeWriter>();
     auto in = std::make_shared<FakeVideoInput>(w, 8, 8);
     ASSERT_TRUE(w->startWriting());
+    w->startSession(MediaTime::zero());
     test::Collector<Outcome> got;
     c.before(*w, *in);
     auto finalizer = VideoFrameFinalizer::make(w, in, frame, kTime);
