@@ -176,17 +176,17 @@ class X11ScreenStream final : public ScreenStream {
   // Control queue only.
   void openSystemAudio() {
     auto enabled = audioEnabled_;
-    auto inFlightOutput = &output_;
+    auto output = &output_;
     thread::SerialQueue* queue = &handlerQueue_;
     auto stopped = stopped_;
     auto stream = pulse::PulseCaptureStream::open(
         kSystemAudioSource,
         {static_cast<unsigned>(configuration_.sampleRate), static_cast<unsigned>(configuration_.channelCount)},
         "system audio recording", /*followSource=*/true,
-        [enabled, inFlightOutput, queue, stopped](const pulse::PulseCaptureStream::Buffer& buffer) {
+        [enabled, output, queue, stopped](const pulse::PulseCaptureStream::Buffer& buffer) {
           if (!enabled->load() || stopped->load()) return;
-          queue->async([inFlightOutput, chunk = pulse::audioChunkOf(buffer)] {
-            inFlightOutput->streamDidOutputAudio(chunk);
+          queue->async([output, chunk = pulse::audioChunkOf(buffer)] {
+            output->streamDidOutputAudio(chunk);
           });
         },
         [](std::string message) {
@@ -208,7 +208,9 @@ class X11ScreenStream final : public ScreenStream {
     const auto interval = std::chrono::nanoseconds(
         configuration_.minimumFrameInterval.convertScale(1'000'000'000).value);
     auto next = Clock::now();
-    std::optional<std::uint32_t> watched;  // the window the damage watch looks at; none: the screen
+    // What the damage watch looks at (the window, or none: the screen); none
+    // at all without the DAMAGE extension, and then every frame is grabbed.
+    std::optional<std::optional<std::uint32_t>> watched;
     std::unique_ptr<platform::DamageWatch> damage;
     for (;;) {
       Target target;
@@ -222,12 +224,13 @@ class X11ScreenStream final : public ScreenStream {
         target = target_;
       }
       for (auto& done : applied) done(std::nullopt);
-      if (!applied.empty()) damage.reset();  // a new filter: the next frame is taken whatever changed
+      if (!applied.empty()) watched.reset();  // a new filter: the next frame is taken whatever changed
       if (!applied.empty() && Clock::now() < next) continue;  // an update woke us early
 
-      if (!damage || watched != target.filter.windowId) {
+      if (!watched || *watched != target.filter.windowId) {
         watched = target.filter.windowId;
-        damage = watched ? platform::DamageWatch::watch(*watched) : platform::DamageWatch::watchScreen();
+        const auto& window = target.filter.windowId;
+        damage = window ? platform::DamageWatch::watch(*window) : platform::DamageWatch::watchScreen();
       }
       if (auto error = captureOne(target, damage.get())) {
         stopped_->store(true);
