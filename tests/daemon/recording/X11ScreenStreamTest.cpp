@@ -2,8 +2,10 @@
 // exclusions, a closing window and system audio from the null sink's monitor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "daemon/recording/ScreenStream.h"
@@ -158,6 +160,40 @@ TEST_F(X11ScreenStreamTest, AnAreaWhereNothingIsDrawnGivesOnlyItsFirstFrame) {
   EXPECT_EQ(output.frames.items().size(), 1u);
   ASSERT_EQ(await([&](auto done) { window->stopCapture(done); }), std::nullopt);
   ASSERT_EQ(await([&](auto done) { area->stopCapture(done); }), std::nullopt);
+}
+
+TEST_F(X11ScreenStreamTest, ABusyHandlerQueueHoldsAtMostQueueDepthFramesAndTheRestAreSkipped) {
+  test::TestWindows windows({"120x90+100+100:rec-queue:11aa55"});
+  StreamConfiguration configuration;
+  configuration.width = 120;
+  configuration.height = 90;
+  configuration.minimumFrameInterval = MediaTime::make(1, 60);
+  configuration.queueDepth = 2;
+  auto stream = make({windows.ids()[0], 0, {}}, configuration);
+  // A second stream on its own queue tells how time goes by.
+  thread::SerialQueue witnessQueue{"test-witness"};
+  Output witness{witnessQueue};
+  auto clock = x11ScreenStreamFactory()->make({windows.ids()[0], 0, {}}, configuration, witness, witnessQueue);
+
+  ASSERT_EQ(await([&](auto done) { stream->startCapture(done); }), std::nullopt);
+  ASSERT_TRUE(output.frames.waitFor([](const auto& f) { return !f.empty(); }));
+  ASSERT_EQ(await([&](auto done) { clock->startCapture(done); }), std::nullopt);
+  std::promise<void> release;
+  handler.async([gate = release.get_future().share()] { gate.wait(); });
+  MediaTime released;
+  {
+    Animator animator(windows);
+    ASSERT_TRUE(witness.frames.waitFor([](const auto& f) { return f.size() >= 15; }, 15s));
+    released = media::monotonicClock().now();
+    release.set_value();
+    const std::size_t before = output.frames.items().size();
+    ASSERT_TRUE(output.frames.waitFor([&](const auto& f) { return f.size() > before + 3; }, 15s));
+  }
+  const auto frames = output.frames.items();
+  const auto held = std::count_if(frames.begin() + 1, frames.end(), [&](const ScreenSample& f) { return f.pts < released; });
+  EXPECT_EQ(held, 2) << "frames captured while the handler queue was busy";
+  ASSERT_EQ(await([&](auto done) { clock->stopCapture(done); }), std::nullopt);
+  ASSERT_EQ(await([&](auto done) { stream->stopCapture(done); }), std::nullopt);
 }
 
 TEST_F(X11ScreenStreamTest, WindowRecordingDeliversTheWindowsPixelsAndEndsWhenItCloses) {
