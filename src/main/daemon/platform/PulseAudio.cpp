@@ -81,6 +81,16 @@ class Connection {
   pa_context* context_ = nullptr;
 };
 
+// Silences, disconnects and lets go of a stream; the loop must be locked.
+void closeStream(pa_stream*& stream) {
+  if (stream == nullptr) return;
+  pa_stream_set_read_callback(stream, nullptr, nullptr);
+  pa_stream_set_state_callback(stream, nullptr, nullptr);
+  pa_stream_disconnect(stream);
+  pa_stream_unref(stream);
+  stream = nullptr;
+}
+
 struct ListContext {
   pa_threaded_mainloop* loop;
   PulseSources* result;
@@ -147,14 +157,8 @@ PulseRecordStream::PulseRecordStream(std::unique_ptr<State> state) : state_(std:
 
 PulseRecordStream::~PulseRecordStream() {
   if (state_->stream) {
-    {
-      LoopLock lock(state_->connection->loop());
-      pa_stream_set_read_callback(state_->stream, nullptr, nullptr);
-      pa_stream_set_state_callback(state_->stream, nullptr, nullptr);
-      pa_stream_disconnect(state_->stream);
-      pa_stream_unref(state_->stream);
-    }
-    state_->stream = nullptr;
+    LoopLock lock(state_->connection->loop());
+    closeStream(state_->stream);
   }
   // The connection's loop thread ends with it, so no chunk arrives after this.
   state_->connection.reset();
@@ -230,6 +234,13 @@ std::int64_t monotonicNanoseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// Fetches the stream's timing from the server now; the loop must be locked.
+void awaitTimingInfo(Connection& c, pa_stream* stream) {
+  c.await(pa_stream_update_timing_info(
+      stream, [](pa_stream*, int, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
+      c.loop()));
 }
 
 std::int64_t framesToNanoseconds(std::int64_t frames, unsigned rate) {
@@ -324,13 +335,7 @@ PulseCaptureStream::~PulseCaptureStream() {
     LoopLock lock(state_->connection->loop());
     state_->closing = true;
     pa_context_set_state_callback(state_->connection->context(), nullptr, nullptr);
-    if (state_->stream) {
-      pa_stream_set_read_callback(state_->stream, nullptr, nullptr);
-      pa_stream_set_state_callback(state_->stream, nullptr, nullptr);
-      pa_stream_disconnect(state_->stream);
-      pa_stream_unref(state_->stream);
-      state_->stream = nullptr;
-    }
+    closeStream(state_->stream);
   }
   // The loop thread ends with the connection, so no callback runs after this.
   state_->connection.reset();
@@ -397,6 +402,8 @@ std::expected<std::unique_ptr<PulseCaptureStream>, std::string> PulseCaptureStre
     pa_threaded_mainloop_wait(c.loop());
   }
   s.connected = true;
+  // Stamps need the server's timing from the first buffer on.
+  awaitTimingInfo(c, s.stream);
   s.pending.reserve(std::size_t{kFramesPerBuffer} * format.channels);
   return result;
 }
@@ -420,14 +427,8 @@ bool PulseCaptureStream::setCorked(bool corked) {
   // Nothing recorded across a cork continues what came before it.
   state_->pending.clear();
   state_->expectedNext.reset();
+  if (!corked) awaitTimingInfo(c, state_->stream);
   return wait.ok;
-}
-
-std::string PulseCaptureStream::sourceName() const {
-  LoopLock lock(state_->connection->loop());
-  if (!state_->stream) return {};
-  const char* name = pa_stream_get_device_name(state_->stream);
-  return name ? name : "";
 }
 
 }  // namespace marvokel::daemon::pulse

@@ -84,8 +84,6 @@ class PulseCaptureStream {
 
   // A corked stream records nothing; the samples of the pause are not delivered.
   bool setCorked(bool corked);
-  // The name of the source the stream records from.
-  std::string sourceName() const;
 
   struct State;
 

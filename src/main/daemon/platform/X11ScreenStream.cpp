@@ -208,9 +208,10 @@ class X11ScreenStream final : public ScreenStream {
     const auto interval = std::chrono::nanoseconds(
         configuration_.minimumFrameInterval.convertScale(1'000'000'000).value);
     auto next = Clock::now();
-    // What the damage watch looks at (the window, or none: the screen); none
-    // at all without the DAMAGE extension, and then every frame is grabbed.
-    std::optional<std::optional<std::uint32_t>> watched;
+    // What the damage watch looks at (the window, or none: the screen). The
+    // watch is none without the DAMAGE extension, and then every frame is grabbed.
+    bool watching = false;
+    std::optional<std::uint32_t> watched;
     std::unique_ptr<platform::DamageWatch> damage;
     for (;;) {
       Target target;
@@ -224,10 +225,11 @@ class X11ScreenStream final : public ScreenStream {
         target = target_;
       }
       for (auto& done : applied) done(std::nullopt);
-      if (!applied.empty()) watched.reset();  // a new filter: the next frame is taken whatever changed
+      if (!applied.empty()) watching = false;  // a new filter: the next frame is taken whatever changed
       if (!applied.empty() && Clock::now() < next) continue;  // an update woke us early
 
-      if (!watched || *watched != target.filter.windowId) {
+      if (!watching || watched != target.filter.windowId) {
+        watching = true;
         watched = target.filter.windowId;
         const auto& window = target.filter.windowId;
         damage = window ? platform::DamageWatch::watch(*window) : platform::DamageWatch::watchScreen();
