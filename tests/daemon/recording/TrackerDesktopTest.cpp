@@ -74,7 +74,8 @@ TEST(TrackerDesktopTest, KeyPressesReachKeysJsonWithTheirModifiers) {
   tracker.syncWithVideoStart();
   const auto path = tree / "keys.json";
 
-  ASSERT_NO_FATAL_FAILURE(xdotool({"key", "shift+s"}));
+  // Shift is let go after S, so both of S's events carry it.
+  ASSERT_NO_FATAL_FAILURE(xdotool({"keydown", "shift", "keydown", "s", "keyup", "s", "keyup", "shift"}));
   ASSERT_NO_FATAL_FAILURE(xdotool({"key", "Return"}));
   EXPECT_TRUE(test::run_until([&] {
     return hasEvent(eventsSoFar(path), [](const Json& e) { return e["key"] == "Return" && e["type"] == "up"; });
