@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,9 +54,10 @@ class CameraRecorder final : public PausableRecorder {
   void configure(std::optional<std::string> deviceId, std::optional<std::string> deviceName, int frameRate,
                  std::string outputPath);
   // Opens the camera and the movie writer; does nothing while recording.
-  // Fails with CONFIGURATION_ERROR (no path, no camera, session refusal) or
-  // CAPTURE_ERROR (writer did not start).
-  std::expected<void, RecorderError> start(bool paused = false);
+  // None on success. Fails with a configuration error (no path, no camera,
+  // session refusal), a capture error (writer did not start) or the platform's
+  // failure (old file not removable, camera not openable, writer not made).
+  std::optional<RecorderFailure> start(bool paused = false);
 
   void pause() override;
   void resume() override;
