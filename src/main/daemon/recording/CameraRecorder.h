@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "daemon/recording/CameraMetadataFile.h"
 #include "daemon/recording/PausableRecorder.h"
 #include "daemon/recording/RecordingRecords.h"
 #include "daemon/recording/media/MediaTime.h"
@@ -16,13 +17,6 @@ namespace media {
 class WriterFactory;
 }
 class CameraSystem;
-
-// A span in seconds on the main recording's timeline during which the camera was on.
-struct CameraVisibleRange {
-  double start = 0;
-  double end = 0;
-  friend bool operator==(const CameraVisibleRange&, const CameraVisibleRange&) = default;
-};
 
 // What a finished camera recording left behind; both absent when no camera
 // video was produced.
