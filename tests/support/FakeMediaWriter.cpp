@@ -196,12 +196,16 @@ bool FakeVideoInput::isReadyForMoreMediaData() const {
 }
 
 bool FakeVideoInput::append(const PixelBufferRef& frame, MediaTime pts) {
-  if (writer_->status() != MediaWriter::Status::writing) return false;
+  if (writer_->status() != MediaWriter::Status::writing || !writer_->sessionStart()) return false;
   std::lock_guard lock(writer_->mutex());
   if (failAppends_ || finished_ || !frame) return false;
   appends_.push_back({frame, pts});
   writer_->changed();
   return true;
+}
+
+PixelBufferPool* FakeVideoInput::pixelBufferPool() {
+  return writer_->status() == MediaWriter::Status::unknown ? nullptr : &pool_;
 }
 
 void FakeVideoInput::markAsFinished() {
@@ -244,7 +248,7 @@ bool FakeAudioInput::isReadyForMoreMediaData() const {
 }
 
 bool FakeAudioInput::append(const AudioChunk& chunk) {
-  if (writer_->status() != MediaWriter::Status::writing) return false;
+  if (writer_->status() != MediaWriter::Status::writing || !writer_->sessionStart()) return false;
   bool limitReached = false;
   {
     std::lock_guard lock(writer_->mutex());
