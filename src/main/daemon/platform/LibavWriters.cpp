@@ -1,20 +1,21 @@
-#include "daemon/recording/media/MediaWriter.h"
+#include "daemon/platform/LibavAudioWriter.h"
+#include "daemon/platform/LibavMovieWriter.h"
 
 namespace marvokel::daemon::media {
 namespace {
 
-class UnavailableWriterFactory final : public WriterFactory {
+class LibavWriterFactory final : public WriterFactory {
  public:
-  std::expected<MovieWriterHandle, std::string> movie(const MovieWriterSettings&) override {
-    return std::unexpected(std::string("Movie writing is not available in this build"));
+  std::expected<MovieWriterHandle, std::string> movie(const MovieWriterSettings& settings) override {
+    return libav::makeMovieWriter(settings);
   }
-  std::expected<AudioWriterHandle, std::string> audio(const AudioWriterSettings&) override {
-    return std::unexpected(std::string("Audio writing is not available in this build"));
+  std::expected<AudioWriterHandle, std::string> audio(const AudioWriterSettings& settings) override {
+    return libav::makeAudioWriter(settings);
   }
 };
 
 }  // namespace
 
-std::shared_ptr<WriterFactory> libavWriterFactory() { return std::make_shared<UnavailableWriterFactory>(); }
+std::shared_ptr<WriterFactory> libavWriterFactory() { return std::make_shared<LibavWriterFactory>(); }
 
 }  // namespace marvokel::daemon::media

@@ -1,0 +1,91 @@
+#pragma once
+
+// Owners for what libav hands out, its error texts, and the file a muxer
+// writes into. Only the libav writers include this.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/frame.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/os/UniqueFd.h"
+
+namespace marvokel::daemon::libav {
+
+struct CodecContextFree {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwsFree {
+  void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+struct SwrFree {
+  void operator()(SwrContext* s) const { swr_free(&s); }
+};
+struct FifoFree {
+  void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
+};
+using CodecContext = std::unique_ptr<AVCodecContext, CodecContextFree>;
+using Frame = std::unique_ptr<AVFrame, FrameFree>;
+using Packet = std::unique_ptr<AVPacket, PacketFree>;
+using Scaler = std::unique_ptr<SwsContext, SwsFree>;
+using Resampler = std::unique_ptr<SwrContext, SwrFree>;
+using AudioFifo = std::unique_ptr<AVAudioFifo, FifoFree>;
+
+// "what: libav's text for code".
+std::string errorText(const std::string& what, int code);
+
+// Sends libav's warnings and errors to standard error as whole lines led by
+// "[libav] "; quieter levels are dropped. Installed once per process.
+void routeLogOnce();
+
+// One output file with one muxer. The file is created exclusively and
+// without following a symbolic link at the end of the path; the muxer writes
+// through our own I/O context on that descriptor.
+class OutputFile {
+ public:
+  static std::expected<std::unique_ptr<OutputFile>, std::string> create(const std::string& path,
+                                                                       const char* muxer);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  AVFormatContext* context() { return format_; }
+  const std::string& path() const { return path_; }
+  // Errors come back as text.
+  std::optional<std::string> writeHeader();
+  std::optional<std::string> writePacket(AVPacket* packet);
+  // Trailer, flush and sync; the descriptor is closed afterwards.
+  std::optional<std::string> finish();
+  // Closes and deletes the file.
+  void discard();
+
+ private:
+  OutputFile(std::string path, os::UniqueFd fd);
+  static int writeBytes(void* opaque, uint8_t* buffer, int size);
+  static int64_t seek(void* opaque, int64_t offset, int whence);
+  void release();
+
+  std::string path_;
+  os::UniqueFd fd_;
+  AVFormatContext* format_ = nullptr;
+  AVIOContext* io_ = nullptr;
+  bool headerWritten_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace marvokel::daemon::libav

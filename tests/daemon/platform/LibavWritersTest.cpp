@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "common/json/Json.h"
+#include "daemon/recording/media/MediaWriter.h"
+#include "support/CommandOutput.h"
+#include "support/TempTree.h"
+
+namespace marvokel::daemon::media {
+namespace {
+
+using marvokel::json::Json;
+
+// What ffprobe reads from a written file: its first stream and the container.
+struct Probe {
+  Json stream;
+  Json format;
+};
+
+Probe probe(const std::filesystem::path& path) {
+  auto result = test::command_output("ffprobe -v error -count_frames -show_streams -show_format -of json '" +
+                                     path.string() + "'");
+  EXPECT_EQ(result.status, 0) << result.out;
+  Json json = Json::parse(result.out, nullptr, false);
+  if (json.is_discarded() || !json.contains("streams") || json["streams"].empty()) {
+    ADD_FAILURE() << "ffprobe gave no stream: " << result.out;
+    return {};
+  }
+  return {json["streams"][0], json["format"]};
+}
+
+double number(const Json& value) { return std::stod(value.get<std::string>()); }
+
+// Waits for the writer's completion handler, with a deadline.
+bool finishAndWait(MediaWriter& writer) {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  writer.finishWriting([&] {
+    std::lock_guard lock(mutex);
+    finished = true;
+    done.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  return done.wait_for(lock, std::chrono::seconds(30), [&] { return finished; });
+}
+
+PixelBufferRef solid(int width, int height, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+  auto frame = std::make_shared<PixelBuffer>(PixelBuffer::black(width, height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = frame->row(y) + x * 4;
+      p[0] = b;
+      p[1] = g;
+      p[2] = r;
+    }
+  return frame;
+}
+
+// Appends, waiting for readiness the way the recorder's callers do.
+void appendWhenReady(VideoInput& input, const PixelBufferRef& frame, MediaTime pts) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!input.isReadyForMoreMediaData()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "video input never became ready";
+    std::this_thread::yield();
+  }
+  ASSERT_TRUE(input.append(frame, pts));
+}
+
+void appendWhenReady(AudioInput& input, const AudioChunk& chunk) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!input.isReadyForMoreMediaData()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "audio input never became ready";
+    std::this_thread::yield();
+  }
+  ASSERT_TRUE(input.append(chunk));
+}
+
+// Average colour (r, g, b) of the decoded first frame, read back with ffmpeg.
+std::array<int, 3> firstFrameColour(const std::filesystem::path& path) {
+  auto result = test::command_output("ffmpeg -v error -i '" + path.string() +
+                                     "' -frames:v 1 -vf scale=1:1 -f rawvideo -pix_fmt rgb24 -");
+  EXPECT_EQ(result.out.size(), 3u);
+  if (result.out.size() != 3) return {-1, -1, -1};
+  return {std::uint8_t(result.out[0]), std::uint8_t(result.out[1]), std::uint8_t(result.out[2])};
+}
+
+// The loudest sample (dBFS) of a stretch of the file, by ffmpeg's volumedetect.
+double maxVolume(const std::filesystem::path& path, double start, double length) {
+  auto result = test::command_output("ffmpeg -v info -nostats -ss " + std::to_string(start) + " -t " +
+                                     std::to_string(length) + " -i '" + path.string() +
+                                     "' -af volumedetect -f null - 2>&1");
+  auto at = result.out.find("max_volume: ");
+  if (at == std::string::npos) {
+    ADD_FAILURE() << result.out;
+    return 0;
+  }
+  std::string value = result.out.substr(at + 12, result.out.find(' ', at + 12) - at - 12);
+  return value == "-inf" ? -1000.0 : std::stod(value);
+}
+
+class LibavWritersTest : public testing::Test {
+ protected:
+  test::TempTree tree;
+  std::shared_ptr<WriterFactory> factory = libavWriterFactory();
+};
+
+TEST_F(LibavWritersTest, MovieHoldsEveryFrameAsHighProfileH264UntilTheSessionEnd) {
+  auto path = tree / "recording.mov";
+  auto handle = factory->movie({path.string(), 320, 180, 30, 2'000'000, false});
+  ASSERT_TRUE(handle) << handle.error();
+  EXPECT_EQ(handle->video->pixelBufferPool(), nullptr);  // no pool before writing starts
+  EXPECT_FALSE(handle->video->append(solid(320, 180, 255, 0, 0), MediaTime::zero()));
+
+  ASSERT_TRUE(handle->writer->startWriting());
+  handle->writer->startSession(MediaTime::zero());
+  ASSERT_NE(handle->video->pixelBufferPool(), nullptr);
+  for (int i = 0; i < 30; ++i) appendWhenReady(*handle->video, solid(320, 180, 255, 0, 0), MediaTime::make(i, 30));
+  // A frame that does not move forward in time is refused.
+  EXPECT_FALSE(handle->video->append(solid(320, 180, 255, 0, 0), MediaTime::make(29, 30)));
+  handle->writer->endSession(MediaTime::make(3, 2));
+  handle->video->markAsFinished();
+  EXPECT_FALSE(handle->video->isReadyForMoreMediaData());
+  ASSERT_TRUE(finishAndWait(*handle->writer));
+  EXPECT_EQ(handle->writer->status(), MediaWriter::Status::completed) << handle->writer->error().value_or("");
+
+  Probe p = probe(path);
+  EXPECT_EQ(p.stream["codec_name"], "h264");
+  EXPECT_EQ(p.stream["profile"], "High");
+  EXPECT_EQ(p.stream["pix_fmt"], "yuv420p");
+  EXPECT_EQ(p.stream["width"], 320);
+  EXPECT_EQ(p.stream["height"], 180);
+  EXPECT_EQ(p.stream["has_b_frames"], 0);
+  EXPECT_EQ(p.stream["nb_read_frames"], "30");
+  // The last frame lasts until the session end, 1.5 s, not 1 s.
+  EXPECT_NEAR(number(p.stream["duration"]), 1.5, 0.002);
+  EXPECT_NE(p.format["format_name"].get<std::string>().find("mov"), std::string::npos);
+  auto colour = firstFrameColour(path);  // BGRA blue stays blue
+  EXPECT_LT(colour[0], 40);
+  EXPECT_LT(colour[1], 40);
+  EXPECT_GT(colour[2], 200);
+}
+
+TEST_F(LibavWritersTest, MovieWithoutSessionEndLastsOneFrameIntervalPastTheLastFrame) {
+  auto path = tree / "plain.mov";
+  auto handle = factory->movie({path.string(), 64, 64, 10, 500'000, false});
+  ASSERT_TRUE(handle) << handle.error();
+  ASSERT_TRUE(handle->writer->startWriting());
+  handle->writer->startSession(MediaTime::make(5, 1));  // stamps are read from the session start
+  for (int i = 0; i < 5; ++i)
+    appendWhenReady(*handle->video, solid(64, 64, 0, 255, 0), MediaTime::make(5, 1) + MediaTime::make(i, 10));
+  ASSERT_TRUE(finishAndWait(*handle->writer));
+  ASSERT_EQ(handle->writer->status(), MediaWriter::Status::completed) << handle->writer->error().value_or("");
+  Probe p = probe(path);
+  EXPECT_EQ(p.stream["nb_read_frames"], "5");
+  EXPECT_NEAR(number(p.stream["duration"]), 0.5, 0.002);
+}
+
+TEST_F(LibavWritersTest, MirroredMovieCarriesAFlippedDisplayMatrixAndOddSizesArePadded) {
+  auto path = tree / "camera.mov";
+  auto handle = factory->movie({path.string(), 101, 51, 30, 1'000'000, true});
+  ASSERT_TRUE(handle) << handle.error();
+  ASSERT_TRUE(handle->writer->startWriting());
+  handle->writer->startSession(MediaTime::zero());
+  for (int i = 0; i < 3; ++i) appendWhenReady(*handle->video, solid(101, 51, 0, 0, 255), MediaTime::make(i, 30));
+  // A frame of another size is scaled to the movie's.
+  appendWhenReady(*handle->video, solid(40, 30, 0, 0, 255), MediaTime::make(3, 30));
+  ASSERT_TRUE(finishAndWait(*handle->writer));
+  ASSERT_EQ(handle->writer->status(), MediaWriter::Status::completed) << handle->writer->error().value_or("");
+  Probe p = probe(path);
+  EXPECT_EQ(p.stream["nb_read_frames"], "4");
+  EXPECT_EQ(p.stream["width"], 102);
+  EXPECT_EQ(p.stream["height"], 52);
+  ASSERT_TRUE(p.stream.contains("side_data_list")) << p.stream.dump();
+  std::string sideData = p.stream["side_data_list"].dump();
+  EXPECT_NE(sideData.find("Display Matrix"), std::string::npos) << sideData;
+  EXPECT_NE(sideData.find("-65536"), std::string::npos) << sideData;  // x scaled by -1
+}
+
+AudioChunk tone(int frames, MediaTime pts, int rate = 48000, int channels = 2) {
+  std::vector<float> samples(std::size_t(frames) * std::size_t(channels));
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c)
+      samples[std::size_t(i * channels + c)] = 0.25f * std::sin(2 * M_PI * 440.0 * i / rate);
+  std::vector<std::uint8_t> bytes(samples.size() * sizeof(float));
+  std::memcpy(bytes.data(), samples.data(), bytes.size());
+  return makeAudioChunk({rate, channels, AudioFormat::Sample::f32, false}, std::move(bytes), pts);
+}
+
+TEST_F(LibavWritersTest, AudioFileIsAacAtTheRequestedFormatWithGapsFilledBySilence) {
+  auto path = tree / "system.m4a";
+  auto handle = factory->audio({path.string(), 48000, 2, 320000});
+  ASSERT_TRUE(handle) << handle.error();
+  ASSERT_TRUE(handle->writer->startWriting());
+  handle->writer->startSession(MediaTime::zero());
+  // 0.5 s in 10 ms chunks, a 250 ms hole in the stamps, 0.5 s more.
+  for (int i = 0; i < 50; ++i) appendWhenReady(*handle->audio, tone(480, MediaTime::make(i * 480, 48000)));
+  for (int i = 0; i < 50; ++i)
+    appendWhenReady(*handle->audio, tone(480, MediaTime::make(36000 + i * 480, 48000)));
+  handle->audio->markAsFinished();
+  ASSERT_TRUE(finishAndWait(*handle->writer));
+  ASSERT_EQ(handle->writer->status(), MediaWriter::Status::completed) << handle->writer->error().value_or("");
+
+  Probe p = probe(path);
+  EXPECT_EQ(p.stream["codec_name"], "aac");
+  EXPECT_EQ(p.stream["sample_rate"], "48000");
+  EXPECT_EQ(p.stream["channels"], 2);
+  EXPECT_NEAR(number(p.stream["duration"]), 1.25, 0.001);
+  EXPECT_NE(p.format["format_name"].get<std::string>().find("mp4"), std::string::npos);
+  // The hole is silent, the tone around it at about -12 dBFS (0.25).
+  EXPECT_LT(maxVolume(path, 0.53, 0.19), -80.0);
+  EXPECT_NEAR(maxVolume(path, 0.1, 0.3), -12.0, 1.5);
+  EXPECT_NEAR(maxVolume(path, 0.8, 0.3), -12.0, 1.5);
+}
+
+TEST_F(LibavWritersTest, AudioInOtherLayoutsIsConvertedAndOverlapsAreDropped) {
+  auto path = tree / "mic.m4a";
+  auto handle = factory->audio({path.string(), 48000, 2, 320000});
+  ASSERT_TRUE(handle) << handle.error();
+  ASSERT_TRUE(handle->writer->startWriting());
+  handle->writer->startSession(MediaTime::make(10, 1));
+  // Planar 16-bit mono at 24 kHz: 0.5 s, then a chunk stamped 0.1 s too early.
+  auto mono = [](int frames, MediaTime pts) {
+    std::vector<std::uint8_t> bytes(std::size_t(frames) * 2, 0x10);
+    return makeAudioChunk({24000, 1, AudioFormat::Sample::s16, true}, std::move(bytes), pts);
+  };
+  appendWhenReady(*handle->audio, mono(12000, MediaTime::make(10, 1)));
+  appendWhenReady(*handle->audio, mono(12000, MediaTime::make(104, 10)));
+  ASSERT_TRUE(finishAndWait(*handle->writer));
+  ASSERT_EQ(handle->writer->status(), MediaWriter::Status::completed) << handle->writer->error().value_or("");
+  Probe p = probe(path);
+  EXPECT_EQ(p.stream["sample_rate"], "48000");
+  EXPECT_EQ(p.stream["channels"], 2);
+  // 0.5 s + (0.5 s less the 0.1 s overlap)
+  EXPECT_NEAR(number(p.stream["duration"]), 0.9, 0.005);
+}
+
+TEST_F(LibavWritersTest, WritersRefuseExistingFilesAndLinksAndCancelDeletesTheFile) {
+  auto existing = tree / "existing.mov";
+  { std::ofstream(existing) << "keep"; }
+  auto refused = factory->movie({existing.string(), 64, 64, 30, 1'000'000, false});
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("existing.mov"), std::string::npos) << refused.error();
+
+  auto target = tree / "target.txt";
+  { std::ofstream(target) << "untouched"; }
+  auto link = tree / "link.m4a";
+  std::filesystem::create_symlink(target, link);
+  EXPECT_FALSE(factory->audio({link.string(), 48000, 2, 320000}));
+  EXPECT_EQ(std::filesystem::file_size(target), 9u);
+
+  auto cancelled = tree / "cancelled.mov";
+  auto handle = factory->movie({cancelled.string(), 64, 64, 30, 1'000'000, false});
+  ASSERT_TRUE(handle) << handle.error();
+  ASSERT_TRUE(handle->writer->startWriting());
+  handle->writer->startSession(MediaTime::zero());
+  appendWhenReady(*handle->video, solid(64, 64, 0, 0, 0), MediaTime::zero());
+  handle->writer->cancelWriting();
+  EXPECT_EQ(handle->writer->status(), MediaWriter::Status::cancelled);
+  EXPECT_FALSE(std::filesystem::exists(cancelled));
+  EXPECT_FALSE(handle->video->append(solid(64, 64, 0, 0, 0), MediaTime::make(1, 30)));
+
+  // A writer dropped before it started leaves no empty file behind.
+  auto unused = tree / "unused.m4a";
+  { auto dropped = factory->audio({unused.string(), 48000, 2, 320000}); ASSERT_TRUE(dropped); }
+  EXPECT_FALSE(std::filesystem::exists(unused));
+}
+
+TEST_F(LibavWritersTest, ObserversHearStatusChangesAndAFailedWriteFailsTheWriter) {
+  auto path = tree / "observed.m4a";
+  auto handle = factory->audio({path.string(), 48000, 2, 320000});
+  ASSERT_TRUE(handle) << handle.error();
+  std::atomic<int> reports{0};
+  auto token = handle->writer->addObserver([&] { ++reports; });
+  ASSERT_TRUE(handle->writer->startWriting());
+  EXPECT_GE(reports.load(), 1);
+  EXPECT_EQ(handle->writer->status(), MediaWriter::Status::writing);
+  // Nothing is taken before the session starts.
+  EXPECT_FALSE(handle->audio->append(tone(480, MediaTime::zero())));
+  handle->writer->startSession(MediaTime::zero());
+  // A chunk whose data is shorter than its frames claim fails the writer on the writer thread.
+  AudioChunk broken = tone(480, MediaTime::zero());
+  broken.frames = 4800;
+  ASSERT_TRUE(handle->audio->append(broken));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (handle->writer->status() == MediaWriter::Status::writing && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_EQ(handle->writer->status(), MediaWriter::Status::failed);
+  EXPECT_EQ(handle->writer->error(), "Audio chunk has no usable samples");
+  EXPECT_FALSE(handle->audio->isReadyForMoreMediaData());
+  handle->writer->removeObserver(token);
+  int before = reports.load();
+  handle->writer->cancelWriting();
+  EXPECT_EQ(reports.load(), before);
+}
+
+}  // namespace
+}  // namespace marvokel::daemon::media
