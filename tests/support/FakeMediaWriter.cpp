@@ -196,7 +196,7 @@ bool FakeVideoInput::isReadyForMoreMediaData() const {
 }
 
 bool FakeVideoInput::append(const PixelBufferRef& frame, MediaTime pts) {
-  if (writer_->status() != MediaWriter::Status::writing) return false;
+  if (writer_->status() != MediaWriter::Status::writing || !writer_->sessionStart()) return false;
   std::lock_guard lock(writer_->mutex());
   if (failAppends_ || finished_ || !frame) return false;
   appends_.push_back({frame, pts});
@@ -244,7 +244,7 @@ bool FakeAudioInput::isReadyForMoreMediaData() const {
 }
 
 bool FakeAudioInput::append(const AudioChunk& chunk) {
-  if (writer_->status() != MediaWriter::Status::writing) return false;
+  if (writer_->status() != MediaWriter::Status::writing || !writer_->sessionStart()) return false;
   bool limitReached = false;
   {
     std::lock_guard lock(writer_->mutex());

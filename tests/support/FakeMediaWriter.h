@@ -16,7 +16,8 @@
 namespace marvokel::daemon::media {
 
 // A writer that writes nothing: it records what it is asked to do, and tests
-// switch its status and its inputs' readiness. Observers are told of every
+// switch its status and its inputs' readiness. Like the real writers, its
+// inputs take media only while writing and after the session has started. Observers are told of every
 // switch, as a real writer tells them. Finishing completes on a thread of the
 // writer's own, unless `holdFinish` keeps it pending until `releaseFinish`.
 class FakeWriter : public MediaWriter {

@@ -185,6 +185,37 @@ TEST_F(LibavWritersTest, MirroredMovieCarriesAFlippedDisplayMatrixAndOddSizesAre
   EXPECT_NE(sideData.find("-65536"), std::string::npos) << sideData;  // x scaled by -1
 }
 
+TEST_F(LibavWritersTest, ABusyEncoderMakesTheInputNotReadyUntilItCatchesUp) {
+  auto path = tree / "busy.mov";
+  auto handle = factory->movie({path.string(), 1920, 1080, 60, 20'000'000, false});
+  ASSERT_TRUE(handle) << handle.error();
+  std::atomic<int> reports{0};
+  handle->writer->addObserver([&] { ++reports; });
+  ASSERT_TRUE(handle->writer->startWriting());
+  handle->writer->startSession(MediaTime::zero());
+  // Full-HD frames handed over without waiting outrun the encoder: the
+  // input turns busy and refuses frames instead of queueing without bound.
+  auto frame = solid(1920, 1080, 30, 60, 90);
+  int accepted = 0;
+  bool sawBusy = false;
+  for (int i = 0; i < 40; ++i) {
+    if (handle->video->append(frame, MediaTime::make(i, 60))) ++accepted;
+    sawBusy = sawBusy || !handle->video->isReadyForMoreMediaData();
+  }
+  EXPECT_TRUE(sawBusy);
+  EXPECT_LT(accepted, 40);
+  int reportsWhileBusy = reports.load();
+  // It reports readiness again once it has caught up.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!handle->video->isReadyForMoreMediaData() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  EXPECT_TRUE(handle->video->isReadyForMoreMediaData());
+  EXPECT_GT(reports.load(), reportsWhileBusy);
+  ASSERT_TRUE(finishAndWait(*handle->writer));
+  ASSERT_EQ(handle->writer->status(), MediaWriter::Status::completed) << handle->writer->error().value_or("");
+  EXPECT_EQ(probe(path).stream["nb_read_frames"], std::to_string(accepted));
+}
+
 AudioChunk tone(int frames, MediaTime pts, int rate = 48000, int channels = 2) {
   std::vector<float> samples(std::size_t(frames) * std::size_t(channels));
   for (int i = 0; i < frames; ++i)
