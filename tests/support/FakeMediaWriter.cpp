@@ -204,6 +204,10 @@ bool FakeVideoInput::append(const PixelBufferRef& frame, MediaTime pts) {
   return true;
 }
 
+PixelBufferPool* FakeVideoInput::pixelBufferPool() {
+  return writer_->status() == MediaWriter::Status::unknown ? nullptr : &pool_;
+}
+
 void FakeVideoInput::markAsFinished() {
   {
     std::lock_guard lock(writer_->mutex());

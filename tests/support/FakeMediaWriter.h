@@ -89,7 +89,8 @@ class FakeVideoInput : public VideoInput {
   bool isReadyForMoreMediaData() const override;
   bool append(const PixelBufferRef& frame, MediaTime pts) override;
   void markAsFinished() override;
-  PixelBufferPool* pixelBufferPool() override { return &pool_; }
+  // Like the real writer's: none before writing has started.
+  PixelBufferPool* pixelBufferPool() override;
 
   void setReady(bool ready);           // tells the writer's observers
   void failAppends(bool fail);         // appends answer false (nothing recorded)

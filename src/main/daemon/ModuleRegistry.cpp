@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/protocol/DaemonContract.h"
+#include "daemon/CameraPreviewModule.h"
 #include "daemon/DesktopHelperModule.h"
 #include "daemon/DesktopWallpaperModule.h"
 #include "daemon/FreezeScreenModule.h"
@@ -37,7 +38,7 @@ void registerModules(Router& router, LineWriter& out) {
   router.registerModule(std::make_unique<RecordingOverlayModule>(out));
   router.registerModule(std::make_unique<RecordingControlModule>(out));
   router.registerModule(std::make_unique<TimerControlModule>(out));
-  router.registerModule(std::make_unique<UnbuiltModule<contract::CameraPreview>>(out));
+  router.registerModule(std::make_unique<CameraPreviewModule>(out));
   router.registerModule(std::make_unique<MediaDevicesModule>(out));
   router.registerModule(std::make_unique<PrintModule>(out));
   router.registerModule(std::make_unique<ScrollCaptureModule>(out));

@@ -162,6 +162,10 @@ TEST_F(LibavWritersTest, MovieWithoutSessionEndLastsOneFrameIntervalPastTheLastF
   Probe p = probe(path);
   EXPECT_EQ(p.stream["nb_read_frames"], "5");
   EXPECT_NEAR(number(p.stream["duration"]), 0.5, 0.002);
+  // A completed file stays completed.
+  handle->writer->cancelWriting();
+  EXPECT_EQ(handle->writer->status(), MediaWriter::Status::completed);
+  EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 TEST_F(LibavWritersTest, MirroredMovieCarriesAFlippedDisplayMatrixAndOddSizesArePadded) {

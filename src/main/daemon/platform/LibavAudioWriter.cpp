@@ -206,7 +206,9 @@ class AudioInput final : public media::AudioInput {
     media::MediaTime offset = chunk.pts - *start;
     if (!offset.isNumeric()) return false;
     AudioTrack* track = &track_;
-    return writer_->submit([track, chunk, offset] { return track->write(chunk, offset); });
+    Writer::Submitted submitted = writer_->submit([track, chunk, offset] { return track->write(chunk, offset); });
+    if (submitted == Writer::Submitted::acceptedNowBusy) writer_->notify();
+    return submitted != Writer::Submitted::refused;
   }
 
   void markAsFinished() override { writer_->finishInput(); }

@@ -144,14 +144,18 @@ class VideoInput final : public media::VideoInput {
     if (!start) return false;
     media::MediaTime ticks = (pts - *start).convertScale(kVideoTimescale);
     if (!ticks.isNumeric() || ticks.value < 0) return false;
-    std::lock_guard lock(mutex_);
-    // Frames must move forward in time; one that does not is refused.
-    if (lastTicks_ && ticks.value <= *lastTicks_) return false;
-    MovieTrack* track = &track_;
-    std::int64_t value = ticks.value;
-    if (!writer_->submit([track, frame, value] { return track->encode(*frame, value); })) return false;
-    lastTicks_ = value;
-    return true;
+    Writer::Submitted submitted = Writer::Submitted::refused;
+    {
+      std::lock_guard lock(mutex_);
+      // Frames must move forward in time; one that does not is refused.
+      if (lastTicks_ && ticks.value <= *lastTicks_) return false;
+      MovieTrack* track = &track_;
+      std::int64_t value = ticks.value;
+      submitted = writer_->submit([track, frame, value] { return track->encode(*frame, value); });
+      if (submitted != Writer::Submitted::refused) lastTicks_ = value;
+    }
+    if (submitted == Writer::Submitted::acceptedNowBusy) writer_->notify();
+    return submitted != Writer::Submitted::refused;
   }
 
   void markAsFinished() override { writer_->finishInput(); }

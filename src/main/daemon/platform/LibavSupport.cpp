@@ -52,9 +52,17 @@ OutputFile::OutputFile(std::string path, os::UniqueFd fd) : path_(std::move(path
 
 std::expected<std::unique_ptr<OutputFile>, std::string> OutputFile::create(const std::string& path,
                                                                          const char* muxer) {
-  os::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!fd) return std::unexpected("Could not create " + path + ": " + std::strerror(errno));
+  struct stat identity{};
+  if (::fstat(fd.get(), &identity) != 0) {
+    int error = errno;
+    ::unlink(path.c_str());
+    return std::unexpected("Could not create " + path + ": " + std::strerror(error));
+  }
   std::unique_ptr<OutputFile> file(new OutputFile(path, std::move(fd)));
+  file->device_ = identity.st_dev;
+  file->inode_ = identity.st_ino;
   int status = avformat_alloc_output_context2(&file->format_, nullptr, muxer, nullptr);
   if (status < 0 || !file->format_) {
     file->discard();
@@ -78,7 +86,7 @@ std::expected<std::unique_ptr<OutputFile>, std::string> OutputFile::create(const
 
 OutputFile::~OutputFile() {
   // A file we created but never began writing is ours and empty: leave nothing behind.
-  if (!headerWritten_ && !closed_)
+  if (!headerWritten_ && !discarded_)
     discard();
   else
     release();
@@ -130,19 +138,16 @@ std::optional<std::string> OutputFile::finish() {
   if (!error && io_->error < 0) error = errorText("Could not write to " + path_, io_->error);
   if (!error && ::fsync(fd_.get()) != 0) error = "Could not sync " + path_ + ": " + std::strerror(errno);
   release();
-  closed_ = true;
   return error;
 }
 
 void OutputFile::discard() {
-  struct stat ours{};
-  bool known = !closed_ && fd_ && ::fstat(fd_.get(), &ours) == 0;
   release();
+  if (discarded_) return;
+  discarded_ = true;
   // Only the file we created: a path that now names another file stays.
   struct stat now{};
-  if (known && ::lstat(path_.c_str(), &now) == 0 && now.st_dev == ours.st_dev && now.st_ino == ours.st_ino)
-    ::unlink(path_.c_str());
-  closed_ = true;
+  if (::lstat(path_.c_str(), &now) == 0 && now.st_dev == device_ && now.st_ino == inode_) ::unlink(path_.c_str());
 }
 
 void OutputFile::release() {

@@ -12,6 +12,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <sys/types.h>
+
 #include <expected>
 #include <memory>
 #include <optional>
@@ -71,7 +73,7 @@ class OutputFile {
   std::optional<std::string> writePacket(AVPacket* packet);
   // Trailer, flush and sync; the descriptor is closed afterwards.
   std::optional<std::string> finish();
-  // Closes and deletes the file.
+  // Closes and deletes the file (also after `finish`).
   void discard();
 
  private:
@@ -84,8 +86,10 @@ class OutputFile {
   os::UniqueFd fd_;
   AVFormatContext* format_ = nullptr;
   AVIOContext* io_ = nullptr;
+  dev_t device_ = 0;  // identity of the file we created
+  ino_t inode_ = 0;
   bool headerWritten_ = false;
-  bool closed_ = false;
+  bool discarded_ = false;
 };
 
 }  // namespace marvokel::daemon::libav

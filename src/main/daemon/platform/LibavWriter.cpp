@@ -115,17 +115,17 @@ std::optional<media::MediaTime> Writer::acceptingSince() const {
   return sessionStart_;
 }
 
-bool Writer::submit(std::function<std::optional<std::string>()> job) {
+Writer::Submitted Writer::submit(std::function<std::optional<std::string>()> job) {
   bool becameBusy = false;
   {
     std::lock_guard lock(mutex_);
-    if (status_ != Status::writing || inputFinished_ || !sessionStart_ || pending_ >= queueLimit_) return false;
+    if (status_ != Status::writing || inputFinished_ || !sessionStart_ || pending_ >= queueLimit_)
+      return Submitted::refused;
     ++pending_;
     becameBusy = pending_ == queueLimit_;
   }
   queue_.async([self = shared_from_this(), job = std::move(job)] { self->run(job); });
-  if (becameBusy) notify();
-  return true;
+  return becameBusy ? Submitted::acceptedNowBusy : Submitted::accepted;
 }
 
 void Writer::run(const std::function<std::optional<std::string>()>& job) {

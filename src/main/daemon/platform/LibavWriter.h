@@ -50,17 +50,19 @@ class Writer final : public media::MediaWriter, public std::enable_shared_from_t
   bool inputReady() const;
   // The session start, once writing with a session and the input not finished.
   std::optional<media::MediaTime> acceptingSince() const;
-  // Queues a job for the track; false (nothing queued) unless writing, in a
-  // session, with the input not finished and room in the queue. A job's error
-  // fails the writer.
-  bool submit(std::function<std::optional<std::string>()> job);
+  // Queues a job for the track: refused unless writing, in a session, with the
+  // input not finished and room in the queue. A job's error fails the writer.
+  // `acceptedNowBusy`: the caller tells the observers (`notify`) once it holds
+  // no lock of its own.
+  enum class Submitted { refused, accepted, acceptedNowBusy };
+  Submitted submit(std::function<std::optional<std::string>()> job);
+  void notify();
   void finishInput();
   Track& track() { return *track_; }
 
  private:
   void run(const std::function<std::optional<std::string>()>& job);
   void fail(std::string message);
-  void notify();
 
   const std::size_t queueLimit_;
   std::unique_ptr<OutputFile> file_;   // writer thread

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "daemon/recording/CameraMetadataFile.h"
 #include "daemon/recording/PausableRecorder.h"
 #include "daemon/recording/RecordingRecords.h"
 #include "daemon/recording/media/MediaTime.h"
@@ -17,13 +17,6 @@ namespace media {
 class WriterFactory;
 }
 class CameraSystem;
-
-// A span in seconds on the main recording's timeline during which the camera was on.
-struct CameraVisibleRange {
-  double start = 0;
-  double end = 0;
-  friend bool operator==(const CameraVisibleRange&, const CameraVisibleRange&) = default;
-};
 
 // What a finished camera recording left behind; both absent when no camera
 // video was produced.
@@ -55,9 +48,10 @@ class CameraRecorder final : public PausableRecorder {
   void configure(std::optional<std::string> deviceId, std::optional<std::string> deviceName, int frameRate,
                  std::string outputPath);
   // Opens the camera and the movie writer; does nothing while recording.
-  // Fails with CONFIGURATION_ERROR (no path, no camera, session refusal) or
-  // CAPTURE_ERROR (writer did not start).
-  std::expected<void, RecorderError> start(bool paused = false);
+  // None on success. Fails with a configuration error (no path, no camera,
+  // session refusal), a capture error (writer did not start) or the platform's
+  // failure (old file not removable, camera not openable, writer not made).
+  std::optional<RecorderFailure> start(bool paused = false);
 
   void pause() override;
   void resume() override;
