@@ -15,6 +15,7 @@
 #include "daemon/QRCodeModule.h"
 #include "daemon/RecordingControlModule.h"
 #include "daemon/RecordingOverlayModule.h"
+#include "daemon/ScreenRecorderModule.h"
 #include "daemon/ScreenshotModule.h"
 #include "daemon/ScrollCaptureModule.h"
 #include "daemon/TimerControlModule.h"
@@ -42,7 +43,7 @@ void registerModules(Router& router, LineWriter& out) {
   router.registerModule(std::make_unique<MediaDevicesModule>(out));
   router.registerModule(std::make_unique<PrintModule>(out));
   router.registerModule(std::make_unique<ScrollCaptureModule>(out));
-  router.registerModule(std::make_unique<UnbuiltModule<contract::ScreenRecorder>>(out));
+  router.registerModule(std::make_unique<ScreenRecorderModule>(out));
 }
 
 void enforceContract(const Router& router) {

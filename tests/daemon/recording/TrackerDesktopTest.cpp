@@ -1,0 +1,97 @@
+// The trackers on the shared test desktop: real pointer moves, clicks and
+// key presses, injected with xdotool, arriving in cursor.json and keys.json.
+#include <gtest/gtest.h>
+
+#include "common/json/Json.h"
+#include "daemon/recording/CursorTracker.h"
+#include "daemon/recording/KeyboardTracker.h"
+#include "support/QtWait.h"
+#include "support/TempTree.h"
+#include "support/TestDesktop.h"
+#include "TrackerFakes.h"
+
+namespace marvokel::daemon {
+namespace {
+
+using json::Json;
+
+void xdotool(std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  const auto result = test::runProgram(args);
+  ASSERT_EQ(result.code, 0) << result.errors;
+}
+
+// The event lines written so far (the file is not finished yet).
+std::vector<Json> eventsSoFar(const std::filesystem::path& path) {
+  std::vector<Json> events;
+  std::istringstream lines(testing::readText(path));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("    {") && line.ends_with("},")) events.push_back(Json::parse(line.substr(4, line.size() - 5)));
+  }
+  return events;
+}
+
+bool hasEvent(const std::vector<Json>& events, const std::function<bool(const Json&)>& match) {
+  return std::any_of(events.begin(), events.end(), match);
+}
+
+TEST(TrackerDesktopTest, PointerMovesAndClicksReachCursorJson) {
+  test::ensureApplication();
+  test::TempTree tree;
+  ASSERT_NO_FATAL_FAILURE(xdotool({"mousemove", "40", "30"}));
+  CursorTracker tracker;
+  tracker.start({0, 0, 800, 600}, (tree / "recording.mov").string(), std::nullopt);
+  tracker.syncWithVideoStart();
+  const auto path = tree / "cursor.json";
+
+  ASSERT_NO_FATAL_FAILURE(xdotool({"mousemove", "400", "300"}));
+  EXPECT_TRUE(test::run_until([&] {
+    return hasEvent(eventsSoFar(path), [](const Json& e) {
+      return e["type"] == "move" && e["x"] == 0.5 && e["y"] == 0.5;
+    });
+  })) << testing::readText(path);
+
+  ASSERT_NO_FATAL_FAILURE(xdotool({"click", "3"}));
+  EXPECT_TRUE(test::run_until([&] {
+    const auto events = eventsSoFar(path);
+    return hasEvent(events, [](const Json& e) { return e["type"] == "down" && e["button"] == "right"; }) &&
+           hasEvent(events, [](const Json& e) { return e["type"] == "up" && e["button"] == "right"; });
+  })) << testing::readText(path);
+
+  const auto finished = tracker.stop();
+  ASSERT_TRUE(finished);
+  const Json file = Json::parse(testing::readText(*finished));
+  ASSERT_FALSE(file["events"].empty());
+  EXPECT_EQ(file["events"][0]["x"], 0.05);  // the forced first move at the starting position
+  EXPECT_TRUE(file["events"][0].contains("cursor"));
+}
+
+TEST(TrackerDesktopTest, KeyPressesReachKeysJsonWithTheirModifiers) {
+  test::ensureApplication();
+  test::TempTree tree;
+  KeyboardTracker tracker;
+  tracker.start((tree / "recording.mov").string());
+  tracker.syncWithVideoStart();
+  const auto path = tree / "keys.json";
+
+  ASSERT_NO_FATAL_FAILURE(xdotool({"key", "shift+s"}));
+  ASSERT_NO_FATAL_FAILURE(xdotool({"key", "Return"}));
+  EXPECT_TRUE(test::run_until([&] {
+    return hasEvent(eventsSoFar(path), [](const Json& e) { return e["key"] == "Return" && e["type"] == "up"; });
+  })) << testing::readText(path);
+
+  const auto finished = tracker.stop();
+  ASSERT_TRUE(finished);
+  const Json events = Json::parse(testing::readText(*finished))["events"];
+  std::vector<std::string> seen;
+  for (const auto& e : events) {
+    seen.push_back(e["type"].get<std::string>() + " " + e["key"].get<std::string>() + " " + e["modifiers"].dump());
+  }
+  // Shift alone writes nothing; S carries it as a modifier.
+  EXPECT_EQ(seen, (std::vector<std::string>{R"(down S ["shift"])", R"(up S ["shift"])", "down Return []",
+                                            "up Return []"}));
+  EXPECT_EQ(events[0]["keyCode"], 1);
+}
+
+}  // namespace
+}  // namespace marvokel::daemon
