@@ -13,6 +13,7 @@
 
 #include "common/os/UniqueFd.h"
 #include "daemon/platform/V4l2Cameras.h"
+#include "support/PulseModule.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/RecordingLineWriter.h"
@@ -145,24 +146,7 @@ TEST(V4l2Cameras, NodesThatAreNoCaptureDevicesAreLeftOut) {
   }
 }
 
-// A module of the sound server, unloaded when dropped.
-class PulseModule {
- public:
-  explicit PulseModule(std::vector<std::string> args) {
-    args.insert(args.begin(), {"pactl", "load-module"});
-    const auto result = test::runProgram(args);
-    EXPECT_EQ(result.code, 0) << result.errors;
-    index_ = result.output.substr(0, result.output.find_first_of("\r\n"));
-  }
-  ~PulseModule() {
-    if (!index_.empty()) test::runProgram({"pactl", "unload-module", index_});
-  }
-  PulseModule(const PulseModule&) = delete;
-  PulseModule& operator=(const PulseModule&) = delete;
-
- private:
-  std::string index_;
-};
+using test::PulseModule;
 
 // Feeds a sine of the given RMS into a pipe source from a thread of its own.
 class SineFeeder {

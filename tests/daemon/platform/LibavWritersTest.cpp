@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "common/json/Json.h"
+#include "daemon/recording/media/AudioBufferQueue.h"
 #include "daemon/recording/media/MediaWriter.h"
 #include "support/CommandOutput.h"
 #include "support/TempTree.h"
@@ -276,6 +277,43 @@ TEST_F(LibavWritersTest, AudioInOtherLayoutsIsConvertedAndOverlapsAreDropped) {
   EXPECT_EQ(p.stream["channels"], 2);
   // 0.5 s + (0.5 s less the 0.1 s overlap)
   EXPECT_NEAR(number(p.stream["duration"]), 0.9, 0.005);
+}
+
+TEST_F(LibavWritersTest, TheAudioQueueFeedsARealFileThroughItsBusySpells) {
+  auto path = tree / "queued.m4a";
+  auto handle = factory->audio({path.string(), 48000, 2, 320000});
+  ASSERT_TRUE(handle) << handle.error();
+  ASSERT_TRUE(handle->writer->startWriting());
+  handle->writer->startSession(MediaTime::zero());
+  std::atomic<int> failures{0};
+  auto queue = AudioBufferQueue::make(handle->writer, handle->audio, AudioBufferQueue::kDefaultMaximumQueuedBytes,
+                                      silencePrefix, retimed, nullptr, [&](const WriterFailure&) { ++failures; });
+  // Far more chunks than the input holds at once, then 0.3 s of silence and 0.2 s more tone.
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(queue->enqueue(tone(480, MediaTime::make(i * 480, 48000))));
+  AudioChunk shape = *muted(tone(1024, MediaTime::zero()));
+  ASSERT_TRUE(queue->enqueueSilence(shape, MediaTime::make(96000, 48000), MediaTime::make(110400, 48000)));
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(queue->enqueue(tone(480, MediaTime::make(110400 + i * 480, 48000))));
+
+  std::mutex mutex;
+  std::condition_variable done;
+  std::optional<std::optional<WriterFailure>> outcome;
+  queue->finish([&](std::optional<WriterFailure> failure) {
+    std::lock_guard lock(mutex);
+    outcome = std::move(failure);
+    done.notify_all();
+  });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(30), [&] { return outcome.has_value(); }));
+  }
+  ASSERT_EQ(*outcome, std::nullopt) << (*outcome)->message;
+  ASSERT_TRUE(finishAndWait(*handle->writer));
+  ASSERT_EQ(handle->writer->status(), MediaWriter::Status::completed) << handle->writer->error().value_or("");
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_NEAR(number(probe(path).stream["duration"]), 2.5, 0.001);
+  EXPECT_LT(maxVolume(path, 2.03, 0.25), -80.0);
+  EXPECT_NEAR(maxVolume(path, 2.32, 0.15), -12.0, 1.5);
 }
 
 TEST_F(LibavWritersTest, WritersRefuseExistingFilesAndLinksAndCancelDeletesTheFile) {

@@ -2,7 +2,10 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 namespace marvokel::daemon::pulse {
 namespace {
@@ -78,6 +81,16 @@ class Connection {
   pa_context* context_ = nullptr;
 };
 
+// Silences, disconnects and lets go of a stream; the loop must be locked.
+void closeStream(pa_stream*& stream) {
+  if (stream == nullptr) return;
+  pa_stream_set_read_callback(stream, nullptr, nullptr);
+  pa_stream_set_state_callback(stream, nullptr, nullptr);
+  pa_stream_disconnect(stream);
+  pa_stream_unref(stream);
+  stream = nullptr;
+}
+
 struct ListContext {
   pa_threaded_mainloop* loop;
   PulseSources* result;
@@ -144,14 +157,8 @@ PulseRecordStream::PulseRecordStream(std::unique_ptr<State> state) : state_(std:
 
 PulseRecordStream::~PulseRecordStream() {
   if (state_->stream) {
-    {
-      LoopLock lock(state_->connection->loop());
-      pa_stream_set_read_callback(state_->stream, nullptr, nullptr);
-      pa_stream_set_state_callback(state_->stream, nullptr, nullptr);
-      pa_stream_disconnect(state_->stream);
-      pa_stream_unref(state_->stream);
-    }
-    state_->stream = nullptr;
+    LoopLock lock(state_->connection->loop());
+    closeStream(state_->stream);
   }
   // The connection's loop thread ends with it, so no chunk arrives after this.
   state_->connection.reset();
@@ -209,6 +216,219 @@ std::expected<std::unique_ptr<PulseRecordStream>, std::string> PulseRecordStream
   if (s.channels == 0) return std::unexpected(std::string("the source has no channels"));
   s.pending.reserve(std::size_t{kFramesPerChunk} * s.channels);
   return result;
+}
+
+}  // namespace marvokel::daemon::pulse
+
+namespace marvokel::daemon::pulse {
+
+namespace {
+
+// Within this much, a buffer's server time is taken to continue the previous
+// buffer exactly: the timing the server interpolates jitters by a few
+// hundred microseconds, and following that jitter would cut or pad a sample
+// at every buffer. Real gaps (holes, overruns, corks) are far longer.
+constexpr std::int64_t kTimingToleranceNanoseconds = 4'000'000;
+
+std::int64_t monotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// Fetches the stream's timing from the server now; the loop must be locked.
+void awaitTimingInfo(Connection& c, pa_stream* stream) {
+  c.await(pa_stream_update_timing_info(
+      stream, [](pa_stream*, int, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
+      c.loop()));
+}
+
+std::int64_t framesToNanoseconds(std::int64_t frames, unsigned rate) {
+  return frames * 1'000'000'000 / static_cast<std::int64_t>(rate);
+}
+
+}  // namespace
+
+struct PulseCaptureStream::State {
+  std::unique_ptr<Connection> connection;
+  pa_stream* stream = nullptr;
+  Format format;
+  BufferHandler onBuffer;
+  ErrorHandler onError;
+  bool connected = false;  // ready once: failures before that are answered by `open`
+  bool closing = false;    // set under the loop lock before we disconnect ourselves
+  bool reported = false;   // one error report per stream
+  std::vector<float> pending;
+  std::int64_t pendingStart = 0;
+  std::optional<std::int64_t> expectedNext;  // where the next fragment starts when nothing was lost
+
+  void report(const std::string& message) {
+    if (!connected || closing || reported) return;
+    reported = true;
+    if (onError) onError(message);
+  }
+
+  // Where the oldest unread frame was captured, by the server's timing.
+  std::int64_t readPointerTime(pa_stream* s) {
+    const std::int64_t now = monotonicNanoseconds();
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(s, &latency, &negative) == 0) {
+      const std::int64_t ns = static_cast<std::int64_t>(latency) * 1000;
+      return negative ? now + ns : now - ns;
+    }
+    // No timing yet: everything readable was captured just before now.
+    const std::size_t bytes = pa_stream_readable_size(s);
+    const std::int64_t frames = bytes == static_cast<std::size_t>(-1) ? 0 : bytes / (sizeof(float) * format.channels);
+    return now - framesToNanoseconds(frames, format.rate);
+  }
+
+  // Hands over a partly filled buffer when what follows does not continue it.
+  void flush() {
+    if (!pending.empty()) onBuffer({pending, format.channels, format.rate, pendingStart});
+    pending.clear();
+  }
+
+  void take(const float* samples, std::size_t frames, std::int64_t start) {
+    const std::size_t full = std::size_t{kFramesPerBuffer} * format.channels;
+    std::size_t offset = 0;
+    while (offset < frames) {
+      if (pending.empty()) pendingStart = start + framesToNanoseconds(static_cast<std::int64_t>(offset), format.rate);
+      const std::size_t room = (full - pending.size()) / format.channels;
+      const std::size_t n = std::min(room, frames - offset);
+      pending.insert(pending.end(), samples + offset * format.channels, samples + (offset + n) * format.channels);
+      offset += n;
+      if (pending.size() == full) {
+        onBuffer({pending, format.channels, format.rate, pendingStart});
+        pending.clear();
+      }
+    }
+  }
+
+  void read(pa_stream* s) {
+    while (pa_stream_readable_size(s) > 0) {
+      const std::int64_t serverTime = readPointerTime(s);
+      const void* data = nullptr;
+      std::size_t bytes = 0;
+      if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) return;
+      const std::size_t frames = bytes / (sizeof(float) * format.channels);
+      if (data == nullptr) {
+        // A hole: those frames were lost. What follows starts anew.
+        flush();
+        expectedNext.reset();
+      } else {
+        std::int64_t start = serverTime;
+        if (expectedNext && std::llabs(serverTime - *expectedNext) <= kTimingToleranceNanoseconds) start = *expectedNext;
+        if (expectedNext && start != *expectedNext) flush();  // a gap or an overlap ends the buffer being filled
+        take(static_cast<const float*>(data), frames, start);
+        expectedNext = start + framesToNanoseconds(static_cast<std::int64_t>(frames), format.rate);
+      }
+      pa_stream_drop(s);
+    }
+  }
+};
+
+PulseCaptureStream::PulseCaptureStream(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+PulseCaptureStream::~PulseCaptureStream() {
+  if (state_->connection) {
+    LoopLock lock(state_->connection->loop());
+    state_->closing = true;
+    pa_context_set_state_callback(state_->connection->context(), nullptr, nullptr);
+    closeStream(state_->stream);
+  }
+  // The loop thread ends with the connection, so no callback runs after this.
+  state_->connection.reset();
+}
+
+std::expected<std::unique_ptr<PulseCaptureStream>, std::string> PulseCaptureStream::open(
+    const std::string& source, Format format, const std::string& streamName, bool followSource,
+    BufferHandler onBuffer, ErrorHandler onError) {
+  if (format.rate == 0 || format.channels == 0) return std::unexpected(std::string("invalid sample format"));
+  auto connection = Connection::open();
+  if (!connection) return std::unexpected(connection.error());
+  auto state = std::make_unique<State>();
+  state->connection = std::move(*connection);
+  state->format = format;
+  state->onBuffer = std::move(onBuffer);
+  state->onError = std::move(onError);
+  std::unique_ptr<PulseCaptureStream> result(new PulseCaptureStream(std::move(state)));
+  State& s = *result->state_;
+  Connection& c = *s.connection;
+
+  LoopLock lock(c.loop());
+  pa_context_set_state_callback(
+      c.context(),
+      [](pa_context* context, void* data) {
+        auto* s = static_cast<State*>(data);
+        pa_threaded_mainloop_signal(s->connection->loop(), 0);
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
+          s->report(std::string("The sound server connection ended: ") + pa_strerror(pa_context_errno(context)));
+        }
+      },
+      &s);
+  const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, format.rate, static_cast<std::uint8_t>(format.channels)};
+  pa_channel_map map;
+  pa_channel_map_init_extend(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
+  s.stream = pa_stream_new(c.context(), streamName.c_str(), &spec, &map);
+  if (!s.stream) return std::unexpected(c.lastError());
+  pa_stream_set_state_callback(
+      s.stream,
+      [](pa_stream* stream, void* data) {
+        auto* s = static_cast<State*>(data);
+        pa_threaded_mainloop_signal(s->connection->loop(), 0);
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+          s->report(std::string("The recording from the sound server ended: ") +
+                    pa_strerror(pa_context_errno(s->connection->context())));
+        }
+      },
+      &s);
+  pa_stream_set_read_callback(
+      s.stream, [](pa_stream* stream, std::size_t, void* data) { static_cast<State*>(data)->read(stream); }, &s);
+  const std::uint32_t fragment = kFramesPerBuffer * sizeof(float) * format.channels;
+  const pa_buffer_attr attributes{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
+                                  static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1), fragment};
+  auto flags = PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+               PA_STREAM_AUTO_TIMING_UPDATE;
+  if (!followSource) flags |= PA_STREAM_DONT_MOVE;
+  if (pa_stream_connect_record(s.stream, source.c_str(), &attributes, static_cast<pa_stream_flags_t>(flags)) < 0) {
+    return std::unexpected(c.lastError());
+  }
+  for (;;) {
+    const pa_stream_state_t state = pa_stream_get_state(s.stream);
+    if (state == PA_STREAM_READY) break;
+    if (!PA_STREAM_IS_GOOD(state)) return std::unexpected(c.lastError());
+    pa_threaded_mainloop_wait(c.loop());
+  }
+  s.connected = true;
+  // Stamps need the server's timing from the first buffer on.
+  awaitTimingInfo(c, s.stream);
+  s.pending.reserve(std::size_t{kFramesPerBuffer} * format.channels);
+  return result;
+}
+
+bool PulseCaptureStream::setCorked(bool corked) {
+  Connection& c = *state_->connection;
+  LoopLock lock(c.loop());
+  if (!state_->stream || pa_stream_get_state(state_->stream) != PA_STREAM_READY) return false;
+  struct Wait {
+    pa_threaded_mainloop* loop;
+    bool ok = false;
+  } wait{c.loop()};
+  c.await(pa_stream_cork(
+      state_->stream, corked ? 1 : 0,
+      [](pa_stream*, int success, void* data) {
+        auto* w = static_cast<Wait*>(data);
+        w->ok = success != 0;
+        pa_threaded_mainloop_signal(w->loop, 0);
+      },
+      &wait));
+  // Nothing recorded across a cork continues what came before it.
+  state_->pending.clear();
+  state_->expectedNext.reset();
+  if (!corked) awaitTimingInfo(c, state_->stream);
+  return wait.ok;
 }
 
 }  // namespace marvokel::daemon::pulse

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -45,6 +46,49 @@ class PulseRecordStream {
 
  private:
   explicit PulseRecordStream(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// A float record stream for recording: a fixed rate and channel count,
+// every buffer stamped with the CLOCK_MONOTONIC time of its first frame
+// (from the server's timing, not from a count of samples, so that gaps and
+// overlaps show). Created corked: `setCorked(false)` starts the flow.
+class PulseCaptureStream {
+ public:
+  struct Format {
+    unsigned rate = 48000;
+    unsigned channels = 2;
+  };
+  struct Buffer {
+    std::span<const float> samples;  // interleaved
+    unsigned channels = 0;
+    unsigned rate = 0;
+    std::int64_t startNanoseconds = 0;  // CLOCK_MONOTONIC
+  };
+  // Both on the client's own thread.
+  using BufferHandler = std::function<void(const Buffer&)>;
+  using ErrorHandler = std::function<void(std::string)>;
+
+  // Frames per delivered buffer (about 21 ms at 48 kHz).
+  static constexpr unsigned kFramesPerBuffer = 1024;
+
+  // `source` is a source name or a special name such as "@DEFAULT_MONITOR@".
+  // With `followSource` false the stream fails (and `onError` hears of it)
+  // when its source goes away, instead of moving to another one.
+  static std::expected<std::unique_ptr<PulseCaptureStream>, std::string> open(
+      const std::string& source, Format format, const std::string& streamName, bool followSource,
+      BufferHandler onBuffer, ErrorHandler onError);
+  ~PulseCaptureStream();
+  PulseCaptureStream(const PulseCaptureStream&) = delete;
+  PulseCaptureStream& operator=(const PulseCaptureStream&) = delete;
+
+  // A corked stream records nothing; the samples of the pause are not delivered.
+  bool setCorked(bool corked);
+
+  struct State;
+
+ private:
+  explicit PulseCaptureStream(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
 

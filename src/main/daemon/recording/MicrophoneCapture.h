@@ -25,8 +25,9 @@ class MicrophoneCapture {
   virtual ~MicrophoneCapture() = default;
   virtual void start() = 0;
   virtual void stop() = 0;
-  // Carries on with another device on the same clock (no new anchoring needed).
-  virtual void switchDevice(const MicrophoneDevice&) = 0;
+  // Carries on with another device on the same clock (no new anchoring
+  // needed). On failure (the error text) the old device stays.
+  virtual std::optional<std::string> switchDevice(const MicrophoneDevice&) = 0;
   // The device samples come from now.
   virtual MicrophoneDevice device() const = 0;
   virtual const media::Clock* synchronizationClock() const = 0;
@@ -37,8 +38,9 @@ class MicrophoneSystem {
   virtual ~MicrophoneSystem() = default;
   virtual std::vector<MicrophoneDevice> devices() = 0;
   virtual std::optional<MicrophoneDevice> defaultDevice() = 0;
-  // Samples go to `onSamples` on `micQueue`; a failure of the running capture
-  // (device gone, server gone) to `onRuntimeError`, on a thread of the capture's.
+  // Samples go to `onSamples` on `micQueue`, and so does a failure of the
+  // running capture (device gone, server gone) to `onRuntimeError`, once.
+  // `micQueue` must outlive the capture.
   virtual std::expected<std::unique_ptr<MicrophoneCapture>, std::string> open(
       const MicrophoneDevice&, std::function<void(const media::AudioChunk&)> onSamples, thread::SerialQueue& micQueue,
       std::function<void(std::string)> onRuntimeError) = 0;

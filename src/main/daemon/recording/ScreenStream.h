@@ -71,7 +71,8 @@ class ScreenStreamOutput {
   virtual void streamDidOutputScreen(const ScreenSample&) = 0;
   virtual void streamDidOutputAudio(const media::AudioChunk&) = 0;  // system audio
   // The stream stopped on its own (never after a stopCapture it asked for).
-  // On a thread of the stream's, at most once per stream.
+  // On a thread of the stream's, at most once per start; asking it to stop
+  // from inside is fine.
   virtual void streamDidStop(const StreamError&) = 0;
 };
 

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <random>
+#include <sstream>
+
+#include "support/CommandOutput.h"
+#include "support/TempTree.h"
 
 namespace marvokel::daemon::media {
 namespace {
@@ -127,6 +133,71 @@ TEST(MediaTimeTest, MakesTimesFromSecondsAndNanoseconds) {
   EXPECT_TRUE(std::isinf(MediaTime::negativeInfinite().seconds()));
   EXPECT_TRUE(MediaTime::zero().isNumeric());
   EXPECT_FALSE(MediaTime::indefiniteTime().isNumeric());
+}
+
+// Python's exact fractions as the outside reference: random sums,
+// differences, scale conversions and ratios, each checked exactly (or, for a
+// result flagged rounded, within one step of its timescale).
+TEST(MediaTimeTest, AgreesWithExactFractionsOnRandomTimes) {
+  test::TempTree tree;
+  std::mt19937_64 random(20261216);
+  const std::int32_t scales[] = {1, 2, 3, 10, 30, 600, 44100, 48000, 90000, 1'000'000'000, 600'000'000, 2'147'483'647};
+  auto pick = [&] { return scales[random() % std::size(scales)]; };
+  // Small, large and near-the-limit values, so overflow is exercised too.
+  const std::int64_t ranges[] = {1'000'000, 1'000'000'000'000, 4'000'000'000'000'000'000};
+  auto value = [&] {
+    std::int64_t range = ranges[random() % std::size(ranges)];
+    return std::int64_t(random() % std::uint64_t(2 * range)) - range;
+  };
+  std::ostringstream lines;
+  for (int i = 0; i < 3000; ++i) {
+    MediaTime a = t(value(), pick());
+    MediaTime b = t(value(), pick());
+    std::int32_t to = pick();
+    std::int64_t num = std::int64_t(random() % 2001) - 1000;
+    std::int64_t den = std::int64_t(random() % 1000) + 1;
+    auto write = [&](const char* op, MediaTime r) {
+      lines << op << ' ' << a.value << ' ' << a.timescale << ' ' << b.value << ' ' << b.timescale << ' ' << to << ' '
+            << num << ' ' << den << ' ' << (r.isNumeric() ? 1 : 0) << ' ' << r.value << ' ' << r.timescale << ' '
+            << ((r.flags & MediaTime::hasBeenRounded) ? 1 : 0) << '\n';
+    };
+    write("add", a + b);
+    write("sub", a - b);
+    write("convert", a.convertScale(to));
+    write("ratio", a.multiplyByRatio(num, den));
+    write("cmp", (a <=> b) < 0 ? t(-1, 1) : ((a <=> b) > 0 ? t(1, 1) : t(0, 1)));
+  }
+  std::ofstream(tree / "cases.txt") << lines.str();
+  std::ofstream(tree / "check.py") << R"(import sys
+from fractions import Fraction as F
+bad = 0
+for line in open(sys.argv[1]):
+    op, av, ats, bv, bts, to, num, den, ok, rv, rts, rounded = line.split()
+    a, b = F(int(av), int(ats)), F(int(bv), int(bts))
+    got = F(int(rv), int(rts)) if ok == '1' else None
+    if op == 'add': want = a + b
+    elif op == 'sub': want = a - b
+    elif op == 'convert': want = F(int(a * int(to)), int(to))
+    elif op == 'ratio': want = a * int(num) / int(den)
+    else: want = F((a > b) - (a < b))
+    if got is None:
+        # Invalid only when the exact result does not fit 64 bits at the
+        # timescale the operation falls back to.
+        scale = {'add': max(int(ats), int(bts)), 'sub': max(int(ats), int(bts)), 'convert': int(to)}.get(op, int(ats))
+        fine = abs(want) * scale >= 2**63 - 1
+    elif rounded == '1' and op != 'convert':
+        fine = abs(got - want) < F(1, int(rts))
+    else:
+        fine = got == want
+    if not fine:
+        bad += 1
+        if bad <= 5: print('mismatch:', line.strip(), 'want', want)
+print('bad', bad)
+)";
+  auto result = test::command_output("python3 '" + (tree / "check.py").string() + "' '" +
+                                     (tree / "cases.txt").string() + "'");
+  ASSERT_EQ(result.status, 0) << result.out;
+  EXPECT_NE(result.out.find("bad 0"), std::string::npos) << result.out;
 }
 
 TEST(MediaTimeTest, MonotonicClockNeverGoesBack) {

@@ -146,15 +146,16 @@ MediaTime operator+(MediaTime a, MediaTime b) {
   Wide common = Wide(a.timescale) / gcd(a.timescale, b.timescale) * b.timescale;
   if (common <= kInt32Max) {
     Wide sum = Wide(a.value) * (common / a.timescale) + Wide(b.value) * (common / b.timescale);
-    return numeric(sum, common, rounded);
+    if (fitsInt64(sum)) return numeric(sum, common, rounded);
   }
-  // No exact common timescale: work at the finer of the two.
+  // No exact common timescale (or the exact sum does not fit): the exact sum
+  // over the product of the timescales, rounded toward zero once at the
+  // finer of the two.
   std::int32_t scale = std::max(a.timescale, b.timescale);
-  MediaTime ac = a.convertScale(scale);
-  MediaTime bc = b.convertScale(scale);
-  if (!ac.isValid() || !bc.isValid()) return MediaTime::invalid();
-  return numeric(Wide(ac.value) + bc.value, scale,
-                 rounded || ((ac.flags | bc.flags) & MediaTime::hasBeenRounded) != 0);
+  Wide numerator = Wide(a.value) * b.timescale + Wide(b.value) * a.timescale;
+  Scaled sum = rescale(numerator, Wide(a.timescale) * b.timescale, scale);
+  if (!sum.ok) return MediaTime::invalid();
+  return numeric(sum.value, scale, rounded || !sum.exact);
 }
 
 MediaTime operator-(MediaTime a, MediaTime b) {

@@ -1,0 +1,333 @@
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "daemon/platform/PulseAudio.h"
+#include "daemon/platform/PulseAudioChunks.h"
+#include "daemon/recording/FrameFitting.h"
+#include "daemon/recording/ScreenStream.h"
+#include "platform/CaptureExclusion.h"
+#include "platform/DamageWatch.h"
+#include "platform/Displays.h"
+#include "platform/ScreenGrab.h"
+
+namespace marvokel::daemon {
+
+namespace {
+
+using Done = std::function<void(std::optional<StreamError>)>;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kSystemAudioSource = "@DEFAULT_MONITOR@";
+constexpr const char* kWindowGone = "The recorded window was closed";
+
+// Where a filter's frames come from, resolved once per filter.
+struct Target {
+  StreamFilter filter;
+  platform::Rect area;  // display targets: root coordinates of the grab
+};
+
+std::expected<Target, StreamError> resolve(const StreamFilter& filter, const StreamConfiguration& configuration) {
+  if (filter.windowId) {
+    const std::uint32_t id = *filter.windowId;
+    const auto exists = platform::capturableWindows(std::span(&id, 1), /*onScreenOnly=*/false);
+    if (!exists) return std::unexpected(StreamError{StreamError::Kind::failed, "The window list could not be read"});
+    if (exists->empty()) return std::unexpected(StreamError{StreamError::Kind::targetGone, kWindowGone});
+    return Target{filter, {}};
+  }
+  for (const auto& display : platform::listDisplays()) {
+    if (display.id != filter.displayId) continue;
+    platform::Rect area = display.frame;
+    if (const auto& r = configuration.sourceRect) {
+      // Whole pixels covering the requested part.
+      const int left = static_cast<int>(std::floor(r->x)), top = static_cast<int>(std::floor(r->y));
+      const int right = static_cast<int>(std::ceil(r->maxX())), bottom = static_cast<int>(std::ceil(r->maxY()));
+      area = platform::intersect({display.frame.x + left, display.frame.y + top, right - left, bottom - top},
+                                 display.frame);
+    }
+    if (area.empty()) break;
+    return Target{filter, area};
+  }
+  return std::unexpected(StreamError{StreamError::Kind::failed, "The display to record is not available"});
+}
+
+// Frames handed to the handler queue that it has not run yet.
+struct InFlight {
+  std::atomic<int> count{0};
+};
+
+class X11ScreenStream final : public ScreenStream {
+ public:
+  X11ScreenStream(StreamFilter filter, StreamConfiguration configuration, ScreenStreamOutput& output,
+                  thread::SerialQueue& handlerQueue)
+      : configuration_(sanitized(configuration)),
+        output_(output),
+        handlerQueue_(handlerQueue),
+        pool_(configuration_.width, configuration_.height, static_cast<std::size_t>(configuration_.queueDepth)),
+        filter_(std::move(filter)),
+        audioEnabled_(std::make_shared<std::atomic<bool>>(configuration_.capturesAudio)) {}
+
+  ~X11ScreenStream() override {
+    // Work queued on the control queue may still start the capture.
+    control_.sync([this] { halt(); });
+  }
+
+  void startCapture(Done done) override {
+    control_.async([this, done = std::move(done)] {
+      if (running()) {
+        if (!stopped_->load()) return done(std::nullopt);
+        halt();  // ended on its own: start afresh
+      }
+      auto target = resolve(currentFilter(), configuration_);
+      if (!target) return done(target.error());
+      // Covered windows keep their content, so exclusions and window frames can be rebuilt.
+      platform::keepWindowContents();
+      {
+        std::lock_guard lock(mutex_);
+        stopping_ = false;
+        target_ = *target;
+      }
+      stopRequested_ = false;
+      stopped_->store(false);
+      capture_ = std::thread([this] { captureLoop(); });
+      if (configuration_.capturesAudio) openSystemAudio();
+      done(std::nullopt);
+    });
+  }
+
+  void stopCapture(Done done) override {
+    control_.async([this, done = std::move(done)] {
+      halt();
+      done(std::nullopt);
+    });
+  }
+
+  void updateContentFilter(StreamFilter filter, Done done) override {
+    control_.async([this, filter = std::move(filter), done = std::move(done)]() mutable {
+      auto target = resolve(filter, configuration_);
+      if (!target) return done(target.error());
+      std::unique_lock lock(mutex_);
+      filter_ = filter;
+      if (!capture_.joinable()) {
+        lock.unlock();
+        return done(std::nullopt);
+      }
+      // The capture thread takes it before its next frame and answers then.
+      pendingTarget_ = *target;
+      pendingDone_.push_back(std::move(done));
+      wake_.notify_all();
+    });
+  }
+
+  void setAudioEnabled(bool enabled) override {
+    audioEnabled_->store(enabled);
+    control_.async([this, enabled] {
+      if (audio_) audio_->setCorked(!enabled);
+    });
+  }
+
+  const media::Clock* synchronizationClock() const override { return &media::monotonicClock(); }
+
+ private:
+  static StreamConfiguration sanitized(StreamConfiguration c) {
+    c.width = std::max(c.width, 2);
+    c.height = std::max(c.height, 2);
+    c.queueDepth = std::max(c.queueDepth, 1);
+    if (!c.minimumFrameInterval.isNumeric() || c.minimumFrameInterval <= media::MediaTime::zero()) {
+      c.minimumFrameInterval = media::MediaTime::make(1, 60);
+    }
+    return c;
+  }
+
+  bool running() const { return capture_.joinable(); }
+
+  StreamFilter currentFilter() {
+    std::lock_guard lock(mutex_);
+    return filter_;
+  }
+
+  // Control queue only.
+  void halt() {
+    stopRequested_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      wake_.notify_all();
+    }
+    if (capture_.joinable()) capture_.join();
+    audio_.reset();
+    // Updates the capture thread never took are answered: they apply to the next start.
+    std::vector<Done> pending;
+    {
+      std::lock_guard lock(mutex_);
+      pending.swap(pendingDone_);
+      pendingTarget_.reset();
+    }
+    for (auto& done : pending) done(std::nullopt);
+  }
+
+  // Control queue only.
+  void openSystemAudio() {
+    auto enabled = audioEnabled_;
+    auto output = &output_;
+    thread::SerialQueue* queue = &handlerQueue_;
+    auto stopped = stopped_;
+    auto stream = pulse::PulseCaptureStream::open(
+        kSystemAudioSource,
+        {static_cast<unsigned>(configuration_.sampleRate), static_cast<unsigned>(configuration_.channelCount)},
+        "system audio recording", /*followSource=*/true,
+        [enabled, output, queue, stopped](const pulse::PulseCaptureStream::Buffer& buffer) {
+          if (!enabled->load() || stopped->load()) return;
+          queue->async([output, chunk = pulse::audioChunkOf(buffer)] {
+            output->streamDidOutputAudio(chunk);
+          });
+        },
+        [](std::string message) {
+          std::fprintf(stderr, "[screen-stream] system audio ended: %s\n", message.c_str());
+          std::fflush(stderr);
+        });
+    if (!stream) {
+      std::fprintf(stderr, "[screen-stream] system audio is not available: %s\n", stream.error().c_str());
+      std::fflush(stderr);
+      return;
+    }
+    audio_ = std::move(*stream);
+    audio_->setCorked(!enabled->load());
+  }
+
+  // Capture thread: one frame per interval until stopped or the target goes.
+  void captureLoop() {
+    pthread_setname_np(pthread_self(), "screen-capture");
+    const auto interval = std::chrono::nanoseconds(
+        configuration_.minimumFrameInterval.convertScale(1'000'000'000).value);
+    auto next = Clock::now();
+    // What the damage watch looks at (the window, or none: the screen). The
+    // watch is none without the DAMAGE extension, and then every frame is grabbed.
+    bool watching = false;
+    std::optional<std::uint32_t> watched;
+    std::unique_ptr<platform::DamageWatch> damage;
+    for (;;) {
+      Target target;
+      std::vector<Done> applied;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait_until(lock, next, [this] { return stopping_ || !pendingDone_.empty(); });
+        if (stopping_) return;
+        if (pendingTarget_) target_ = *std::exchange(pendingTarget_, std::nullopt);
+        applied.swap(pendingDone_);
+        target = target_;
+      }
+      for (auto& done : applied) done(std::nullopt);
+      if (!applied.empty()) watching = false;  // a new filter: the next frame is taken whatever changed
+      if (!applied.empty() && Clock::now() < next) continue;  // an update woke us early
+
+      if (!watching || watched != target.filter.windowId) {
+        watching = true;
+        watched = target.filter.windowId;
+        const auto& window = target.filter.windowId;
+        damage = window ? platform::DamageWatch::watch(*window) : platform::DamageWatch::watchScreen();
+      }
+      if (auto error = captureOne(target, damage.get())) {
+        stopped_->store(true);
+        // Told from the control queue, where a stop asked for first silences it.
+        control_.async([this, error = *error] {
+          if (!stopRequested_) output_.streamDidStop(error);
+        });
+        return;
+      }
+      next += interval;
+      // After a stall, carry on from now instead of catching up in a burst.
+      if (const auto now = Clock::now(); next < now) next = now;
+    }
+  }
+
+  // One grab, fitted and handed over; an error stops the stream. Nothing
+  // drawn since the last frame: no grab and no frame.
+  std::optional<StreamError> captureOne(const Target& target, platform::DamageWatch* damage) {
+    // The handler queue lags behind: skip this frame as a full queue would
+    // (before the damage is taken, so that the change shows in the next one).
+    if (inFlight_->count.load() >= configuration_.queueDepth) return std::nullopt;
+    if (damage != nullptr) {
+      const std::optional<platform::Rect> area =
+          target.filter.windowId ? std::nullopt : std::optional<platform::Rect>(target.area);
+      if (!damage->takeDamage(area)) {
+        // A closed window draws nothing: look for it all the same.
+        if (target.filter.windowId) return windowGone(*target.filter.windowId);
+        return std::nullopt;
+      }
+    }
+    const media::MediaTime pts = media::monotonicClock().now();
+    std::optional<platform::RgbaImage> picture;
+    if (target.filter.windowId) {
+      picture = platform::grabWindow(*target.filter.windowId);
+      // Not shown now (minimised, another desktop): no frame.
+      if (!picture) return windowGone(*target.filter.windowId);
+    } else {
+      auto grabbed = platform::grabScreen(target.area, target.filter.excludedWindowIds);
+      if (!grabbed) return StreamError{StreamError::Kind::failed, "The screen could not be read: " + grabbed.error()};
+      picture = std::move(*grabbed);
+    }
+    media::PixelBufferRef image = pool_.take();
+    const RgbaView view{picture->pixels.data(), picture->width, picture->height, picture->width * 4};
+    const FrameFit fit = configuration_.scalesToFit ? FrameFit::shrinkToFit : FrameFit::fill;
+    const RectD content = fitIntoFrame(view, *image, fit);
+    ScreenSample sample{std::move(image), pts, {FrameInfo::Status::complete, content, 1.0}};
+    ++inFlight_->count;
+    handlerQueue_.async([output = &output_, inFlight = inFlight_, sample = std::move(sample)] {
+      output->streamDidOutputScreen(sample);
+      --inFlight->count;
+    });
+    return std::nullopt;
+  }
+
+  static std::optional<StreamError> windowGone(std::uint32_t id) {
+    const auto exists = platform::capturableWindows(std::span(&id, 1), false);
+    if (exists && exists->empty()) return StreamError{StreamError::Kind::targetGone, kWindowGone};
+    return std::nullopt;
+  }
+
+  const StreamConfiguration configuration_;
+  ScreenStreamOutput& output_;
+  thread::SerialQueue& handlerQueue_;
+  media::PixelBufferPool pool_;
+  const std::shared_ptr<InFlight> inFlight_ = std::make_shared<InFlight>();
+  const std::shared_ptr<std::atomic<bool>> stopped_ = std::make_shared<std::atomic<bool>>(false);
+
+  std::mutex mutex_;  // guards the fields below; a leaf
+  std::condition_variable wake_;
+  StreamFilter filter_;
+  Target target_;
+  std::optional<Target> pendingTarget_;
+  std::vector<Done> pendingDone_;
+  bool stopping_ = false;
+
+  const std::shared_ptr<std::atomic<bool>> audioEnabled_;
+  // Control queue only.
+  bool stopRequested_ = false;
+  std::thread capture_;
+  std::unique_ptr<pulse::PulseCaptureStream> audio_;
+  // Starts, stops, filter updates and their answers, in call order. Last, so
+  // that it ends before anything it uses.
+  thread::SerialQueue control_{"screen-stream"};
+};
+
+class X11ScreenStreamFactory final : public ScreenStreamFactory {
+ public:
+  std::unique_ptr<ScreenStream> make(StreamFilter filter, StreamConfiguration configuration,
+                                     ScreenStreamOutput& output, thread::SerialQueue& handlerQueue) override {
+    return std::make_unique<X11ScreenStream>(std::move(filter), configuration, output, handlerQueue);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<ScreenStreamFactory> x11ScreenStreamFactory() { return std::make_shared<X11ScreenStreamFactory>(); }
+
+}  // namespace marvokel::daemon

@@ -1,0 +1,89 @@
+#include "platform/DamageWatch.h"
+
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <utility>
+
+#include "platform/XConnection.h"
+
+namespace marvokel::platform {
+
+struct DamageWatch::State {
+  xcb_connection_t* connection = nullptr;
+  xcb_damage_damage_t damage = 0;
+  std::uint8_t firstEvent = 0;
+  bool looked = false;
+
+  ~State() {
+    if (connection == nullptr) return;
+    if (damage != 0) xcb_damage_destroy(connection, damage);
+    xcb_disconnect(connection);
+  }
+};
+
+DamageWatch::DamageWatch(std::unique_ptr<State> state) : state_(std::move(state)) {}
+DamageWatch::~DamageWatch() = default;
+
+namespace {
+
+std::unique_ptr<DamageWatch::State> connect(int* screen) {
+  auto state = std::make_unique<DamageWatch::State>();
+  state->connection = xcb_connect(nullptr, screen);
+  if (xcb_connection_has_error(state->connection)) return nullptr;
+  return state;
+}
+
+}  // namespace
+
+std::unique_ptr<DamageWatch> DamageWatch::watchScreen() {
+  int screen = 0;
+  auto state = connect(&screen);
+  if (!state) return nullptr;
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(state->connection));
+  for (int i = 0; i < screen && it.rem > 0; ++i) xcb_screen_next(&it);
+  if (it.rem == 0) return nullptr;
+  return start(std::move(state), it.data->root);
+}
+
+std::unique_ptr<DamageWatch> DamageWatch::watch(std::uint32_t window) {
+  auto state = connect(nullptr);
+  if (!state) return nullptr;
+  return start(std::move(state), window);
+}
+
+std::unique_ptr<DamageWatch> DamageWatch::start(std::unique_ptr<State> state, std::uint32_t window) {
+  xcb_connection_t* c = state->connection;
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_damage_id);
+  if (extension == nullptr || !extension->present) return nullptr;
+  XcbReply<xcb_damage_query_version_reply_t> version(
+      xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+  if (!version) return nullptr;
+  state->firstEvent = extension->first_event;
+  state->damage = xcb_generate_id(c);
+  // Every drawing operation is told with its rectangle: nothing to re-arm.
+  XcbError error(xcb_request_check(
+      c, xcb_damage_create_checked(c, state->damage, window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES)));
+  if (error) {
+    state->damage = 0;
+    return nullptr;
+  }
+  return std::unique_ptr<DamageWatch>(new DamageWatch(std::move(state)));
+}
+
+bool DamageWatch::takeDamage(std::optional<Rect> area) {
+  State& s = *state_;
+  if (xcb_connection_has_error(s.connection)) return true;
+  bool damaged = !std::exchange(s.looked, true);
+  while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(s.connection)}) {
+    if ((event->response_type & 0x7f) != s.firstEvent + XCB_DAMAGE_NOTIFY) continue;
+    const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event.get());
+    const Rect drawn{notify->area.x, notify->area.y, notify->area.width, notify->area.height};
+    if (!area || !intersect(*area, drawn).empty()) {
+      damaged = true;
+    }
+  }
+  return damaged;
+}
+
+}  // namespace marvokel::platform

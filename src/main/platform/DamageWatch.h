@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/Geometry.h"
+
+namespace marvokel::platform {
+
+// Tells whether anything was drawn into a window (the root window: anywhere
+// on the screen) since the last look, so that unchanged frames need no grab.
+// Keeps a connection of its own; one thread at a time.
+class DamageWatch {
+ public:
+  // Nothing without a display or the DAMAGE extension, or for a window that is gone.
+  static std::unique_ptr<DamageWatch> watch(std::uint32_t window);
+  // The root window: the whole screen, in root coordinates.
+  static std::unique_ptr<DamageWatch> watchScreen();
+  ~DamageWatch();
+  DamageWatch(const DamageWatch&) = delete;
+  DamageWatch& operator=(const DamageWatch&) = delete;
+
+  // True when something was drawn since the previous call (the first call:
+  // always) inside `area` (the window's own coordinates), or anywhere when
+  // no area is given. Also true once the connection has failed.
+  bool takeDamage(std::optional<Rect> area = std::nullopt);
+
+  struct State;
+
+ private:
+  explicit DamageWatch(std::unique_ptr<State> state);
+  static std::unique_ptr<DamageWatch> start(std::unique_ptr<State> state, std::uint32_t window);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace marvokel::platform

@@ -1,0 +1,309 @@
+// The X11 screen stream on the test desktop: pacing, window pixels,
+// exclusions, a closing window and system audio from the null sink's monitor.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "daemon/recording/ScreenStream.h"
+#include "platform/Displays.h"
+#include "platform/Windows.h"
+#include "support/Collector.h"
+#include "support/TestDesktop.h"
+
+namespace marvokel::daemon {
+namespace {
+
+using namespace std::chrono_literals;
+using media::MediaTime;
+
+class Output final : public ScreenStreamOutput {
+ public:
+  explicit Output(thread::SerialQueue& queue) : queue_(queue) {}
+  void streamDidOutputScreen(const ScreenSample& sample) override {
+    if (!queue_.isCurrent()) offQueue = true;
+    frames.add(sample);
+  }
+  void streamDidOutputAudio(const media::AudioChunk& chunk) override {
+    if (!queue_.isCurrent()) offQueue = true;
+    audio.add(chunk);
+  }
+  void streamDidStop(const StreamError& error) override { stops.add(error); }
+
+  test::Collector<ScreenSample> frames;
+  test::Collector<media::AudioChunk> audio;
+  test::Collector<StreamError> stops;
+  std::atomic<bool> offQueue{false};
+
+ private:
+  thread::SerialQueue& queue_;
+};
+
+// Waits for a stream operation's answer.
+std::optional<StreamError> await(const std::function<void(std::function<void(std::optional<StreamError>)>)>& call) {
+  test::Collector<std::optional<StreamError>> answers;
+  call([&answers](std::optional<StreamError> error) { answers.add(error); });
+  EXPECT_TRUE(answers.waitFor([](const auto& a) { return !a.empty(); })) << "no answer";
+  const auto items = answers.items();
+  return items.empty() ? std::optional<StreamError>(StreamError{StreamError::Kind::failed, "no answer"}) : items[0];
+}
+
+std::uint32_t rgbAt(const media::PixelBuffer& frame, int x, int y) {
+  const std::uint8_t* p = frame.row(y) + x * 4;
+  return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
+platform::Rect boundsOf(std::uint32_t window) {
+  for (const auto& w : platform::listWindows()) {
+    if (w.id == window) return w.bounds;
+  }
+  ADD_FAILURE() << "window " << window << " is not listed";
+  return {};
+}
+
+class X11ScreenStreamTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { test::ensureApplication(); }
+
+  std::unique_ptr<ScreenStream> make(StreamFilter filter, StreamConfiguration configuration) {
+    return x11ScreenStreamFactory()->make(std::move(filter), configuration, output, handler);
+  }
+
+  thread::SerialQueue handler{"test-handler"};
+  Output output{handler};
+};
+
+// Repaints a test window in alternating colours until dropped.
+class Animator {
+ public:
+  explicit Animator(test::TestWindows& windows)
+      : thread_([this, &windows] {
+          for (std::uint32_t i = 0; !stop_; ++i) windows.recolour(0, i % 2 == 0 ? 0x11aa55 : 0x5511aa);
+        }) {}
+  ~Animator() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST_F(X11ScreenStreamTest, DisplayFramesFollowDrawingPacedAtTheFrameInterval) {
+  test::TestWindows windows({"200x150+100+100:rec-animated:11aa55"});
+  const auto display = platform::listDisplays().at(0);
+  StreamConfiguration configuration;
+  configuration.width = display.frame.width;
+  configuration.height = display.frame.height;
+  configuration.minimumFrameInterval = MediaTime::make(1, 20);
+  configuration.scalesToFit = false;
+  auto stream = make({std::nullopt, display.id, {}}, configuration);
+  const MediaTime before = media::monotonicClock().now();
+  ASSERT_EQ(await([&](auto done) { stream->startCapture(done); }), std::nullopt);
+  {
+    Animator animator(windows);
+    ASSERT_TRUE(output.frames.waitFor([](const auto& f) { return f.size() >= 10; }, 15s));
+  }
+  ASSERT_EQ(await([&](auto done) { stream->stopCapture(done); }), std::nullopt);
+  stream.reset();
+  handler.sync([] {});
+
+  const auto frames = output.frames.items();
+  EXPECT_FALSE(output.offQueue);
+  EXPECT_GE(frames.front().pts, before);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    ASSERT_TRUE(frames[i].image);
+    EXPECT_EQ(frames[i].image->width, display.frame.width);
+    EXPECT_EQ(frames[i].image->height, display.frame.height);
+    EXPECT_EQ(frames[i].info.status, FrameInfo::Status::complete);
+    EXPECT_EQ(frames[i].info.contentRect, (RectD{0, 0, double(display.frame.width), double(display.frame.height)}));
+    if (i > 0) {
+      // Never faster than the interval (a little slack for the timer's wake-up).
+      EXPECT_GE((frames[i].pts - frames[i - 1].pts).seconds(), 0.045) << "frame " << i;
+    }
+  }
+  EXPECT_TRUE(output.stops.items().empty());
+}
+
+TEST_F(X11ScreenStreamTest, AnAreaWhereNothingIsDrawnGivesOnlyItsFirstFrame) {
+  test::TestWindows windows({"120x90+100+100:rec-busy:11aa55"});
+  const auto display = platform::listDisplays().at(0);
+  StreamConfiguration quiet;
+  quiet.width = 100;
+  quiet.height = 100;
+  quiet.minimumFrameInterval = MediaTime::make(1, 60);
+  quiet.scalesToFit = false;
+  quiet.sourceRect = RectD{double(display.frame.width - 150), double(display.frame.height - 150), 100, 100};
+  auto area = make({std::nullopt, display.id, {}}, quiet);
+
+  // A second stream on the window that is drawn into tells how time goes by.
+  thread::SerialQueue witnessQueue{"test-witness"};
+  Output witness{witnessQueue};
+  StreamConfiguration busy;
+  busy.width = 120;
+  busy.height = 90;
+  busy.minimumFrameInterval = MediaTime::make(1, 30);
+  auto window = x11ScreenStreamFactory()->make({windows.ids()[0], 0, {}}, busy, witness, witnessQueue);
+
+  ASSERT_EQ(await([&](auto done) { area->startCapture(done); }), std::nullopt);
+  ASSERT_EQ(await([&](auto done) { window->startCapture(done); }), std::nullopt);
+  ASSERT_TRUE(output.frames.waitFor([](const auto& f) { return !f.empty(); }));
+  {
+    Animator animator(windows);
+    ASSERT_TRUE(witness.frames.waitFor([](const auto& f) { return f.size() >= 10; }, 15s));
+  }
+  handler.sync([] {});
+  EXPECT_EQ(output.frames.items().size(), 1u);
+  ASSERT_EQ(await([&](auto done) { window->stopCapture(done); }), std::nullopt);
+  ASSERT_EQ(await([&](auto done) { area->stopCapture(done); }), std::nullopt);
+}
+
+TEST_F(X11ScreenStreamTest, ABusyHandlerQueueHoldsAtMostQueueDepthFramesAndTheRestAreSkipped) {
+  test::TestWindows windows({"120x90+100+100:rec-queue:11aa55"});
+  StreamConfiguration configuration;
+  configuration.width = 120;
+  configuration.height = 90;
+  configuration.minimumFrameInterval = MediaTime::make(1, 60);
+  configuration.queueDepth = 2;
+  auto stream = make({windows.ids()[0], 0, {}}, configuration);
+  // A second stream on its own queue tells how time goes by.
+  thread::SerialQueue witnessQueue{"test-witness"};
+  Output witness{witnessQueue};
+  auto clock = x11ScreenStreamFactory()->make({windows.ids()[0], 0, {}}, configuration, witness, witnessQueue);
+
+  ASSERT_EQ(await([&](auto done) { stream->startCapture(done); }), std::nullopt);
+  ASSERT_TRUE(output.frames.waitFor([](const auto& f) { return !f.empty(); }));
+  ASSERT_EQ(await([&](auto done) { clock->startCapture(done); }), std::nullopt);
+  std::promise<void> release;
+  handler.async([gate = release.get_future().share()] { gate.wait(); });
+  MediaTime released;
+  {
+    Animator animator(windows);
+    ASSERT_TRUE(witness.frames.waitFor([](const auto& f) { return f.size() >= 15; }, 15s));
+    released = media::monotonicClock().now();
+    release.set_value();
+    const std::size_t before = output.frames.items().size();
+    ASSERT_TRUE(output.frames.waitFor([&](const auto& f) { return f.size() > before + 3; }, 15s));
+  }
+  const auto frames = output.frames.items();
+  const auto held = std::count_if(frames.begin() + 1, frames.end(), [&](const ScreenSample& f) { return f.pts < released; });
+  EXPECT_EQ(held, 2) << "frames captured while the handler queue was busy";
+  ASSERT_EQ(await([&](auto done) { clock->stopCapture(done); }), std::nullopt);
+  ASSERT_EQ(await([&](auto done) { stream->stopCapture(done); }), std::nullopt);
+}
+
+TEST_F(X11ScreenStreamTest, WindowRecordingDeliversTheWindowsPixelsAndEndsWhenItCloses) {
+  auto windows = std::make_unique<test::TestWindows>(std::vector<std::string>{"160x120+200+150:rec-window:3366cc"});
+  const std::uint32_t id = windows->ids()[0];
+  StreamConfiguration configuration;
+  configuration.width = 160;
+  configuration.height = 120;
+  configuration.minimumFrameInterval = MediaTime::make(1, 30);
+  auto stream = make({id, 0, {}}, configuration);
+  ASSERT_EQ(await([&](auto done) { stream->startCapture(done); }), std::nullopt);
+  ASSERT_TRUE(output.frames.waitFor([](const auto& f) { return !f.empty(); }));
+  const ScreenSample first = output.frames.items().front();
+  EXPECT_EQ(first.info.contentRect, (RectD{0, 0, 160, 120}));
+  for (const auto& [x, y] : {std::pair{0, 0}, {8, 0}, {12, 37}, {159, 119}, {80, 64}}) {
+    EXPECT_EQ(rgbAt(*first.image, x, y), test::checkerColour(0x3366cc, x, y)) << x << "," << y;
+  }
+
+  windows.reset();
+  ASSERT_TRUE(output.stops.waitFor([](const auto& s) { return !s.empty(); })) << "the stream did not stop";
+  const auto stops = output.stops.items();
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(stops[0].kind, StreamError::Kind::targetGone);
+}
+
+TEST_F(X11ScreenStreamTest, ExcludedWindowsAreLeftOutUntilTheFilterChanges) {
+  test::RootPixmap wallpaper([](int, int) { return 0x204060u; });
+  test::TestWindows windows({"120x90+400+300:rec-excluded:cc3300"});
+  const std::uint32_t id = windows.ids()[0];
+  const platform::Rect bounds = boundsOf(id);
+  const auto display = platform::listDisplays().at(0);
+  StreamConfiguration configuration;
+  configuration.width = bounds.width;
+  configuration.height = bounds.height;
+  configuration.minimumFrameInterval = MediaTime::make(1, 30);
+  configuration.scalesToFit = false;
+  configuration.sourceRect = RectD{double(bounds.x - display.frame.x), double(bounds.y - display.frame.y),
+                                   double(bounds.width), double(bounds.height)};
+  auto stream = make({std::nullopt, display.id, {id}}, configuration);
+  ASSERT_EQ(await([&](auto done) { stream->startCapture(done); }), std::nullopt);
+  ASSERT_TRUE(output.frames.waitFor([](const auto& f) { return !f.empty(); }));
+  const ScreenSample without = output.frames.items().front();
+  EXPECT_EQ(rgbAt(*without.image, 0, 0), 0x204060u);
+  EXPECT_EQ(rgbAt(*without.image, bounds.width / 2, bounds.height / 2), 0x204060u);
+
+  ASSERT_EQ(await([&](auto done) { stream->updateContentFilter({std::nullopt, display.id, {}}, done); }),
+            std::nullopt);
+  const MediaTime swapped = media::monotonicClock().now();
+  ASSERT_TRUE(output.frames.waitFor([&](const auto& f) { return f.back().pts > swapped; }));
+  const ScreenSample with = output.frames.items().back();
+  EXPECT_EQ(rgbAt(*with.image, 0, 0), test::checkerColour(0xcc3300, 0, 0));
+  EXPECT_EQ(rgbAt(*with.image, 9, 3), test::checkerColour(0xcc3300, 9, 3));
+  ASSERT_EQ(await([&](auto done) { stream->stopCapture(done); }), std::nullopt);
+}
+
+TEST_F(X11ScreenStreamTest, StartFailsForTargetsThatAreNotThere) {
+  auto gone = make({0x7FFFFFF0u, 0, {}}, {});
+  const auto windowError = await([&](auto done) { gone->startCapture(done); });
+  ASSERT_TRUE(windowError);
+  EXPECT_EQ(windowError->kind, StreamError::Kind::targetGone);
+
+  auto noDisplay = make({std::nullopt, 0x7FFFFFF0u, {}}, {});
+  const auto displayError = await([&](auto done) { noDisplay->startCapture(done); });
+  ASSERT_TRUE(displayError);
+  EXPECT_EQ(displayError->kind, StreamError::Kind::failed);
+  EXPECT_EQ(displayError->message, "The display to record is not available");
+  EXPECT_TRUE(output.frames.items().empty());
+}
+
+TEST_F(X11ScreenStreamTest, SystemAudioArrivesStampedAndStopsWhenTurnedOff) {
+  test::TestWindows windows({"64x64+100+100:rec-audio:11aa55"});
+  StreamConfiguration configuration;
+  configuration.width = 64;
+  configuration.height = 64;
+  configuration.minimumFrameInterval = MediaTime::make(1, 30);
+  configuration.capturesAudio = true;
+  auto stream = make({windows.ids()[0], 0, {}}, configuration);
+  ASSERT_EQ(await([&](auto done) { stream->startCapture(done); }), std::nullopt);
+  ASSERT_TRUE(output.audio.waitFor([](const auto& a) { return a.size() >= 6; }));
+  const MediaTime now = media::monotonicClock().now();
+
+  const auto chunks = output.audio.items();
+  EXPECT_FALSE(output.offQueue);
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    EXPECT_EQ(chunks[i].format.sampleRate, 48000);
+    EXPECT_EQ(chunks[i].format.channels, 2);
+    EXPECT_EQ(chunks[i].format.sample, media::AudioFormat::Sample::f32);
+    EXPECT_FALSE(chunks[i].format.nonInterleaved);
+    EXPECT_GT(chunks[i].frames, 0);
+    EXPECT_EQ(chunks[i].byteSize(), std::size_t(chunks[i].frames) * 8);
+    // Stamped on the monotonic clock, in the recent past.
+    EXPECT_LT(chunks[i].pts, now);
+    EXPECT_GT(chunks[i].pts, now - MediaTime::make(5, 1));
+    if (i > 0) {
+      EXPECT_GT(chunks[i].pts, chunks[i - 1].pts) << "chunk " << i;
+    }
+  }
+
+  // Off: while ten more frames of a window being drawn into arrive, no audio does.
+  stream->setAudioEnabled(false);
+  handler.sync([] {});
+  const std::size_t heard = output.audio.items().size();
+  const std::size_t seen = output.frames.items().size();
+  {
+    Animator animator(windows);
+    ASSERT_TRUE(output.frames.waitFor([&](const auto& f) { return f.size() >= seen + 10; }));
+  }
+  EXPECT_EQ(output.audio.items().size(), heard);
+  ASSERT_EQ(await([&](auto done) { stream->stopCapture(done); }), std::nullopt);
+}
+
+}  // namespace
+}  // namespace marvokel::daemon
