@@ -93,7 +93,7 @@ TEST_F(RouterTest, ContractModulesRejectMethodsOutsideTheirContract) {
 }
 
 TEST_F(RouterTest, ModulesNotBuiltYetSayNotImplementedForEachContractMethod) {
-  registerModules(router, out);
+  router.registerModule(std::make_unique<UnbuiltModule<contract::CameraPreview>>(out));
   const Json answer = routeOne(request("c", "camera-preview", "update"));
   EXPECT_EQ(answer["success"], false);
   EXPECT_EQ(answer["error"]["code"], "NOT_IMPLEMENTED");
