@@ -166,6 +166,30 @@ TEST_F(CameraPreviewModuleTest, TwoShowsInQuickSuccession) {
   EXPECT_EQ(registry.currentWindowIDs().size(), 1u);
 }
 
+TEST_F(CameraPreviewModuleTest, ASecondShowTakesOverAPanelStillBeingPresented) {
+  // A running recording whose filter update the test completes by hand.
+  std::vector<std::function<void(RecordingCaptureWindowRegistry::Failure)>> pending;
+  registry.setFilterUpdater(std::nullopt, [&](std::vector<std::uint32_t>, auto done) { pending.push_back(done); });
+  const std::string first = send("show");
+  ASSERT_TRUE(test::waitUntil([&] { return module->panel() != nullptr && !pending.empty(); }));
+  EXPECT_EQ(module->panel()->windowOpacity(), 0.0) << "not shown before it is left out of the recording";
+  EXPECT_TRUE(module->panel()->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+  const std::string second = send("show", {{"flipped", true}});
+  ASSERT_TRUE(test::waitUntil([&] { return module->flipped(); })) << "the second show has begun";
+  for (auto& done : std::exchange(pending, {})) done(std::nullopt);
+
+  EXPECT_EQ(reply(first)["result"], (Json{{"visible", false}}));
+  EXPECT_EQ(reply(second)["result"]["visible"], true);
+  ASSERT_NE(module->panel(), nullptr);
+  EXPECT_EQ(module->panel()->windowOpacity(), 1.0);
+  EXPECT_TRUE(module->flipped());
+  ASSERT_TRUE(cameras->waitForFeeds(1));
+  ASSERT_TRUE(test::waitUntil([&] { return module->contentView()->previewLayer() != nullptr; }));
+  EXPECT_TRUE(module->contentView()->previewLayer()->isMirrored());
+  EXPECT_EQ(cameras->feeds().size(), 1u) << "one camera start, by the show that presented the panel";
+  registry.setFilterUpdater();
+}
+
 TEST_F(CameraPreviewModuleTest, HideRemovesTheBubble) {
   EXPECT_EQ(reply(send("hide"))["result"], (Json{{"visible", false}})) << "nothing shown";
   showAndWaitForCamera();

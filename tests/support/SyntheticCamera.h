@@ -12,24 +12,6 @@
 
 namespace marvokel::daemon {
 
-// A clock the test sets by hand.
-class ManualClock final : public media::Clock {
- public:
-  explicit ManualClock(media::MediaTime now = media::MediaTime::zero()) : now_(now) {}
-  media::MediaTime now() const override {
-    std::lock_guard lock(mutex_);
-    return now_;
-  }
-  void set(media::MediaTime now) {
-    std::lock_guard lock(mutex_);
-    now_ = now;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  media::MediaTime now_;
-};
-
 // What one opened synthetic camera session does; the test feeds its frames.
 class SyntheticCameraFeed {
  public:

@@ -1,5 +1,7 @@
 #include "daemon/recording/RecorderBackends.h"
 
+#include "daemon/recording/IOSDeviceRecorder.h"
+
 namespace marvokel::daemon {
 namespace {
 
@@ -32,7 +34,7 @@ std::unique_ptr<ScreenRecorderBackend> unavailableRecorderBackend(std::string me
 RecorderBackends makeRecorderBackends() {
   RecorderBackends backends;
   backends.screen = unavailableRecorderBackend("Screen recording is not available in this build");
-  backends.ios = unavailableRecorderBackend("iOS device recording is not available in this build");
+  backends.ios = std::make_unique<IOSDeviceRecorder>();
   return backends;
 }
 
