@@ -12,7 +12,7 @@
 #include "daemon/recording/CursorTracker.h"
 #include "daemon/recording/KeyboardTracker.h"
 #include "daemon/recording/ScreenCaptureRecorder.h"
-#include "recording/support/AudioChunks.h"
+#include "daemon/recording/support/AudioChunks.h"
 #include "support/FakeMediaWriter.h"
 #include "support/FakeMicrophoneSystem.h"
 #include "support/FakeScreenStream.h"
@@ -391,7 +391,7 @@ TEST(ScreenCaptureRecorderFrames, FramesFollowTheTimelineAndOneWaitsWhileTheWrit
 TEST(ScreenCaptureRecorderFrames, PauseCutsThePausedSpanAndShowsTheLastPausedFrameAtTheResume) {
   Rig rig;
   FakeScreenStream& stream = rig.record(40.0);
-  ASSERT_TRUE(stream.emitFrame(seconds(100)));
+  ASSERT_TRUE(stream.emitFrame(seconds(70)));
   rig.recorder->waitForPendingSamples();
 
   stream.clock().set(100'000'000'000);
@@ -400,7 +400,8 @@ TEST(ScreenCaptureRecorderFrames, PauseCutsThePausedSpanAndShowsTheLastPausedFra
   ASSERT_TRUE(stream.emitFrame(seconds(105), 0xff0000ff));
   ASSERT_TRUE(stream.emitFrame(seconds(110), 0xff00ff00));
   rig.recorder->waitForPendingSamples();
-  EXPECT_EQ(rig.videoTimes().size(), 2u) << "nothing is written while paused";
+  EXPECT_EQ(rig.videoTimes(), (std::vector<MediaTime>{MediaTime::zero(), seconds(30)}))
+      << "nothing is written while paused";
 
   stream.clock().set(112'000'000'000);
   EXPECT_FALSE(rig.recorder->resume());
@@ -485,6 +486,7 @@ TEST(ScreenCaptureRecorderAudio, SystemAudioTurnedOffKeepsItsPaceWithSilence) {
   FakeScreenStream& stream = rig.record(10.0);
   ASSERT_FALSE(rig.recorder->setSystemAudio(false));
   ASSERT_TRUE(stream.emitAudio(countingChunk(480, seconds(10.0))));
+  rig.recorder->waitForPendingSamples();
   ASSERT_FALSE(rig.recorder->setSystemAudio(true));
   ASSERT_TRUE(stream.emitAudio(countingChunk(480, seconds(10.01))));
   rig.recorder->waitForPendingSamples();
@@ -530,18 +532,24 @@ TEST(ScreenCaptureRecorderMicrophone, MicrophoneTurnedOnMidRecordingBeginsWithSi
   // Its own clock runs 3 s behind; the first buffer still lands at 12 s.
   mic->clock().set(19'000'000'000);
   ASSERT_TRUE(mic->emit(countingChunk(480, seconds(19.0))));
+  // The same buffer time again would overlap: it goes right after the first.
+  ASSERT_TRUE(mic->emit(countingChunk(480, seconds(19.0))));
   mic->drainMicQueue();
-  const auto chunks = rig.audioAppends("mic.m4a", 12 * 48000 + 480);
-  ASSERT_FALSE(chunks.empty());
-  EXPECT_EQ(chunks.back().pts, seconds(12.0));
-  EXPECT_FLOAT_EQ(sampleAt(chunks.back(), 0, 1), 0.1f);
+  const auto chunks = rig.audioAppends("mic.m4a", 12 * 48000 + 960);
+  ASSERT_GE(chunks.size(), 2u);
+  EXPECT_EQ(chunks[chunks.size() - 2].pts, seconds(12.0));
+  EXPECT_FLOAT_EQ(sampleAt(chunks[chunks.size() - 2], 0, 1), 0.1f);
+  EXPECT_EQ(chunks.back().pts, seconds(12.01));
 
-  // Switching to the device in use changes nothing; a missing one fails and keeps the old.
+  // Switching to the device in use changes nothing; with no device left the
+  // switch fails and the old one keeps running.
   EXPECT_FALSE(rig.recorder->setMicrophone(true, std::string("mic-1"), std::nullopt));
+  rig.microphones->setDevices({}, std::nullopt);
   const auto missing = rig.recorder->setMicrophone(true, std::nullopt, std::string("Nope"));
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->description(), "No microphone found");
   EXPECT_TRUE(mic->switches().empty());
+  EXPECT_TRUE(mic->running());
 }
 
 TEST(ScreenCaptureRecorderStop, StopClosesTheVideoAtTheStopPositionAndReportsTheFiles) {
@@ -566,7 +574,7 @@ TEST(ScreenCaptureRecorderStop, StopClosesTheVideoAtTheStopPositionAndReportsThe
   // The closing frame repeats the last one a frame before the end.
   const auto times = rig.videoTimes();
   ASSERT_EQ(times.size(), 3u);
-  EXPECT_EQ(times[2], seconds(2.0) - MediaTime::make(1, 30));
+  EXPECT_EQ(times[2], MediaTime::make(59, 30));
   EXPECT_EQ(movie.writer->sessionEnd(), seconds(2.0));
   EXPECT_EQ(movie.writer->finishCalls(), 1);
   EXPECT_TRUE(movie.video->markedAsFinished());

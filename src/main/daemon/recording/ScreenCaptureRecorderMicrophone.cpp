@@ -43,7 +43,7 @@ std::optional<RecorderFailure> ScreenCaptureRecorder::swapMicrophoneDevice(
   if (!device) return RecorderError::configuration(device.error());
   if (session->device().uniqueID == device->uniqueID) return std::nullopt;
   // Same clock after the switch: the buffers keep their anchoring.
-  session->switchDevice(*device);
+  if (auto error = session->switchDevice(*device)) return platformFailure(kRecorderMicrophoneDomain, *error);
   return std::nullopt;
 }
 

@@ -26,9 +26,11 @@ Json replyTo(DaemonProcess& daemon, const std::string& id, std::vector<Json>& ev
              std::chrono::milliseconds wait = 20s) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (std::chrono::steady_clock::now() < deadline) {
-    Json line = daemon.readJson(std::chrono::duration_cast<std::chrono::milliseconds>(
+    const auto text = daemon.readLine(std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now()));
-    if (line.contains("id") && line["id"] == id) return line;
+    if (!text) break;
+    Json line = Json::parse(*text, nullptr, false);
+    if (line.is_object() && line.contains("id") && line["id"] == id) return line;
     events.push_back(line);
   }
   ADD_FAILURE() << "no reply to " << id;
@@ -52,7 +54,7 @@ Probe probe(const std::filesystem::path& file) {
   return probe;
 }
 
-TEST(ScreenRecorderEndToEnd, RecordsTheDisplayIntoAMovieAndSystemAudioFile) {
+TEST(DisplayRecordingEndToEnd, RecordsTheDisplayIntoAMovieAndSystemAudioFile) {
   ensureApplication();
   TempTree folder;
   const std::filesystem::path movie = folder / "recording.mov";
