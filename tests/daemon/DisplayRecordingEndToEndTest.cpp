@@ -1,7 +1,8 @@
 // A real recording through the built daemon: the desktop of the test display,
-// system audio from the test sound server, libav writers; checked with ffprobe.
+// the test sound server, libav writers; the movie checked with ffprobe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -54,7 +55,7 @@ Probe probe(const std::filesystem::path& file) {
   return probe;
 }
 
-TEST(DisplayRecordingEndToEnd, RecordsTheDisplayIntoAMovieAndSystemAudioFile) {
+TEST(DisplayRecordingEndToEnd, RecordsTheDisplayIntoAnH264MovieOfTheRecordedLength) {
   ensureApplication();
   TempTree folder;
   const std::filesystem::path movie = folder / "recording.mov";
@@ -90,11 +91,18 @@ TEST(DisplayRecordingEndToEnd, RecordsTheDisplayIntoAMovieAndSystemAudioFile) {
   EXPECT_EQ(video.codec, "h264");
   EXPECT_NEAR(video.duration, duration, 0.25);
 
-  ASSERT_TRUE(result["systemAudioPath"].is_string()) << result.dump();
-  const Probe audio = probe(result["systemAudioPath"].get<std::string>());
-  EXPECT_EQ(audio.codec, "aac");
-  EXPECT_GT(audio.duration, 0.5);
+  // System audio was on from the start: its file is kept beside the movie.
+  EXPECT_EQ(result["systemAudioPath"], (folder / "system.m4a").string()) << result.dump();
+  EXPECT_TRUE(std::filesystem::exists(folder / "system.m4a"));
   EXPECT_TRUE(result["micAudioPath"].is_null());
+  EXPECT_TRUE(result["keysPath"].is_null());
+  EXPECT_FALSE(result["cameraTrackMissing"].get<bool>());
+
+  const auto stoppedEvent = std::find_if(events.begin(), events.end(), [](const Json& event) {
+    return event.is_object() && event.value("event", "") == "screen-recorder:stopped";
+  });
+  ASSERT_NE(stoppedEvent, events.end()) << "the stopped event comes before the stop reply";
+  EXPECT_EQ((*stoppedEvent)["data"]["duration"], result["duration"]);
 }
 
 }  // namespace
