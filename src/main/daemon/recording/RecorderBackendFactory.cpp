@@ -1,6 +1,7 @@
 #include "daemon/recording/RecorderBackends.h"
 
 #include "daemon/recording/IOSDeviceRecorder.h"
+#include "daemon/recording/ScreenCaptureRecorder.h"
 
 namespace marvokel::daemon {
 namespace {
@@ -33,7 +34,7 @@ std::unique_ptr<ScreenRecorderBackend> unavailableRecorderBackend(std::string me
 
 RecorderBackends makeRecorderBackends() {
   RecorderBackends backends;
-  backends.screen = unavailableRecorderBackend("Screen recording is not available in this build");
+  backends.screen = std::make_unique<ScreenCaptureRecorder>(ScreenCaptureRecorder::systemServices());
   backends.ios = std::make_unique<IOSDeviceRecorder>();
   return backends;
 }
