@@ -68,9 +68,14 @@ struct ScreenCaptureRecorder::StartupSignal {
     if (std::exchange(done, true)) return;
     deliver({true, std::nullopt});
   }
-  void finish(std::optional<RecorderFailure> failure) {
+  void finish(RecorderFailure failure) {
     if (std::exchange(done, true)) return;
     deliver({false, std::move(failure)});
+  }
+  // Ends the signal without a frame.
+  void close() {
+    if (std::exchange(done, true)) return;
+    deliver(StartupOutcome{});
   }
 };
 

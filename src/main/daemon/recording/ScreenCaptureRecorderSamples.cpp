@@ -7,6 +7,7 @@
 #include "daemon/recording/AudioTiming.h"
 #include "daemon/recording/CursorTracker.h"
 #include "daemon/recording/KeyboardTracker.h"
+#include "daemon/recording/ScreenCaptureFrame.h"
 #include "daemon/recording/ScreenCaptureRecorder.h"
 #include "daemon/recording/ScreenCaptureRecorderParts.h"
 
@@ -23,7 +24,7 @@ void ScreenCaptureRecorder::streamDidOutput(std::uint64_t streamID, std::variant
 void ScreenCaptureRecorder::handleStreamSample(std::variant<ScreenSample, AudioChunk> sample) {
   ScreenSample* screen = std::get_if<ScreenSample>(&sample);
   AudioChunk* audio = std::get_if<AudioChunk>(&sample);
-  if (screen && screen->info.status == FrameInfo::Status::stopped) return;
+  if (screen && ScreenCaptureFrame::isStopped(*screen)) return;
   const MediaTime pts = screen ? screen->pts : audio->pts;
   const RecorderState current = state_;
 
@@ -35,8 +36,7 @@ void ScreenCaptureRecorder::handleStreamSample(std::variant<ScreenSample, AudioC
     return;
   }
   if (current != RecorderState::recording && !acceptingStartupFrames_) return;
-  // Only a screen frame with a picture can fix time zero.
-  if (!sessionStarted_ && !(screen && screen->image)) return;
+  if (!sessionStarted_ && !(screen && ScreenCaptureFrame::canAnchorTimeline(*screen))) return;
 
   if (audio) {
     auto normalized = media::interleaved(*audio);
