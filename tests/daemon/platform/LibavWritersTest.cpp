@@ -287,7 +287,7 @@ TEST_F(LibavWritersTest, TheAudioQueueFeedsARealFileThroughItsBusySpells) {
   handle->writer->startSession(MediaTime::zero());
   std::atomic<int> failures{0};
   auto queue = AudioBufferQueue::make(handle->writer, handle->audio, AudioBufferQueue::kDefaultMaximumQueuedBytes,
-                                      silencePrefix, retimed, nullptr, [&](const WriterFailure&) { ++failures; });
+                                      silencePrefix, retimed, nullptr, [&](const RecorderFailure&) { ++failures; });
   // Far more chunks than the input holds at once, then 0.3 s of silence and 0.2 s more tone.
   for (int i = 0; i < 200; ++i) ASSERT_TRUE(queue->enqueue(tone(480, MediaTime::make(i * 480, 48000))));
   AudioChunk shape = *muted(tone(1024, MediaTime::zero()));
@@ -297,8 +297,8 @@ TEST_F(LibavWritersTest, TheAudioQueueFeedsARealFileThroughItsBusySpells) {
 
   std::mutex mutex;
   std::condition_variable done;
-  std::optional<std::optional<WriterFailure>> outcome;
-  queue->finish([&](std::optional<WriterFailure> failure) {
+  std::optional<std::optional<RecorderFailure>> outcome;
+  queue->finish([&](std::optional<RecorderFailure> failure) {
     std::lock_guard lock(mutex);
     outcome = std::move(failure);
     done.notify_all();
@@ -307,7 +307,7 @@ TEST_F(LibavWritersTest, TheAudioQueueFeedsARealFileThroughItsBusySpells) {
     std::unique_lock lock(mutex);
     ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(30), [&] { return outcome.has_value(); }));
   }
-  ASSERT_EQ(*outcome, std::nullopt) << (*outcome)->message;
+  ASSERT_EQ(*outcome, std::nullopt) << (*outcome)->description();
   ASSERT_TRUE(finishAndWait(*handle->writer));
   ASSERT_EQ(handle->writer->status(), MediaWriter::Status::completed) << handle->writer->error().value_or("");
   EXPECT_EQ(failures.load(), 0);

@@ -32,7 +32,7 @@ TEST(AudioTimingTest, SuffixStartsAtTheFirstSampleAtOrAfterTheTime) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto suffix = audioSuffix(chunk, c.at);
-    ASSERT_TRUE(suffix) << suffix.error();
+    ASSERT_TRUE(suffix) << suffix.error().description();
     ASSERT_EQ(suffix->has_value(), c.first.has_value());
     if (!c.first) continue;
     const AudioChunk& rest = **suffix;
@@ -47,13 +47,13 @@ TEST(AudioTimingTest, SuffixReportsUnreadableTimingAndFailedCopies) {
   untimed.pts = MediaTime::invalid();
   auto timing = audioSuffix(untimed, kStart);
   ASSERT_FALSE(timing);
-  EXPECT_EQ(timing.error(), "Could not inspect system audio timing");
+  EXPECT_EQ(timing.error(), RecorderError::capture("Could not inspect system audio timing"));
 
   AudioChunk overstated = countingChunk(16, kStart);
   overstated.frames = 32;  // claims more samples than its data holds
   auto copy = audioSuffix(overstated, kStart + MediaTime::make(4, 48000));
   ASSERT_FALSE(copy);
-  EXPECT_EQ(copy.error(), "Could not trim overlapping system audio (OSStatus -1)");
+  EXPECT_EQ(copy.error(), RecorderError::capture("Could not trim overlapping system audio (OSStatus -1)"));
 
   AudioChunk empty = countingChunk(16, kStart);
   empty.frames = 0;
@@ -82,7 +82,7 @@ TEST(AudioTimingTest, PaddingFillsWholeTemplatesAndThenTheLongestPrefix) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto padding = audioPaddingDuration(c.gap, chunk);
-    ASSERT_TRUE(padding) << padding.error();
+    ASSERT_TRUE(padding) << padding.error().description();
     EXPECT_EQ(*padding, c.padding) << padding->value << "/" << padding->timescale;
   }
 }
@@ -111,7 +111,7 @@ TEST(AudioTimingTest, PaddingReportsWhatItCannotMeasure) {
     SCOPED_TRACE(c.name);
     auto padding = audioPaddingDuration(c.gap, c.fitting);
     ASSERT_FALSE(padding);
-    EXPECT_EQ(padding.error(), c.error);
+    EXPECT_EQ(padding.error(), RecorderError::capture(c.error));
   }
   // A gap of zero or less never looks at the template.
   EXPECT_EQ(audioPaddingDuration(MediaTime::zero(), empty), MediaTime::zero());

@@ -9,8 +9,8 @@ namespace {
 constexpr int kSampleRangeCopyFailed = -1;
 }  // namespace
 
-std::expected<std::optional<media::AudioChunk>, std::string> audioSuffix(const media::AudioChunk& chunk,
-                                                                         media::MediaTime atOrAfter) {
+std::expected<std::optional<media::AudioChunk>, RecorderError> audioSuffix(const media::AudioChunk& chunk,
+                                                                           media::MediaTime atOrAfter) {
   std::int64_t n = chunk.frames;
   if (n <= 0) return std::nullopt;
   std::int64_t low = 0;
@@ -18,7 +18,7 @@ std::expected<std::optional<media::AudioChunk>, std::string> audioSuffix(const m
   while (low < high) {
     std::int64_t mid = low + (high - low) / 2;
     media::MediaTime start = chunk.format.sampleRate > 0 ? chunk.sampleTime(mid) : media::MediaTime::invalid();
-    if (!start.isNumeric()) return std::unexpected(std::string("Could not inspect system audio timing"));
+    if (!start.isNumeric()) return std::unexpected(RecorderError::capture("Could not inspect system audio timing"));
     if (start < atOrAfter)
       low = mid + 1;
     else
@@ -27,20 +27,20 @@ std::expected<std::optional<media::AudioChunk>, std::string> audioSuffix(const m
   if (low == n) return std::nullopt;
   auto suffix = media::copySampleRange(chunk, low, n - low);
   if (!suffix)
-    return std::unexpected("Could not trim overlapping system audio (OSStatus " +
-                           std::to_string(kSampleRangeCopyFailed) + ")");
+    return std::unexpected(RecorderError::capture("Could not trim overlapping system audio (OSStatus " +
+                                                  std::to_string(kSampleRangeCopyFailed) + ")"));
   return suffix;
 }
 
-std::expected<media::MediaTime, std::string> audioPaddingDuration(media::MediaTime gap,
-                                                                  const media::AudioChunk& fitting) {
+std::expected<media::MediaTime, RecorderError> audioPaddingDuration(media::MediaTime gap,
+                                                                    const media::AudioChunk& fitting) {
   if (gap <= media::MediaTime::zero()) return media::MediaTime::zero();
   media::MediaTime d = fitting.format.sampleRate > 0 ? fitting.duration() : media::MediaTime::invalid();
   if (!d.isNumeric() || d.value <= 0 || d.timescale <= 0)
-    return std::unexpected(std::string("Invalid system audio padding duration"));
+    return std::unexpected(RecorderError::capture("Invalid system audio padding duration"));
   media::MediaTime converted = gap.convertScale(d.timescale);
   if (!converted.isNumeric() || converted.value < 0)
-    return std::unexpected(std::string("Invalid system audio padding gap"));
+    return std::unexpected(RecorderError::capture("Invalid system audio padding gap"));
   media::MediaTime whole = media::MediaTime::make(converted.value - converted.value % d.value, d.timescale);
   media::MediaTime rest = gap - whole;
   if (rest == media::MediaTime::zero()) return whole;
@@ -48,7 +48,7 @@ std::expected<media::MediaTime, std::string> audioPaddingDuration(media::MediaTi
   // Less than one sample left: it stays unfilled.
   media::MediaTime sample = media::MediaTime::make(1, fitting.format.sampleRate);
   if (fitting.frames > 0 && rest < sample) return whole;
-  return std::unexpected(std::string("Could not calculate system audio padding"));
+  return std::unexpected(RecorderError::capture("Could not calculate system audio padding"));
 }
 
 }  // namespace marvokel::daemon

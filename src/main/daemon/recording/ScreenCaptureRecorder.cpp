@@ -117,10 +117,10 @@ std::shared_ptr<media::AudioBufferQueue> ScreenCaptureRecorder::makeAudioBufferQ
         return media::retimed(chunk, start);
       },
       [](const AudioChunk&) {},
-      [this, alive, session](const media::WriterFailure& failed) {
+      [this, alive, session](const RecorderFailure& failure) {
         if (!alive.lock()) return;
         // A queue of an earlier session reports to nobody.
-        postToMain([this, session, failure = writerFailure(failed)] {
+        postToMain([this, session, failure] {
           if (session && activeSessionID_ == session && onError) onError(*session, failure);
         });
       });

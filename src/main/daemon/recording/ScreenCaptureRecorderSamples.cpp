@@ -89,7 +89,7 @@ void ScreenCaptureRecorder::handleStreamSample(std::variant<ScreenSample, AudioC
       const MediaTime cut = *firstFrameTime_ + totalPauseDuration_;
       auto suffix = audioSuffix(*audio, cut);
       if (!suffix) {
-        return reportSystemAudioFailure("Pre-anchor system audio trim failed: " + suffix.error());
+        return reportSystemAudioFailure("Pre-anchor system audio trim failed: " + suffix.error().description());
       }
       if (!*suffix) return;
       *audio = std::move(**suffix);
@@ -111,7 +111,7 @@ void ScreenCaptureRecorder::handleStreamSample(std::variant<ScreenSample, AudioC
 }
 
 void ScreenCaptureRecorder::reportSystemAudioFailure(const std::string& message) {
-  if (auto queue = systemAudioQueue()) queue->reportFailure(media::WriterFailure::capture(message));
+  if (auto queue = systemAudioQueue()) queue->reportFailure(RecorderError::capture(message));
 }
 
 void ScreenCaptureRecorder::appendSystemAudioBuffer(const AudioChunk& buffer, MediaTime at) {
@@ -131,7 +131,7 @@ void ScreenCaptureRecorder::appendSystemAudioBuffer(const AudioChunk& buffer, Me
   if (end <= last) return;  // all of it was taken already
   if (at < last) {
     auto suffix = audioSuffix(*placed, last);
-    if (!suffix) return reportSystemAudioFailure("System audio overlap trim failed: " + suffix.error());
+    if (!suffix) return reportSystemAudioFailure("System audio overlap trim failed: " + suffix.error().description());
     if (!*suffix) return;
     placed = std::move(**suffix);
   }
@@ -145,7 +145,7 @@ void ScreenCaptureRecorder::appendSystemAudioBuffer(const AudioChunk& buffer, Me
   if (!gap.isNumeric() || gap < zero) return reportSystemAudioFailure("Invalid system audio gap");
   auto pad = audioPaddingDuration(gap, buffer);
   if (!pad) {
-    queue->reportFailure(media::WriterFailure::capture(pad.error()));
+    queue->reportFailure(pad.error());
     return;
   }
   const MediaTime out = written + *pad;

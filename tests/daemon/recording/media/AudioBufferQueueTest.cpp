@@ -11,7 +11,12 @@ namespace {
 
 using testing::countingChunk;
 using testing::sampleAt;
-using Outcome = std::optional<WriterFailure>;
+using Outcome = std::optional<RecorderFailure>;
+
+RecorderFailure capture(const char* message) { return RecorderError::capture(message); }
+RecorderFailure writerError(const char* message) {
+  return PlatformFailure{std::string(mediaWriterErrorDomain), 0, message};
+}
 
 MediaTime at(std::int64_t samples) { return MediaTime::make(samples, 48000); }
 
@@ -27,7 +32,7 @@ class AudioBufferQueueTest : public ::testing::Test {
                                               AudioBufferQueue::Adjust adjust = retimed) {
     return AudioBufferQueue::make(
         writer, input, budget, std::move(prefix), std::move(adjust), [this](const AudioChunk& c) { written.add(c); },
-        [failures = failures](const WriterFailure& f) { failures->add(f); });
+        [failures = failures](const RecorderFailure& f) { failures->add(f); });
   }
 
   // Finishes and waits for the outcome.
@@ -36,13 +41,13 @@ class AudioBufferQueueTest : public ::testing::Test {
     queue.finish([&](Outcome o) { outcome.add(std::move(o)); });
     EXPECT_TRUE(outcome.waitFor([](const auto& items) { return !items.empty(); }));
     auto items = outcome.items();
-    return items.empty() ? Outcome(WriterFailure::capture("no outcome")) : items.front();
+    return items.empty() ? Outcome(capture("no outcome")) : items.front();
   }
 
   std::shared_ptr<FakeWriter> writer = std::make_shared<FakeWriter>();
   std::shared_ptr<FakeAudioInput> input = std::make_shared<FakeAudioInput>(writer);
   test::Collector<AudioChunk> written;
-  std::shared_ptr<test::Collector<WriterFailure>> failures = std::make_shared<test::Collector<WriterFailure>>();
+  std::shared_ptr<test::Collector<RecorderFailure>> failures = std::make_shared<test::Collector<RecorderFailure>>();
 };
 
 TEST_F(AudioBufferQueueTest, WritesInArrivalOrderOnceTheInputIsReady) {
@@ -112,11 +117,11 @@ TEST_F(AudioBufferQueueTest, SilenceThatCannotBeCutOrTimedFailsTheQueue) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    failures = std::make_shared<test::Collector<WriterFailure>>();
+    failures = std::make_shared<test::Collector<RecorderFailure>>();
     auto queue = makeQueue(AudioBufferQueue::kDefaultMaximumQueuedBytes, c.prefix, c.adjust);
     ASSERT_TRUE(queue->enqueueSilence(*muted(countingChunk(1024, at(0))), at(0), at(100)));
-    EXPECT_EQ(finish(*queue), WriterFailure::capture(c.message));
-    EXPECT_EQ(failures->items(), std::vector{WriterFailure::capture(c.message)});
+    EXPECT_EQ(finish(*queue), capture(c.message));
+    EXPECT_EQ(failures->items(), std::vector<RecorderFailure>{capture(c.message)});
   }
 }
 
@@ -131,12 +136,12 @@ TEST_F(AudioBufferQueueTest, ABufferPastTheByteBudgetFailsTheWholeQueue) {
   ASSERT_TRUE(queue->enqueue(big));
   EXPECT_FALSE(queue->enqueue(big));
   ASSERT_TRUE(failures->waitFor([](const auto& items) { return !items.empty(); }));
-  EXPECT_EQ(failures->items(), std::vector{WriterFailure::capture("Audio writer could not keep up")});
+  EXPECT_EQ(failures->items(), std::vector<RecorderFailure>{capture("Audio writer could not keep up")});
 
   // Everything accepted before is dropped; nothing more is taken.
   input->setReady(true);
   EXPECT_FALSE(queue->enqueue(countingChunk(4, at(0))));
-  EXPECT_EQ(finish(*queue), WriterFailure::capture("Audio writer could not keep up"));
+  EXPECT_EQ(finish(*queue), capture("Audio writer could not keep up"));
   EXPECT_TRUE(input->appends().empty());
   queue->cancel();  // closing a failed queue reports nothing more
   EXPECT_EQ(failures->items().size(), 1u);
@@ -146,15 +151,15 @@ TEST_F(AudioBufferQueueTest, WriterProblemsBecomeOneFailure) {
   struct Case {
     const char* name;
     std::function<void(FakeWriter&, FakeAudioInput&)> breakIt;
-    WriterFailure expected;
+    RecorderFailure expected;
   } cases[] = {
       {"writer failed with an error", [](FakeWriter& w, FakeAudioInput&) { w.fail("disk full"); },
-       WriterFailure{WriterFailure::Kind::writer, "disk full"}},
+       writerError("disk full")},
       {"writer stopped without one",
        [](FakeWriter& w, FakeAudioInput&) { w.setStatus(MediaWriter::Status::completed); },
-       WriterFailure::capture("Audio writer stopped unexpectedly")},
+       capture("Audio writer stopped unexpectedly")},
       {"input refuses", [](FakeWriter&, FakeAudioInput& i) { i.failAppends(true); },
-       WriterFailure::capture("Failed to write audio")},
+       capture("Failed to write audio")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,7 +167,7 @@ TEST_F(AudioBufferQueueTest, WriterProblemsBecomeOneFailure) {
     input = std::make_shared<FakeAudioInput>(writer);
     ASSERT_TRUE(writer->startWriting());
     writer->startSession(MediaTime::zero());
-    failures = std::make_shared<test::Collector<WriterFailure>>();
+    failures = std::make_shared<test::Collector<RecorderFailure>>();
     input->setReady(false);
     auto queue = makeQueue();
     ASSERT_TRUE(queue->enqueue(countingChunk(4, at(0))));
@@ -172,17 +177,17 @@ TEST_F(AudioBufferQueueTest, WriterProblemsBecomeOneFailure) {
     EXPECT_FALSE(queue->enqueue(countingChunk(4, at(4))));
     EXPECT_EQ(finish(*queue), c.expected);
     writer->notifyObservers();  // later reports find the queue failed and stay quiet
-    queue->reportFailure(WriterFailure::capture("later"));
-    EXPECT_EQ(failures->items(), std::vector{c.expected});
+    queue->reportFailure(capture("later"));
+    EXPECT_EQ(failures->items(), std::vector<RecorderFailure>{c.expected});
   }
 }
 
 TEST_F(AudioBufferQueueTest, ProducerFailuresTakeTheSameRoad) {
   auto queue = makeQueue();
-  queue->reportFailure(WriterFailure::capture("Could not normalize non-interleaved system audio"));
-  EXPECT_EQ(failures->items(), std::vector{WriterFailure::capture("Could not normalize non-interleaved system audio")});
+  queue->reportFailure(capture("Could not normalize non-interleaved system audio"));
+  EXPECT_EQ(failures->items(), std::vector<RecorderFailure>{capture("Could not normalize non-interleaved system audio")});
   EXPECT_FALSE(queue->enqueue(countingChunk(4, at(0))));
-  EXPECT_EQ(finish(*queue), WriterFailure::capture("Could not normalize non-interleaved system audio"));
+  EXPECT_EQ(finish(*queue), capture("Could not normalize non-interleaved system audio"));
 }
 
 TEST_F(AudioBufferQueueTest, FinishWaitsForQueuedItemsAndRefusesNewOnes) {
@@ -192,7 +197,7 @@ TEST_F(AudioBufferQueueTest, FinishWaitsForQueuedItemsAndRefusesNewOnes) {
   test::Collector<Outcome> first;
   queue->finish([&](Outcome o) { first.add(std::move(o)); });
   // A second finish while the first waits is refused; the first still completes.
-  EXPECT_EQ(finish(*queue), WriterFailure::capture("Audio writer is already closed"));
+  EXPECT_EQ(finish(*queue), capture("Audio writer is already closed"));
   EXPECT_FALSE(queue->enqueue(countingChunk(4, at(4))));
   EXPECT_FALSE(queue->enqueueSilence(*muted(countingChunk(4, at(0))), at(8), at(100)));
   EXPECT_TRUE(first.items().empty());
@@ -203,7 +208,7 @@ TEST_F(AudioBufferQueueTest, FinishWaitsForQueuedItemsAndRefusesNewOnes) {
   EXPECT_EQ(first.items().front(), std::nullopt);
   EXPECT_EQ(input->appends().size(), 1u);
   EXPECT_TRUE(input->markedAsFinished());
-  EXPECT_EQ(finish(*queue), WriterFailure::capture("Audio writer is already closed"));
+  EXPECT_EQ(finish(*queue), capture("Audio writer is already closed"));
   EXPECT_EQ(writer->observerCount(), 0u);
 }
 
@@ -223,10 +228,10 @@ TEST_F(AudioBufferQueueTest, CancelDropsEverythingAndAnswersAWaitingFinish) {
   // The queue is serial: the finish is in place before the cancel runs.
   queue->cancel();
   ASSERT_TRUE(waiting.waitFor([](const auto& items) { return !items.empty(); }));
-  EXPECT_EQ(waiting.items().front(), WriterFailure::capture("Audio writer was cancelled"));
+  EXPECT_EQ(waiting.items().front(), capture("Audio writer was cancelled"));
   input->setReady(true);
   EXPECT_FALSE(queue->enqueue(countingChunk(4, at(4))));
-  EXPECT_EQ(finish(*queue), WriterFailure::capture("Audio writer is already closed"));
+  EXPECT_EQ(finish(*queue), capture("Audio writer is already closed"));
   EXPECT_TRUE(input->appends().empty());
   EXPECT_FALSE(input->markedAsFinished());
   EXPECT_TRUE(failures->items().empty());

@@ -8,7 +8,12 @@
 namespace marvokel::daemon::media {
 namespace {
 
-using Outcome = std::optional<WriterFailure>;
+using Outcome = std::optional<RecorderFailure>;
+
+RecorderFailure capture(const char* message) { return RecorderError::capture(message); }
+RecorderFailure writerError(const char* message) {
+  return PlatformFailure{std::string(mediaWriterErrorDomain), 0, message};
+}
 
 class VideoFrameFinalizerTest : public ::testing::Test {
  protected:
@@ -27,7 +32,7 @@ class VideoFrameFinalizerTest : public ::testing::Test {
     EXPECT_TRUE(outcomes.waitFor([](const auto& items) { return !items.empty(); }));
     auto items = outcomes.items();
     EXPECT_EQ(items.size(), 1u);
-    return items.empty() ? Outcome(WriterFailure::capture("no outcome")) : items.front();
+    return items.empty() ? Outcome(capture("no outcome")) : items.front();
   }
 
   const MediaTime kTime = MediaTime::make(1234, 600);
@@ -69,21 +74,21 @@ TEST_F(VideoFrameFinalizerTest, ReportsWhyTheFrameCouldNotBeWritten) {
     const char* name;
     std::function<void(FakeWriter&, FakeVideoInput&)> before;  // before the append
     std::function<void(FakeWriter&, FakeVideoInput&)> during;  // while it waits
-    WriterFailure expected;
+    RecorderFailure expected;
   } cases[] = {
       {"writer already failed", [](FakeWriter& w, FakeVideoInput&) { w.fail("disk full"); }, nullptr,
-       WriterFailure{WriterFailure::Kind::writer, "disk full"}},
+       writerError("disk full")},
       {"writer already finishing",
        [](FakeWriter& w, FakeVideoInput&) { w.setStatus(MediaWriter::Status::completed); }, nullptr,
-       WriterFailure::capture("Video writer stopped unexpectedly")},
+       capture("Video writer stopped unexpectedly")},
       {"writer fails while waiting", [](FakeWriter&, FakeVideoInput& i) { i.setReady(false); },
        [](FakeWriter& w, FakeVideoInput&) { w.fail("encoder gone"); },
-       WriterFailure{WriterFailure::Kind::writer, "encoder gone"}},
+       writerError("encoder gone")},
       {"writer stops while waiting", [](FakeWriter&, FakeVideoInput& i) { i.setReady(false); },
        [](FakeWriter& w, FakeVideoInput&) { w.setStatus(MediaWriter::Status::failed); },
-       WriterFailure::capture("Video writer stopped unexpectedly")},
+       capture("Video writer stopped unexpectedly")},
       {"input refuses", [](FakeWriter&, FakeVideoInput& i) { i.failAppends(true); }, nullptr,
-       WriterFailure::capture("Failed to write final video frame")},
+       capture("Failed to write final video frame")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -45,7 +45,7 @@ bool AudioBufferQueue::enqueueSilence(const AudioChunk& templateChunk, MediaTime
   return accepted;
 }
 
-void AudioBufferQueue::reportFailure(WriterFailure failure) {
+void AudioBufferQueue::reportFailure(RecorderFailure failure) {
   queue_.sync([&] { fail(std::move(failure)); });
 }
 
@@ -57,7 +57,7 @@ void AudioBufferQueue::finish(Finished done) {
       self->finishing_ = std::move(done);
       self->drain();
     } else {
-      done(WriterFailure::capture("Audio writer is already closed"));
+      done(RecorderError::capture("Audio writer is already closed"));
     }
   });
 }
@@ -69,7 +69,7 @@ void AudioBufferQueue::cancel() {
     head_ = 0;
     stopObserving();
     if (Finished waiting = std::exchange(finishing_, nullptr))
-      waiting(WriterFailure::capture("Audio writer was cancelled"));
+      waiting(RecorderError::capture("Audio writer was cancelled"));
   });
 }
 
@@ -80,7 +80,7 @@ bool AudioBufferQueue::accept(Work item) {
   if (const auto* chunk = std::get_if<AudioChunk>(&item)) {
     auto size = std::int64_t(chunk->byteSize());
     if (maximumQueuedBytes_ - queuedBytes_ < size) {
-      fail(WriterFailure::capture("Audio writer could not keep up"));
+      fail(RecorderError::capture("Audio writer could not keep up"));
       return false;
     }
     queuedBytes_ += size;
@@ -96,15 +96,10 @@ void AudioBufferQueue::scheduleDrain() {
   });
 }
 
-WriterFailure AudioBufferQueue::writerFailure(const char* fallback) const {
-  if (auto error = writer_->error()) return WriterFailure{WriterFailure::Kind::writer, *error};
-  return WriterFailure::capture(fallback);
-}
-
 void AudioBufferQueue::drain() {
   if (closed_ || failure_) return;
   if (writer_->status() != MediaWriter::Status::writing) {
-    fail(writerFailure("Audio writer stopped unexpectedly"));
+    fail(writerFailure(*writer_, "Audio writer stopped unexpectedly"));
     return;
   }
   if (input_->isReadyForMoreMediaData()) {
@@ -123,7 +118,7 @@ void AudioBufferQueue::drain() {
           if (auto piece = prefix_(silence.templateChunk, silence.until - silence.from)) {
             auto timed = adjust_(*piece, silence.from);
             if (!timed) {
-              fail(WriterFailure::capture("Could not time microphone silence"));
+              fail(RecorderError::capture("Could not time microphone silence"));
               return;
             }
             silence.from = silence.from + piece->duration();
@@ -136,7 +131,7 @@ void AudioBufferQueue::drain() {
                                    ? MediaTime::make(1, shape.format.sampleRate)
                                    : MediaTime::invalid();
             if (!sample.isNumeric() || !(silence.until - silence.from < sample)) {
-              fail(WriterFailure::capture("Could not create microphone silence"));
+              fail(RecorderError::capture("Could not create microphone silence"));
               return;
             }
             ++head_;
@@ -169,14 +164,14 @@ void AudioBufferQueue::drain() {
 
 bool AudioBufferQueue::write(const AudioChunk& chunk) {
   if (!input_->append(chunk)) {
-    fail(writerFailure("Failed to write audio"));
+    fail(writerFailure(*writer_, "Failed to write audio"));
     return false;
   }
   if (onWrite_) onWrite_(chunk);
   return true;
 }
 
-void AudioBufferQueue::fail(WriterFailure failure) {
+void AudioBufferQueue::fail(RecorderFailure failure) {
   if (closed_ || failure_) return;
   failure_ = failure;
   work_.clear();

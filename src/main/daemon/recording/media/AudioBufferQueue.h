@@ -35,8 +35,8 @@ class AudioBufferQueue : public std::enable_shared_from_this<AudioBufferQueue> {
   using Prefix = std::function<std::optional<AudioChunk>(const AudioChunk& chunk, MediaTime duration)>;
   using Adjust = std::function<std::optional<AudioChunk>(const AudioChunk& chunk, MediaTime start)>;
   using OnWrite = std::function<void(const AudioChunk&)>;
-  using OnFailure = std::function<void(const WriterFailure&)>;
-  using Finished = std::function<void(std::optional<WriterFailure>)>;
+  using OnFailure = std::function<void(const RecorderFailure&)>;
+  using Finished = std::function<void(std::optional<RecorderFailure>)>;
 
   static std::shared_ptr<AudioBufferQueue> make(std::shared_ptr<MediaWriter> writer, std::shared_ptr<AudioInput> input,
                                                 std::int64_t maximumQueuedBytes, Prefix prefix, Adjust adjust,
@@ -50,7 +50,7 @@ class AudioBufferQueue : public std::enable_shared_from_this<AudioBufferQueue> {
   // Silence from `from` until `until`, cut from `templateChunk` (muted, in the file's format).
   bool enqueueSilence(const AudioChunk& templateChunk, MediaTime from, MediaTime until);
   // A producer's own error takes the road of the write errors.
-  void reportFailure(WriterFailure failure);
+  void reportFailure(RecorderFailure failure);
   // Writes everything accepted, marks the input finished, then calls `done`
   // with nothing; or with the failure.
   void finish(Finished done);
@@ -74,9 +74,8 @@ class AudioBufferQueue : public std::enable_shared_from_this<AudioBufferQueue> {
   void drain();
   // Appends one chunk; false when the queue failed.
   bool write(const AudioChunk& chunk);
-  void fail(WriterFailure failure);
+  void fail(RecorderFailure failure);
   void stopObserving();
-  WriterFailure writerFailure(const char* fallback) const;
 
   std::shared_ptr<MediaWriter> writer_;
   std::shared_ptr<AudioInput> input_;
@@ -89,7 +88,7 @@ class AudioBufferQueue : public std::enable_shared_from_this<AudioBufferQueue> {
   std::vector<Work> work_;
   std::size_t head_ = 0;
   std::int64_t queuedBytes_ = 0;
-  std::optional<WriterFailure> failure_;
+  std::optional<RecorderFailure> failure_;
   Finished finishing_;
   bool closed_ = false;
   std::optional<std::uint64_t> observation_;

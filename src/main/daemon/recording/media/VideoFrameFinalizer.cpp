@@ -39,8 +39,7 @@ void VideoFrameFinalizer::append(Done done) {
 void VideoFrameFinalizer::drain() {
   if (closed_ || !continuation_) return;
   if (writer_->status() != MediaWriter::Status::writing) {
-    finish(writer_->error() ? WriterFailure{WriterFailure::Kind::writer, *writer_->error()}
-                            : WriterFailure::capture("Video writer stopped unexpectedly"));
+    finish(writerFailure(*writer_, "Video writer stopped unexpectedly"));
     return;
   }
   if (!input_->isReadyForMoreMediaData()) return;
@@ -48,11 +47,10 @@ void VideoFrameFinalizer::drain() {
     finish(std::nullopt);
     return;
   }
-  finish(writer_->error() ? WriterFailure{WriterFailure::Kind::writer, *writer_->error()}
-                          : WriterFailure::capture("Failed to write final video frame"));
+  finish(writerFailure(*writer_, "Failed to write final video frame"));
 }
 
-void VideoFrameFinalizer::finish(std::optional<WriterFailure> failure) {
+void VideoFrameFinalizer::finish(std::optional<RecorderFailure> failure) {
   closed_ = true;
   Done done = std::move(continuation_);
   continuation_ = nullptr;

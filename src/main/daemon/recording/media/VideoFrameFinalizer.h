@@ -17,7 +17,7 @@ namespace marvokel::daemon::media {
 // queue, where `done` runs too. Writer reports only schedule a drain there.
 class VideoFrameFinalizer : public std::enable_shared_from_this<VideoFrameFinalizer> {
  public:
-  using Done = std::function<void(std::optional<WriterFailure>)>;
+  using Done = std::function<void(std::optional<RecorderFailure>)>;
 
   static std::shared_ptr<VideoFrameFinalizer> make(std::shared_ptr<MediaWriter> writer,
                                                    std::shared_ptr<VideoInput> input, PixelBufferRef frame,
@@ -34,7 +34,7 @@ class VideoFrameFinalizer : public std::enable_shared_from_this<VideoFrameFinali
                       MediaTime time);
   void observe();
   void drain();
-  void finish(std::optional<WriterFailure> failure);
+  void finish(std::optional<RecorderFailure> failure);
   void stopObserving();
 
   std::shared_ptr<MediaWriter> writer_;
