@@ -51,11 +51,13 @@ TEST(TrackerDesktopTest, PointerMovesAndClicksReachCursorJson) {
     });
   })) << testing::readText(path);
 
-  ASSERT_NO_FATAL_FAILURE(xdotool({"click", "3"}));
+  // The left button: a right click on the bare desktop would open the window manager's
+  // menu, which keeps the keyboard from the tests that follow.
+  ASSERT_NO_FATAL_FAILURE(xdotool({"click", "1"}));
   EXPECT_TRUE(test::run_until([&] {
     const auto events = eventsSoFar(path);
-    return hasEvent(events, [](const Json& e) { return e["type"] == "down" && e["button"] == "right"; }) &&
-           hasEvent(events, [](const Json& e) { return e["type"] == "up" && e["button"] == "right"; });
+    return hasEvent(events, [](const Json& e) { return e["type"] == "down" && e["button"] == "left"; }) &&
+           hasEvent(events, [](const Json& e) { return e["type"] == "up" && e["button"] == "left"; });
   })) << testing::readText(path);
 
   const auto finished = tracker.stop();
@@ -74,7 +76,8 @@ TEST(TrackerDesktopTest, KeyPressesReachKeysJsonWithTheirModifiers) {
   tracker.syncWithVideoStart();
   const auto path = tree / "keys.json";
 
-  ASSERT_NO_FATAL_FAILURE(xdotool({"key", "shift+s"}));
+  // Shift is let go after S, so both of S's events carry it.
+  ASSERT_NO_FATAL_FAILURE(xdotool({"keydown", "shift", "keydown", "s", "keyup", "s", "keyup", "shift"}));
   ASSERT_NO_FATAL_FAILURE(xdotool({"key", "Return"}));
   EXPECT_TRUE(test::run_until([&] {
     return hasEvent(eventsSoFar(path), [](const Json& e) { return e["key"] == "Return" && e["type"] == "up"; });
