@@ -36,7 +36,6 @@ class SyntheticCameraSession final : public CameraSession {
   }
   void startRunning() override {
     std::unique_lock lock(feed_->mutex_);
-    feed_->started_ = true;
     if (feed_->holdStart_) {
       feed_->startHeld_ = true;
       feed_->changed_.notify_all();
@@ -132,17 +131,9 @@ bool SyntheticCameraFeed::isRunning() const {
   std::lock_guard lock(mutex_);
   return running_;
 }
-bool SyntheticCameraFeed::wasStarted() const {
-  std::lock_guard lock(mutex_);
-  return started_;
-}
 bool SyntheticCameraFeed::isRemoved() const {
   std::lock_guard lock(mutex_);
   return removed_;
-}
-bool SyntheticCameraFeed::hasOutput() const {
-  std::lock_guard lock(mutex_);
-  return static_cast<bool>(onFrame_);
 }
 bool SyntheticCameraFeed::discardsLateFrames() const {
   std::lock_guard lock(mutex_);

@@ -35,9 +35,7 @@ class SyntheticCameraFeed {
   bool waitUntilStartHeld();
 
   bool isRunning() const;
-  bool wasStarted() const;
   bool isRemoved() const;
-  bool hasOutput() const;
   bool discardsLateFrames() const;
 
  private:
@@ -50,7 +48,6 @@ class SyntheticCameraFeed {
   bool discardsLate_ = false;                // guarded by mutex_
   CameraSession::ErrorHandler onError_;      // guarded by mutex_
   bool running_ = false;                     // guarded by mutex_
-  bool started_ = false;                     // guarded by mutex_
   bool removed_ = false;                     // guarded by mutex_
   bool holdStart_ = false;                   // guarded by mutex_
   bool startHeld_ = false;                   // guarded by mutex_

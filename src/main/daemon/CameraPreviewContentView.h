@@ -67,8 +67,6 @@ class CameraPreviewContentView final : public QWidget, public ThemedView {
   CameraPreviewLayer* previewLayer() const { return previewLayer_; }
   // The text shown in place of the picture; empty while none is.
   QString errorText() const;
-  QWidget* containerView() const { return container_; }
-  int padding() const { return padding_; }
 
   // Waits until the camera queue has run everything queued so far (tests).
   void drainCameraQueue();

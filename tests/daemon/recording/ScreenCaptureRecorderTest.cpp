@@ -18,6 +18,7 @@
 #include "support/FakeScreenStream.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
+#include "support/SyntheticCamera.h"
 #include "support/TempTree.h"
 
 namespace marvokel::daemon {
@@ -90,7 +91,7 @@ struct Rig {
     services.streams = streams;
     services.microphones = microphones;
     services.desktop = desktop;
-    services.camera = std::make_shared<CameraRecorder>(nullptr, writers);
+    services.camera = std::make_shared<CameraRecorder>(cameras, writers);
     services.cursor = std::make_shared<CursorTracker>(std::make_shared<StillPointer>(), systemTrackerClock(),
                                                       qtMainExecutor());
     services.keyboard =
@@ -168,6 +169,7 @@ struct Rig {
   std::shared_ptr<FakeMicrophoneSystem> microphones =
       FakeMicrophoneSystem::make({{"mic-1", "Desk Microphone"}, {"mic-2", "USB Headset"}}, "mic-1");
   std::shared_ptr<FakeRecordingDesktop> desktop = std::make_shared<FakeRecordingDesktop>();
+  std::shared_ptr<SyntheticCameraSystem> cameras = std::make_shared<SyntheticCameraSystem>();
   RecordingCaptureWindowRegistry registry{RecordingCaptureWindowRegistry::Marker{[](std::uint32_t) {},
                                                                                  [](std::uint32_t) {}}};
   std::unique_ptr<ScreenCaptureRecorder> recorder;
@@ -321,6 +323,12 @@ TEST(ScreenCaptureRecorderStart, FailuresRollBackToIdle) {
          });
        },
        "platform", "capture refused"},
+      {"no camera",
+       [](Rig& rig) {
+         rig.config.cameraEnabled = true;
+         rig.cameras->setDevices({}, std::nullopt);
+       },
+       "CONFIGURATION_ERROR", "No camera device found"},
       {"no microphone",
        [](Rig& rig) {
          rig.config.micEnabled = true;
@@ -609,6 +617,47 @@ TEST(ScreenCaptureRecorderStop, AFailedVideoWriterFailsTheStopAfterTheOthersAreF
   // The next start is taken.
   rig.record(20.0);
   EXPECT_EQ(rig.recorder->state(), RecorderState::recording);
+}
+
+TEST(ScreenCaptureRecorderCamera, TurningTheCameraOffAndOnSuspendsTheOneCameraRecording) {
+  Rig rig;
+  rig.config.cameraEnabled = true;
+  FakeScreenStream& stream = rig.record(10.0);
+  ASSERT_EQ(rig.cameras->feeds().size(), 1u);
+  const auto feed = rig.cameras->lastFeed();
+  EXPECT_TRUE(feed->isRunning());
+
+  stream.clock().set(20'000'000'000);
+  EXPECT_FALSE(rig.recorder->setCamera(false));
+  stream.clock().set(25'000'000'000);
+  EXPECT_FALSE(rig.recorder->setCamera(true));
+  EXPECT_EQ(rig.cameras->feeds().size(), 1u) << "the camera keeps its one recording";
+
+  // No camera frame was ever written: the track is missing, and the stop says so.
+  const auto result = rig.stop();
+  ASSERT_TRUE(result) << result.error().description();
+  EXPECT_EQ(result->cameraPath, std::nullopt);
+  EXPECT_TRUE(result->cameraTrackMissing);
+  EXPECT_FALSE(feed->isRunning());
+}
+
+TEST(ScreenCaptureRecorderCamera, AMidRecordingCameraThatCannotFollowTheScreenClockIsAbortedAndCanBeRetried) {
+  Rig rig;
+  rig.record(10.0);
+  SyntheticCameraSystem::Behaviour noClock;
+  noClock.noClock = true;
+  rig.cameras->setBehaviour(noClock);
+  const auto failure = rig.recorder->setCamera(true);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(codeOf(*failure), "CAPTURE_ERROR");
+  EXPECT_EQ(failure->description(), "Could not synchronize camera and screen clocks");
+  EXPECT_FALSE(rig.cameras->lastFeed()->isRunning());
+
+  rig.cameras->setBehaviour({});
+  EXPECT_FALSE(rig.recorder->setCamera(true));
+  EXPECT_EQ(rig.cameras->feeds().size(), 2u) << "a fresh start";
+  EXPECT_TRUE(rig.cameras->lastFeed()->isRunning());
+  EXPECT_TRUE(rig.stop());
 }
 
 TEST(ScreenCaptureRecorderFailures, AClosedWindowReachesOnErrorAsTargetClosed) {

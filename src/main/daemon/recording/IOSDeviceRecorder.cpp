@@ -125,7 +125,8 @@ IOSDeviceRecorder::Failure IOSDeviceRecorder::startCapture(const RecordingConfig
     return RecorderError::configuration("Cannot add video output");
   }
   if (config.includeAudio) {
-    hasDeviceAudio_ = captureSession_->addAudioOutput(
+    // Without the device's sound output the recording carries video only.
+    captureSession_->addAudioOutput(
         [this](const media::AudioChunk& chunk) {
           if (state() != RecorderState::recording) return;
           writerQueue_.async([this, chunk] { processDeviceAudioSample(chunk); });
@@ -514,7 +515,6 @@ void IOSDeviceRecorder::resetState() {
   systemAudioSessionStarted_ = false;
   systemAudioInputConfigured_ = false;
   cameraEnabled_ = false;
-  hasDeviceAudio_ = false;
   assetWriter_.reset();
   videoInput_.reset();
   micAudioWriter_.reset();

@@ -114,7 +114,6 @@ class IOSDeviceRecorder final : public ScreenRecorderBackend {
   std::unique_ptr<MuxedDeviceSession> captureSession_;
   std::uint64_t captureSerial_ = 0;  // which session a runtime error came from
   std::unique_ptr<MicrophoneCapture> micCapture_;
-  bool hasDeviceAudio_ = false;
   bool cameraEnabled_ = false;
   std::optional<RecordingConfig> config_;
   std::optional<std::uint64_t> activeSessionID_;

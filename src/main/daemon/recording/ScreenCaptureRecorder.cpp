@@ -77,12 +77,6 @@ std::string ScreenCaptureRecorder::folderPath(const char* name) const {
   return (output.parent_path() / name).string();
 }
 
-std::int64_t ScreenCaptureRecorder::videoFrameCount() const {
-  std::int64_t count = 0;
-  const_cast<thread::SerialQueue&>(writerQueue_).sync([&] { count = videoFrameCount_; });
-  return count;
-}
-
 void ScreenCaptureRecorder::setMicrophone(bool enabled, std::optional<std::string> deviceId,
                                           std::optional<std::string> deviceName, RecorderDone done) {
   done(setMicrophone(enabled, std::move(deviceId), std::move(deviceName)));
@@ -123,10 +117,10 @@ std::shared_ptr<media::AudioBufferQueue> ScreenCaptureRecorder::makeAudioBufferQ
         return media::retimed(chunk, start);
       },
       [](const AudioChunk&) {},
-      [this, alive, session](const media::WriterFailure& failed) {
+      [this, alive, session](const RecorderFailure& failure) {
         if (!alive.lock()) return;
         // A queue of an earlier session reports to nobody.
-        postToMain([this, session, failure = writerFailure(failed)] {
+        postToMain([this, session, failure] {
           if (session && activeSessionID_ == session && onError) onError(*session, failure);
         });
       });

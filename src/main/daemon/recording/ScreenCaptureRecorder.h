@@ -90,13 +90,6 @@ class ScreenCaptureRecorder final : public ScreenRecorderBackend {
   // Called on `videoQueue` when the timeline is anchored.
   std::function<void()> onFirstFrame;
 
-  // For tests and diagnostics.
-  std::int64_t videoWidth() const { return videoWidth_; }
-  std::int64_t videoHeight() const { return videoHeight_; }
-  media::MediaTime videoFrameDuration() const { return videoFrameDuration_; }
-  std::int64_t videoFrameCount() const;
-  std::optional<StreamConfiguration> lastStreamConfiguration() const { return streamConfiguration_; }
-  std::optional<StreamFilter> lastStreamFilter() const { return streamFilter_; }
   // Runs everything already queued on the video, microphone and writer queues.
   void waitForPendingSamples();
 
@@ -212,8 +205,6 @@ class ScreenCaptureRecorder final : public ScreenRecorderBackend {
   std::atomic<const media::Clock*> streamClock_{nullptr};
   StreamIdentity nextStreamID_ = 1;
   StreamFailureInbox streamFailures_;
-  std::optional<StreamConfiguration> streamConfiguration_;
-  std::optional<StreamFilter> streamFilter_;
 
   // Screen video writer.
   std::shared_ptr<media::MediaWriter> assetWriter_;

@@ -170,7 +170,7 @@ ScreenCaptureRecorder::MicrophoneTimeline ScreenCaptureRecorder::microphoneScree
 }
 
 void ScreenCaptureRecorder::reportMicFailure(const std::string& message) {
-  if (auto queue = micQueueForWriting()) queue->reportFailure(media::WriterFailure::capture(message));
+  if (auto queue = micQueueForWriting()) queue->reportFailure(RecorderError::capture(message));
 }
 
 void ScreenCaptureRecorder::writeMicAudioSample(const AudioChunk& buffer, const media::Clock* clock) {

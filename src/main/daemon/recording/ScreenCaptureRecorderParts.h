@@ -11,7 +11,6 @@
 #include "daemon/recording/ScreenCaptureRecorder.h"
 #include "daemon/recording/ScreenStream.h"
 #include "daemon/recording/media/MediaTime.h"
-#include "daemon/recording/media/WriterFailure.h"
 
 namespace marvokel::daemon {
 
@@ -30,13 +29,6 @@ inline RecorderFailure platformFailure(std::string_view domain, std::string desc
 inline RecorderFailure streamErrorFailure(const StreamError& error) {
   return PlatformFailure{std::string(screenStreamErrorDomain),
                          error.kind == StreamError::Kind::targetGone ? screenStreamTargetGoneCode : 0, error.message};
-}
-
-// A failed write: our own capture errors keep their case, the writer's own
-// errors pass with their description.
-inline RecorderFailure writerFailure(const media::WriterFailure& failure) {
-  if (failure.kind == media::WriterFailure::Kind::capture) return RecorderError::capture(failure.message);
-  return platformFailure(kRecorderWriterDomain, failure.message);
 }
 
 inline bool isTargetClosed(const RecorderFailure& failure) {
@@ -68,9 +60,14 @@ struct ScreenCaptureRecorder::StartupSignal {
     if (std::exchange(done, true)) return;
     deliver({true, std::nullopt});
   }
-  void finish(std::optional<RecorderFailure> failure) {
+  void finish(RecorderFailure failure) {
     if (std::exchange(done, true)) return;
     deliver({false, std::move(failure)});
+  }
+  // Ends the signal without a frame.
+  void close() {
+    if (std::exchange(done, true)) return;
+    deliver(StartupOutcome{});
   }
 };
 

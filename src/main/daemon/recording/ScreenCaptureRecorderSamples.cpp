@@ -7,6 +7,7 @@
 #include "daemon/recording/AudioTiming.h"
 #include "daemon/recording/CursorTracker.h"
 #include "daemon/recording/KeyboardTracker.h"
+#include "daemon/recording/ScreenCaptureFrame.h"
 #include "daemon/recording/ScreenCaptureRecorder.h"
 #include "daemon/recording/ScreenCaptureRecorderParts.h"
 
@@ -23,7 +24,7 @@ void ScreenCaptureRecorder::streamDidOutput(std::uint64_t streamID, std::variant
 void ScreenCaptureRecorder::handleStreamSample(std::variant<ScreenSample, AudioChunk> sample) {
   ScreenSample* screen = std::get_if<ScreenSample>(&sample);
   AudioChunk* audio = std::get_if<AudioChunk>(&sample);
-  if (screen && screen->info.status == FrameInfo::Status::stopped) return;
+  if (screen && ScreenCaptureFrame::isStopped(*screen)) return;
   const MediaTime pts = screen ? screen->pts : audio->pts;
   const RecorderState current = state_;
 
@@ -35,8 +36,7 @@ void ScreenCaptureRecorder::handleStreamSample(std::variant<ScreenSample, AudioC
     return;
   }
   if (current != RecorderState::recording && !acceptingStartupFrames_) return;
-  // Only a screen frame with a picture can fix time zero.
-  if (!sessionStarted_ && !(screen && screen->image)) return;
+  if (!sessionStarted_ && !(screen && ScreenCaptureFrame::canAnchorTimeline(*screen))) return;
 
   if (audio) {
     auto normalized = media::interleaved(*audio);
@@ -89,7 +89,7 @@ void ScreenCaptureRecorder::handleStreamSample(std::variant<ScreenSample, AudioC
       const MediaTime cut = *firstFrameTime_ + totalPauseDuration_;
       auto suffix = audioSuffix(*audio, cut);
       if (!suffix) {
-        return reportSystemAudioFailure("Pre-anchor system audio trim failed: " + suffix.error());
+        return reportSystemAudioFailure("Pre-anchor system audio trim failed: " + suffix.error().description());
       }
       if (!*suffix) return;
       *audio = std::move(**suffix);
@@ -111,7 +111,7 @@ void ScreenCaptureRecorder::handleStreamSample(std::variant<ScreenSample, AudioC
 }
 
 void ScreenCaptureRecorder::reportSystemAudioFailure(const std::string& message) {
-  if (auto queue = systemAudioQueue()) queue->reportFailure(media::WriterFailure::capture(message));
+  if (auto queue = systemAudioQueue()) queue->reportFailure(RecorderError::capture(message));
 }
 
 void ScreenCaptureRecorder::appendSystemAudioBuffer(const AudioChunk& buffer, MediaTime at) {
@@ -131,7 +131,7 @@ void ScreenCaptureRecorder::appendSystemAudioBuffer(const AudioChunk& buffer, Me
   if (end <= last) return;  // all of it was taken already
   if (at < last) {
     auto suffix = audioSuffix(*placed, last);
-    if (!suffix) return reportSystemAudioFailure("System audio overlap trim failed: " + suffix.error());
+    if (!suffix) return reportSystemAudioFailure("System audio overlap trim failed: " + suffix.error().description());
     if (!*suffix) return;
     placed = std::move(**suffix);
   }
@@ -145,7 +145,7 @@ void ScreenCaptureRecorder::appendSystemAudioBuffer(const AudioChunk& buffer, Me
   if (!gap.isNumeric() || gap < zero) return reportSystemAudioFailure("Invalid system audio gap");
   auto pad = audioPaddingDuration(gap, buffer);
   if (!pad) {
-    queue->reportFailure(media::WriterFailure::capture(pad.error()));
+    queue->reportFailure(pad.error());
     return;
   }
   const MediaTime out = written + *pad;

@@ -151,8 +151,6 @@ void ScreenCaptureRecorder::startCapture(Done done) {
   stream.sampleRate = 48000;
   stream.channelCount = 2;
   stream.scalesToFit = window.has_value();
-  streamConfiguration_ = stream;
-  streamFilter_ = filter;
 
   if (auto failure = prepareVideoWriter(config.outputPath, stream.width, stream.height, rate, window.has_value())) {
     return done(failure);
@@ -311,7 +309,6 @@ void ScreenCaptureRecorder::updateCaptureFilter(std::uint32_t displayID, std::ve
     }
   }
   if (!stream_) return done(std::string("The screen capture stream is not running"));
-  streamFilter_ = filter;
   stream_->updateContentFilter(filter, [this, done = std::move(done)](std::optional<StreamError> error) {
     postToMain([done, error] { done(error ? std::optional(error->message) : std::nullopt); });
   });
@@ -331,7 +328,7 @@ void ScreenCaptureRecorder::startScreenStream(std::function<void(Done)> operatio
 
   auto cleanup = [this, done = std::move(done)](std::optional<Failure> failure) {
     videoQueue_.sync([this] {
-      if (startupFrame_) startupFrame_->finish(std::nullopt);
+      if (startupFrame_) startupFrame_->close();
       startupFrame_.reset();
       acceptingStartupFrames_ = false;
     });

@@ -79,11 +79,11 @@ void ScreenCaptureRecorder::closeVideoTrack(std::shared_ptr<StopRun> run, std::f
     const MediaTime closing = media::maximum(end - videoFrameDuration_,
                                              lastVideoTime_ + (end - lastVideoTime_).multiplyByRatio(1, 2));
     run->finalizer = media::VideoFrameFinalizer::make(assetWriter_, videoInput_, lastVideoFrame_, closing);
-    run->finalizer->append([this, run, end, next](std::optional<media::WriterFailure> failed) {
+    run->finalizer->append([this, run, end, next](std::optional<RecorderFailure> failed) {
       postToMain([this, run, end, next, failed] {
         run->finalizer.reset();
         if (failed) {
-          run->error = writerFailure(*failed);
+          run->error = *failed;
           run->duration = run->position;
         } else {
           assetWriter_->endSession(end);
@@ -97,11 +97,11 @@ void ScreenCaptureRecorder::closeVideoTrack(std::shared_ptr<StopRun> run, std::f
   if (!writing() || !pendingVideoFrame_) return closingFrame();
   const PendingFrame pending = *pendingVideoFrame_;
   run->finalizer = media::VideoFrameFinalizer::make(assetWriter_, videoInput_, pending.frame, pending.time);
-  run->finalizer->append([this, run, pending, closingFrame, next](std::optional<media::WriterFailure> failed) {
+  run->finalizer->append([this, run, pending, closingFrame, next](std::optional<RecorderFailure> failed) {
     postToMain([this, run, pending, closingFrame, next, failed] {
       run->finalizer.reset();
       if (failed) {
-        run->error = writerFailure(*failed);
+        run->error = *failed;
         run->duration = run->position;
         return next();
       }
@@ -121,10 +121,10 @@ void ScreenCaptureRecorder::finishAudioQueues(std::shared_ptr<StopRun> run, std:
       if (micAudioInput_) micAudioInput_->markAsFinished();
       return next();
     }
-    queue->finish([this, run, next](std::optional<media::WriterFailure> failed) {
+    queue->finish([this, run, next](std::optional<RecorderFailure> failed) {
       postToMain([this, run, next, failed] {
         if (failed) {
-          if (!run->error) run->error = writerFailure(*failed);
+          if (!run->error) run->error = *failed;
           if (micAudioAssetWriter_ && micAudioAssetWriter_->status() == MediaWriter::Status::writing &&
               micAudioInput_) {
             micAudioInput_->markAsFinished();
@@ -140,14 +140,14 @@ void ScreenCaptureRecorder::finishAudioQueues(std::shared_ptr<StopRun> run, std:
     if (systemAudioInput_) systemAudioInput_->markAsFinished();
     return microphone();
   }
-  queue->finish([this, run, microphone](std::optional<media::WriterFailure> failed) {
+  queue->finish([this, run, microphone](std::optional<RecorderFailure> failed) {
     postToMain([this, run, microphone, failed] {
       if (failed) {
         if (systemAudioAssetWriter_ && systemAudioAssetWriter_->status() == MediaWriter::Status::writing &&
             systemAudioInput_) {
           systemAudioInput_->markAsFinished();
         }
-        run->error = writerFailure(*failed);
+        run->error = *failed;
       }
       microphone();
     });
