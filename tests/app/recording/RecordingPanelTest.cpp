@@ -528,5 +528,88 @@ TEST(RecordingPanel, EscapeClosesAMenuFirstThenThePanel) {
   ASSERT_TRUE(test::run_until([&] { return watched.isNull(); }));
 }
 
+TEST(RecordingPanel, AStopWhileStartingWaitsForTheStartAndThenHandsOver) {
+  test::StderrCapture capture;
+  // The start is answered only after the stop arrived.
+  PanelFixture f("ready\nread\nreply 1 {\"visible\":true}\nread\nreply 2 {}\nread\nread\nreply 3 {}\n"
+                 "reply 4 {\"duration\":1}\nserve\n");
+  auto* panel = f.open();
+  panel->start_countdown();
+  ASSERT_TRUE(test::run_until([&] { return current_phase() == Phase::starting; }));
+  EXPECT_TRUE(panel->recording());
+  // Sent at once: the daemon answers the start only once it has the stop.
+  panel->stop_recording(false);
+  ASSERT_TRUE(test::run_until([&] { return f.panel_gone() && current_phase() == Phase::idle; }));
+  EXPECT_EQ(f.methods()[3], "screen-recorder stop");
+  EXPECT_NE(capture.text().find("[recording] the hand-over is not available in this build\n"), std::string::npos);
+}
+
+TEST(RecordingPanel, AWindowClosedWhileStartingFailsTheRecordingWithItsMessage) {
+  test::FakeNotificationServer server;
+  ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
+  PanelFixture f("ready\nread\nreply 1 {\"visible\":true}\nread\nreply 2 {}\nread\n"
+                 "line {\"event\":\"screen-recorder:error\",\"data\":{\"code\":\"TARGET_CLOSED\","
+                 "\"message\":\"gone\"}}\nreply 3 {}\nserve\n");
+  f.open()->start_countdown();
+  ASSERT_TRUE(test::run_until([&] { return f.panel_gone() && !server.shown.empty(); }));
+  const auto bundle = std::filesystem::path(f.params(3)["outputPath"].get<std::string>()).parent_path();
+  EXPECT_EQ(toasts(server).front(), std::pair(QString("Recording failed"), folder_sentence("gone", bundle)));
+  EXPECT_EQ(current_phase(), Phase::idle);
+}
+
+TEST(RecordingPanel, StopWithoutARecordingSaysItWasNotFinalized) {
+  test::FakeNotificationServer server;
+  ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
+  PanelFixture f("ready\nhang\n");
+  auto* panel = f.open();
+  EXPECT_FALSE(panel->stop_recording(false));
+  ASSERT_TRUE(test::run_until([&] { return !server.shown.empty(); }));
+  EXPECT_EQ(toasts(server).front(),
+            std::pair(QString("Recording not finalized"),
+                      QString("Stop failed. The recording controls remain available so you can retry.")));
+  EXPECT_TRUE(f.methods().empty());
+}
+
+TEST(RecordingPanel, SystemAudioSwitchesBeforeAndDuringTheRecording) {
+  PanelFixture f(std::string(kStartScript) + "serve\n");
+  auto* panel = f.open();
+  // Before the recording only the panel and the remembered choice change.
+  panel->toggle_system_audio();
+  EXPECT_FALSE(panel->system_audio());
+  EXPECT_FALSE(f.settings->store()->snapshot().recording.system_audio);
+  panel->toggle_system_audio();
+  EXPECT_TRUE(panel->system_audio());
+  ASSERT_TRUE(f.start(panel));
+  // During it one request at a time; the second press is ignored.
+  panel->toggle_system_audio();
+  panel->toggle_system_audio();
+  EXPECT_TRUE(panel->system_audio_pending());
+  ASSERT_TRUE(test::run_until([&] { return !panel->system_audio_pending(); }));
+  EXPECT_FALSE(panel->system_audio());
+  const auto methods = f.methods();
+  EXPECT_EQ(std::count(methods.begin(), methods.end(), "screen-recorder setSystemAudio"), 1);
+  EXPECT_EQ(f.params(4), Json::parse(R"({"enabled":false})"));
+  // Nothing is remembered during a recording.
+  EXPECT_TRUE(f.settings->store()->snapshot().recording.system_audio);
+}
+
+TEST(RecordingPanel, ACameraThatCannotOpenDuringTheRecordingStaysOff) {
+  test::FakeNotificationServer server;
+  ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
+  PanelFixture f(std::string(kStartScript) + "read\nreply 4 {\"visible\":false}\nserve\n");
+  auto* panel = f.open();
+  ASSERT_TRUE(f.start(panel));
+  panel->set_camera(true);
+  EXPECT_TRUE(panel->camera_pending());
+  ASSERT_TRUE(test::run_until([&] { return !server.shown.empty(); }));
+  EXPECT_EQ(toasts(server).front(), std::pair(QString("Recording control failed"), QString("Camera preview did not open")));
+  EXPECT_FALSE(panel->camera());
+  EXPECT_FALSE(panel->camera_preview_shown());
+  ASSERT_TRUE(test::run_until([&] { return !panel->camera_pending(); }));
+  EXPECT_EQ(f.methods()[3], "camera-preview show");
+  EXPECT_EQ(f.methods()[4], "camera-preview hide");
+  for (const auto& method : f.methods()) EXPECT_NE(method, "screen-recorder setCamera");
+}
+
 }  // namespace
 }  // namespace marvokel::recording
