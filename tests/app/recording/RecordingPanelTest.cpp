@@ -611,5 +611,28 @@ TEST(RecordingPanel, ACameraThatCannotOpenDuringTheRecordingStaysOff) {
   for (const auto& method : f.methods()) EXPECT_NE(method, "screen-recorder setCamera");
 }
 
+TEST(RecordingPanel, AnotherCaptureClosesAnIdlePanelAfterItsMenu) {
+  PanelFixture f("ready\nhang\n");
+  auto* panel = f.open();
+  panel->toggle_device_menu(DeviceKind::camera);
+  EXPECT_FALSE(RecordingControl::close_idle_panel(f.context, false));  // only the menu went
+  EXPECT_FALSE(panel->pending_menu_kind());
+  EXPECT_FALSE(f.panel_gone());
+  EXPECT_TRUE(RecordingControl::close_idle_panel(f.context, false));
+  EXPECT_TRUE(f.panel_gone());
+}
+
+TEST(RecordingPanel, ARecordingPanelDoesNotGiveWayToAnotherCapture) {
+  PanelFixture f(std::string(kStartScript) + "hang\n");
+  auto* panel = f.open();
+  ASSERT_TRUE(f.start(panel));
+  EXPECT_FALSE(RecordingControl::close_idle_panel(f.context, true));
+  EXPECT_FALSE(f.panel_gone());
+  // Re-targeting is refused too, and Escape never stops a recording.
+  EXPECT_FALSE(panel->retarget(kArea));
+  panel->escape_pressed();
+  EXPECT_EQ(current_phase(), Phase::recording);
+}
+
 }  // namespace
 }  // namespace marvokel::recording

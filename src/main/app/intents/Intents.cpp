@@ -11,6 +11,7 @@
 
 #include "app/capture/flows/CaptureDisplays.h"
 #include "app/capture/flows/CaptureEntries.h"
+#include "app/capture/flows/ModeFlows.h"
 #include "app/capture/overlay/OverlaySessionOps.h"
 #include "app/capture/scroll/ScrollCaptureFlow.h"
 #include "app/capture/timer/TimerFlag.h"
@@ -65,7 +66,10 @@ void begin_recording(state::AppContext& context, IntentCode code) {
     notification::notify_static("Recording failed", "No display available");
     return;
   }
-  (void)capture::take_overlay_session(context);
+  const auto previous = capture::take_overlay_session(context);
+  if (displays.size() > 1) {
+    return capture::start_recording_display_pick_mode(context, {previous, false, "Recording failed", {}}, displays);
+  }
   recording::open_display_recording_panel(context, displays.front().bounds, displays.front().id);
 }
 

@@ -223,7 +223,10 @@ void RecordingControl::resizeEvent(QResizeEvent* event) {
   if (pending_menu_ && height() >= kMenuHeight) open_pending_menu();
 }
 
-void RecordingControl::moveEvent(QMoveEvent* event) { QWidget::moveEvent(event); }
+void RecordingControl::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) render();
+}
 
 // ---- pointer and keys
 
