@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -632,6 +633,19 @@ TEST(RecordingPanel, ARecordingPanelDoesNotGiveWayToAnotherCapture) {
   EXPECT_FALSE(panel->retarget(kArea));
   panel->escape_pressed();
   EXPECT_EQ(current_phase(), Phase::recording);
+}
+
+TEST(RecordingPanel, TheBarShowsTheElapsedSeconds) {
+  PanelFixture f(std::string(kStartScript) + "hang\n");
+  auto* panel = f.open();
+  ASSERT_TRUE(f.start(panel));
+  EXPECT_TRUE(test::run_until([&] { return shown_text(panel, "recording-pause") == "Pause recording"; }));
+  ASSERT_TRUE(test::run_until([&] { return panel->elapsed_seconds() >= 1; }, 5s));
+  EXPECT_TRUE(test::run_until([&] {
+    for (auto* label : panel->findChildren<QLabel*>("recording-elapsed"))
+      if (label->isVisible() && label->text() == "0:01") return true;
+    return false;
+  }));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "app/state/RecordingPhase.h"
 #include "app/system/Notification.h"
 #include "app/system/native/NativeWindow.h"
+#include "app/system/native/ScreenBackdrop.h"
 #include "app/system/native/Screens.h"
 #include "app/system/native/WindowNumber.h"
 #include "app/theme/Fonts.h"
@@ -36,11 +37,6 @@ void TargetClosedSlot::store_first(const std::string& message) {
 std::optional<std::string> TargetClosedSlot::take() {
   std::lock_guard lock(mutex_);
   return std::exchange(message_, std::nullopt);
-}
-
-bool TargetClosedSlot::holds() const {
-  std::lock_guard lock(mutex_);
-  return message_.has_value();
 }
 
 // ---- opening
@@ -99,6 +95,8 @@ RecordingControl::RecordingControl(state::AppContext& context, const PanelTarget
   setObjectName("recording-control");
   setWindowTitle(kWindowTitle);
   setFocusPolicy(Qt::StrongFocus);
+  // Room for menus and the countdown stays see-through where a compositor allows it.
+  if (native::compositing_manager_running()) setAttribute(Qt::WA_TranslucentBackground);
   theme::geist_font(this);
   native::set_window_style(this);
   native::set_animation_behavior(this);

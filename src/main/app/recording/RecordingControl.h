@@ -59,7 +59,6 @@ class TargetClosedSlot {
  public:
   void store_first(const std::string& message);
   std::optional<std::string> take();
-  bool holds() const;
 
  private:
   mutable std::mutex mutex_;
@@ -76,7 +75,6 @@ class RecordingControl : public QWidget, public registry::RecordingControlView {
   static constexpr const char* kWindowTitle = "Marvokel recording controls";
   static constexpr std::uint8_t kNoDiscard = 2;
   static constexpr std::uint8_t kNoPhase = 0xff;
-  static constexpr std::uint8_t kNoPauseResult = 255;
 
   // Opens the panel for the target or re-targets the open one.
   static void open_panel(state::AppContext& context, const PanelTarget& target);

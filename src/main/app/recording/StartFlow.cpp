@@ -63,17 +63,19 @@ void RecordingControl::start_countdown() {
   render();
 
   // The task holds the panel weakly and re-checks the generation every tick.
+  // Each pending timer holds the task; the task holds itself only weakly.
   auto tick = std::make_shared<std::function<void()>>();
   QPointer<RecordingControl> self(this);
-  *tick = [self, generation, tick] {
+  *tick = [self, generation, weak = std::weak_ptr(tick)] {
     if (!self || self->start_generation_ != generation) return;
     const auto remaining = self->countdown_tick();
-    if (!remaining) return;
+    const auto task = weak.lock();
+    if (!remaining || !task) return;
     const auto whole = std::chrono::duration_cast<std::chrono::seconds>(*remaining);
     const auto part = *remaining - whole;
     const auto wait = part.count() > 0 ? part : std::chrono::nanoseconds(std::chrono::seconds(1));
     QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(wait) + std::chrono::milliseconds(1),
-                       self.data(), [tick] { (*tick)(); });
+                       self.data(), [task] { (*task)(); });
   };
   (*tick)();
 }

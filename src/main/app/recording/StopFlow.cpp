@@ -53,7 +53,8 @@ void RecordingControl::start_ticker() {
   ticker_running_ = true;
   auto tick = std::make_shared<std::function<void()>>();
   QPointer<RecordingControl> self(this);
-  *tick = [self, tick] {
+  // Each pending timer holds the task; the task holds itself only weakly.
+  *tick = [self, weak = std::weak_ptr(tick)] {
     if (!self) return;
     if (!self->started_at_) {
       self->ticker_running_ = false;
@@ -64,7 +65,7 @@ void RecordingControl::start_ticker() {
           std::uint64_t(std::chrono::duration_cast<std::chrono::seconds>(self->elapsed()).count());
       self->render();
     }
-    QTimer::singleShot(std::chrono::seconds(1), self.data(), [tick] { (*tick)(); });
+    if (const auto task = weak.lock()) QTimer::singleShot(std::chrono::seconds(1), self.data(), [task] { (*task)(); });
   };
   QTimer::singleShot(std::chrono::seconds(1), this, [tick] { (*tick)(); });
 }
