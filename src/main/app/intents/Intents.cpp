@@ -54,7 +54,7 @@ bool prepare_capture(state::AppContext& context, IntentCode code) {
 }
 
 // The recording entry: a target to record, chosen in an overlay (area,
-// window) or the whole first display.
+// window, or a display when there are several) or the only display.
 void begin_recording(state::AppContext& context, IntentCode code) {
   if (state::is_recording()) return;
   fmt::print(stderr, "[recorder] {}: opening the target selection\n", intent_id(code));
