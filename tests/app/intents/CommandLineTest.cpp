@@ -12,8 +12,11 @@
 #include "app/intents/IntentId.h"
 #include "app/intents/SettingsPage.h"
 #include "app/main/CommandLine.h"
+#include "app/recording/RecordingControl.h"
+#include "app/windows/registry/WindowRegistry.h"
 #include "app/state/AppContext.h"
 #include "app/intents/RecordingActions.h"
+#include "support/QtApp.h"
 #include "support/StderrCapture.h"
 #include "support/TempTree.h"
 
@@ -128,14 +131,21 @@ TEST(CommandLine, FileUrlsAreConvertedBeforeTheExtensionIsRead) {
             (Calls{"video-editor /r/a b.MOV", "activate", "image file://elsewhere/x.png activate"}));
 }
 
-TEST(CommandLine, PreviewToastAndWindowsThatDoNotExistYetSaySo) {
+TEST(CommandLine, PreviewOfTheRecordingPanelOpensItForA1080pTarget) {
+  test::qt_app();
   state::AppContext context;
   RecordingActions recorder(context);
   test::StderrCapture capture;
   EXPECT_EQ(act_on_command_line(context, {"marvokel-app", "--preview-window", "recording-control"}),
             AfterCommandLine::ReclaimMemory);
-  EXPECT_EQ(capture.text(), "[intents] the recording-control panel is not available in this build\n");
-  EXPECT_TRUE(recorder.calls.empty());
+  auto* panel = recording::RecordingControl::find_open();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->target().rect, (recording::TargetRect{0, 0, 1920, 1080}));
+  EXPECT_EQ(capture.text().find("not available"), std::string::npos) << capture.text();
+  // The open panel turns the pre-recording Escape on.
+  EXPECT_EQ(recorder.calls, (Calls{"escape on"}));
+  delete panel;
+  registry::remove_window(registry::WindowKind::RecordingControl);
 }
 
 TEST(FileArgument, OnlyAnExistingRegularFileThatIsNoOptionCounts) {

@@ -99,14 +99,11 @@ TEST(Quit, CleanSettingsAreNotWrittenAgain) {
   EXPECT_EQ(f.settings->store()->changes(), changes);
 }
 
-TEST(Quit, IntentsWhosePartIsMissingSaySoAndDoNotQuit) {
+TEST(Quit, StopRecordingWithoutARecordingOnlySaysSoAndDoesNotQuit) {
   QuitFixture f;
   test::StderrCapture capture;
-  run_intent(f.context, IntentCode::RecordScreen, std::nullopt);
-  run_intent(f.context, IntentCode::RecordWindow, std::nullopt);
-  EXPECT_EQ(capture.text(),
-            "[intents] record-screen is not available in this build\n"
-            "[intents] record-window is not available in this build\n");
+  run_intent(f.context, IntentCode::StopRecording, std::nullopt);
+  EXPECT_EQ(capture.text(), "[recorder] stop-recording: no recording is running\n");
   EXPECT_TRUE(f.context.app_state->daemon->is_running());
   EXPECT_TRUE(f.recorder.calls.empty());
 }

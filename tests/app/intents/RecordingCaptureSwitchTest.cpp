@@ -115,7 +115,7 @@ TEST(RecordingCaptureSwitch, EscapeDuringASwitchDropsItsCapture) {
   test::StderrCapture capture;
   main::handle_app_event(f.context, PreRecordingEscape{});
   EXPECT_EQ(f.recorder.calls.back(), "escape off");
-  EXPECT_EQ(capture.text(), "[intents] the recording control is not available in this build\n");
+  EXPECT_EQ(capture.text(), "");  // no recording panel to close
 }
 
 TEST(RecordingCaptureSwitch, AnOutlineThatWillNotCloseFailsTheCapture) {

@@ -74,7 +74,7 @@ TEST(AppEndToEnd, ASecondLaunchHandsItsIntentToTheRunningInstance) {
             std::string::npos)
       << second.stderr_text();
 
-  EXPECT_TRUE(first.wait_for_texts({"[intents] record-area is not available in this build"})) << first.stop();
+  EXPECT_TRUE(first.wait_for_texts({"[recorder] record-area: opening the target selection"})) << first.stop();
   first.stop();
 }
 
@@ -96,7 +96,7 @@ TEST(AppEndToEnd, IntentHideTrayIconOpensOnePromptWindow) {
     Program again({app_program(), "--intent", intent}, environment);
     ASSERT_TRUE(again.wait_exit()) << again.stop();
   }
-  ASSERT_TRUE(app.wait_for_texts({"[intents] record-area is not available in this build"})) << app.stop();
+  ASSERT_TRUE(app.wait_for_texts({"[recorder] record-area: opening the target selection"})) << app.stop();
   EXPECT_EQ(prompts(), 1);
   app.stop();
 }
@@ -191,7 +191,7 @@ TEST(AppEndToEnd, AFileArgumentOpensWithoutWaitingForTheDaemon) {
                       environment_with(with_intent_folders.environment(FakeDaemon::program().string())));
   // The file is no image: the editor's refusal shows it was opened at once.
   const std::string opened = "[editor] could not open " + shot + ":";
-  const std::string intent = "[intents] record-area is not available in this build";
+  const std::string intent = "[recorder] record-area: opening the target selection";
 
   ASSERT_TRUE(with_file.wait_for_texts({opened, timeout_line})) << with_file.stop();
   EXPECT_LT(with_file.stderr_text().find(opened), with_file.stderr_text().find(timeout_line))

@@ -162,13 +162,13 @@ TEST(ShellEndToEnd, AGlobalShortcutRunsItsIntentOnce) {
   ASSERT_TRUE(wait_until_held(display, XK_q, XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT)) << run.app->stop();
 
   run_on(display, {"xdotool", "key", "alt+shift+t"});
-  ASSERT_TRUE(run.app->wait_for_texts({"[intents] record-area is not available in this build"})) << run.app->stop();
+  ASSERT_TRUE(run.app->wait_for_texts({"[recorder] record-area: opening the target selection"})) << run.app->stop();
   // A later shortcut's line marks how far the app got: the first ran once.
   run_on(display, {"xdotool", "key", "alt+shift+q"});
-  ASSERT_TRUE(run.app->wait_for_texts({"[intents] record-screen is not available in this build"}))
+  ASSERT_TRUE(run.app->wait_for_texts({"[recorder] record-screen: opening the target selection"}))
       << run.app->stop();
   const std::string log = run.app->stop();
-  EXPECT_EQ(count_of(log, "[intents] record-area"), 1u) << log;
+  EXPECT_EQ(count_of(log, "[recorder] record-area"), 1u) << log;
   EXPECT_EQ(log.find("[hotkey]"), std::string::npos) << log;
 }
 
@@ -210,10 +210,10 @@ TEST(ShellEndToEnd, TwoSettingsWithOneCombinationRegisterItOnceForTheFirst) {
   ASSERT_TRUE(wait_until_held(display, XK_r, XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT)) << run.app->stop();
   run_on(display, {"xdotool", "key", "alt+shift+h"});
   run_on(display, {"xdotool", "key", "alt+shift+r"});
-  ASSERT_TRUE(run.app->wait_for_texts({"[intents] record-screen is not available in this build"})) << run.app->stop();
+  ASSERT_TRUE(run.app->wait_for_texts({"[recorder] record-screen: opening the target selection"})) << run.app->stop();
   const std::string log = run.app->stop();
-  EXPECT_EQ(count_of(log, "[intents] record-area is not available"), 1u) << log;
-  EXPECT_EQ(log.find("[intents] record-window"), std::string::npos) << log;
+  EXPECT_EQ(count_of(log, "[recorder] record-area: opening the target selection"), 1u) << log;
+  EXPECT_EQ(log.find("[recorder] record-window"), std::string::npos) << log;
   EXPECT_EQ(log.find("[hotkey]"), std::string::npos) << log;
 }
 

@@ -5,15 +5,25 @@
 #include <QMetaObject>
 #include <QThreadPool>
 
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "app/capture/flows/CaptureDisplays.h"
 #include "app/capture/flows/CaptureEntries.h"
+#include "app/capture/flows/ModeFlows.h"
+#include "app/capture/overlay/OverlaySessionOps.h"
 #include "app/capture/scroll/ScrollCaptureFlow.h"
 #include "app/capture/timer/TimerFlag.h"
 #include "app/intents/DesktopIconToggle.h"
 #include "app/intents/FilePickers.h"
 #include "app/intents/RecordingCaptureSwitch.h"
+#include "app/recording/RecordingControl.h"
+#include "app/recording/RecordingShell.h"
 #include "app/state/AppContext.h"
 #include "app/state/RecordingPhase.h"
 #include "app/system/Desktop.h"
+#include "app/system/Notification.h"
 #include "app/system/native/NativeWindow.h"
 #include "app/ui/confirmation/TrayHidePrompt.h"
 #include "app/windows/history/HistoryOpener.h"
@@ -36,7 +46,31 @@ bool prepare_capture(state::AppContext& context, IntentCode code) {
     return false;
   }
   if (state::is_recording()) return true;
-  return !begin_recording_switch(code, context);
+  const bool closed = recording::RecordingControl::close_idle_panel(context, true);
+  if (closed) recording::capture_end_overlay_session(context);
+  if (begin_recording_switch(code, context)) return false;
+  if (closed) recording::sync_shell(context);
+  return true;
+}
+
+// The recording entry: a target to record, chosen in an overlay (area,
+// window, or a display when there are several) or the only display.
+void begin_recording(state::AppContext& context, IntentCode code) {
+  if (state::is_recording()) return;
+  fmt::print(stderr, "[recorder] {}: opening the target selection\n", intent_id(code));
+  if (code == IntentCode::RecordArea) return capture::begin_area_capture(context, capture::OverlayPurpose::Recording);
+  if (code == IntentCode::RecordWindow)
+    return capture::begin_window_capture(context, capture::OverlayPurpose::Recording);
+  const auto displays = capture::list_displays();
+  if (displays.empty()) {
+    notification::notify_static("Recording failed", "No display available");
+    return;
+  }
+  const auto previous = capture::take_overlay_session(context);
+  if (displays.size() > 1) {
+    return capture::start_recording_display_pick_mode(context, {previous, false, "Recording failed", {}}, displays);
+  }
+  recording::open_display_recording_panel(context, displays.front().bounds, displays.front().id);
 }
 
 void run_capture(state::AppContext& context, IntentCode code) {
@@ -53,6 +87,9 @@ void run_capture(state::AppContext& context, IntentCode code) {
     case IntentCode::TimerCapture:
       if (capture::timer_capture_active()) return;  // one timer capture at a time
       return capture::begin_area_capture(context, capture::OverlayPurpose::Timer);
+    case IntentCode::RecordScreen:
+    case IntentCode::RecordArea:
+    case IntentCode::RecordWindow: return begin_recording(context, code);
     default: log_unavailable(intent_id(code));
   }
 }
@@ -67,7 +104,17 @@ void run_intent(state::AppContext& context, IntentCode code, std::optional<Ancho
     case IntentCode::CaptureWindow:
     case IntentCode::CaptureText:
     case IntentCode::ScanQrCode:
-    case IntentCode::TimerCapture: return run_capture(context, code);
+    case IntentCode::TimerCapture:
+    case IntentCode::RecordScreen:
+    case IntentCode::RecordArea:
+    case IntentCode::RecordWindow: return run_capture(context, code);
+    case IntentCode::StopRecording:
+      if (auto* panel = recording::RecordingControl::find_open(); panel && state::is_recording()) {
+        panel->stop_recording(false);
+      } else {
+        fmt::print(stderr, "[recorder] stop-recording: no recording is running\n");
+      }
+      return;
     case IntentCode::Quit: return quit(context);
     case IntentCode::HideTrayIcon: confirmation::open_tray_hide_prompt(context); return;
     case IntentCode::ToggleDesktopIcons: return toggle_desktop_icons(context);

@@ -13,6 +13,7 @@
 #include "app/capture/overlay/OverlaySessionOps.h"
 #include "app/intents/IntentId.h"
 #include "app/intents/SettingsPage.h"
+#include "app/recording/RecordingControl.h"
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
 #include "app/windows/pin/PinWindow.h"
@@ -44,7 +45,9 @@ AfterCommandLine preview_window(state::AppContext& context, std::optional<std::s
   } else if (target == "tray-menu") {
     tray_menu::open_tray_menu(std::nullopt, context);
   } else if (target == "recording-control") {
-    intents::log_unavailable("the recording-control panel");
+    // A preview target of 1920 x 1080 at the origin.
+    recording::RecordingControl::open_panel(context, {{0, 0, 1920, 1080}, std::nullopt, std::nullopt, 1, std::nullopt,
+                                                      false});
   } else {
     cli_line(fmt::format("unknown --preview-window target: {}", debug_optional(target)));
   }

@@ -27,6 +27,7 @@
 #include "app/main/InstanceCommands.h"
 #include "app/main/ShellEvents.h"
 #include "app/main/WindowClosed.h"
+#include "app/recording/RecordingEvents.h"
 #include "app/state/AppContext.h"
 #include "app/state/ApplySettings.h"
 #include "app/system/Startup.h"
@@ -183,7 +184,7 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
     return theme::system_is_dark(theme::parse_mode(mode)) == theme::kDark;
   });
   context.tooltip_window_closed = main::watch_window_closes(tooltip::clear_for_closed_window);
-  // The recording control's daemon event listener is registered here once it exists.
+  recording::listen_for_closed_targets(context);
 
   const config::SettingsConfig current = settings->store()->snapshot();
   const std::uint8_t appearance = theme::system_is_dark(theme::parse_mode(current.appearance.mode));

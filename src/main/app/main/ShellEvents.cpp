@@ -2,8 +2,11 @@
 
 #include "app/capture/scroll/ScrollCaptureFlow.h"
 #include "app/intents/RecordingCaptureSwitch.h"
+#include "app/recording/RecordingControl.h"
 #include "app/state/AppContext.h"
+#include "app/state/RecordingPhase.h"
 #include "app/system/hotkeys/HotKeys.h"
+#include "app/windows/registry/WindowRegistry.h"
 #include "app/windows/tray_menu/TrayMenu.h"
 
 namespace marvokel::main {
@@ -30,7 +33,12 @@ void handle_app_event(state::AppContext& context, const intents::ShellEvent& eve
                    // A switch in progress uses the key up: its capture is dropped.
                    if (capture::take_session_flag(context)) return;
                    if (context.actions.set_prerecording_escape) context.actions.set_prerecording_escape(false);
-                   intents::log_unavailable("the recording control");
+                   if (auto* panel = recording::RecordingControl::find_open()) {
+                     if (state::is_recording()) return;
+                     panel->begin_stop();
+                     registry::remove_window(registry::WindowKind::RecordingControl);
+                     panel->end_session();
+                   }
                  },
                  [&](const intents::ScrollCaptureEnter&) { scroll::scroll_capture_enter(context); },
                  [&](const intents::ScrollCaptureEscape&) { scroll::scroll_capture_escape(context); },

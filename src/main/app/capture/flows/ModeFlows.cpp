@@ -17,6 +17,7 @@
 #include "app/capture/overlay/SelectionHandoff.h"
 #include "app/config/SettingsStore.h"
 #include "app/daemon/DaemonRequests.h"
+#include "app/recording/RecordingShell.h"
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
 
@@ -203,6 +204,24 @@ void start_display_pick_mode(state::AppContext& context, CaptureModeArgs args, s
       [displays, fallback](state::AppContext& c, CaptureModeArgs a) {
         start_display_pick_mode(c, std::move(a), displays, fallback);
       });
+}
+
+void start_recording_display_pick_mode(state::AppContext& context, CaptureModeArgs args,
+                                       std::vector<CaptureDisplay> displays) {
+  run_mode_flow(
+      context, args,
+      [displays](state::AppContext& c, bool stay_hidden, std::uint64_t generation) {
+        std::size_t opened = 0;
+        for (const auto& display : displays)
+          if (AreaOverlay::open_display_picker_window(c, display.id, display.bounds, OverlayPurpose::Recording,
+                                                      generation, opened == 0, stay_hidden))
+            ++opened;
+        if (opened == displays.size()) return true;
+        (void)take_overlay_session(c);
+        recording::open_display_recording_panel(c, displays.front().bounds, displays.front().id);
+        return false;
+      },
+      [displays](state::AppContext& c, CaptureModeArgs a) { start_recording_display_pick_mode(c, std::move(a), displays); });
 }
 
 void start_area_mode(state::AppContext& context, CaptureModeArgs args, OverlayPurpose purpose) {

@@ -38,6 +38,10 @@ using Opener = std::function<bool(state::AppContext&, bool stay_hidden, std::uin
 void start_capture_mode(state::AppContext& context, CaptureModeArgs args, AllInOneMode mode, AllInOneTarget target);
 void start_display_pick_mode(state::AppContext& context, CaptureModeArgs args, std::vector<CaptureDisplay> displays,
                              CaptureDisplay fallback);
+// A display pick for a recording: the picked display opens the recording
+// panel; when a picker cannot open, the first display is recorded.
+void start_recording_display_pick_mode(state::AppContext& context, CaptureModeArgs args,
+                                       std::vector<CaptureDisplay> displays);
 void start_area_mode(state::AppContext& context, CaptureModeArgs args, OverlayPurpose purpose);
 void start_window_pick_mode(state::AppContext& context, CaptureModeArgs args, OverlayPurpose purpose);
 

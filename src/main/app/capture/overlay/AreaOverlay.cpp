@@ -25,6 +25,7 @@
 #include "app/capture/timer/TimerSelection.h"
 #include "app/config/SettingsStore.h"
 #include "app/daemon/DaemonRequests.h"
+#include "app/recording/RecordingControl.h"
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
 #include "app/system/native/NativeWindow.h"
@@ -66,11 +67,6 @@ bool modifier_held(Qt::KeyboardModifiers modifiers) {
 std::string window_label(const daemon::WindowInfo& window) {
   const bool blank = std::ranges::all_of(window.title, [](unsigned char c) { return std::isspace(c) != 0; });
   return blank ? window.owner_name : fmt::format("{} \u2014 {}", window.owner_name, window.title);
-}
-
-void recording_unavailable() {
-  intents::log_unavailable("the recording panel");
-  notification::notify_static("Recording failed", "Recording is not available in this build");
 }
 
 }  // namespace
@@ -403,7 +399,9 @@ void AreaOverlay::confirm_area() {
   // The timer keeps the session open through its countdown.
   if (purpose_ == OverlayPurpose::Timer) return confirm_timer_selection(context_, this, area);
   if (purpose_ == OverlayPurpose::Recording) {
-    recording_unavailable();
+    recording::RecordingControl::open_panel(
+        context_, {{rect.x, rect.y, rect.width, rect.height}, display_id_, std::nullopt, 1, std::nullopt,
+                   all_in_one_origin_});
     update();
     return;
   }
@@ -435,7 +433,10 @@ void AreaOverlay::confirm_area() {
 
 void AreaOverlay::confirm_display() {
   if (purpose_ == OverlayPurpose::Recording) {
-    recording_unavailable();
+    const geometry::GlobalRect rect = geometry::global_rect(QRectF(QPointF(0, 0), display_size()), bounds_.topLeft());
+    recording::RecordingControl::open_panel(
+        context_, {{rect.x, rect.y, rect.width, rect.height}, display_id_, std::nullopt, 0, std::nullopt,
+                   all_in_one_origin_});
     return;
   }
   selection_ = QRectF(QPointF(0, 0), display_size());
@@ -452,13 +453,15 @@ FrozenFrameGuard AreaOverlay::reserve_frozen_frame() const {
 void AreaOverlay::confirm_window(std::size_t index) {
   if (index >= windows_.size()) return;
   const daemon::WindowInfo window = windows_[index];
-  if (purpose_ == OverlayPurpose::Recording) {
-    intents::log_unavailable(fmt::format("the recording panel (for {})", window_label(window)));
-    notification::notify_static("Recording failed", "Recording is not available in this build");
-    return;
-  }
   const auto& b = window.bounds;
   const geometry::GlobalRect rect = geometry::global_rect(QRectF(b.x, b.y, b.width, b.height), QPointF(0, 0));
+  if (purpose_ == OverlayPurpose::Recording) {
+    recording::RecordingControl::open_panel(
+        context_, {{rect.x, rect.y, rect.width, rect.height}, display_id_,
+                   static_cast<std::uint64_t>(window.window_id), recording::kWindowTarget, window_label(window),
+                   all_in_one_origin_});
+    return;
+  }
   WindowCaptureRequest request;
   request.bounds = {rect.x,
                     rect.y,

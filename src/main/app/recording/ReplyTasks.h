@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QObject>
+#include <QPointer>
+
+#include "app/daemon/DaemonClient.h"
+
+// How the recording control waits for daemon replies without blocking the UI
+// thread: the wait runs elsewhere, the outcome comes back through a queued
+// call and is dropped when its owner is gone.
+namespace marvokel::recording {
+
+using ReplyResult = daemon::DaemonResult<json::Json>;
+
+enum class PollState { replied, dropped, nothing_yet };
+struct Polled {
+  PollState state = PollState::nothing_yet;
+  std::optional<ReplyResult> result;  // with `replied`
+};
+// Looks at the pending reply once, without waiting.
+Polled poll_once(daemon::PendingReply& pending);
+
+// Waits on the blocking pool, up to the client's reply limit.
+void await_on_pool(daemon::PendingReply pending, QObject* owner, std::function<void(ReplyResult)> apply);
+
+// Waits without a limit of its own on a "recorder-reply" thread; a dropped
+// entry becomes the daemon error DAEMON_UNAVAILABLE with `dropped_message`.
+void round_trip(daemon::PendingReply pending, std::string dropped_message, QObject* owner,
+                std::function<void(ReplyResult)> apply);
+
+// Runs `job` on the blocking pool and hands its result to `apply` on the UI
+// thread, unless `owner` is gone by then.
+template <typename R>
+void run_job(QObject* owner, std::function<R()> job, std::function<void(R)> apply);
+
+// Runs `work` on the UI thread; it checks itself whether its objects live.
+void post_to_ui(std::function<void()> work);
+
+// Runs `apply` on the UI thread unless `owner` is gone.
+void deliver(QPointer<QObject> owner, std::function<void()> apply);
+
+}  // namespace marvokel::recording
+
+#include <QThreadPool>
+
+namespace marvokel::recording {
+
+template <typename R>
+void run_job(QObject* owner, std::function<R()> job, std::function<void(R)> apply) {
+  QPointer<QObject> guard(owner);
+  QThreadPool::globalInstance()->start([guard, job = std::move(job), apply = std::move(apply)]() mutable {
+    auto result = std::make_shared<R>(job());
+    deliver(guard, [result, apply = std::move(apply)] { apply(std::move(*result)); });
+  });
+}
+
+}  // namespace marvokel::recording

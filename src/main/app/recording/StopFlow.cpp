@@ -1,0 +1,288 @@
+// Pause and resume replies, stop (keep or discard), cancel before the start,
+// recording failures and the elapsed-time clock.
+#include <QTimer>
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "app/config/SettingsHandle.h"
+#include "app/config/SettingsStore.h"
+#include "app/daemon/DaemonRequests.h"
+#include "app/intents/RecordingControlFailure.h"
+#include "app/recording/HandOver.h"
+#include "app/recording/RecordingControl.h"
+#include "app/recording/RecordingShell.h"
+#include "app/recording/ReplyTasks.h"
+#include "app/recording/StartRequest.h"
+#include "app/state/AppContext.h"
+#include "app/state/ApplySettings.h"
+#include "app/state/RecordingPhase.h"
+#include "common/protocol/DaemonContract.h"
+
+namespace marvokel::recording {
+namespace {
+
+using Recorder = protocol::DaemonContract::ScreenRecorder;
+
+void log_line(const std::string& line) { fmt::print(stderr, "{}\n", line); }
+
+bool ends_recording(const daemon::DaemonError& error) {
+  const auto* rpc = error.rpc_error();
+  return rpc && (rpc->code == "CAPTURE_ERROR" || rpc->code == "DAEMON_UNAVAILABLE");
+}
+
+double seconds_of(std::chrono::nanoseconds time) { return std::chrono::duration<double>(time).count(); }
+
+}  // namespace
+
+// ---- the active-time clock
+
+std::chrono::nanoseconds RecordingControl::elapsed() const {
+  if (!started_at_) return std::chrono::seconds(elapsed_seconds_);
+  const auto now = std::chrono::steady_clock::now();
+  auto paused = paused_total_;
+  if (paused_at_) paused += now - *paused_at_;
+  const auto running = now - *started_at_;
+  return running > paused ? std::chrono::duration_cast<std::chrono::nanoseconds>(running - paused)
+                          : std::chrono::nanoseconds(0);
+}
+
+void RecordingControl::start_ticker() {
+  if (ticker_running_) return;
+  ticker_running_ = true;
+  auto tick = std::make_shared<std::function<void()>>();
+  QPointer<RecordingControl> self(this);
+  // Each pending timer holds the task; the task holds itself only weakly.
+  *tick = [self, weak = std::weak_ptr(tick)] {
+    if (!self) return;
+    if (!self->started_at_) {
+      self->ticker_running_ = false;
+      return;
+    }
+    if (current_phase() == Phase::recording) {
+      self->elapsed_seconds_ =
+          std::uint64_t(std::chrono::duration_cast<std::chrono::seconds>(self->elapsed()).count());
+      self->render();
+    }
+    if (const auto task = weak.lock()) QTimer::singleShot(std::chrono::seconds(1), self.data(), [task] { (*task)(); });
+  };
+  QTimer::singleShot(std::chrono::seconds(1), this, [tick] { (*tick)(); });
+}
+
+// ---- pause and resume
+
+void RecordingControl::toggle_pause() {
+  if (pause_pending_) return;
+  const Phase phase = current_phase();
+  if (phase != Phase::recording && phase != Phase::paused) return;
+  const bool pausing = phase == Phase::recording;
+  auto daemon = client();
+  if (!daemon) return;
+  auto sent = daemon::screen_recorder_call(*daemon, pausing ? Recorder::Method::pause : Recorder::Method::resume,
+                                           std::nullopt);
+  if (!sent) {
+    intents::report_recording_control_failure(sent.error());
+    return;
+  }
+  pause_pending_ = true;
+  render();
+  const std::uint64_t session = session_counter_;
+  const bool was_recording = recording_;
+  await_on_pool(std::move(*sent), this, [this, session, was_recording, pausing](ReplyResult outcome) {
+    apply_pause_reply(session, was_recording, pausing, std::move(outcome));
+  });
+}
+
+void RecordingControl::apply_pause_reply(std::uint64_t session, bool recording_at_request, bool pausing,
+                                         ReplyResult outcome) {
+  if (session_counter_ != session || recording_ != recording_at_request) return;
+  pause_pending_ = false;
+  if (!outcome) {
+    intents::report_recording_control_failure(outcome.error());
+    render();
+    return;
+  }
+  const Phase phase = current_phase();
+  if (phase == Phase::stopping) {
+    phase_before_stop_ = std::uint8_t(pausing ? Phase::paused : Phase::recording);
+  } else if (phase == Phase::paused && !pausing) {
+    set_phase(kStoredRecording);
+  } else if (phase == Phase::recording && pausing) {
+    set_phase(kStoredPaused);
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (pausing) {
+    paused_at_ = now;
+  } else if (paused_at_) {
+    paused_total_ += std::chrono::duration_cast<std::chrono::nanoseconds>(now - *paused_at_);
+    paused_at_.reset();
+  }
+  render();
+}
+
+// ---- stop
+
+bool RecordingControl::stop_recording(bool discard) {
+  const Phase phase = current_phase();
+  if (phase == Phase::stopping) return false;
+  if (phase == Phase::starting) discard_after_start_ = discard ? 1 : 0;
+  const double active = seconds_of(elapsed());
+  if (!state::is_recording()) return report_stop_failure(daemon::DaemonError::message("no recording is active"), false);
+
+  auto daemon = client();
+  auto sent = daemon ? daemon::screen_recorder_call(*daemon, Recorder::Method::stop, std::nullopt)
+                     : daemon::DaemonResult<daemon::PendingReply>(
+                           std::unexpected(daemon::DaemonError::message("Daemon is not available")));
+  if (!sent) return report_stop_failure(sent.error(), false);
+  auto polled = poll_once(*sent);
+  switch (polled.state) {
+    case PollState::nothing_yet: {
+      set_phase(kStoredStopping);
+      phase_before_stop_ = std::uint8_t(phase);
+      target_closed_while_stopping_ = false;
+      const std::uint64_t session = session_counter_;
+      round_trip(std::move(*sent), "The recorder disconnected while stopping", this,
+                 [this, session, phase, discard, active](ReplyResult outcome) {
+                   finish_stop(session, phase, discard, active, std::move(outcome));
+                 });
+      render();
+      return false;
+    }
+    case PollState::dropped:
+      return report_stop_failure(
+          daemon::DaemonError::message(fmt::format("Request dropped: {}.stop", Recorder::module)), false);
+    case PollState::replied: break;
+  }
+  if (!*polled.result) return report_stop_failure(polled.result->error(), false);
+  stop_session_idle();
+  hand_over(discard, read_stop_reply(**polled.result), active);
+  return true;
+}
+
+void RecordingControl::finish_stop(std::uint64_t session, Phase phase_at_request, bool discard, double active,
+                                   ReplyResult outcome) {
+  if (session_counter_ != session || !recording_) return;
+  const std::uint8_t before = std::exchange(phase_before_stop_, kNoPhase);
+  if (outcome) {
+    stop_session_idle();
+    hand_over(discard, read_stop_reply(*outcome), active);
+    return;
+  }
+  if (current_phase() == Phase::stopping)
+    set_phase(renumber(before != kNoPhase ? before : std::uint8_t(phase_at_request)));
+  const bool window_closed = std::exchange(target_closed_while_stopping_, false);
+  const bool ended = report_stop_failure(outcome.error(), window_closed);
+  if (window_closed && !ended) stop_recording(discard);
+}
+
+bool RecordingControl::report_stop_failure(const daemon::DaemonError& error, bool silent) {
+  log_line(fmt::format("[recorder] stop failed: {}", error.text()));
+  if (target_closed_message_) {
+    if (auto message = target_closed_message_->take()) {
+      report_recording_failure(*message);
+      return true;
+    }
+  }
+  if (ends_recording(error)) {
+    report_recording_failure(error.text());
+    return true;
+  }
+  if (!silent) {
+    notify("Recording not finalized", "Stop failed. The recording controls remain available so you can retry.");
+    render();
+  }
+  return false;
+}
+
+void RecordingControl::end_recording_session() {
+  raise_session();
+  drop_session_listeners();
+  target_closed_while_stopping_ = false;
+  target_closed_while_starting_ = false;
+  discard_after_start_ = kNoDiscard;
+  phase_before_stop_ = kNoPhase;
+}
+
+void RecordingControl::report_recording_failure(const std::string& text) {
+  end_recording_session();
+  hide_camera_preview();
+  set_phase(kStoredIdle);
+  std::string body = text;
+  if (auto folder = std::exchange(bundle_path_, std::nullopt))
+    body = fmt::format("{} Partial recording files may be available at {}.", text, folder->string());
+  recording_ = false;
+  started_at_.reset();
+  paused_at_.reset();
+  paused_total_ = {};
+  close_panel_window();
+  registry::remove_window(registry::WindowKind::RecordingControl);
+  end_session();
+  state::apply_settings(context_);
+  notify("Recording failed", body);
+}
+
+void RecordingControl::stop_session_idle() {
+  release_camera_protection();
+  set_phase(kStoredIdle);
+}
+
+void RecordingControl::hand_over(bool discard, RecordingResultView result, double active) {
+  if (target_closed_message_) {
+    if (auto message = target_closed_message_->take()) {
+      report_recording_failure(*message);
+      return;
+    }
+  }
+  hide_camera_preview();
+  end_recording_session();
+  const auto folder = std::exchange(bundle_path_, std::nullopt);
+  recording_ = false;
+  started_at_.reset();
+  paused_at_.reset();
+  paused_total_ = {};
+  close_panel_window();
+  registry::remove_window(registry::WindowKind::RecordingControl);
+  end_session();
+  state::apply_settings(context_);
+  if (!folder) return;
+  const auto handle = state::handles(context_).settings;
+  StoppedRecording stopped{discard,
+                           result,
+                           active,
+                           *folder,
+                           handle ? handle->store()->snapshot() : config::SettingsConfig{},
+                           ios_device_id_.has_value()};
+  after_stop(context_, stopped);
+}
+
+// ---- cancel before the start
+
+void RecordingControl::cancel() {
+  if (recording_) {
+    stop_recording(true);
+    return;
+  }
+  begin_stop();
+  registry::remove_window(registry::WindowKind::RecordingControl);
+  end_session();
+}
+
+void RecordingControl::begin_stop() {
+  raise_session();
+  ++start_generation_;
+  stop_countdown();
+  cancel_pending_start();
+  if (camera_preview_shown_) {
+    forget_camera_preview();
+    if (!context_.recording_switch.camera_preview_job) hide_camera_preview_async();
+  }
+  close_panel_window();
+}
+
+void RecordingControl::cancel_pending_start() {
+  if (!std::exchange(start_pending_, false)) return;
+  release_camera_protection();
+}
+
+}  // namespace marvokel::recording

@@ -1,0 +1,652 @@
+// The recording panel against the scripted fake daemon: where it opens,
+// the countdown, the start request, pause, stop, discard, failures and the
+// daemon's events, with the toasts they post.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "app/config/SettingsConfig.h"
+#include "app/config/SettingsHandle.h"
+#include "app/config/SettingsStore.h"
+#include "app/config/SettingsWriter.h"
+#include "app/main/Launch.h"
+#include "app/recording/RecorderPhase.h"
+#include "app/recording/RecordingControl.h"
+#include "app/state/AppContext.h"
+#include "app/ui/menu/MenuState.h"
+#include "app/windows/registry/WindowRegistry.h"
+#include "support/FakeDBusServices.h"
+#include "support/FakeDaemon.h"
+#include "support/QtApp.h"
+#include "support/QtWait.h"
+#include "support/ScopedEnv.h"
+#include "support/StderrCapture.h"
+#include "support/TempTree.h"
+
+namespace marvokel::recording {
+namespace {
+
+using namespace std::chrono_literals;
+using json::Json;
+using Lines = std::vector<std::string>;
+
+inline constexpr std::uint32_t kPanelNumber = 77;
+const PanelTarget kArea{{100, 100, 800, 600}, std::nullopt, std::nullopt, 1, std::nullopt, false};
+
+// The first three requests of every start of an area: outline, camera
+// protection, start.
+constexpr const char* kStartScript =
+    "ready\nread\nreply 1 {\"visible\":true}\nread\nreply 2 {}\nread\nreply 3 {}\n";
+
+struct PanelFixture {
+  test::TempTree tree;
+  test::ScopedEnv config_dir{"MARVOKEL_CONFIG_DIR", (tree / "config").string()};
+  test::ScopedEnv home{"HOME", (tree / "home").string()};
+  test::ScopedEnv xdg_config{"XDG_CONFIG_HOME", (tree / "xdg").string()};
+  test::FakeDaemon fake;
+  std::shared_ptr<config::SettingsHandle> settings;
+  state::AppContext context;
+  std::shared_ptr<daemon::DaemonClient> client;
+
+  explicit PanelFixture(const std::string& script) : fake(script) {
+    ::unsetenv("DISPLAY");  // no displays: the panel uses its fallback area
+    test::qt_app();
+    context.theme.init_provider();
+    auto loaded = config::SettingsConfig::load(config::WriterOptions{.quiet_period = 10min, .save = {}});
+    settings = std::make_shared<config::SettingsHandle>(std::move(*loaded));
+    std::filesystem::create_directories(tree / "movies");
+    configure([&](config::SettingsConfig& s) {
+      s.storage.recordings_path = (tree / "movies").string();
+      s.recording.start_delay = 0;
+    });
+    daemon::DaemonClientTimings timings;
+    timings.reply_timeout = 3s;
+    timings.max_restart_attempts = 0;
+    client = app::create_daemon_client(settings, context.desktop_icons, test::FakeDaemon::program(), timings);
+    context.app_state = state::AppState{client, settings};
+  }
+
+  ~PanelFixture() {
+    if (auto* panel = RecordingControl::find_open()) delete panel;
+    registry::remove_window(registry::WindowKind::RecordingControl);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    set_phase(kStoredIdle);
+    client->shutdown();
+  }
+
+  template <typename Change>
+  void configure(Change change) {
+    settings->store()->update(change);
+  }
+
+  RecordingControl* open(const PanelTarget& target = kArea) {
+    RecordingControl::open_panel(context, target);
+    auto* panel = RecordingControl::find_open();
+    if (panel) panel->window_number_source = [] { return std::optional<std::uint32_t>(kPanelNumber); };
+    return panel;
+  }
+
+  // Starts at once and waits until the daemon's start is confirmed.
+  bool start(RecordingControl* panel) {
+    panel->start_countdown();
+    return test::run_until([&] { return panel->recording() && current_phase() == Phase::recording; });
+  }
+
+  Lines methods() const { return fake.receivedMethods(); }
+
+  // The params of the n-th request (from 1).
+  Json params(std::size_t n) const {
+    const auto lines = fake.received();
+    if (n == 0 || n > lines.size()) return Json();
+    return Json::parse(lines[n - 1]).value("params", Json());
+  }
+
+  bool panel_gone() const { return RecordingControl::find_open() == nullptr; }
+};
+
+std::vector<std::pair<QString, QString>> toasts(const test::FakeNotificationServer& server) {
+  std::vector<std::pair<QString, QString>> list;
+  for (const auto& shown : server.shown) list.emplace_back(shown.summary, shown.body);
+  return list;
+}
+
+// The text of the bar's control `id` as the bar now shows it.
+QString shown_text(QWidget* panel, const char* id) {
+  for (auto* child : panel->findChildren<QWidget*>(id))
+    if (child->isVisible()) return child->accessibleName();
+  return {};
+}
+
+QString folder_sentence(const std::string& text, const std::filesystem::path& folder) {
+  return QString::fromStdString(text + " Partial recording files may be available at " + folder.string() + ".");
+}
+
+TEST(RecordingPanel, OpensAtTheTopCentreAndReTargetsTheOpenPanel) {
+  PanelFixture f("ready\nhang\n");
+  auto* panel = f.open();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->windowTitle(), QString("Marvokel recording controls"));
+  // Without displays: left round((1920 - 284) / 2) = 818, top 24.
+  ASSERT_TRUE(test::run_until([&] { return !panel->pending_frame(); }));
+  EXPECT_EQ(panel->x(), 818);
+  EXPECT_EQ(panel->y(), 24);
+  EXPECT_EQ(panel->height(), 44);
+
+  PanelTarget labelled = kArea;
+  labelled.rect = {0, 0, 500, 400};
+  labelled.label = "Terminal — bash";
+  const std::uint64_t generation = panel->start_generation();
+  auto* again = f.open(labelled);
+  EXPECT_EQ(again, panel);  // the same window, re-targeted
+  EXPECT_EQ(panel->target().rect, (TargetRect{0, 0, 500, 400}));
+  EXPECT_EQ(panel->start_generation(), generation + 1);
+  EXPECT_TRUE(registry::is_open(registry::WindowKind::RecordingControl));
+}
+
+TEST(RecordingPanel, SwitchesStartFromTheSettingsOrTheAllInOneChoices) {
+  PanelFixture f("ready\nhang\n");
+  f.configure([](config::SettingsConfig& s) {
+    s.recording.system_audio = false;
+    s.recording.mic_enabled = true;
+    s.recording.selected_mic_id = "mic-7";
+    s.all_in_one.recording = {true, false, false};
+    s.all_in_one.remember_choices = false;
+  });
+  auto* plain = f.open();
+  EXPECT_FALSE(plain->system_audio());
+  EXPECT_TRUE(plain->microphone());
+  EXPECT_EQ(plain->selected_microphone_id(), "mic-7");
+  delete plain;
+  registry::remove_window(registry::WindowKind::RecordingControl);
+
+  PanelTarget all_in_one = kArea;
+  all_in_one.all_in_one = true;
+  auto* forgetful = f.open(all_in_one);
+  EXPECT_TRUE(forgetful->system_audio());
+  EXPECT_FALSE(forgetful->microphone());
+  EXPECT_FALSE(forgetful->camera());
+}
+
+TEST(RecordingPanel, AnAreaRecordingStartsWithThePanelExcludedAndIsKeptOnStop) {
+  test::StderrCapture capture;
+  PanelFixture f(std::string(kStartScript) + "read\nreply 4 {\"duration\":3}\nserve\n");
+  auto* panel = f.open();
+  ASSERT_TRUE(f.start(panel));
+  EXPECT_EQ(f.methods(), (Lines{"recording-overlay show", "camera-preview setContentProtection", "screen-recorder start"}));
+  EXPECT_EQ(f.params(1), Json::parse(R"({"x":100,"y":100,"width":800,"height":600})"));
+  EXPECT_EQ(f.params(2), Json::parse(R"({"enabled":true})"));
+  const Json start = f.params(3);
+  EXPECT_EQ(start["excludedWindowIds"], Json::parse("[77]"));
+  EXPECT_EQ(start["includeAudio"], true);
+  EXPECT_EQ(start["frameRate"], 60);
+  EXPECT_FALSE(start.contains("windowId"));
+  const std::filesystem::path bundle = std::filesystem::path(start["outputPath"].get<std::string>()).parent_path();
+  EXPECT_EQ(bundle.parent_path(), f.tree / "movies");
+  EXPECT_TRUE(std::filesystem::is_directory(bundle));
+  EXPECT_EQ(panel->bundle_path(), bundle);
+
+  panel->stop_recording(false);
+  ASSERT_TRUE(test::run_until([&] { return f.panel_gone() && current_phase() == Phase::idle; }));
+  EXPECT_TRUE(std::filesystem::is_directory(bundle));  // kept for the hand-over
+  ASSERT_TRUE(test::run_until([&] { return f.methods().size() >= 5; }));
+  EXPECT_EQ(f.methods()[3], "screen-recorder stop");
+  EXPECT_EQ(f.methods()[4], "camera-preview setContentProtection");
+  EXPECT_EQ(f.params(5), Json::parse(R"({"enabled":false})"));
+  EXPECT_NE(capture.text().find("[recording] the hand-over is not available in this build\n"), std::string::npos);
+}
+
+TEST(RecordingPanel, DiscardDeletesTheBundle) {
+  PanelFixture f(std::string(kStartScript) + "read\nreply 4 {}\nserve\n");
+  auto* panel = f.open();
+  ASSERT_TRUE(f.start(panel));
+  const auto bundle = *panel->bundle_path();
+  panel->stop_recording(true);
+  ASSERT_TRUE(test::run_until([&] { return f.panel_gone() && !std::filesystem::exists(bundle); }));
+}
+
+TEST(RecordingPanel, StoppingTwiceQuicklySendsOneStop) {
+  PanelFixture f(std::string(kStartScript) + "read\nhang\n");
+  auto* panel = f.open();
+  ASSERT_TRUE(f.start(panel));
+  EXPECT_FALSE(panel->stop_recording(false));
+  ASSERT_EQ(current_phase(), Phase::stopping);
+  EXPECT_FALSE(panel->stop_recording(false));
+  ASSERT_TRUE(test::run_until([&] { return f.methods().size() >= 4; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.methods(), (Lines{"recording-overlay show", "camera-preview setContentProtection",
+                                "screen-recorder start", "screen-recorder stop"}));
+}
+
+TEST(RecordingPanel, PauseAndResumeMoveThePhaseAndTheActiveTime) {
+  PanelFixture f(std::string(kStartScript) + "serve\n");
+  auto* panel = f.open();
+  ASSERT_TRUE(f.start(panel));
+  panel->toggle_pause();
+  EXPECT_TRUE(panel->pause_pending());
+  ASSERT_TRUE(test::run_until([&] { return current_phase() == Phase::paused && !panel->pause_pending(); }));
+  EXPECT_TRUE(test::run_until([&] { return shown_text(panel, "recording-pause") == "Resume recording"; }));
+  panel->toggle_pause();
+  ASSERT_TRUE(test::run_until([&] { return current_phase() == Phase::recording && !panel->pause_pending(); }));
+  EXPECT_EQ(f.methods()[3], "screen-recorder pause");
+  EXPECT_EQ(f.methods()[4], "screen-recorder resume");
+}
+
+TEST(RecordingPanel, AFailedStopKeepsTheRecordingAndAnotherStopIsSent) {
+  test::FakeNotificationServer server;
+  ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
+  PanelFixture f(std::string(kStartScript) + "read\nfail 4 STOP_FAILED writer busy\nread\nreply 5 {}\nserve\n");
+  auto* panel = f.open();
+  ASSERT_TRUE(f.start(panel));
+  panel->stop_recording(false);
+  ASSERT_TRUE(test::run_until([&] { return !server.shown.empty(); }));
+  EXPECT_EQ(toasts(server).front(),
+            std::pair(QString("Recording not finalized"),
+                      QString("Stop failed. The recording controls remain available so you can retry.")));
+  EXPECT_EQ(current_phase(), Phase::recording);
+  EXPECT_FALSE(f.panel_gone());
+  panel->stop_recording(false);
+  ASSERT_TRUE(test::run_until([&] { return f.panel_gone(); }));
+  EXPECT_EQ(f.methods()[4], "screen-recorder stop");
+}
+
+TEST(RecordingPanel, AnInvalidFrameRateKeepsThePanelAndNamesTheFolder) {
+  test::FakeNotificationServer server;
+  ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
+  PanelFixture f("ready\nread\nreply 1 {\"visible\":true}\nread\nreply 2 {}\nserve\n");
+  f.configure([](config::SettingsConfig& s) { s.recording.frame_rate = 241; });
+  auto* panel = f.open();
+  panel->start_countdown();
+  ASSERT_TRUE(test::run_until([&] { return !server.shown.empty(); }));
+  const auto folders = std::vector(std::filesystem::directory_iterator(f.tree / "movies"), {});
+  ASSERT_EQ(folders.size(), 1u);  // the empty bundle stays
+  EXPECT_EQ(toasts(server).front(),
+            std::pair(QString("Recording failed"),
+                      folder_sentence("screen-recorder start failed: frameRate must be between 1 and 240",
+                                      folders.front().path())));
+  EXPECT_FALSE(f.panel_gone());
+  EXPECT_FALSE(panel->recording());
+  EXPECT_EQ(current_phase(), Phase::idle);
+  for (const auto& method : f.methods()) EXPECT_NE(method, "screen-recorder start");
+}
+
+TEST(RecordingPanel, ADaemonErrorDuringTheRecordingEndsItWithTheFolderSentence) {
+  test::FakeNotificationServer server;
+  ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
+  // The error comes once the test has seen the recording run (its pause).
+  PanelFixture f(std::string(kStartScript) +
+                 "read\nreply 4 {}\nline {\"event\":\"screen-recorder:error\",\"data\":{\"code\":\"CAPTURE_ERROR\","
+                 "\"message\":\"disk full\"}}\nserve\n");
+  auto* panel = f.open();
+  ASSERT_TRUE(f.start(panel));
+  const auto bundle = *panel->bundle_path();
+  panel->toggle_pause();
+  ASSERT_TRUE(test::run_until([&] { return f.panel_gone() && !server.shown.empty(); }));
+  EXPECT_EQ(toasts(server).front(), std::pair(QString("Recording failed"), folder_sentence("disk full", bundle)));
+  EXPECT_EQ(current_phase(), Phase::idle);
+  EXPECT_TRUE(std::filesystem::exists(bundle));  // nothing of the recording is deleted
+}
+
+TEST(RecordingPanel, TheRecordedWindowClosingStopsAndFailsTheRecording) {
+  test::FakeNotificationServer server;
+  ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
+  PanelFixture f(std::string(kStartScript) +
+                 "read\nreply 4 {}\n"
+                 "line {\"event\":\"screen-recorder:error\",\"data\":{\"code\":\"TARGET_CLOSED\",\"message\":\"window "
+                 "gone\"}}\n"
+                 "line {\"event\":\"screen-recorder:error\",\"data\":{\"code\":\"TARGET_CLOSED\",\"message\":\"later\"}}\n"
+                 "read\nreply 5 {\"duration\":1}\nserve\n");
+  auto* panel = f.open();
+  ASSERT_TRUE(f.start(panel));
+  const auto bundle = *panel->bundle_path();
+  panel->toggle_pause();
+  ASSERT_TRUE(test::run_until([&] { return f.panel_gone() && !server.shown.empty(); }));
+  EXPECT_EQ(toasts(server).front(), std::pair(QString("Recording failed"), folder_sentence("window gone", bundle)));
+  const auto methods = f.methods();
+  EXPECT_EQ(std::count(methods.begin(), methods.end(), "screen-recorder stop"), 1);
+}
+
+TEST(RecordingPanel, CancellingTheCountdownNeverStarts) {
+  PanelFixture f("ready\nhang\n");
+  f.configure([](config::SettingsConfig& s) { s.recording.start_delay = 2.5; });
+  auto* panel = f.open();
+  panel->start_countdown();
+  EXPECT_TRUE(panel->countdown_running());
+  EXPECT_EQ(panel->countdown_seconds_shown(), 3u);
+  EXPECT_FALSE(panel->can_start());
+  ASSERT_TRUE(test::run_until([&] { return panel->height() == 148; }));
+  QPointer<RecordingControl> watched(panel);
+  panel->cancel();
+  ASSERT_TRUE(test::run_until([&] { return watched.isNull(); }));
+  EXPECT_TRUE(f.panel_gone());
+  EXPECT_TRUE(f.methods().empty());
+}
+
+TEST(RecordingPanel, TheCountdownStepsDownAndThenStarts) {
+  PanelFixture f(std::string(kStartScript) + "serve\n");
+  f.configure([](config::SettingsConfig& s) { s.recording.start_delay = 2; });
+  auto* panel = f.open();
+  panel->start_countdown();
+  std::vector<std::uint32_t> shown{panel->countdown_seconds_shown()};
+  ASSERT_TRUE(test::run_until(
+      [&] {
+        if (panel->countdown_shown() && shown.back() != panel->countdown_seconds_shown())
+          shown.push_back(panel->countdown_seconds_shown());
+        return panel->recording();
+      },
+      6s));
+  EXPECT_EQ(shown, (std::vector<std::uint32_t>{2, 1}));
+  EXPECT_FALSE(panel->countdown_running());
+}
+
+TEST(RecordingPanel, AWindowThatClosesBeforeTheStartCancelsThePanel) {
+  test::FakeNotificationServer server;
+  ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
+  PanelFixture f("ready\nhang\n");
+  PanelTarget window = kArea;
+  window.kind = kWindowTarget;
+  window.window_id = 4242;
+  window.label = "Editor";
+  auto* panel = f.open(window);
+  panel->apply_target_closed(1);  // another window
+  EXPECT_FALSE(f.panel_gone());
+  panel->apply_target_closed(4242);
+  EXPECT_TRUE(f.panel_gone());
+  ASSERT_TRUE(test::run_until([&] { return !server.shown.empty(); }));
+  EXPECT_EQ(toasts(server).front(),
+            std::pair(QString("Window closed"), QString("The selected window closed before recording started.")));
+}
+
+TEST(RecordingPanel, DeviceMenusListLabelsAndDropStaleLists) {
+  PanelFixture f("ready\nhang\n");
+  f.configure([](config::SettingsConfig& s) { s.recording.selected_mic_id = std::nullopt; });
+  auto* panel = f.open();
+  const std::uint64_t generation = panel->device_list_generation();
+  daemon::MediaDeviceLists lists;
+  lists.microphones = {{"usb", "USB Mic"}, {"blank", "  "}};
+  lists.default_microphone_id = "blank";
+  panel->apply_device_lists(generation + 1, DeviceKind::microphone, lists);  // stale
+  EXPECT_TRUE(panel->device_list(DeviceKind::microphone).empty());
+  panel->apply_device_lists(generation, DeviceKind::microphone, lists);
+  const auto rows = panel->build_device_menu(DeviceKind::microphone);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].label, "Microphone");
+  EXPECT_EQ(rows[1].label, "System Default (blank)");
+  EXPECT_TRUE(rows[1].checked);
+  EXPECT_EQ(rows[2].label, "USB Mic");
+  EXPECT_EQ(rows[3].label, "blank");
+  for (const auto& row : rows) EXPECT_FALSE(row.disabled);
+
+  // Choosing a microphone before the recording turns it on and saves it.
+  rows[2].action();
+  EXPECT_TRUE(panel->microphone());
+  EXPECT_EQ(panel->selected_microphone_id(), "usb");
+  const auto saved = f.settings->store()->snapshot().recording;
+  EXPECT_EQ(saved.selected_mic_id, "usb");
+  EXPECT_EQ(saved.selected_mic_name, "USB Mic");
+  EXPECT_TRUE(saved.mic_enabled);
+}
+
+TEST(RecordingPanel, AnUnpluggedIPhoneIsDeselectedAndForgotten) {
+  PanelFixture f("ready\nhang\n");
+  f.configure([](config::SettingsConfig& s) { s.recording.ios_device = config::IosDeviceSettings{"ios-1", "iPhone"}; });
+  auto* panel = f.open();
+  EXPECT_EQ(panel->selected_ios_device_id(), "ios-1");
+  panel->apply_ios_devices(panel->device_list_generation(), std::vector<daemon::MediaDevice>{{"ios-2", "iPad"}});
+  EXPECT_EQ(panel->selected_ios_device_id(), std::nullopt);
+  EXPECT_FALSE(f.settings->store()->snapshot().recording.ios_device.has_value());
+  const auto rows = panel->build_ios_menu();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].label, "None");
+  EXPECT_TRUE(rows[0].checked);
+  EXPECT_EQ(rows[1].label, "iPad");
+}
+
+TEST(RecordingPanel, AMicrophoneChangeDuringTheRecordingGoesToTheDaemon) {
+  PanelFixture f(std::string(kStartScript) + "read\nreply 4 {}\nserve\n");
+  auto* panel = f.open();
+  ASSERT_TRUE(f.start(panel));
+  EXPECT_TRUE(panel->set_microphone(true, std::string("usb")));
+  EXPECT_TRUE(panel->microphone_pending());
+  EXPECT_FALSE(panel->set_microphone(false, std::nullopt));  // one request at a time
+  ASSERT_TRUE(test::run_until([&] { return !panel->microphone_pending(); }));
+  EXPECT_TRUE(panel->microphone());
+  EXPECT_EQ(panel->selected_microphone_id(), "usb");
+  EXPECT_EQ(f.methods()[3], "screen-recorder setMicrophone");
+  EXPECT_EQ(f.params(4), Json::parse(R"({"enabled":true,"deviceId":"usb"})"));
+}
+
+TEST(RecordingPanel, StartPreparationFailuresLeaveThePanelReady) {
+  struct Case {
+    std::string name;
+    std::string script;
+    bool window_number;
+    QString body;
+    Lines methods;
+  };
+  const std::vector<Case> cases{
+      {"no window number", "ready\nhang\n", false, "Could not protect the recording controls from capture", {}},
+      {"outline not shown", "ready\nread\nreply 1 {\"visible\":false}\nserve\n", true,
+       "Could not show the recording overlay", {"recording-overlay show"}},
+      {"protection refused", "ready\nread\nreply 1 {\"visible\":true}\nread\nfail 2 CAMERA_FAILED no bubble\nserve\n",
+       true, "Camera preview protection failed: no bubble",
+       // The protection is released and the ended selection takes its outline down.
+       {"recording-overlay show", "camera-preview setContentProtection", "camera-preview setContentProtection",
+        "recording-overlay hide"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakeNotificationServer server;
+    ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
+    PanelFixture f(c.script);
+    auto* panel = f.open();
+    if (!c.window_number) panel->window_number_source = [] { return std::optional<std::uint32_t>(); };
+    panel->start_countdown();
+    ASSERT_TRUE(test::run_until([&] { return !server.shown.empty(); }));
+    EXPECT_EQ(toasts(server).front(), std::pair(QString("Recording failed"), c.body));
+    EXPECT_TRUE(test::run_until([&] { return f.methods() == c.methods; })) << fmt::format("{}", f.methods());
+    EXPECT_FALSE(f.panel_gone());
+    EXPECT_FALSE(panel->recording());
+    EXPECT_FALSE(panel->start_pending());
+    EXPECT_EQ(current_phase(), Phase::idle);
+    if (c.methods.size() == 4) {
+      EXPECT_EQ(f.params(3), Json::parse(R"({"enabled":false})"));
+    }
+  }
+}
+
+TEST(RecordingPanel, ADaemonThatExitsDuringTheStartLeavesNoFolder) {
+  test::FakeNotificationServer server;
+  ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
+  PanelFixture f("ready\nread\nreply 1 {\"visible\":true}\nread\nreply 2 {}\nread\nexit 1\n");
+  auto* panel = f.open();
+  panel->start_countdown();
+  ASSERT_TRUE(test::run_until([&] { return !server.shown.empty(); }));
+  const auto [title, body] = toasts(server).front();
+  EXPECT_EQ(title, QString("Recording failed"));
+  EXPECT_TRUE(body.endsWith("Daemon exited")) << body.toStdString();
+  EXPECT_TRUE(std::filesystem::is_empty(f.tree / "movies"));
+  EXPECT_EQ(current_phase(), Phase::idle);
+  EXPECT_FALSE(f.panel_gone());
+  EXPECT_FALSE(panel->recording());
+}
+
+TEST(RecordingPanel, TheCameraBubbleOpensWithThePanelInTheTargetsCorner) {
+  PanelFixture f("ready\nread\nreply 1 {\"visible\":true}\nhang\n");
+  f.configure([](config::SettingsConfig& s) {
+    s.recording.camera.enabled = true;
+    s.recording.camera.selected_device_id = "cam-1";
+    s.recording.camera.selected_device_name = "Front Camera";
+  });
+  auto* panel = f.open();
+  EXPECT_TRUE(panel->camera_pending());
+  EXPECT_FALSE(panel->can_start());  // no start while the camera request runs
+  ASSERT_TRUE(test::run_until([&] { return !panel->camera_pending(); }));
+  EXPECT_TRUE(panel->camera());
+  EXPECT_TRUE(panel->camera_preview_shown());
+  EXPECT_EQ(f.methods(), (Lines{"camera-preview show"}));
+  EXPECT_EQ(f.params(1), Json::parse(R"({"deviceId":"cam-1","deviceName":"Front Camera","resolution":"720p",)"
+                                     R"("flipped":false,"x":598,"y":398})"));
+}
+
+TEST(RecordingPanel, ABubbleThatDoesNotOpenTurnsTheCameraOff) {
+  test::FakeNotificationServer server;
+  ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
+  PanelFixture f("ready\nread\nreply 1 {\"visible\":false}\nserve\n");
+  f.configure([](config::SettingsConfig& s) { s.recording.camera.enabled = true; });
+  auto* panel = f.open();
+  ASSERT_TRUE(test::run_until([&] { return !server.shown.empty(); }));
+  EXPECT_EQ(toasts(server).front(), std::pair(QString("Recording control failed"), QString("Camera preview did not open")));
+  EXPECT_FALSE(panel->camera());
+  EXPECT_FALSE(panel->camera_preview_shown());
+  EXPECT_FALSE(f.settings->store()->snapshot().recording.camera.enabled);
+}
+
+TEST(RecordingPanel, EscapeClosesAMenuFirstThenThePanel) {
+  PanelFixture f("ready\nhang\n");
+  auto* panel = f.open();
+  panel->toggle_device_menu(DeviceKind::microphone);
+  EXPECT_TRUE(panel->pending_menu_kind() || panel->menu_state()->is_visible());
+  QPointer<RecordingControl> watched(panel);
+  panel->escape_pressed();
+  EXPECT_FALSE(panel->pending_menu_kind());
+  EXPECT_FALSE(f.panel_gone());
+  panel->escape_pressed();
+  EXPECT_TRUE(f.panel_gone());
+  ASSERT_TRUE(test::run_until([&] { return watched.isNull(); }));
+}
+
+TEST(RecordingPanel, AStopWhileStartingWaitsForTheStartAndThenHandsOver) {
+  test::StderrCapture capture;
+  // The start is answered only after the stop arrived.
+  PanelFixture f("ready\nread\nreply 1 {\"visible\":true}\nread\nreply 2 {}\nread\nread\nreply 3 {}\n"
+                 "reply 4 {\"duration\":1}\nserve\n");
+  auto* panel = f.open();
+  panel->start_countdown();
+  ASSERT_TRUE(test::run_until([&] { return current_phase() == Phase::starting; }));
+  EXPECT_TRUE(panel->recording());
+  // Sent at once: the daemon answers the start only once it has the stop.
+  panel->stop_recording(false);
+  ASSERT_TRUE(test::run_until([&] { return f.panel_gone() && current_phase() == Phase::idle; }));
+  EXPECT_EQ(f.methods()[3], "screen-recorder stop");
+  EXPECT_NE(capture.text().find("[recording] the hand-over is not available in this build\n"), std::string::npos);
+}
+
+TEST(RecordingPanel, AWindowClosedWhileStartingFailsTheRecordingWithItsMessage) {
+  test::FakeNotificationServer server;
+  ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
+  PanelFixture f("ready\nread\nreply 1 {\"visible\":true}\nread\nreply 2 {}\nread\n"
+                 "line {\"event\":\"screen-recorder:error\",\"data\":{\"code\":\"TARGET_CLOSED\","
+                 "\"message\":\"gone\"}}\nreply 3 {}\nserve\n");
+  f.open()->start_countdown();
+  ASSERT_TRUE(test::run_until([&] { return f.panel_gone() && !server.shown.empty(); }));
+  const auto bundle = std::filesystem::path(f.params(3)["outputPath"].get<std::string>()).parent_path();
+  EXPECT_EQ(toasts(server).front(), std::pair(QString("Recording failed"), folder_sentence("gone", bundle)));
+  EXPECT_EQ(current_phase(), Phase::idle);
+}
+
+TEST(RecordingPanel, StopWithoutARecordingSaysItWasNotFinalized) {
+  test::FakeNotificationServer server;
+  ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
+  PanelFixture f("ready\nhang\n");
+  auto* panel = f.open();
+  EXPECT_FALSE(panel->stop_recording(false));
+  ASSERT_TRUE(test::run_until([&] { return !server.shown.empty(); }));
+  EXPECT_EQ(toasts(server).front(),
+            std::pair(QString("Recording not finalized"),
+                      QString("Stop failed. The recording controls remain available so you can retry.")));
+  EXPECT_TRUE(f.methods().empty());
+}
+
+TEST(RecordingPanel, SystemAudioSwitchesBeforeAndDuringTheRecording) {
+  PanelFixture f(std::string(kStartScript) + "serve\n");
+  auto* panel = f.open();
+  // Before the recording only the panel and the remembered choice change.
+  panel->toggle_system_audio();
+  EXPECT_FALSE(panel->system_audio());
+  EXPECT_FALSE(f.settings->store()->snapshot().recording.system_audio);
+  panel->toggle_system_audio();
+  EXPECT_TRUE(panel->system_audio());
+  ASSERT_TRUE(f.start(panel));
+  // During it one request at a time; the second press is ignored.
+  panel->toggle_system_audio();
+  panel->toggle_system_audio();
+  EXPECT_TRUE(panel->system_audio_pending());
+  ASSERT_TRUE(test::run_until([&] { return !panel->system_audio_pending(); }));
+  EXPECT_FALSE(panel->system_audio());
+  const auto methods = f.methods();
+  EXPECT_EQ(std::count(methods.begin(), methods.end(), "screen-recorder setSystemAudio"), 1);
+  EXPECT_EQ(f.params(4), Json::parse(R"({"enabled":false})"));
+  // Nothing is remembered during a recording.
+  EXPECT_TRUE(f.settings->store()->snapshot().recording.system_audio);
+}
+
+TEST(RecordingPanel, ACameraThatCannotOpenDuringTheRecordingStaysOff) {
+  test::FakeNotificationServer server;
+  ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
+  PanelFixture f(std::string(kStartScript) + "read\nreply 4 {\"visible\":false}\nserve\n");
+  auto* panel = f.open();
+  ASSERT_TRUE(f.start(panel));
+  panel->set_camera(true);
+  EXPECT_TRUE(panel->camera_pending());
+  ASSERT_TRUE(test::run_until([&] { return !server.shown.empty(); }));
+  EXPECT_EQ(toasts(server).front(), std::pair(QString("Recording control failed"), QString("Camera preview did not open")));
+  EXPECT_FALSE(panel->camera());
+  EXPECT_FALSE(panel->camera_preview_shown());
+  ASSERT_TRUE(test::run_until([&] { return !panel->camera_pending(); }));
+  EXPECT_EQ(f.methods()[3], "camera-preview show");
+  EXPECT_EQ(f.methods()[4], "camera-preview hide");
+  for (const auto& method : f.methods()) EXPECT_NE(method, "screen-recorder setCamera");
+}
+
+TEST(RecordingPanel, AnotherCaptureClosesAnIdlePanelAfterItsMenu) {
+  PanelFixture f("ready\nhang\n");
+  auto* panel = f.open();
+  panel->toggle_device_menu(DeviceKind::camera);
+  EXPECT_FALSE(RecordingControl::close_idle_panel(f.context, false));  // only the menu went
+  EXPECT_FALSE(panel->pending_menu_kind());
+  EXPECT_FALSE(f.panel_gone());
+  EXPECT_TRUE(RecordingControl::close_idle_panel(f.context, false));
+  EXPECT_TRUE(f.panel_gone());
+}
+
+TEST(RecordingPanel, ARecordingPanelDoesNotGiveWayToAnotherCapture) {
+  PanelFixture f(std::string(kStartScript) + "hang\n");
+  auto* panel = f.open();
+  ASSERT_TRUE(f.start(panel));
+  EXPECT_FALSE(RecordingControl::close_idle_panel(f.context, true));
+  EXPECT_FALSE(f.panel_gone());
+  // Re-targeting is refused too, and Escape never stops a recording.
+  EXPECT_FALSE(panel->retarget(kArea));
+  panel->escape_pressed();
+  EXPECT_EQ(current_phase(), Phase::recording);
+}
+
+TEST(RecordingPanel, TheBarShowsTheElapsedSeconds) {
+  PanelFixture f(std::string(kStartScript) + "hang\n");
+  auto* panel = f.open();
+  ASSERT_TRUE(f.start(panel));
+  EXPECT_TRUE(test::run_until([&] { return shown_text(panel, "recording-pause") == "Pause recording"; }));
+  ASSERT_TRUE(test::run_until([&] { return panel->elapsed_seconds() >= 1; }, 5s));
+  EXPECT_TRUE(test::run_until([&] {
+    for (auto* label : panel->findChildren<QLabel*>("recording-elapsed"))
+      if (label->isVisible() && label->text() == "0:01") return true;
+    return false;
+  }));
+}
+
+}  // namespace
+}  // namespace marvokel::recording
