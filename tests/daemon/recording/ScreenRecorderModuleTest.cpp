@@ -442,17 +442,16 @@ TEST_F(ScreenRecorderModuleTest, UnknownMethodsAreNotFound) {
   EXPECT_EQ(takeSummary(), (Summary{"reply 1 METHOD_NOT_FOUND Unknown method: Start"}));
 }
 
-TEST(ScreenRecorderBuildTest, MissingRecordersRefuseWithAClearMessage) {
+TEST(ScreenRecorderBuildTest, TheBuiltScreenRecorderIsIdleBeforeAnyRecording) {
   test::RecordingLineWriter out;
   ScreenRecorderModule module(out);
-  module.handle("start", Params{{"outputPath", Json("/a.mov")}}, "1");
-  module.handle("status", std::nullopt, "2");
+  module.handle("status", std::nullopt, "1");
   const auto lines = out.lines();
-  ASSERT_EQ(lines.size(), 2u);
-  const Json start = Json::parse(lines[0]);
-  EXPECT_EQ(start["error"]["code"], "START_FAILED");
-  EXPECT_EQ(start["error"]["message"], "Screen recording is not available in this build");
-  EXPECT_EQ(Json::parse(lines[1])["result"], (Json{{"state", "idle"}, {"duration", 0.0}}));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Json::parse(lines[0])["result"], (Json{{"state", "idle"}, {"duration", 0.0}}));
+  module.handle("pause", std::nullopt, "2");
+  ASSERT_EQ(out.lines().size(), 2u);
+  EXPECT_EQ(Json::parse(out.lines()[1])["error"]["code"], "INVALID_STATE");
 }
 
 }  // namespace

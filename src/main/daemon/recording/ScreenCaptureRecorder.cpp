@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -70,6 +72,13 @@ void ScreenCaptureRecorder::reportError(std::uint64_t sessionID, RecorderFailure
   postToMain([this, sessionID, failure = std::move(failure)] {
     if (onError) onError(sessionID, failure);
   });
+}
+
+std::optional<RecorderFailure> removeExisting(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(path, error);
+  if (error) return platformFailure(kRecorderFileDomain, fmt::format("Could not remove {}: {}", path, error.message()));
+  return std::nullopt;
 }
 
 std::string ScreenCaptureRecorder::folderPath(const char* name) const {

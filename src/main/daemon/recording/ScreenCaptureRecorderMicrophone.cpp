@@ -89,9 +89,7 @@ std::optional<RecorderFailure> ScreenCaptureRecorder::startMicrophoneDuringRecor
   if (!micAudioAssetWriter_) {
     const std::string path = folderPath("mic.m4a");
     micAudioOutputPath_ = path;
-    std::error_code removeError;
-    std::filesystem::remove(path, removeError);
-    if (removeError) return platformFailure(kRecorderFileDomain, fmt::format("Could not remove {}: {}", path, removeError.message()));
+    if (auto failure = removeExisting(path)) return failure;
     auto handle = makeAudioWriter(path);
     if (!handle) return handle.error();
     if (!handle->audio) return RecorderError::configuration("Cannot add microphone input to writer");

@@ -36,6 +36,9 @@ inline bool isTargetClosed(const RecorderFailure& failure) {
   return error != nullptr && error->kind() == RecorderError::Kind::targetClosed;
 }
 
+// Deletes what lies at `path` (a file about to be written anew); a missing file is fine.
+std::optional<RecorderFailure> removeExisting(const std::string& path);
+
 inline std::string stateText(RecorderState state) { return std::string(rawValue(state)); }
 
 inline RectD toRectD(const RecordingRect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }

@@ -23,14 +23,6 @@ using media::MediaTime;
 
 namespace {
 
-// Deletes what lies at `path`; a missing file is fine.
-std::optional<RecorderFailure> removeExisting(const std::string& path) {
-  std::error_code error;
-  std::filesystem::remove(path, error);
-  if (error) return platformFailure(kRecorderFileDomain, fmt::format("Could not remove {}: {}", path, error.message()));
-  return std::nullopt;
-}
-
 std::string writerErrorText(const media::MediaWriter& writer) { return writer.error().value_or("unknown error"); }
 
 }  // namespace
@@ -152,7 +144,7 @@ void ScreenCaptureRecorder::startCapture(Done done) {
   stream.channelCount = 2;
   stream.scalesToFit = window.has_value();
 
-  if (auto failure = prepareVideoWriter(config.outputPath, stream.width, stream.height, rate, window.has_value())) {
+  if (auto failure = prepareVideoWriter(config.outputPath, stream.width, stream.height, rate)) {
     return done(failure);
   }
 
@@ -258,8 +250,7 @@ void ScreenCaptureRecorder::startCapture(Done done) {
 }
 
 std::optional<RecorderFailure> ScreenCaptureRecorder::prepareVideoWriter(const std::string& path, int width,
-                                                                         int height, int frameRate, bool isWindow) {
-  (void)isWindow;  // the pool's buffers serve the window framing as they are
+                                                                         int height, int frameRate) {
   if (auto failure = removeExisting(path)) return failure;
   media::MovieWriterSettings settings;
   settings.path = path;
