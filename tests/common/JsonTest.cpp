@@ -51,6 +51,15 @@ TEST(JsonParseStrict, SameKeyInSiblingObjectsIsNotADuplicate) {
   EXPECT_EQ((*v)[1]["k"], 2);
 }
 
+TEST(JsonParseStrict, LastWinsKeepsTheLaterValueAtTheFirstPlace) {
+  auto v = parse_strict(R"({"a":1,"b":{"x":1,"x":[2]},"a":{"c":3}})", DuplicateKeys::last_wins);
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ(v->dump(), R"({"a":{"c":3},"b":{"x":[2]}})");
+  // Everything else stays strict.
+  EXPECT_FALSE(parse_strict(R"({"a":1} x)", DuplicateKeys::last_wins));
+  EXPECT_FALSE(parse_strict(R"({"a":1,"a":2})"));
+}
+
 TEST(JsonParseStrict, RefusesNestingBeyondTheLimit) {
   std::string ok(kMaxDepth, '[');
   ok += std::string(kMaxDepth, ']');

@@ -10,11 +10,12 @@
 namespace marvokel::json {
 namespace {
 
-// Builds the document like nlohmann's own DOM parser, but refuses duplicate
-// keys (nlohmann silently keeps one of them) and excessive nesting.
+// Builds the document like nlohmann's own DOM parser, but refuses excessive
+// nesting and, unless asked to let the later one win, duplicate keys
+// (nlohmann silently keeps one of them).
 class StrictSax {
  public:
-  explicit StrictSax(Json& root) : root_(root) {}
+  StrictSax(Json& root, DuplicateKeys duplicates) : root_(root), duplicates_(duplicates) {}
 
   bool null() { return put(Json(nullptr)); }
   bool boolean(bool v) { return put(Json(v)); }
@@ -31,7 +32,8 @@ class StrictSax {
 
   bool key(Json::string_t& k) {
     Frame& top = stack_.back();
-    if (!top.keys.insert(k).second) return fail(fmt::format("duplicate key \"{}\"", k));
+    if (!top.keys.insert(k).second && duplicates_ == DuplicateKeys::error)
+      return fail(fmt::format("duplicate key \"{}\"", k));
     pending_key_ = std::move(k);
     return true;
   }
@@ -91,6 +93,7 @@ class StrictSax {
   }
 
   Json& root_;
+  DuplicateKeys duplicates_;
   std::vector<Frame> stack_;
   std::string pending_key_;
   std::string error_;
@@ -156,9 +159,9 @@ void append_compact(const Json& value, Solidus solidus, std::string& out) {
 
 }  // namespace
 
-std::expected<Json, std::string> parse_strict(std::string_view text) {
+std::expected<Json, std::string> parse_strict(std::string_view text, DuplicateKeys duplicates) {
   Json root;
-  StrictSax sax(root);
+  StrictSax sax(root, duplicates);
   bool ok = false;
   try {
     ok = Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json, true);
