@@ -1,4 +1,5 @@
 #include "common/json/PrettyWriter.h"
+#include "common/json/RyuLayout.h"
 
 #include <cmath>
 #include <cstring>
@@ -138,10 +139,9 @@ TEST(JsonFormatFloatRyu, ReadsBackExactly) {
 
 TEST(JsonWritePretty, RyuLayoutOnlyChangesFloats) {
   Json v = {{"small", 1e-7}, {"big", 1e15}, {"whole", 2}, {"text", "1e-7"}};
-  EXPECT_EQ(write_pretty(v, FloatLayout::ryu),
+  EXPECT_EQ(write_pretty_ryu(v),
             "{\n  \"small\": 1e-7,\n  \"big\": 1000000000000000.0,\n  \"whole\": 2,\n  \"text\": \"1e-7\"\n}");
-  EXPECT_EQ(write_pretty(v), write_pretty(v, FloatLayout::classic));
-  EXPECT_NE(write_pretty(v), write_pretty(v, FloatLayout::ryu));
+  EXPECT_NE(write_pretty(v), write_pretty_ryu(v));
 }
 
 }  // namespace

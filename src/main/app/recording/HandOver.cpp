@@ -62,7 +62,8 @@ void start_discard(state::AppContext& context, const fs::path& bundle, HandOverP
     if (!error || files::is_missing_file_error(error)) return std::nullopt;
     return error.message();
   }).then(context.continuations.get(), [bundle, ports](std::optional<std::string> failure) {
-    if (failure) ports.notify(kDiscardFailedTitle, fmt::format("Check the recording folder at {}. {}", bundle.string(), *failure));
+    if (failure)
+      ports.notify(kDiscardFailedTitle, fmt::format("Check the recording folder at {}. {}", bundle.string(), *failure));
     ports.finished();
   });
 }
@@ -105,7 +106,8 @@ void finish_stopped_recording(state::AppContext& context, FirstProjectTask task,
       .then(context.continuations.get(), [&context, shared, ports, after_history] {
         if (!shared->history_item) return after_history();
         auto report_and_go_on = [ports, after_history](const history_store::HistoryAddReport& report) {
-          if (auto toast = history_store::report_prune_result(report, "recording")) ports.notify(toast->first, toast->second);
+          if (auto toast = history_store::report_prune_result(report, "recording"))
+            ports.notify(toast->first, toast->second);
           after_history();
         };
         QFuture<history_store::HistoryAddReport> added;

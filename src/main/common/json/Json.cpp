@@ -1,4 +1,5 @@
 #include "common/json/Json.h"
+#include "common/json/LastWins.h"
 
 #include <charconv>
 #include <cmath>
@@ -15,7 +16,7 @@ namespace {
 // (nlohmann silently keeps one of them).
 class StrictSax {
  public:
-  StrictSax(Json& root, DuplicateKeys duplicates) : root_(root), duplicates_(duplicates) {}
+  StrictSax(Json& root, bool last_wins) : root_(root), last_wins_(last_wins) {}
 
   bool null() { return put(Json(nullptr)); }
   bool boolean(bool v) { return put(Json(v)); }
@@ -32,7 +33,7 @@ class StrictSax {
 
   bool key(Json::string_t& k) {
     Frame& top = stack_.back();
-    if (!top.keys.insert(k).second && duplicates_ == DuplicateKeys::error)
+    if (!top.keys.insert(k).second && !last_wins_)
       return fail(fmt::format("duplicate key \"{}\"", k));
     pending_key_ = std::move(k);
     return true;
@@ -93,7 +94,7 @@ class StrictSax {
   }
 
   Json& root_;
-  DuplicateKeys duplicates_;
+  bool last_wins_;
   std::vector<Frame> stack_;
   std::string pending_key_;
   std::string error_;
@@ -157,11 +158,9 @@ void append_compact(const Json& value, Solidus solidus, std::string& out) {
   }
 }
 
-}  // namespace
-
-std::expected<Json, std::string> parse_strict(std::string_view text, DuplicateKeys duplicates) {
+std::expected<Json, std::string> parse_document(std::string_view text, bool last_wins) {
   Json root;
-  StrictSax sax(root, duplicates);
+  StrictSax sax(root, last_wins);
   bool ok = false;
   try {
     ok = Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json, true);
@@ -171,6 +170,12 @@ std::expected<Json, std::string> parse_strict(std::string_view text, DuplicateKe
   if (!ok) return std::unexpected(sax.error().empty() ? std::string("invalid JSON") : sax.error());
   return root;
 }
+
+}  // namespace
+
+std::expected<Json, std::string> parse_strict(std::string_view text) { return parse_document(text, false); }
+
+std::expected<Json, std::string> parse_last_wins(std::string_view text) { return parse_document(text, true); }
 
 bool all_finite(const Json& value) {
   switch (value.type()) {

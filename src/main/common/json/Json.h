@@ -15,17 +15,10 @@ using Json = nlohmann::ordered_json;
 // comes close, and deep input would otherwise exhaust the stack when written.
 inline constexpr int kMaxDepth = 512;
 
-// What reading does with a key given twice in one object.
-enum class DuplicateKeys {
-  error,      // the text is refused
-  last_wins,  // the later value counts, at the place of the first
-};
-
 // Strict reading: one JSON text, nothing after it but white space, duplicate
-// keys are errors (unless `last_wins`), integers and floats stay apart
-// (nlohmann keeps them apart: 3 is an integer, 3.0 a float). The error text
-// says what and where.
-std::expected<Json, std::string> parse_strict(std::string_view text, DuplicateKeys duplicates = DuplicateKeys::error);
+// keys are errors, integers and floats stay apart (nlohmann keeps them apart:
+// 3 is an integer, 3.0 a float). The error text says what and where.
+std::expected<Json, std::string> parse_strict(std::string_view text);
 
 // True when no number anywhere in the value is NaN or infinite.
 bool all_finite(const Json& value);

@@ -1,4 +1,5 @@
 #include "common/json/PrettyWriter.h"
+#include "common/json/RyuLayout.h"
 
 #include <charconv>
 #include <cmath>
@@ -16,6 +17,8 @@ void write_string(std::string& out, const std::string& text) {
   // characters, invalid UTF-8 replaced.
   out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
+
+enum class FloatLayout { classic, ryu };
 
 void write_value(std::string& out, const Json& value, int depth, FloatLayout layout) {
   switch (value.type()) {
@@ -151,11 +154,15 @@ std::string format_float_ryu(double value) {
   return out;
 }
 
-std::string write_pretty(const Json& value) { return write_pretty(value, FloatLayout::classic); }
-
-std::string write_pretty(const Json& value, FloatLayout layout) {
+std::string write_pretty(const Json& value) {
   std::string out;
-  write_value(out, value, 0, layout);
+  write_value(out, value, 0, FloatLayout::classic);
+  return out;
+}
+
+std::string write_pretty_ryu(const Json& value) {
+  std::string out;
+  write_value(out, value, 0, FloatLayout::ryu);
   return out;
 }
 

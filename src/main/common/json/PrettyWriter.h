@@ -14,24 +14,10 @@ namespace marvokel::json {
 // write_compact, '/' is not escaped. Never fails.
 std::string write_pretty(const Json& value);
 
-// How write_pretty lays out floats.
-enum class FloatLayout {
-  classic,  // format_float
-  ryu,      // format_float_ryu
-};
-std::string write_pretty(const Json& value, FloatLayout layout);
-
 // One float as write_pretty writes it: the fewest significant digits that
 // read back to the same double; plain notation from 0.0001 to below 1e15
 // ("0.0001", "100000.0"), otherwise an exponent ("1e-05", "1.5e+15"); "null"
 // when not finite.
 std::string format_float(double value);
-
-// One float in the layout of the Ryu algorithm's printer, which project files
-// use: the same shortest digits, plain notation from 1e-5 up to below 1e16
-// ("0.00001", "1000000000000000.0", whole values keep ".0"), otherwise an
-// exponent without sign or padding ("1e-7", "1e16", "1.5e-7"); "null" when
-// not finite.
-std::string format_float_ryu(double value);
 
 }  // namespace marvokel::json

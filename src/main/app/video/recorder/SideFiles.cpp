@@ -7,7 +7,7 @@
 
 #include "app/video/project/ProjectPaths.h"
 #include "common/files/FileIo.h"
-#include "common/json/PrettyWriter.h"
+#include "common/json/RyuLayout.h"
 #include "common/json/ReadErrors.h"
 #include "common/json/RecordFields.h"
 #include "common/text/Utf8.h"
@@ -144,7 +144,7 @@ Json number(double value) { return Json(value); }
 }  // namespace
 
 std::expected<CursorData, std::string> read_cursor_data(std::string_view text) {
-  auto value = json::parse_strict(text, json::DuplicateKeys::error);
+  auto value = json::parse_strict(text);
   if (!value) return std::unexpected(value.error());
   return read_cursor_value(*value);
 }
@@ -181,11 +181,11 @@ std::string write_cursor_data(const CursorData& data) {
   root["meta"] = {{"startTime", data.meta.start_time},
                   {"duration", number(data.meta.duration)},
                   {"sampleRate", number(data.meta.sample_rate)}};
-  return json::write_pretty(root, json::FloatLayout::ryu);
+  return json::write_pretty_ryu(root);
 }
 
 std::expected<CameraRecordingMeta, std::string> read_camera_meta(std::string_view text) {
-  auto value = json::parse_strict(text, json::DuplicateKeys::error);
+  auto value = json::parse_strict(text);
   if (!value) return std::unexpected(value.error());
   return read_camera_meta_value(*value);
 }

@@ -8,7 +8,8 @@
 #include "app/video/files/AtomicWrite.h"
 #include "app/video/project/ProjectPaths.h"
 #include "common/files/FileIo.h"
-#include "common/json/PrettyWriter.h"
+#include "common/json/LastWins.h"
+#include "common/json/RyuLayout.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::model {
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 std::string state_text(const VideoEditorState& state, bool camera_track) {
   json::Json value = VideoEditorState::serialize(state);
   if (!camera_track) drop_camera_segments(value);
-  return json::write_pretty(value, json::FloatLayout::ryu);
+  return json::write_pretty_ryu(value);
 }
 
 bool save_state(const fs::path& recording, const VideoEditorState& state, bool camera_track) {
@@ -40,7 +41,7 @@ LoadedState load_state(const fs::path& recording) {
   const fs::path path = project::state_path(recording);
   auto text = files::read_file(path);
   if (!text || !text::is_valid_utf8(*text)) return {};
-  auto value = json::parse_strict(*text, json::DuplicateKeys::last_wins);
+  auto value = json::parse_last_wins(*text);
   if (!value) {
     fmt::print(stderr, "[video-editor] failed to parse {}: {}\n", path.string(), value.error());
     return {};
