@@ -1,4 +1,5 @@
 #include "common/json/Json.h"
+#include "common/json/LastWins.h"
 
 #include <cmath>
 #include <limits>
@@ -49,6 +50,15 @@ TEST(JsonParseStrict, SameKeyInSiblingObjectsIsNotADuplicate) {
   auto v = parse_strict(R"([{"k":1},{"k":2}])");
   ASSERT_TRUE(v) << v.error();
   EXPECT_EQ((*v)[1]["k"], 2);
+}
+
+TEST(JsonParseStrict, LastWinsKeepsTheLaterValueAtTheFirstPlace) {
+  auto v = parse_last_wins(R"({"a":1,"b":{"x":1,"x":[2]},"a":{"c":3}})");
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ(v->dump(), R"({"a":{"c":3},"b":{"x":[2]}})");
+  // Everything else stays strict.
+  EXPECT_FALSE(parse_last_wins(R"({"a":1} x)"));
+  EXPECT_FALSE(parse_strict(R"({"a":1,"a":2})"));
 }
 
 TEST(JsonParseStrict, RefusesNestingBeyondTheLimit) {

@@ -1,17 +1,18 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 
-#include "app/config/SettingsConfig.h"
+#include "app/history_store/HistoryItem.h"
+#include "app/windows/video_editor/model/VideoEditorState.h"
 
 namespace marvokel::state {
 struct AppContext;
 }
 
-// The hand-over of a confirmed stop: the panel has ended its session and
-// closed; the bundle is deleted (discard) or becomes a project with its
-// history entry, preview card or video editor.
 namespace marvokel::recording {
 
 // The app's view of the daemon's stop result.
@@ -21,16 +22,47 @@ struct RecordingResultView {
   friend bool operator==(const RecordingResultView&, const RecordingResultView&) = default;
 };
 
-struct StoppedRecording {
-  bool discard = false;
-  RecordingResultView result;
-  double elapsed_seconds = 0;  // the app's active time at the stop request
-  std::filesystem::path bundle;
-  config::SettingsConfig settings;
-  bool ios_device = false;  // an iPhone or iPad was recorded
+// The app's view of a confirmed stop.
+struct StopOutcome {
+  bool discarded = false;
+  std::optional<double> duration{};  // the reply's duration, only when finite and above zero
+  bool camera_track_missing = false;
+  bool ios_device = false;  // the panel recorded an iOS device
 };
 
-// UI thread; returns at once, its file work runs elsewhere.
-void after_stop(state::AppContext& context, const StoppedRecording& stopped);
+// Where the hand-over's outcomes go; tests replace them. Empty members take
+// the defaults named here.
+struct HandOverPorts {
+  // A message alert, not waited for. Default: dialog::run_on_dialog_thread.
+  std::function<void(const std::string& title, const std::string& text)> alert;
+  // A toast. Default: the capture coordinator's, else the system notification.
+  std::function<void(const std::string& title, const std::string& body)> notify;
+  // Opens the recording in the video editor. Default: says that the editor
+  // is not available in this build.
+  std::function<void(const std::filesystem::path& bundle, bool activate)> open_video_editor;
+  // Runs on the UI thread once the discard task or the first-project task
+  // has finished everything it does.
+  std::function<void()> finished;
+};
+
+inline constexpr const char* kCameraMissingTitle = "Camera recording unavailable";
+inline constexpr const char* kCameraMissingText = "The recording was saved, but the camera video could not be saved.";
+inline constexpr const char* kDiscardFailedTitle = "Recording could not be discarded";
+
+// After a confirmed stop, once the panel has ended its session: deletes a
+// discarded bundle, else writes the first project state, adds the recording
+// to the history and opens the preview or the video editor. The duration is
+// the outcome's, else `elapsed_seconds` (the active time at the stop
+// request). An empty `bundle` hands nothing over. UI thread; returns at once,
+// the file work runs in the background.
+void after_stop(state::AppContext& context, const std::filesystem::path& bundle, StopOutcome outcome,
+                double elapsed_seconds, HandOverPorts ports = {});
+
+// The first project state of a kept recording, without zoom segments.
+model::VideoEditorState first_project_state(double duration, bool ios_device);
+
+// The history entry of a kept recording made at `now`.
+history_store::HistoryItem recording_history_item(const std::filesystem::path& bundle, double duration,
+                                                  std::chrono::system_clock::time_point now);
 
 }  // namespace marvokel::recording

@@ -246,14 +246,8 @@ void RecordingControl::hand_over(bool discard, RecordingResultView result, doubl
   end_session();
   state::apply_settings(context_);
   if (!folder) return;
-  const auto handle = state::handles(context_).settings;
-  StoppedRecording stopped{discard,
-                           result,
-                           active,
-                           *folder,
-                           handle ? handle->store()->snapshot() : config::SettingsConfig{},
-                           ios_device_id_.has_value()};
-  after_stop(context_, stopped);
+  after_stop(context_, *folder,
+             StopOutcome{discard, result.duration, result.camera_track_missing, ios_device_id_.has_value()}, active);
 }
 
 // ---- cancel before the start

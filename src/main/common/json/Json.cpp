@@ -1,4 +1,5 @@
 #include "common/json/Json.h"
+#include "common/json/LastWins.h"
 
 #include <charconv>
 #include <cmath>
@@ -10,11 +11,12 @@
 namespace marvokel::json {
 namespace {
 
-// Builds the document like nlohmann's own DOM parser, but refuses duplicate
-// keys (nlohmann silently keeps one of them) and excessive nesting.
+// Builds the document like nlohmann's own DOM parser, but refuses excessive
+// nesting and, unless asked to let the later one win, duplicate keys
+// (nlohmann silently keeps one of them).
 class StrictSax {
  public:
-  explicit StrictSax(Json& root) : root_(root) {}
+  StrictSax(Json& root, bool last_wins) : root_(root), last_wins_(last_wins) {}
 
   bool null() { return put(Json(nullptr)); }
   bool boolean(bool v) { return put(Json(v)); }
@@ -31,7 +33,8 @@ class StrictSax {
 
   bool key(Json::string_t& k) {
     Frame& top = stack_.back();
-    if (!top.keys.insert(k).second) return fail(fmt::format("duplicate key \"{}\"", k));
+    if (!top.keys.insert(k).second && !last_wins_)
+      return fail(fmt::format("duplicate key \"{}\"", k));
     pending_key_ = std::move(k);
     return true;
   }
@@ -91,6 +94,7 @@ class StrictSax {
   }
 
   Json& root_;
+  bool last_wins_;
   std::vector<Frame> stack_;
   std::string pending_key_;
   std::string error_;
@@ -154,11 +158,9 @@ void append_compact(const Json& value, Solidus solidus, std::string& out) {
   }
 }
 
-}  // namespace
-
-std::expected<Json, std::string> parse_strict(std::string_view text) {
+std::expected<Json, std::string> parse_document(std::string_view text, bool last_wins) {
   Json root;
-  StrictSax sax(root);
+  StrictSax sax(root, last_wins);
   bool ok = false;
   try {
     ok = Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json, true);
@@ -168,6 +170,12 @@ std::expected<Json, std::string> parse_strict(std::string_view text) {
   if (!ok) return std::unexpected(sax.error().empty() ? std::string("invalid JSON") : sax.error());
   return root;
 }
+
+}  // namespace
+
+std::expected<Json, std::string> parse_strict(std::string_view text) { return parse_document(text, false); }
+
+std::expected<Json, std::string> parse_last_wins(std::string_view text) { return parse_document(text, true); }
 
 bool all_finite(const Json& value) {
   switch (value.type()) {

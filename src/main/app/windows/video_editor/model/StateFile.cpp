@@ -1,0 +1,75 @@
+#include "app/windows/video_editor/model/StateFile.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include <fmt/format.h>
+
+#include "app/video/files/AtomicWrite.h"
+#include "app/video/project/ProjectPaths.h"
+#include "common/files/FileIo.h"
+#include "common/json/LastWins.h"
+#include "common/json/RyuLayout.h"
+#include "common/text/Utf8.h"
+
+namespace marvokel::model {
+
+namespace fs = std::filesystem;
+
+std::string state_text(const VideoEditorState& state, bool camera_track) {
+  json::Json value = VideoEditorState::serialize(state);
+  if (!camera_track) drop_camera_segments(value);
+  return json::write_pretty_ryu(value);
+}
+
+bool save_state(const fs::path& recording, const VideoEditorState& state, bool camera_track) {
+  const fs::path path = project::state_path(recording);
+  std::error_code error;
+  if (!fs::is_directory(path.parent_path(), error)) return false;
+  if (!json::all_finite(VideoEditorState::serialize(state))) {
+    fmt::print(stderr, "[video-editor] failed to serialize state: {}\n", "a number is not finite");
+    return false;
+  }
+  if (auto written = video::write_file_atomically(path, state_text(state, camera_track)); !written) {
+    fmt::print(stderr, "[video-editor] failed to save {}: {}\n", path.string(), written.error());
+    return false;
+  }
+  return true;
+}
+
+LoadedState load_state(const fs::path& recording) {
+  const fs::path path = project::state_path(recording);
+  auto text = files::read_file(path);
+  if (!text || !text::is_valid_utf8(*text)) return {};
+  auto value = json::parse_last_wins(*text);
+  if (!value) {
+    fmt::print(stderr, "[video-editor] failed to parse {}: {}\n", path.string(), value.error());
+    return {};
+  }
+  auto state = VideoEditorState::deserialize(*value);
+  if (!state) {
+    fmt::print(stderr, "[video-editor] failed to parse {}: {}\n", path.string(), state.error());
+    return {};
+  }
+  return LoadedState{std::move(*state), value->is_object() && value->contains("cameraSegments")};
+}
+
+std::string saved_at_text(std::chrono::system_clock::time_point time) {
+  using namespace std::chrono;
+  const auto since = time.time_since_epoch();
+  auto secs = floor<seconds>(since);
+  const auto nanos = duration_cast<nanoseconds>(since - secs).count();
+  const std::time_t t = static_cast<std::time_t>(secs.count());
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", utc.tm_year + 1900, utc.tm_mon + 1,
+                                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+  if (nanos != 0) {
+    if (nanos % 1'000'000 == 0) out += fmt::format(".{:03}", nanos / 1'000'000);
+    else if (nanos % 1'000 == 0) out += fmt::format(".{:06}", nanos / 1'000);
+    else out += fmt::format(".{:09}", nanos);
+  }
+  return out + "+00:00";
+}
+
+}  // namespace marvokel::model

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "app/windows/video_editor/model/VideoEditorState.h"
+
+// state.json on disk: the save and load contract of the video editor, used
+// also by the hand-over after a recording, which writes the first state.
+namespace marvokel::model {
+
+// Writes the state into state.json of the recording (project::state_path)
+// when the folder that should hold it exists; false otherwise, silently.
+// While `camera_track` is false "cameraSegments" is left out. The text is
+// pretty-printed (two spaces, no trailing newline, shortest floats) and
+// replaces the file atomically. A state holding a number that is not finite
+// is not written: its file could not be read back. Failures are logged as
+// "[video-editor] failed to serialize state: {}" and
+// "[video-editor] failed to save {}: {}".
+bool save_state(const std::filesystem::path& recording, const VideoEditorState& state, bool camera_track);
+
+// The state text as save_state writes it.
+std::string state_text(const VideoEditorState& state, bool camera_track);
+
+struct LoadedState {
+  VideoEditorState state;
+  bool had_camera_segments = false;  // the file had the key "cameraSegments"
+};
+
+// Reads state.json of the recording: a missing, unreadable or non-UTF-8 file
+// gives the default state silently; a text that does not parse or read gives
+// it with "[video-editor] failed to parse {}: {}". A key given twice counts
+// with its later value.
+LoadedState load_state(const std::filesystem::path& recording);
+
+// UTC in RFC 3339 with "+00:00": a fraction of 3, 6 or 9 digits, the fewest
+// that show it exactly, and none when it is zero.
+std::string saved_at_text(std::chrono::system_clock::time_point time);
+
+}  // namespace marvokel::model
