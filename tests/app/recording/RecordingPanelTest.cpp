@@ -206,7 +206,8 @@ TEST(RecordingPanel, AnAreaRecordingStartsWithThePanelExcludedAndIsKeptOnStop) {
   EXPECT_EQ(f.methods()[3], "screen-recorder stop");
   EXPECT_EQ(f.methods()[4], "camera-preview setContentProtection");
   EXPECT_EQ(f.params(5), Json::parse(R"({"enabled":false})"));
-  EXPECT_NE(capture.text().find("[recording] the hand-over is not available in this build\n"), std::string::npos);
+  // The hand-over makes the kept bundle a project.
+  EXPECT_TRUE(test::run_until([&] { return std::filesystem::exists(bundle / "state.json"); }));
 }
 
 TEST(RecordingPanel, DiscardDeletesTheBundle) {
@@ -542,7 +543,8 @@ TEST(RecordingPanel, AStopWhileStartingWaitsForTheStartAndThenHandsOver) {
   panel->stop_recording(false);
   ASSERT_TRUE(test::run_until([&] { return f.panel_gone() && current_phase() == Phase::idle; }));
   EXPECT_EQ(f.methods()[3], "screen-recorder stop");
-  EXPECT_NE(capture.text().find("[recording] the hand-over is not available in this build\n"), std::string::npos);
+  const std::filesystem::path bundle = std::filesystem::path(f.params(3)["outputPath"].get<std::string>()).parent_path();
+  EXPECT_TRUE(test::run_until([&] { return std::filesystem::exists(bundle / "state.json"); }));
 }
 
 TEST(RecordingPanel, AWindowClosedWhileStartingFailsTheRecordingWithItsMessage) {
