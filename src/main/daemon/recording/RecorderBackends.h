@@ -59,14 +59,7 @@ struct RecorderBackends {
   std::unique_ptr<ScreenRecorderBackend> ios;
 };
 
-// The recorders of this build. A recorder that is not part of the build is
-// an unavailable backend.
+// The recorders of this build: the screen recorder and the iOS-device recorder.
 RecorderBackends makeRecorderBackends();
-
-// A recorder missing from this build: every call fails with `message` (a
-// platform failure, so the module answers the method's fallback code), and
-// its status is idle, as nothing can be recording.
-std::unique_ptr<ScreenRecorderBackend> unavailableRecorderBackend(std::string message);
-inline constexpr std::string_view unavailableFailureDomain = "unavailable";
 
 }  // namespace marvokel::daemon
