@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "daemon/DisplayCoordinates.h"
+#include "daemon/LifetimeGuard.h"
 #include "daemon/ParamLookup.h"
 #include "daemon/platform/Compositor.h"
 #include "daemon/recording/CameraSystem.h"
@@ -19,14 +20,6 @@
 
 namespace marvokel::daemon {
 namespace {
-
-// Runs `fn` only while the module lives.
-template <typename Fn>
-auto guarded(const std::shared_ptr<bool>& alive, Fn fn) {
-  return [alive = std::weak_ptr<bool>(alive), fn = std::move(fn)](auto&&... args) mutable {
-    if (alive.lock()) fn(std::forward<decltype(args)>(args)...);
-  };
-}
 
 const char* const kSharingTypeProperty = "marvokelSharingType";
 constexpr int kSharingNone = 0;

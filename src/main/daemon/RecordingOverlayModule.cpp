@@ -6,22 +6,12 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include "daemon/LifetimeGuard.h"
 #include "daemon/ParamLookup.h"
 #include "daemon/ThemeColor.h"
 #include "platform/Displays.h"
 
 namespace marvokel::daemon {
-namespace {
-
-// Runs `fn` only while the module lives.
-template <typename Fn>
-auto guarded(const std::shared_ptr<bool>& alive, Fn fn) {
-  return [alive = std::weak_ptr<bool>(alive), fn = std::move(fn)](auto&&... args) mutable {
-    if (alive.lock()) fn(std::forward<decltype(args)>(args)...);
-  };
-}
-
-}  // namespace
 
 const QColor RecordingOverlayModule::highlightFallback = QColor::fromRgbF(0.533f, 0.573f, 0.937f, 1.0f);
 

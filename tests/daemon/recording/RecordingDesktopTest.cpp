@@ -56,7 +56,9 @@ TEST(X11RecordingDesktop, OffersDisplaysScreensAndWindowsAsTheDesktopHasThem) {
     EXPECT_EQ(screens[i].backingScaleFactor, 1.0);
     EXPECT_EQ(displayRect(screens[i], screens),
               (RectD{double(frame.x), double(frame.y), double(frame.width), double(frame.height)}));
-    if (screens[i].maximumFramesPerSecond) EXPECT_GT(*screens[i].maximumFramesPerSecond, 0);
+    if (screens[i].maximumFramesPerSecond) {
+      EXPECT_GT(*screens[i].maximumFramesPerSecond, 0);
+    }
   }
 
   EXPECT_TRUE(std::holds_alternative<RecordingWindowTarget::Visible>(desktop->observeWindow(shown)));

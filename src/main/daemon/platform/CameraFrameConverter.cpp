@@ -1,5 +1,7 @@
 #include "daemon/platform/CameraFrameConverter.h"
 
+#include "daemon/platform/LibavSupport.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
@@ -9,19 +11,6 @@ extern "C" {
 
 namespace marvokel::daemon::platform {
 namespace {
-
-struct CodecContextFree {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScaleFree {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
 
 // Motion-JPEG decoders hand out the full-range "J" formats; swscale wants the
 // plain ones plus a range flag.
@@ -44,10 +33,10 @@ struct CameraFrameConverter::Impl {
   Format format;
   int width;
   int height;
-  std::unique_ptr<AVCodecContext, CodecContextFree> decoder;
-  std::unique_ptr<AVFrame, FrameFree> decoded{av_frame_alloc()};
-  std::unique_ptr<AVPacket, PacketFree> packet{av_packet_alloc()};
-  std::unique_ptr<SwsContext, ScaleFree> scaler;
+  libav::CodecContext decoder;
+  libav::Frame decoded{av_frame_alloc()};
+  libav::Packet packet{av_packet_alloc()};
+  libav::Scaler scaler;
   AVPixelFormat scalerFormat = AV_PIX_FMT_NONE;
   int scalerWidth = 0;
   int scalerHeight = 0;

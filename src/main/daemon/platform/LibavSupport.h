@@ -1,7 +1,8 @@
 #pragma once
 
 // Owners for what libav hands out, its error texts, and the file a muxer
-// writes into. Only the libav writers include this.
+// writes into. Only the daemon's libav code (writers, camera frame
+// conversion) includes this.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
