@@ -10,6 +10,7 @@
 
 #include "daemon/recording/CursorTypeDetector.h"
 #include "daemon/recording/PollTimer.h"
+#include "daemon/recording/RecordingGeometry.h"
 #include "daemon/recording/TrackerFile.h"
 #include "daemon/recording/TrackerTimeline.h"
 
@@ -18,15 +19,6 @@ namespace {
 
 constexpr std::array<std::string_view, 8> cursorWireNames{
     "arrow", "pointingHand", "openHand", "closedHand", "iBeam", "crosshair", "resizeLeftRight", "resizeUpDown"};
-
-// The largest copy of `source` with its aspect ratio that fits in `target`, centred.
-RecordingRect aspectFit(double sourceWidth, double sourceHeight, double targetWidth, double targetHeight) {
-  if (!(sourceWidth > 0) || !(sourceHeight > 0) || !(targetWidth > 0) || !(targetHeight > 0)) return {};
-  const double scale = std::min(targetHeight / sourceHeight, targetWidth / sourceWidth);
-  const double width = sourceWidth * scale;
-  const double height = sourceHeight * scale;
-  return {(targetWidth - width) * 0.5, (targetHeight - height) * 0.5, width, height};
-}
 
 struct Position {
   double x = 0;
@@ -108,7 +100,7 @@ struct CursorTracker::State : std::enable_shared_from_this<CursorTracker::State>
     const double u = clamp01((p.x - area.x) / area.width);
     const double v = clamp01((p.y - area.y) / area.height);
     if (!trackedWindowID) return {u, v};
-    const RecordingRect fitted = aspectFit(area.width, area.height, bounds.width, bounds.height);
+    const RectD fitted = fitRect({area.width, area.height}, {bounds.width, bounds.height});
     if (!(fitted.width > 0) || !(fitted.height > 0)) return {u, v};
     return {(fitted.x + u * fitted.width) / bounds.width, (fitted.y + v * fitted.height) / bounds.height};
   }
