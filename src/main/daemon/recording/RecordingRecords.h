@@ -19,16 +19,12 @@
 #include <variant>
 #include <vector>
 
+#include "daemon/recording/RectD.h"
+
 namespace marvokel::daemon {
 
 // A rectangle in points, global coordinates with y downwards.
-struct RecordingRect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-  friend bool operator==(const RecordingRect&, const RecordingRect&) = default;
-};
+using RecordingRect = RectD;
 
 struct RecordingConfig {
   std::optional<std::int64_t> x;

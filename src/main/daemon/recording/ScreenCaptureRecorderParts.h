@@ -41,9 +41,6 @@ std::optional<RecorderFailure> removeExisting(const std::string& path);
 
 inline std::string stateText(RecorderState state) { return std::string(rawValue(state)); }
 
-inline RectD toRectD(const RecordingRect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
-inline RecordingRect toRecordingRect(const RectD& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
-
 // A time read on `from` as the same moment read on `to`.
 inline media::MediaTime convertTime(media::MediaTime time, const media::Clock& from, const media::Clock& to) {
   if (&from == &to) return time;

@@ -129,7 +129,7 @@ void ScreenCaptureRecorder::startCapture(Done done) {
   videoHeight_ = size.height;
   if (!window && area) {
     const RectD displayFrame = screen ? displayRect(*screen, screens) : display.frame;
-    auto source = recordingSourceRect(toRectD(*area), displayFrame);
+    auto source = recordingSourceRect(*area, displayFrame);
     if (!source) return done(RecorderError::configuration(source.error()));
     stream.sourceRect = *source;
   }
@@ -193,11 +193,11 @@ void ScreenCaptureRecorder::startCapture(Done done) {
   }
 
   if (window) {
-    services_.cursor->start(toRecordingRect(window->frame), config.outputPath, window->windowID);
+    services_.cursor->start(window->frame, config.outputPath, window->windowID);
   } else if (area) {
     services_.cursor->start(*area, config.outputPath, std::nullopt);
   } else if (const RecordingScreen* cursorScreen = screen ? screen : (screens.empty() ? nullptr : &screens.front())) {
-    services_.cursor->start(toRecordingRect(displayRect(*cursorScreen, screens)), config.outputPath, std::nullopt);
+    services_.cursor->start(displayRect(*cursorScreen, screens), config.outputPath, std::nullopt);
   }
 
   keyboardEnabled_ = config.keyboardEnabled;
