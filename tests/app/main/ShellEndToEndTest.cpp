@@ -208,9 +208,12 @@ TEST(ShellEndToEnd, TwoSettingsWithOneCombinationRegisterItOnceForTheFirst) {
   AppOnDisplay run(display, R"({"shortcuts": {"recording": {"area": "Alt+Shift+H", "window": "alt + shift + h",
                                                              "screen": "Alt+Shift+R"}}})");
   ASSERT_TRUE(wait_until_held(display, XK_r, XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT)) << run.app->stop();
-  run_on(display, {"xdotool", "key", "alt+shift+h"});
+  // The screen shortcut first: the area overlay the other one opens takes the
+  // keyboard, so a key pressed after it could go to the overlay instead.
   run_on(display, {"xdotool", "key", "alt+shift+r"});
   ASSERT_TRUE(run.app->wait_for_texts({"[recorder] record-screen: opening the target selection"})) << run.app->stop();
+  run_on(display, {"xdotool", "key", "alt+shift+h"});
+  ASSERT_TRUE(run.app->wait_for_texts({"[recorder] record-area: opening the target selection"})) << run.app->stop();
   const std::string log = run.app->stop();
   EXPECT_EQ(count_of(log, "[recorder] record-area: opening the target selection"), 1u) << log;
   EXPECT_EQ(log.find("[recorder] record-window"), std::string::npos) << log;
