@@ -7,6 +7,8 @@
 #include "app/capture/CaptureFixture.h"
 #include "app/recording/HandOver.h"
 #include "app/video/project/ProjectPaths.h"
+#include "app/windows/registry/WindowRegistry.h"
+#include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/model/StateFile.h"
 #include "common/files/FileIo.h"
 #include "support/QtWait.h"
@@ -259,15 +261,20 @@ TEST(HandOver, WithoutAFolderNothingHappens) {
   EXPECT_TRUE(f.history().empty());
 }
 
-TEST(HandOver, DefaultEditorPortSaysTheEditorIsNotAvailable) {
+TEST(HandOver, DefaultEditorPortOpensTheVideoEditorOnTheBundle) {
   HandOverFixture f;
   bool finished = false;
   HandOverPorts ports;
   ports.finished = [&] { finished = true; };
-  marvokel::test::StderrCapture log;
   after_stop(f.context, f.bundle, {.duration = 1.0}, 1.0, ports);
   ASSERT_TRUE(run_until([&] { return finished; }));
-  EXPECT_NE(log.text().find("[recording] the video editor is not available in this build"), std::string::npos);
+  const auto handle = registry::window_handle(registry::WindowKind::VideoEditor);
+  ASSERT_TRUE(handle.has_value());
+  const auto* editor = handle->view<video_editor::VideoEditorWindow>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->recording_path(), std::optional(f.bundle));
+  registry::close_window(registry::WindowKind::VideoEditor);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

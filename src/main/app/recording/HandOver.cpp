@@ -22,6 +22,7 @@
 #include "app/video/auto_zoom/AutoZoom.h"
 #include "app/video/recorder/SideFiles.h"
 #include "app/windows/preview/CapturePreviewWindow.h"
+#include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/model/StateFile.h"
 #include "common/files/FileIo.h"
 #include "common/thread/OneShot.h"
@@ -48,8 +49,8 @@ HandOverPorts complete_ports(state::AppContext& context, HandOverPorts ports) {
       else notification::notify_owned(title, body);
     };
   if (!ports.open_video_editor)
-    ports.open_video_editor = [](const fs::path&, bool) {
-      fmt::print(stderr, "[recording] the video editor is not available in this build\n");
+    ports.open_video_editor = [&context](const fs::path& bundle, bool activate) {
+      video_editor::VideoEditorWindow::open(context, bundle, activate);
     };
   if (!ports.finished) ports.finished = [] {};
   return ports;
