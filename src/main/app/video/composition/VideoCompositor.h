@@ -6,14 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/render/RasterCanvas.h"
+#include "app/video/composition/zoom/ZoomMotion.h"
 #include "app/video/decoder/DecodedFrame.h"
 #include "app/video/keyboard_audio/KeyboardData.h"
 #include "app/video/recorder/SideFiles.h"
 #include "app/video/subtitles/SubtitleData.h"
-#include "app/video/composition/zoom/ZoomMotion.h"
 #include "app/video/timemap/TimeMap.h"
 #include "app/windows/video_editor/model/VideoEditorState.h"
 
@@ -33,7 +32,7 @@
 // Recorded times (cursor, subtitles, keys) are reached through the time map.
 //
 // Threads: a compositor is used by one thread at a time (every render
-// changes its caches and scratch buffers); move it between threads freely.
+// changes its zoom and shadow caches); move it between threads freely.
 namespace marvokel::composition {
 
 // Everything the compositor is built from; owned by it after construction.
