@@ -150,6 +150,17 @@ TEST(AutoZoom, ClustersJoinOnlyWhenCloseInSpaceAndTime) {
   // 10.75; each is then shorter than 2.4 s and is dropped.
   EXPECT_TRUE(far.empty());
 
+  // Same place but 1.8 s apart: two clusters, whose overlapping shots merge
+  // into one window around both clicks.
+  const auto merged = generate_segments(
+      track(60, {ev(10, 0.3, 0.3, "down"), ev(10, 0.3, 0.3, "up"), ev(11.8, 0.3, 0.3, "down"),
+                 ev(11.8, 0.3, 0.3, "up")}),
+      1);
+  ASSERT_EQ(merged.size(), 1u);
+  EXPECT_DOUBLE_EQ(merged[0].start_time, 9.45);
+  EXPECT_DOUBLE_EQ(merged[0].end_time, 12.7);
+  EXPECT_DOUBLE_EQ(merged[0].zoom_level, 2.4);
+
   // Far apart in time: two separate shots.
   const auto apart = generate_segments(
       track(60, {ev(10, 0, 0, "down"), ev(10, 0, 0, "up"), ev(20, 1, 1, "down"), ev(20, 1, 1, "up")}), 9);

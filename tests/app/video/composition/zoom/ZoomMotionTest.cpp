@@ -234,6 +234,16 @@ TEST(ZoomMotion, FollowViewTracksAScriptedCursor) {
   slower.follow_smoothness = 1.0;
   zoom_view_at({segs, &slower, &cursor, map, 1920, 1080}, focus, paths, 5);
   EXPECT_EQ(paths.at("follow").follow_smoothness, 1.0);
+
+  // So is one whose segment moved, or whose clips changed.
+  const std::vector moved{zoom("follow", 2, 10, 2, 0.5, 0.5)};
+  zoom_view_at({moved, &slower, &cursor, map, 1920, 1080}, focus, paths, 5);
+  EXPECT_EQ(paths.at("follow").samples.front().time, 2);
+  EXPECT_EQ(focus.at("follow").start, 2);
+  const auto shorter = identity_map(8);
+  zoom_view_at({moved, &slower, &cursor, shorter, 1920, 1080}, focus, paths, 5);
+  EXPECT_EQ(paths.at("follow").time_map, shorter);
+  EXPECT_EQ(focus.at("follow").time_map, shorter);
 }
 
 TEST(ZoomMotion, FollowHoldsWhereTheZoomOutBegan) {

@@ -251,13 +251,21 @@ ZoomView zoom_view_at(const ZoomInputs& inputs, FocusCache& focus_cache, FollowP
     offsets = {centred, centred};
   } else {
     const auto events = std::span<const recorder::CursorEvent>(inputs.cursor_data->events);
+    auto same_map = [&](const std::vector<video_export::TimeMapEntry>& cached) {
+      return std::ranges::equal(cached, inputs.time_map);
+    };
     ZoomOffsets initial;
     auto focus_it = focus_cache.find(seg.id);
-    if (focus_it != focus_cache.end() && focus_it->second.f == f && focus_it->second.in_duration == state.in_duration) {
+    const bool focus_valid = focus_it != focus_cache.end() && focus_it->second.f == f &&
+                             focus_it->second.in_duration == state.in_duration &&
+                             focus_it->second.start == seg.start_time && focus_it->second.end == seg.end_time &&
+                             same_map(focus_it->second.time_map);
+    if (focus_valid) {
       initial = focus_it->second.initial;
     } else {
       initial = initial_follow_focus(events, inputs.time_map, seg.start_time, seg.end_time, f, state.in_duration);
-      focus_cache[seg.id] = CachedFocus{initial, f, state.in_duration};
+      focus_cache.insert_or_assign(seg.id, CachedFocus{initial, f, state.in_duration, seg.start_time, seg.end_time,
+                                                       {inputs.time_map.begin(), inputs.time_map.end()}});
     }
     const FollowInputs follow{seg.start_time, seg.end_time, f, settings.follow_smoothness, settings.look_ahead,
                               initial};
@@ -265,10 +273,18 @@ ZoomView zoom_view_at(const ZoomInputs& inputs, FocusCache& focus_cache, FollowP
     const bool path_valid = path_it != follow_paths.end() && path_it->second.f == f &&
                             path_it->second.follow_smoothness == follow.follow_smoothness &&
                             path_it->second.look_ahead == follow.look_ahead &&
-                            path_it->second.initial.x == initial.x && path_it->second.initial.y == initial.y;
+                            path_it->second.initial.x == initial.x && path_it->second.initial.y == initial.y &&
+                            path_it->second.start == seg.start_time && path_it->second.end == seg.end_time &&
+                            same_map(path_it->second.time_map);
     if (!path_valid) {
-      CachedFollowPath cached{follow_path(events, inputs.time_map, follow), f, follow.follow_smoothness,
-                              follow.look_ahead, initial};
+      CachedFollowPath cached{follow_path(events, inputs.time_map, follow),
+                              f,
+                              follow.follow_smoothness,
+                              follow.look_ahead,
+                              initial,
+                              seg.start_time,
+                              seg.end_time,
+                              {inputs.time_map.begin(), inputs.time_map.end()}};
       path_it = follow_paths.insert_or_assign(seg.id, std::move(cached)).first;
     }
     const double tq = state.zooming_out ? seg.end_time - state.out_duration : tl;

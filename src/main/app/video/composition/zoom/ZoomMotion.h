@@ -80,11 +80,16 @@ struct FollowSample {
 };
 
 // Per-segment caches, keyed by segment id; an entry is used only when every
-// recorded input equals the current one.
+// recorded input equals the current one. Besides the view size and the
+// tuning, the segment's span and the clip time map are inputs: moving the
+// segment or editing the clips changes which cursor positions it covers.
 struct CachedFocus {
   ZoomOffsets initial;
   double f = 0;
   double in_duration = 0;
+  double start = 0;
+  double end = 0;
+  std::vector<video_export::TimeMapEntry> time_map;
 };
 struct CachedFollowPath {
   std::vector<FollowSample> samples;
@@ -92,6 +97,9 @@ struct CachedFollowPath {
   double follow_smoothness = 0;
   double look_ahead = 0;
   ZoomOffsets initial;
+  double start = 0;
+  double end = 0;
+  std::vector<video_export::TimeMapEntry> time_map;
 };
 using FocusCache = std::unordered_map<std::string, CachedFocus>;
 using FollowPathCache = std::unordered_map<std::string, CachedFollowPath>;
