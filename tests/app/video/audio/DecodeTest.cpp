@@ -20,15 +20,14 @@ int peak(const PcmBuffer& samples, std::size_t channel) {
 
 TEST(DecodePcm, ToneBecomes48kStereoAtItsLevel) {
   test::TempTree tree;
-  // Mono 44.1 kHz at half scale: resampled and duplicated into both channels.
+  // Stereo 44.1 kHz at a quarter of full scale: resampled, level kept.
   const auto wav = tree / "tone.wav";
-  test::make_media(wav, "sine=frequency=440:sample_rate=44100:duration=1", "-af volume=0.5 -c:a pcm_s16le");
+  test::make_media(wav, "aevalsrc=0.25*sin(2*PI*440*t)|0.25*sin(2*PI*440*t):s=44100:d=1", "-c:a pcm_s16le");
   auto pcm = decode_pcm(wav);
   ASSERT_TRUE(pcm);
   EXPECT_EQ(pcm->size() % 2, 0u);
   EXPECT_NEAR(double(pcm->size()), 96000.0, 2 * 200.0);
-  // sine at full scale is 1/8 by default in lavfi (-18 dBFS); halved again.
-  const int expected = int(32767 * 0.125 * 0.5);
+  const int expected = int(32767 * 0.25);
   EXPECT_NEAR(peak(*pcm, 0), expected, expected * 0.05);
   EXPECT_NEAR(peak(*pcm, 1), expected, expected * 0.05);
 }

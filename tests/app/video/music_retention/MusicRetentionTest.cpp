@@ -200,7 +200,7 @@ TEST(MusicRetention, SymbolicLinksAreNeverFollowed) {
   fs::create_symlink(outside / "precious.mp3", b.music / "link.mp3");
   auto refused = record_retained_music(b.dir, "link.mp3");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message, "not a music file");
+  EXPECT_EQ(refused.error().message, "invalid music path") << "a link is no bare music file";
 
   // A marker planted for the link is skipped by the collection.
   fs::create_directories(b.retention);

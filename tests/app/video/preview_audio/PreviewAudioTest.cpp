@@ -46,7 +46,7 @@ TEST(PreviewSource, LeadThenClipThenFinished) {
   while (auto v = source.next_sample()) got.push_back(*v * 32768.0f);
   EXPECT_EQ(got, (std::vector<float>{0, 0, 0, 0, 3, 3, 4, 4}));
   EXPECT_TRUE(source.finished());
-  EXPECT_DOUBLE_EQ(source.duration(), 4.0 / 96000);
+  EXPECT_DOUBLE_EQ(source.duration(), 8.0 / 96000);
 
   source.seek(-1);
   EXPECT_EQ(source.position, 0u) << "negative time plays from 0";

@@ -1,12 +1,11 @@
 #include "app/windows/video_editor/audio/AudioTrackList.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 
 #include <fmt/format.h>
 
-#include <sys/stat.h>
+#include "app/video/files/SafeChildPath.h"
 
 namespace marvokel::video_editor {
 
@@ -36,21 +35,6 @@ struct Entry {
   std::string file_name;
   bool enabled = true;
 };
-
-// A bare file name inside a real folder, never through a symbolic link.
-std::optional<std::filesystem::path> music_file_path(const std::filesystem::path& folder, const std::string& name) {
-  if (name.empty() || name == "." || name == ".." || std::filesystem::path(name).filename().native() != name)
-    return std::nullopt;
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) == 0) {
-    if (!S_ISDIR(info.st_mode)) return std::nullopt;
-  } else if (errno != ENOENT) {
-    return std::nullopt;
-  }
-  std::filesystem::path child = folder / name;
-  if (::lstat(child.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return std::nullopt;
-  return child;
-}
 
 }  // namespace
 
@@ -167,7 +151,7 @@ std::vector<audio::AudioTrack> build_audio_tracks(const model::VideoEditorState&
     } else if (entry.source == "mic") {
       path = sources.microphone;
     } else if (sources.music_dir) {
-      path = music_file_path(*sources.music_dir, entry.file_name);
+      path = video::safe_child_path(*sources.music_dir, entry.file_name);
     }
     if (!path) continue;
     entry.track.path = std::move(*path);
