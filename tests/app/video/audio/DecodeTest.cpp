@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "app/video/audio/AudioTrack.h"
-#include "app/video/audio/AudioFixtures.h"
+#include "support/MediaFixtures.h"
 #include "support/TempTree.h"
 
 namespace marvokel::audio {
@@ -22,7 +22,7 @@ TEST(DecodePcm, ToneBecomes48kStereoAtItsLevel) {
   test::TempTree tree;
   // Stereo 44.1 kHz at a quarter of full scale: resampled, level kept.
   const auto wav = tree / "tone.wav";
-  test::make_media(wav, "aevalsrc=0.25*sin(2*PI*440*t)|0.25*sin(2*PI*440*t):s=44100:d=1", "-c:a pcm_s16le");
+  ASSERT_TRUE(test::make_movie(wav, "aevalsrc=0.25*sin(2*PI*440*t)|0.25*sin(2*PI*440*t):s=44100:d=1", "-c:a pcm_s16le"));
   auto pcm = decode_pcm(wav);
   ASSERT_TRUE(pcm);
   EXPECT_EQ(pcm->size() % 2, 0u);
@@ -35,8 +35,8 @@ TEST(DecodePcm, ToneBecomes48kStereoAtItsLevel) {
 TEST(DecodePcm, KeepsChannelsApart) {
   test::TempTree tree;
   const auto m4a = tree / "left-only.m4a";
-  test::make_media(m4a, "sine=frequency=300:sample_rate=48000:duration=0.5",
-                   "-af \"pan=stereo|c0=c0|c1=0*c0\" -c:a aac");
+  ASSERT_TRUE(test::make_movie(m4a, "sine=frequency=300:sample_rate=48000:duration=0.5",
+                               "-af \"pan=stereo|c0=c0|c1=0*c0\" -c:a aac"));
   auto pcm = decode_pcm(m4a);
   ASSERT_TRUE(pcm);
   EXPECT_GT(peak(*pcm, 0), 2000);
@@ -46,7 +46,7 @@ TEST(DecodePcm, KeepsChannelsApart) {
 TEST(DecodePcm, FailuresGiveNothing) {
   test::TempTree tree;
   const auto silent_movie = tree / "video-only.mp4";
-  test::make_media(silent_movie, "testsrc=size=64x64:rate=10:duration=0.5", "-c:v libx264 -pix_fmt yuv420p");
+  ASSERT_TRUE(test::make_movie(silent_movie, "testsrc=size=64x64:rate=10:duration=0.5", "-c:v libx264 -pix_fmt yuv420p"));
   std::ofstream(tree / "garbage.mp3") << "not audio at all";
   std::filesystem::create_directory(tree / "folder.wav");
 
@@ -59,7 +59,7 @@ TEST(DecodePcm, FailuresGiveNothing) {
 TEST(DecodePcm, FollowsASymbolicLinkToAFile) {
   test::TempTree tree;
   const auto wav = tree / "tone.wav";
-  test::make_media(wav, "sine=frequency=440:sample_rate=48000:duration=0.2", "-c:a pcm_s16le");
+  ASSERT_TRUE(test::make_movie(wav, "sine=frequency=440:sample_rate=48000:duration=0.2", "-c:a pcm_s16le"));
   std::filesystem::create_symlink(wav, tree / "link.wav");
   auto direct = decode_pcm(wav);
   auto linked = decode_pcm(tree / "link.wav");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/video/audio/AudioFixtures.h"
+#include "support/MediaFixtures.h"
 #include "app/video/music_retention/MusicRetention.h"
 #include "app/windows/video_editor/EditorFixture.h"
 #include "support/QtWait.h"
@@ -27,13 +27,13 @@ preview_audio::OutputOpener fake_opener(int& opens) {
 
 struct AudioEditor : EditorFixture {
   AudioEditor() {
-    test::make_media(bundle / "system.m4a", "sine=frequency=440:sample_rate=48000:duration=10", "-c:a aac");
+    EXPECT_TRUE(test::make_movie(bundle / "system.m4a", "sine=frequency=440:sample_rate=48000:duration=10", "-c:a aac"));
   }
 };
 
 TEST(WindowAudio, OpeningAddsTheOwnTracksAndPreparesEveryClip) {
   AudioEditor f;
-  test::make_media(f.bundle / "mic.m4a", "sine=frequency=220:sample_rate=48000:duration=10", "-c:a aac");
+  ASSERT_TRUE(test::make_movie(f.bundle / "mic.m4a", "sine=frequency=220:sample_rate=48000:duration=10", "-c:a aac"));
   int opens = 0;
   VideoEditorWindow& window = f.open(EditorFixture::two_clips());
   window.set_audio_output_opener_for_tests(fake_opener(opens));
@@ -95,7 +95,7 @@ TEST(WindowAudio, OnlyTheNewestPreparationIsInstalled) {
 TEST(WindowAudio, AddMusicAddsAClipAtThePlayheadThroughTheEditCore) {
   EditorFixture f;
   VideoEditorWindow& window = f.open(EditorFixture::two_clips());
-  test::make_media(f.tree / "Theme Song.wav", "sine=frequency=330:sample_rate=44100:duration=2", "-c:a pcm_s16le");
+  ASSERT_TRUE(test::make_movie(f.tree / "Theme Song.wav", "sine=frequency=330:sample_rate=44100:duration=2", "-c:a pcm_s16le"));
 
   window.finish_add_music({f.bundle, 3.0, std::nullopt});
   EXPECT_TRUE(window.clone_snapshot().music_tracks.empty()) << "cancelled";
