@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "app/video/files/AtomicWrite.h"
+#include "app/video/files/SafeChildPath.h"
 #include "app/video/project/ProjectPaths.h"
 #include "app/windows/video_editor/model/VideoEditorState.h"
 #include "common/json/Json.h"
@@ -154,15 +155,6 @@ std::expected<void, Error> ensure_folder(const fs::path& folder) {
   return std::unexpected(io_error(errno));
 }
 
-// A bare name (one normal component) of an entry directly in a real folder.
-std::optional<fs::path> child_in(const fs::path& folder, std::string_view name) {
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
-      name.find('\0') != std::string_view::npos)
-    return std::nullopt;
-  if (!is_real_directory(folder)) return std::nullopt;
-  return folder / fs::path(std::string(name));
-}
-
 std::expected<void, Error> check_no_collection(const fs::path& sessions) {
   auto busy = collection_in_progress(sessions);
   if (!busy) return std::unexpected(busy.error());
@@ -202,7 +194,7 @@ std::optional<model::VideoEditorState> trusted_state(const fs::path& project_dir
       const auto text_source = source->get<std::string>();
       if (text_source == "music") {
         auto file = track.find("fileName");
-        if (file == track.end() || !file->is_string() || !child_in(music_dir, file->get<std::string>()))
+        if (file == track.end() || !file->is_string() || !video::safe_child_path(music_dir, file->get<std::string>()))
           return std::nullopt;
       } else if (text_source != "mic" && text_source != "system") {
         return std::nullopt;
@@ -229,7 +221,7 @@ void collect_candidates(const fs::path& retention, const fs::path& music_dir, co
     if (!text) continue;
     auto candidate = read_candidate(*text);
     if (!candidate || json_file_name(*candidate) != name || referenced.contains(*candidate)) continue;
-    auto music = child_in(music_dir, *candidate);
+    auto music = video::safe_child_path(music_dir, *candidate);
     if (!music) continue;
     auto music_type = entry_type(*music);
     if (!music_type) continue;
@@ -243,7 +235,7 @@ void collect_candidates(const fs::path& retention, const fs::path& music_dir, co
     // A clip may name the same file through another link.
     bool shared = false;
     for (const std::string& other : referenced) {
-      auto other_path = child_in(music_dir, other);
+      auto other_path = video::safe_child_path(music_dir, other);
       struct stat other_info {};
       if (other_path && ::stat(other_path->c_str(), &other_info) == 0 && other_info.st_dev == candidate_info.st_dev &&
           other_info.st_ino == candidate_info.st_ino) {
@@ -321,17 +313,19 @@ bool sweep_sessions(const fs::path& sessions_dir, const std::optional<fs::path>&
     if (*type != EntryType::Regular) return false;
     const std::string_view middle =
         std::string_view(name).substr(kSessionPrefix.size(), name.size() - kSessionPrefix.size() - kSessionSuffix.size());
-    auto text = read_nofollow(path);
-    auto recorded = text ? read_session_record(*text) : std::nullopt;
+    // -1: the file does not read as a session record.
+    std::int64_t recorded = -1;
+    if (auto text = read_nofollow(path))
+      if (auto record = read_session_record(*text)) recorded = *record;
     std::uint32_t pid = 0;
     if (const auto dash = middle.find('-'); dash != std::string_view::npos) {
       auto named = parse_pid(middle.substr(0, dash));
       if (!named) return false;
-      if (recorded && *recorded != *named) return false;
+      if (recorded >= 0 && recorded != *named) return false;
       pid = *named;
     } else {
-      if (!recorded) return false;
-      pid = *recorded;
+      if (recorded < 0) return false;
+      pid = static_cast<std::uint32_t>(recorded);
     }
     if (pid_alive(pid)) return false;
     if (::unlink(path.c_str()) != 0) {
@@ -365,7 +359,7 @@ std::expected<MusicSession, Error> register_session(const fs::path& project_dir)
 std::expected<void, Error> record_retained_music(const fs::path& project_path, std::string_view file_name) {
   auto music_dir = project::music_dir(project_path);
   if (!music_dir) return std::unexpected(invalid_input("not a recording project"));
-  auto music = child_in(*music_dir, file_name);
+  auto music = video::safe_child_path(*music_dir, file_name);
   if (!music) return std::unexpected(invalid_input("invalid music path"));
   auto type = entry_type(*music);
   if (!type) return std::unexpected(type.error());

@@ -17,6 +17,8 @@
 #include <QWidget>
 
 #include "app/editor/annotations/StyleChange.h"
+#include "app/video/preview_audio/PreviewAudio.h"
+#include "app/windows/video_editor/audio/PreviewAudioSetup.h"
 #include "app/windows/video_editor/Labels.h"
 #include "app/windows/video_editor/model/VideoEditorState.h"
 
@@ -316,6 +318,27 @@ class VideoEditorWindow : public QWidget {
   void record_retained_music(const std::vector<model::MusicTrack>& previous);
   void prepare_audio_rows(const std::filesystem::path& recording);
   void stop_scrub_audio();
+  // The opened movie turned out to carry sound (or not): its "Audio" track
+  // joins the project, and the preview decodes the movie again.
+  void on_recording_audio_known(bool has_audio);
+  // A finished preparation from the background; dropped unless it is the
+  // newest one.
+  void apply_preview_audio(PreviewAudioResult result);
+  // "Add Music": the audio file picker, then finish_add_music.
+  void add_music();
+  struct AddMusicPayload {
+    std::filesystem::path recording_path;
+    double playhead = 0;
+    std::optional<std::filesystem::path> chosen;
+  };
+  void finish_add_music(AddMusicPayload payload);
+  // Audio position = playhead minus the first-frame lead-in.
+  double audio_position() const;
+  preview_audio::PreviewAudio& preview_audio() { return preview_audio_; }
+  const preview_audio::PreviewAudio& preview_audio() const { return preview_audio_; }
+  std::uint64_t preview_audio_generation() const { return preview_audio_generation_; }
+  // Tests play through a fake output.
+  void set_audio_output_opener_for_tests(preview_audio::OutputOpener opener) { open_audio_output_ = std::move(opener); }
   // ---- end ve-audio ----
 
   // ---- ve-export-ui: export, upload, rename, reveal, delete, close ----
@@ -382,6 +405,10 @@ class VideoEditorWindow : public QWidget {
   // ---- end ve-view ----
 
   // ---- ve-audio: audio tracks, preview audio, music ----
+  preview_audio::PreviewAudio preview_audio_;
+  std::uint64_t preview_audio_generation_ = 0;
+  bool no_audio_device_reported_ = false;
+  preview_audio::OutputOpener open_audio_output_ = preview_audio::open_default_output;
   // ---- end ve-audio ----
 
   // ---- ve-export-ui: export, upload, rename, reveal, delete, close ----

@@ -1,0 +1,132 @@
+// The editor window's audio: music sessions and retention records, the
+// recording's own audio tracks, preview-audio preparation and installation,
+// and the "Add Music" command.
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <set>
+
+#include <fmt/format.h>
+
+#include "app/system/Dialog.h"
+#include "app/system/Notification.h"
+#include "app/video/music_retention/MusicRetention.h"
+#include "app/video/project/ProjectPaths.h"
+#include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/audio/AddMusic.h"
+#include "app/windows/video_editor/audio/AudioTrackList.h"
+
+namespace marvokel::video_editor {
+
+struct VideoEditorWindow::MusicSessionHold {
+  music_retention::MusicSession session;
+};
+
+std::expected<std::shared_ptr<VideoEditorWindow::MusicSessionHold>, std::string>
+VideoEditorWindow::open_music_session(const std::filesystem::path& bundle) {
+  auto session = music_retention::register_session(bundle);
+  if (!session) return std::unexpected(session.error().message);
+  // Opening collects right away, with this editor's own session.
+  music_retention::collect_unreferenced_music(bundle, session->session_path);
+  return std::make_shared<MusicSessionHold>(MusicSessionHold{std::move(*session)});
+}
+
+void VideoEditorWindow::record_retained_music(const std::vector<model::MusicTrack>& previous) {
+  if (!recording_path_) return;
+  std::set<std::string> current;
+  for (const auto& track : state_.music_tracks)
+    if (track.source == "music") current.insert(track.file_name);
+  std::set<std::string> handled;
+  for (const auto& track : previous) {
+    if (track.source != "music" || current.contains(track.file_name) || !handled.insert(track.file_name).second)
+      continue;
+    if (auto recorded = music_retention::record_retained_music(*recording_path_, track.file_name); !recorded)
+      fmt::print(stderr, "[video-editor] could not record retained music: {}\n", recorded.error().message);
+  }
+}
+
+void VideoEditorWindow::prepare_audio_rows(const std::filesystem::path& recording) {
+  // Part of the state from here on, saved with it.
+  add_recording_audio_tracks(state_, recording, false);
+}
+
+void VideoEditorWindow::on_recording_audio_known(bool has_audio) {
+  has_audio_ = has_audio ? 1 : 0;
+  if (!recording_path_ || !has_audio) return;
+  if (auto embedded = project::embedded_audio_source(*recording_path_))
+    preview_audio::invalidate_track(preview_audio_, *embedded);
+  if (add_recording_audio_tracks(state_, recording_path_, true)) {
+    bump_revision();
+    notify();
+  }
+  refresh_after_edit();
+}
+
+void VideoEditorWindow::stop_scrub_audio() { preview_audio_.stop_scrub(); }
+
+double VideoEditorWindow::audio_position() const { return playhead_ - first_frame_duration(state_); }
+
+void VideoEditorWindow::refresh_after_edit() {
+  if (!recording_path_) return;
+  const std::uint64_t generation = ++preview_audio_generation_;
+  preview_audio_.apply_volumes(state_);
+  if (preview_audio_.prepared && preview_audio_.key == preview_audio::key_for_state(state_)) return;
+
+  auto request = preview_audio_request(state_, *recording_path_, generation, preview_audio_.cache);
+  QPointer<VideoEditorWindow> window(this);
+  QThreadPool::globalInstance()->start([window, request = std::move(request)]() mutable {
+    auto result = std::make_shared<PreviewAudioResult>(prepare_preview_audio(std::move(request)));
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [window, result] {
+          if (window) window->apply_preview_audio(std::move(*result));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void VideoEditorWindow::apply_preview_audio(PreviewAudioResult result) {
+  if (result.generation != preview_audio_generation_) return;
+  const auto tick_needed = [this] { return playing_ && suspended_ && !preview_audio_.has_sinks(); };
+  const bool needed_before = tick_needed();
+  install_preview_audio(preview_audio_, std::move(result.preparation), state_, audio_position(), open_audio_output_,
+                        no_audio_device_reported_);
+  if (tick_needed() != needed_before) {
+    preview_audio_.resync(audio_position(), playing_);
+    schedule_play_tick();
+  }
+}
+
+void VideoEditorWindow::add_music() {
+  if (!recording_path_ || file_dialog_open_) return;
+  file_dialog_open_ = true;
+  AddMusicPayload payload{*recording_path_, playhead_, std::nullopt};
+  auto chosen = dialog::choose_file(this, QString::fromLatin1(kAddMusicTitle.data(), kAddMusicTitle.size()),
+                                    dialog::name_filter(kAddMusicFilterName, kAddMusicExtensions));
+  QPointer<VideoEditorWindow> window(this);
+  chosen.then(this, [window, payload](std::optional<std::filesystem::path> path) mutable {
+    if (!window) return;
+    payload.chosen = std::move(path);
+    window->finish_add_music(std::move(payload));
+  });
+}
+
+void VideoEditorWindow::finish_add_music(AddMusicPayload payload) {
+  file_dialog_open_ = false;
+  if (!payload.chosen) {
+    notify();
+    return;
+  }
+  auto imported = import_music_file(payload.recording_path, *payload.chosen, payload.playhead, state_.music_tracks);
+  if (!imported) {
+    notification::notify_video(kAddMusicFailedTitle, imported.error());
+    return;
+  }
+  preview_audio::invalidate_track(preview_audio_, imported->stored_path);
+  selection_ = ItemSelection{TrackKind::Music, imported->clip.id};
+  model::MusicTrack clip = std::move(imported->clip);
+  edit_state([&clip](model::VideoEditorState& state) { state.music_tracks.push_back(std::move(clip)); });
+}
+
+}  // namespace marvokel::video_editor
