@@ -39,7 +39,7 @@ namespace marvokel::composition {
 struct CompositorInput {
   model::VideoEditorState state;  // a complete copy, never written back
   std::optional<recorder::CursorData> cursor_data;
-  std::optional<keyboard_audio::KeyboardData> keyboard_data;
+  std::shared_ptr<const keyboard_audio::KeyboardData> keyboard_data;  // null when absent
   std::optional<subtitles::SubtitleData> subtitle_data;
   std::optional<QImage> background_image;   // decoded wallpaper.backgroundImage
   std::optional<QImage> first_frame_image;  // decoded firstFrame.imageData
