@@ -1,4 +1,4 @@
-#include "video/export/EncodeLoop.h"
+#include "app/video/export/EncodeLoop.h"
 
 #include <signal.h>
 #include <sys/stat.h>

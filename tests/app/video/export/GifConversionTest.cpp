@@ -1,4 +1,4 @@
-#include "video/export/GifConversion.h"
+#include "app/video/export/GifConversion.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +11,7 @@
 #include "ExportTestSupport.h"
 #include "common/files/FileIo.h"
 #include "support/TempTree.h"
-#include "video/export/EncodeLoop.h"
+#include "app/video/export/EncodeLoop.h"
 
 namespace marvokel::video_export {
 namespace {

@@ -1,4 +1,4 @@
-#include "video/export/GifDirect.h"
+#include "app/video/export/GifDirect.h"
 
 #include <gif_lib.h>
 
@@ -9,7 +9,7 @@
 #include "ExportTestSupport.h"
 #include "support/TempTree.h"
 #include "common/files/FileIo.h"
-#include "video/export/PaletteQuantiser.h"
+#include "app/video/export/PaletteQuantiser.h"
 
 namespace marvokel::video_export {
 namespace {

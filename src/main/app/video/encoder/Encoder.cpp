@@ -1,4 +1,4 @@
-#include "video/encoder/Encoder.h"
+#include "app/video/encoder/Encoder.h"
 
 #include <fcntl.h>
 #include <signal.h>

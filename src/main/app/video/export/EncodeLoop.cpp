@@ -1,4 +1,4 @@
-#include "video/export/EncodeLoop.h"
+#include "app/video/export/EncodeLoop.h"
 
 #include <signal.h>
 
@@ -9,7 +9,8 @@
 #include <fmt/format.h>
 
 #include "common/thread/ThreadName.h"
-#include "video/encoder/Encoder.h"
+#include "app/video/composition/Opaque.h"
+#include "app/video/encoder/Encoder.h"
 
 namespace marvokel::video_export {
 
@@ -25,16 +26,8 @@ void fill_opaque_bgra(const QImage& frame, PixelBuffer& out) {
                     : frame.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
   const std::size_t row = static_cast<std::size_t>(rgba.width()) * 4;
   out.resize(row * static_cast<std::size_t>(rgba.height()));
-  for (int y = 0; y < rgba.height(); ++y) {
-    const uchar* src = rgba.constScanLine(y);
-    std::uint8_t* dst = out.data() + row * static_cast<std::size_t>(y);
-    for (std::size_t x = 0; x < row; x += 4) {
-      dst[x] = src[x + 2];
-      dst[x + 1] = src[x + 1];
-      dst[x + 2] = src[x];
-      dst[x + 3] = 255;
-    }
-  }
+  for (int y = 0; y < rgba.height(); ++y)
+    opaque::rgba_to_bgra_opaque({rgba.constScanLine(y), row}, {out.data() + row * static_cast<std::size_t>(y), row});
 }
 
 std::vector<std::uint8_t> little_endian_bytes(const std::vector<std::int16_t>& samples) {

@@ -10,7 +10,7 @@
 
 #include <QImage>
 
-#include "video/export/ExportJob.h"
+#include "app/video/export/ExportJob.h"
 
 // Feeding one MP4 encode: the mixed audio once, then every output frame in
 // order, through the "video-encoder" thread.

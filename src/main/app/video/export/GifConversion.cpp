@@ -1,4 +1,4 @@
-#include "video/export/GifConversion.h"
+#include "app/video/export/GifConversion.h"
 
 #include <algorithm>
 #include <exception>

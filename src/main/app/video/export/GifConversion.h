@@ -8,8 +8,8 @@
 
 #include "common/process/ChildProcess.h"
 #include "common/thread/Channel.h"
-#include "video/export/ExportJob.h"
-#include "video/tools/FfmpegTool.h"
+#include "app/video/export/ExportJob.h"
+#include "app/video/tools/FfmpegTool.h"
 
 // The GIF export through FFmpeg: an intermediate MP4 at full size, then
 // FFmpeg's palette filters turn it into the GIF.

@@ -1,4 +1,4 @@
-#include "video/export/GifDirect.h"
+#include "app/video/export/GifDirect.h"
 
 #include <fcntl.h>
 
@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "video/export/ExportSizing.h"
-#include "video/export/GifWriter.h"
+#include "app/video/export/ExportSizing.h"
+#include "app/video/export/GifWriter.h"
 
 namespace marvokel::video_export {
 

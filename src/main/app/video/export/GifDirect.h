@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "video/export/EncodeLoop.h"
+#include "app/video/export/EncodeLoop.h"
 
 // The GIF export when FFmpeg is not there: every frame composed and written
 // by our own GIF89a writer.

@@ -1,4 +1,4 @@
-#include "video/export/PaletteQuantiser.h"
+#include "app/video/export/PaletteQuantiser.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "video/export/GifWriter.h"
-#include "video/export/PaletteQuantiser.h"
+#include "app/video/export/GifWriter.h"
+#include "app/video/export/PaletteQuantiser.h"
 
 namespace marvokel::video_export {
 
