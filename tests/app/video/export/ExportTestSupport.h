@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QColor>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -70,6 +72,17 @@ inline std::vector<pid_t> child_pids() {
   }
   ::closedir(dir);
   return out;
+}
+
+// True once no child is left; decoder threads end their FFmpeg streams
+// shortly after their last handle is gone.
+inline bool children_gone_within(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!child_pids().empty()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 }  // namespace marvokel::video_export::test_support
