@@ -191,8 +191,14 @@ TEST(EncodeLoop, FfmpegKilledMidwayIsAnError) {
   Fixture f;
   int count = 0;
   auto frames = [&](double) -> std::expected<QImage, std::string> {
-    if (++count == 5)
+    if (++count == 5) {
+      // FFmpeg starts on the encoder thread once the first frame reaches it.
+      const auto deadline = std::chrono::steady_clock::now() + 10s;
+      while (child_pids().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+      EXPECT_FALSE(child_pids().empty());
       for (pid_t pid : child_pids()) ::kill(pid, SIGKILL);
+    }
     return noise_frame(64, 48, static_cast<std::uint32_t>(count));
   };
   auto result = encode_frames(small_plan(60, true), f.tools, f.tree / "out.mp4", frames, {}, {});

@@ -7,6 +7,7 @@
 
 #include "ExportTestSupport.h"
 #include "common/files/FileIo.h"
+#include "support/MediaFixtures.h"
 #include "support/QtApp.h"
 #include "support/TempTree.h"
 #include "app/video/audio/AudioTrack.h"
@@ -25,11 +26,8 @@ struct Recording {
     test::qt_app();
     std::filesystem::create_directory(bundle);
     const auto movie = project::recording_path(bundle);
-    const auto made = test::command_output(
-        "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=10:duration=2 -f lavfi -i "
-        "sine=frequency=440:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest '" + movie.string() +
-        "' && echo made");
-    EXPECT_EQ(made.out, "made\n");
+    test::make_media(movie, "-f lavfi -i testsrc=size=160x120:rate=10:duration=2 -f lavfi -i "
+                            "sine=frequency=440:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest");
   }
   ExportRequest request(const std::string& format, const std::string& name) const {
     ExportRequest r;
