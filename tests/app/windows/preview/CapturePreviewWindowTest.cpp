@@ -358,10 +358,13 @@ TEST(CapturePreview, ARecordingCardShowsItsIconAndStaysSavingUntilItsSignal) {
   EXPECT_TRUE(window.card(id)->saving);
   sender.fire();
   ASSERT_TRUE(test::run_until([&] { return !window.card(id)->saving; }));
-  // The video export is not in this build: the copy ends at once, the card stays.
+  // The bundle holds no movie: the export runs in the background, fails, and the card stays.
   window.press_control(id, "preview-copy-video");
-  EXPECT_FALSE(window.card(id)->transfer_busy);
+  EXPECT_TRUE(window.card(id)->transfer_busy);
+  ASSERT_TRUE(test::run_until([&] { return !window.card(id)->transfer_busy; }));
+  EXPECT_FALSE(window.card(id)->export_cancel);
   EXPECT_EQ(window.card(id)->phase, CardPhase::Live);
+  EXPECT_FALSE(std::filesystem::exists(app.tree / "rec-exported.mp4"));
 }
 
 TEST(CapturePreview, TheCommandLinePreviewOpensACardWithoutSavingLabel) {

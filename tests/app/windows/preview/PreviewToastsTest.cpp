@@ -58,6 +58,25 @@ TEST(PreviewToasts, FailedActionsSayWhatWentWrongAndTheCardStays) {
   EXPECT_EQ(window->card(id)->phase, CardPhase::Live);
 }
 
+TEST(PreviewToasts, AVideoExportThatFailsSaysWhy) {
+  PreviewApp app;
+  Toasts toasts;
+  ASSERT_TRUE(toasts.server.registered()) << "needs the test desktop's session bus";
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  std::filesystem::create_directories(app.tree / "rec.marvokel");  // no movie inside
+  const auto id = next_card_id();
+  PreviewCard card = recording_card(id, app.tree / "rec.marvokel", Clock::now());
+  card.saving = false;
+  const Generation generation = card.generation;
+  CapturePreviewWindow::build_window(app.context, id, generation, std::move(card));
+  auto* window = CapturePreviewWindow::find_open();
+  ASSERT_NE(window, nullptr);
+  window->press_control(id, "preview-copy-video");
+  ASSERT_TRUE(toasts.wait_for(1));
+  EXPECT_EQ(toasts.at(0), Toast("Export failed", "the recording could not be decoded"));
+  EXPECT_FALSE(window->card(id)->transfer_busy);
+}
+
 TEST(PreviewToasts, APinOfAnUnreadableFileSaysWhichFile) {
   PreviewApp app;
   Toasts toasts;

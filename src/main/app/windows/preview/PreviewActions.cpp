@@ -18,6 +18,8 @@
 #include "app/system/Desktop.h"
 #include "app/system/Notification.h"
 #include "app/system/memory/IdleReclaim.h"
+#include "app/video/export/ExportJob.h"
+#include "app/windows/video_editor/model/StateFile.h"
 #include "app/windows/preview/BackgroundJob.h"
 #include "app/windows/preview/CapturePreviewWindow.h"
 
@@ -72,9 +74,49 @@ void CapturePreviewWindow::copy_video(std::uint64_t id) {
   c->export_cancel = std::make_shared<std::atomic<bool>>(false);
   c->export_progress = std::make_shared<std::atomic<std::uint64_t>>(0);
   request_frame();
-  // The video export is not part of this build: it fails at once, as an
-  // export that could not run.
-  finish_transfer(id, std::string("video export is not available in this build"), false, "Export failed");
+  struct Outcome {
+    std::expected<std::filesystem::path, std::string> written;
+    bool cancelled = false;
+  };
+  run_in_background(
+      [path = c->path, cancel = c->export_cancel, progress = c->export_progress] {
+        auto loaded = model::load_state(path);
+        video_export::ExportRequest request;
+        request.output_path = video_export::exported_file_path(path, loaded.state.export_settings.format);
+        request.state = std::move(loaded.state);
+        request.recording_path = path;
+        auto written = video_export::run_export(
+            std::move(request), loaded.had_camera_segments,
+            [progress](float p) {
+              progress->store(p > 0 ? static_cast<std::uint64_t>(static_cast<double>(p) * 1000) : 0);
+            },
+            [cancel] { return cancel->load(); });
+        return Outcome{std::move(written), cancel->load()};
+      },
+      [id](const Outcome& outcome) {
+        auto* window = find_open();
+        if (!window) return;
+        if (!outcome.written) {
+          window->finish_transfer(id, outcome.written.error(), outcome.cancelled, "Export failed");
+          return;
+        }
+        PreviewCard* done = window->find_card(id);
+        if (done) {
+          done->transfer_busy = false;
+          done->export_cancel.reset();
+          done->export_progress.reset();
+        }
+        if (!clipboard::write_file_urls(*outcome.written)) {
+          notification::notify("Copy failed", "could not put the recording on the clipboard");
+        } else if (done) {
+          done->done_since = Clock::now();
+          QTimer::singleShot(kDoneDismissDelay, window, [id] {
+            if (auto* open = find_open(); open && open->find_card(id)) open->dismiss_card(id, false);
+          });
+        }
+        window->request_frame();
+        if (window->find_card(id)) window->schedule_auto_dismiss(id);
+      });
 }
 
 void CapturePreviewWindow::cancel_export(std::uint64_t id) {

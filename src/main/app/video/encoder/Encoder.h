@@ -1,0 +1,98 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "common/process/ChildProcess.h"
+#include "common/thread/Channel.h"
+
+// The body of the "video-encoder" thread: raw BGRA frames and one block of
+// mixed PCM in, an H.264/AAC MP4 out through an FFmpeg child.
+namespace marvokel::encoder {
+
+struct EncoderSettings {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t frame_rate = 0;
+  std::uint32_t bitrate = 0;  // video, bits per second
+  bool has_audio = false;
+};
+
+using PixelBuffer = std::vector<std::uint8_t>;
+// Nothing on success, else the error text.
+using EncoderResult = std::expected<void, std::string>;
+
+// Times in units of 100 nanoseconds.
+struct FrameMessage {
+  PixelBuffer pixels;  // width x height x 4, BGRA, rows top to bottom
+  std::int64_t presentation_time = 0;
+  std::int64_t duration = 0;
+};
+
+struct AudioMessage {
+  std::vector<std::uint8_t> bytes;  // s16le, 48000 Hz, stereo interleaved
+  std::int64_t start_offset = 0;
+  std::int64_t duration = 0;
+};
+
+struct FinishMessage {
+  thread::Sender<EncoderResult> reply;  // one-shot
+};
+
+using EncoderMessage = std::variant<FrameMessage, AudioMessage, FinishMessage>;
+
+// Ready (nothing) or the start-up error.
+using EncoderStatus = std::optional<std::string>;
+
+// The running FFmpeg child, shared with the encode loop so that its teardown
+// can kill it. Whoever takes the child out kills and reaps it.
+struct ChildSlot {
+  std::mutex mutex;
+  std::optional<process::ChildProcess> child;  // guarded by mutex
+};
+
+// The frame rate's time limits and the chunking of the lead-in silence.
+inline constexpr std::chrono::seconds kFinishTimeout{120};
+inline constexpr std::chrono::milliseconds kFinishPollSlice{10};
+inline constexpr std::size_t kPaddingChunkBytes = 8192;
+
+struct EncoderInputs {
+  thread::Receiver<EncoderMessage> frames;
+  thread::Sender<PixelBuffer> buffer_return;
+  thread::Sender<EncoderStatus> status;
+  std::shared_ptr<std::atomic<bool>> stop;
+  std::shared_ptr<ChildSlot> child_slot;
+  std::filesystem::path output_path;
+  EncoderSettings settings;
+  // The FFmpeg program; not a regular file gives "FFmpeg was not found at {}".
+  std::filesystem::path ffmpeg;
+  // Where the staged audio goes (a private folder: /tmp is shared).
+  std::filesystem::path staging_dir;
+  std::chrono::steady_clock::duration finish_timeout = kFinishTimeout;
+};
+
+// Runs until `Finish` was answered, the frame channel closed or the stop flag
+// was seen. Every outcome leaves through the status or the reply channel.
+void run_encoder(EncoderInputs inputs);
+
+// The FFmpeg arguments (without the program) for one MP4 encode.
+std::vector<std::string> encode_arguments(const EncoderSettings& settings, const std::filesystem::path& staged_audio,
+                                          const std::filesystem::path& output);
+
+// The bytes of silence that put audio starting at `start_offset` (100 ns
+// units) in place: whole stereo 16-bit frames at 48 kHz.
+std::uint64_t lead_in_padding_bytes(std::int64_t start_offset);
+
+// "marvokel-export-audio-<pid>-<nanoseconds since the epoch>.pcm".
+std::string staged_audio_name(std::chrono::system_clock::time_point now);
+
+}  // namespace marvokel::encoder

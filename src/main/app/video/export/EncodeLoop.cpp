@@ -1,0 +1,159 @@
+#include "app/video/export/EncodeLoop.h"
+
+#include <signal.h>
+
+#include <cmath>
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "common/thread/ThreadName.h"
+#include "app/video/composition/Opaque.h"
+#include "app/video/encoder/Encoder.h"
+
+namespace marvokel::video_export {
+
+namespace {
+
+using encoder::EncoderMessage;
+using encoder::PixelBuffer;
+
+// Composed pictures are premultiplied RGBA; FFmpeg is fed opaque BGRA.
+void fill_opaque_bgra(const QImage& frame, PixelBuffer& out) {
+  QImage rgba = frame.format() == QImage::Format_RGBA8888_Premultiplied || frame.format() == QImage::Format_RGBA8888
+                    ? frame
+                    : frame.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+  const std::size_t row = static_cast<std::size_t>(rgba.width()) * 4;
+  out.resize(row * static_cast<std::size_t>(rgba.height()));
+  for (int y = 0; y < rgba.height(); ++y)
+    opaque::rgba_to_bgra_opaque({rgba.constScanLine(y), row}, {out.data() + row * static_cast<std::size_t>(y), row});
+}
+
+std::vector<std::uint8_t> little_endian_bytes(const std::vector<std::int16_t>& samples) {
+  std::vector<std::uint8_t> bytes(samples.size() * 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const auto v = static_cast<std::uint16_t>(samples[i]);
+    bytes[i * 2] = static_cast<std::uint8_t>(v & 0xff);
+    bytes[i * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+  return bytes;
+}
+
+// Stops the encoder thread and any FFmpeg child of it, on every return.
+class EncoderTeardown {
+ public:
+  EncoderTeardown(std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<encoder::ChildSlot> slot,
+                  std::optional<thread::Sender<EncoderMessage>>& frames, std::thread& thread)
+      : stop_(std::move(stop)), slot_(std::move(slot)), frames_(frames), thread_(thread) {}
+  ~EncoderTeardown() {
+    stop_->store(true);
+    {
+      std::lock_guard lock(slot_->mutex);
+      if (slot_->child) slot_->child->kill(SIGKILL);
+    }
+    frames_.reset();
+    if (thread_.joinable()) thread_.join();
+    std::optional<process::ChildProcess> child;
+    {
+      std::lock_guard lock(slot_->mutex);
+      child.swap(slot_->child);
+    }
+    // Dropping the child kills and reaps it, closing its pipes.
+  }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> stop_;
+  std::shared_ptr<encoder::ChildSlot> slot_;
+  std::optional<thread::Sender<EncoderMessage>>& frames_;
+  std::thread& thread_;
+};
+
+}  // namespace
+
+std::int64_t to_hundred_nanoseconds(double seconds) {
+  const double r = std::round(seconds * 10'000'000.0);
+  if (std::isnan(r)) return 0;
+  if (r >= 9223372036854775807.0) return INT64_MAX;
+  if (r <= -9223372036854775808.0) return INT64_MIN;
+  return static_cast<std::int64_t>(r);
+}
+
+std::expected<void, std::string> encode_frames(const EncodePlan& plan, const EncoderTools& tools,
+                                               const std::filesystem::path& output, const FrameSource& frames,
+                                               const ProgressCallback& progress, const CancelCheck& cancel) {
+  const bool has_audio = plan.mix.size() >= 2;
+  auto [frames_tx, frames_rx] = thread::make_channel<EncoderMessage>(kFrameChannelCapacity);
+  auto [buffers_tx, buffers_rx] = thread::make_channel<PixelBuffer>(kBufferReturnCapacity);
+  auto [status_tx, status_rx] = thread::make_channel<encoder::EncoderStatus>(1);
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  auto slot = std::make_shared<encoder::ChildSlot>();
+  std::optional<thread::Sender<EncoderMessage>> sender(std::move(frames_tx));
+
+  encoder::EncoderInputs inputs{std::move(frames_rx),
+                                std::move(buffers_tx),
+                                std::move(status_tx),
+                                stop,
+                                slot,
+                                output,
+                                {plan.width, plan.height, plan.frame_rate, plan.bitrate, has_audio},
+                                tools.ffmpeg,
+                                tools.staging_dir,
+                                tools.finish_timeout};
+  std::thread worker;
+  try {
+    worker = std::thread([inputs = std::move(inputs)]() mutable {
+      thread::set_current_name("video-encoder");
+      encoder::run_encoder(std::move(inputs));
+    });
+  } catch (const std::system_error& e) {
+    return std::unexpected(fmt::format("could not start the encoder: {}", e.what()));
+  }
+  EncoderTeardown teardown(stop, slot, sender, worker);
+
+  auto status = status_rx.recv_until(std::chrono::steady_clock::now() + tools.start_timeout);
+  if (!status) return std::unexpected(std::string("the encoder did not start"));
+  if (*status) return std::unexpected(**status);
+
+  if (has_audio) {
+    auto bytes = little_endian_bytes(plan.mix);
+    const std::int64_t duration =
+        static_cast<std::int64_t>(static_cast<unsigned __int128>(bytes.size() / 4) * 10'000'000 / 48000);
+    const std::int64_t start = to_hundred_nanoseconds(std::max(plan.lead_in, 0.0));
+    if (!sender->send(encoder::AudioMessage{std::move(bytes), start, duration}))
+      return std::unexpected(std::string("the encoder stopped"));
+  }
+
+  const std::uint32_t rate = std::max<std::uint32_t>(plan.frame_rate, 1);
+  const std::int64_t frame_duration = 10'000'000 / rate;
+  const std::size_t expected_bytes = std::size_t{plan.width} * plan.height * 4;
+  for (std::uint64_t i = 0; i < plan.frame_count; ++i) {
+    if (cancel && cancel()) return std::unexpected(std::string("the export was cancelled"));
+    auto frame = frames(static_cast<double>(i) / plan.frame_rate);
+    if (!frame) return std::unexpected(frame.error());
+    auto reused = buffers_rx.try_recv();
+    PixelBuffer buffer = reused ? std::move(*reused) : PixelBuffer();
+    fill_opaque_bgra(*frame, buffer);
+    if (buffer.size() != expected_bytes)
+      return std::unexpected(fmt::format("frame is {} bytes, expected {}", buffer.size(), expected_bytes));
+    const auto pts = static_cast<std::int64_t>(i) * frame_duration;
+    if (!sender->send(encoder::FrameMessage{std::move(buffer), pts, frame_duration}))
+      return std::unexpected(std::string("the encoder stopped"));
+    if (progress) progress(static_cast<float>(static_cast<double>(i + 1) / static_cast<double>(plan.frame_count)));
+  }
+
+  auto [reply_tx, reply_rx] = thread::make_channel<encoder::EncoderResult>(1);
+  if (!sender->send(encoder::FinishMessage{std::move(reply_tx)}))
+    return std::unexpected(std::string("the encoder stopped"));
+  const auto deadline = std::chrono::steady_clock::now() + tools.finish_timeout;
+  for (;;) {
+    if (cancel && cancel()) return std::unexpected(std::string("the export was cancelled"));
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return std::unexpected(std::string("the encoder did not finish"));
+    auto reply = reply_rx.recv_until(std::min(deadline, now + kCancelSlice));
+    if (reply) return *reply;
+    if (reply.error() == thread::ChannelError::closed) return std::unexpected(std::string("the encoder stopped"));
+  }
+}
+
+}  // namespace marvokel::video_export

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "app/video/export/ExportJob.h"
+
+// Feeding one MP4 encode: the mixed audio once, then every output frame in
+// order, through the "video-encoder" thread.
+namespace marvokel::video_export {
+
+inline constexpr std::chrono::seconds kEncoderStartTimeout{30};
+inline constexpr std::chrono::seconds kEncoderFinishTimeout{120};
+inline constexpr std::chrono::milliseconds kCancelSlice{25};
+inline constexpr std::size_t kFrameChannelCapacity = 3;
+inline constexpr std::size_t kBufferReturnCapacity = 4;
+
+struct EncodePlan {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t frame_rate = 0;
+  std::uint64_t frame_count = 0;
+  double lead_in = 0;  // seconds of silence before the audio
+  std::uint32_t bitrate = 0;
+  std::vector<std::int16_t> mix;  // 48 kHz stereo; fewer than 2 samples: no audio
+};
+
+// Where the encode runs: the FFmpeg program and the private folder for the
+// staged audio.
+struct EncoderTools {
+  std::filesystem::path ffmpeg;
+  std::filesystem::path staging_dir;
+  std::chrono::steady_clock::duration start_timeout = kEncoderStartTimeout;
+  std::chrono::steady_clock::duration finish_timeout = kEncoderFinishTimeout;
+};
+
+// A composed frame at an output time in seconds (premultiplied RGBA).
+using FrameSource = std::function<std::expected<QImage, std::string>(double output_time)>;
+
+// Encodes frame_count frames (frame i at i / frame_rate) and the mix into
+// `output`. Nothing is deleted on failure: that is the caller's.
+std::expected<void, std::string> encode_frames(const EncodePlan& plan, const EncoderTools& tools,
+                                               const std::filesystem::path& output, const FrameSource& frames,
+                                               const ProgressCallback& progress, const CancelCheck& cancel);
+
+// Rounds seconds to 100 ns units, half away from zero; NaN gives 0.
+std::int64_t to_hundred_nanoseconds(double seconds);
+
+}  // namespace marvokel::video_export

@@ -1,0 +1,117 @@
+#include "app/video/export/GifConversion.h"
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "common/text/Utf8.h"
+#include "common/thread/ThreadName.h"
+
+namespace marvokel::video_export {
+
+namespace {
+
+constexpr const char* kGifFilter =
+    "[0:v]fps={},scale={}:-1:flags=lanczos,split[s0][s1];[s0]palettegen=max_colors=256:stats_mode=diff[p];"
+    "[s1][p]paletteuse=dither=bayer:bayer_scale=5:diff_mode=rectangle[out]";
+
+void remove_quietly(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+// What the "gif-conversion" thread hands back.
+struct ConversionOutcome {
+  bool crashed = false;
+  std::expected<ConversionOutput, video::ToolError> result = std::unexpected(video::ToolError{});
+};
+
+}  // namespace
+
+std::expected<ConversionOutput, video::ToolError> run_ffmpeg_conversion(const video::SupervisedCommand& command,
+                                                                        thread::Sender<double> progress,
+                                                                        const CancelCheck& cancel,
+                                                                        std::chrono::nanoseconds limit) {
+  auto shared = std::make_shared<thread::Sender<double>>(std::move(progress));
+  video::StdoutReader<std::monostate> reader =
+      [shared](os::UniqueFd fd) -> std::expected<std::monostate, video::ToolError> {
+    auto read = parse_progress_line(fd.get(), [&](double seconds) { return shared->send(seconds); });
+    shared->reset();  // lets the job's progress loop end
+    if (!read) return std::unexpected(video::ToolError{video::ToolErrorKind::os_error, read.error()});
+    return std::monostate{};
+  };
+  auto run = video::run_supervised<std::monostate>(command, std::move(reader), limit, cancel);
+  shared->reset();  // also when the reader never ran
+  if (!run) return std::unexpected(std::move(run.error()));
+  return ConversionOutput{std::move(run->stderr_bytes), run->status};
+}
+
+std::filesystem::path intermediate_path(const std::filesystem::path& output) {
+  std::filesystem::path path = output;
+  return path.replace_extension("gif-temp.mp4");
+}
+
+std::vector<std::string> gif_conversion_arguments(const std::filesystem::path& intermediate,
+                                                  const std::filesystem::path& output, std::uint32_t frame_rate,
+                                                  std::uint32_t gif_width) {
+  return {"-hide_banner", "-loglevel", "error", "-nostats", "-progress", "pipe:1", "-y", "-i", intermediate.string(),
+          "-filter_complex", fmt::format(fmt::runtime(kGifFilter), frame_rate, gif_width), "-map", "[out]", "-loop",
+          "0", output.string()};
+}
+
+std::expected<void, std::string> export_gif_with_ffmpeg(const GifConversionPlan& plan, const Mp4Encode& encode,
+                                                        const std::filesystem::path& output,
+                                                        const ProgressCallback& progress, const CancelCheck& cancel) {
+  const auto intermediate = intermediate_path(output);
+  auto fail = [&](std::string error) -> std::expected<void, std::string> {
+    remove_quietly(intermediate);
+    remove_quietly(output);
+    return std::unexpected(std::move(error));
+  };
+  auto report = [&](float p) {
+    if (progress) progress(p);
+  };
+
+  auto encoded = encode(intermediate, [&](float p) { report(std::clamp(p, 0.0f, 1.0f) * 0.7f); });
+  if (!encoded) return fail(encoded.error());
+  if (cancel && cancel()) return fail("the export was cancelled");
+
+  video::SupervisedCommand command{plan.ffmpeg,
+                                   gif_conversion_arguments(intermediate, output, plan.frame_rate, plan.gif_width),
+                                   video::StdinMode::null_device};
+  auto [progress_tx, progress_rx] = thread::make_channel<double>(0);
+  ConversionOutcome outcome;
+  std::thread worker;
+  try {
+    worker = std::thread([&, tx = std::move(progress_tx)]() mutable {
+      thread::set_current_name("gif-conversion");
+      try {
+        outcome.result = run_ffmpeg_conversion(command, std::move(tx), cancel, plan.time_limit);
+      } catch (...) {
+        outcome.crashed = true;
+      }
+    });
+  } catch (const std::system_error& e) {
+    return fail(fmt::format("could not run FFmpeg: {}", e.what()));
+  }
+  while (auto seconds = progress_rx.recv()) {
+    const double fraction = plan.duration > 0 ? *seconds / plan.duration : 0.0;
+    report(static_cast<float>(0.7 + 0.3 * std::clamp(fraction, 0.0, 1.0)));
+  }
+  worker.join();
+
+  if (outcome.crashed) return fail("the GIF conversion failed");
+  if (!outcome.result) return fail(fmt::format("could not run FFmpeg: {}", outcome.result.error().message));
+  if (!outcome.result->status.success()) {
+    const std::string text(text::trim_unicode_whitespace(text::sanitize_utf8(outcome.result->stderr_bytes)));
+    return fail(text.empty() ? std::string("the GIF could not be written") : text);
+  }
+  remove_quietly(intermediate);
+  report(1.0f);
+  return {};
+}
+
+}  // namespace marvokel::video_export

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "common/process/ChildProcess.h"
+#include "common/thread/Channel.h"
+#include "app/video/export/ExportJob.h"
+#include "app/video/tools/FfmpegTool.h"
+
+// The GIF export through FFmpeg: an intermediate MP4 at full size, then
+// FFmpeg's palette filters turn it into the GIF.
+namespace marvokel::video_export {
+
+struct ConversionOutput {
+  std::string stderr_bytes;
+  process::ExitStatus status;
+};
+
+// One supervised FFmpeg run (limit kGifConversionTimeLimit) whose standard
+// output is read as "-progress" lines sent on `progress`, in seconds.
+std::expected<ConversionOutput, video::ToolError> run_ffmpeg_conversion(const video::SupervisedCommand& command,
+                                                                        thread::Sender<double> progress,
+                                                                        const CancelCheck& cancel,
+                                                                        std::chrono::nanoseconds limit =
+                                                                            video::kGifConversionTimeLimit);
+
+// "clip.gif" -> "clip.gif-temp.mp4"; "/tmp/clip" -> "/tmp/clip.gif-temp.mp4".
+std::filesystem::path intermediate_path(const std::filesystem::path& output);
+
+// The conversion's FFmpeg arguments for frame rate F and GIF width G.
+std::vector<std::string> gif_conversion_arguments(const std::filesystem::path& intermediate,
+                                                  const std::filesystem::path& output, std::uint32_t frame_rate,
+                                                  std::uint32_t gif_width);
+
+// Writes the intermediate MP4 (reporting its own 0..1 progress).
+using Mp4Encode = std::function<std::expected<void, std::string>(const std::filesystem::path& intermediate,
+                                                                 const ProgressCallback& progress)>;
+
+struct GifConversionPlan {
+  std::filesystem::path ffmpeg;
+  std::uint32_t frame_rate = 0;
+  std::uint32_t gif_width = 0;
+  double duration = 0;  // seconds of output, for the conversion's progress
+  std::chrono::nanoseconds time_limit = video::kGifConversionTimeLimit;
+};
+
+// Progress: 0.7 x the MP4's, then 0.7 + 0.3 x the conversion's, then 1.0.
+// The intermediate never survives; the output only on success.
+std::expected<void, std::string> export_gif_with_ffmpeg(const GifConversionPlan& plan, const Mp4Encode& encode,
+                                                        const std::filesystem::path& output,
+                                                        const ProgressCallback& progress, const CancelCheck& cancel);
+
+}  // namespace marvokel::video_export

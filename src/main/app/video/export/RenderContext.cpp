@@ -1,0 +1,117 @@
+#include "app/video/export/RenderContext.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/files/PrivateTemp.h"
+#include "app/video/audio/AudioSources.h"
+#include "app/video/audio/Mix.h"
+#include "app/video/audio/TimeStretch.h"
+#include "app/video/audio/TrackTiming.h"
+#include "app/video/export/EncodeLoop.h"
+#include "app/video/export/ExportSizing.h"
+#include "app/video/keyboard_audio/ClickTrack.h"
+#include "app/video/keyboard_audio/KeyboardData.h"
+#include "app/video/tools/FfmpegTool.h"
+#include "app/windows/video_editor/audio/AudioTrackList.h"
+
+namespace marvokel::video_export {
+
+namespace {
+
+// The decoder's frame at `source_time` into `cache`; emptied when none comes.
+void fetch_frame(const decoder::VideoDecoder& decoder, double source_time, std::optional<QImage>& cache) {
+  auto frame = decoder::open_stream_at(decoder.requests, std::nullopt, source_time);
+  cache = frame ? composition::picture_of(*frame) : std::nullopt;
+}
+
+// One placed track: the lead's silence, then its (trimmed, stretched) samples.
+std::optional<audio::PcmBuffer> placed_track(const audio::AudioTrack& track) {
+  auto decoded = audio::decode_pcm(track.path);
+  if (!decoded) return std::nullopt;
+  const auto range = audio::clip_source_range(track, decoded->size());
+  std::span<const std::int16_t> cut(decoded->data() + range.start, range.end - range.start);
+  audio::PcmBuffer stretched;
+  if (std::abs(track.speed - 1) > 0x1p-52) {
+    stretched = audio::time_stretch(cut, track.speed);
+    cut = stretched;
+  }
+  const auto placement = audio::place_on_timeline(cut.size(), track.start_time, track.end_time);
+  audio::PcmBuffer out(placement.lead, 0);
+  const std::size_t count = std::min(placement.count, cut.size());
+  out.insert(out.end(), cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(count));
+  return out;
+}
+
+// Every audible track and the keyboard clicks, mixed over the audio duration.
+audio::PcmBuffer export_mix(const model::VideoEditorState& state, const std::filesystem::path& recording_path,
+                            double source_duration, double audio_duration) {
+  std::vector<audio::PcmBuffer> buffers;
+  std::vector<double> gains;
+  const auto sources = audio::find_audio_sources(recording_path);
+  for (const auto& track : video_editor::build_audio_tracks(state, sources, source_duration)) {
+    const double gain = audio::track_volume(track.kind, state);
+    if (!(gain > 0)) continue;
+    auto placed = placed_track(track);
+    if (!placed) continue;  // a track that does not decode is left out
+    buffers.push_back(std::move(*placed));
+    gains.push_back(gain);
+  }
+  const double click_gain = audio::track_volume(audio::AudioTrackKind::keyboard(), state);
+  if (click_gain > 0) {
+    if (auto keys = keyboard_audio::load_keyboard_data(recording_path)) {
+      if (auto clicks = keyboard_audio::render_clicks(keys->events, state.segments,
+                                                      state.audio_style.keyboard_sound_type, audio_duration)) {
+        buffers.push_back(std::move(*clicks));
+        gains.push_back(click_gain);
+      }
+    }
+  }
+  if (buffers.empty()) return {};
+  std::vector<audio::MixInput> inputs;
+  for (std::size_t i = 0; i < buffers.size(); ++i) inputs.push_back({buffers[i], gains[i]});
+  return audio::mix_tracks(inputs, audio_duration);
+}
+
+}  // namespace
+
+std::expected<QImage, std::string> render_export_frame(ExportRenderContext& context, double lead_in, double t) {
+  const double u = std::max(t - lead_in, 0.0);
+  double source = u;
+  if (auto mapped = output_to_source_time(context.time_map, u)) source = *mapped;
+  else if (!context.time_map.empty()) source = context.time_map.back().source_end;
+  fetch_frame(context.screen_decoder, source, context.screen_frame);
+  if (context.camera_decoder) fetch_frame(*context.camera_decoder, source, context.camera_frame);
+  else context.camera_frame.reset();
+  auto frame = context.compositor.compose_frame({context.screen_frame, context.camera_frame}, context.width,
+                                                context.height, t);
+  if (!frame) return std::unexpected(std::string("the frame could not be composed"));
+  return std::move(*frame);
+}
+
+std::expected<void, std::string> encode_video(const model::VideoEditorState& state,
+                                              const std::filesystem::path& recording_path,
+                                              const std::filesystem::path& output, ExportRenderContext& context,
+                                              const ProgressCallback& progress, const CancelCheck& cancel) {
+  EncodePlan plan;
+  plan.width = context.width;
+  plan.height = context.height;
+  plan.frame_rate = context.frame_rate;
+  plan.frame_count = context.frame_count;
+  plan.lead_in = context.compositor.lead_in_duration();
+  const double audio_duration = std::max(context.duration - plan.lead_in, 0.0);
+  plan.mix = export_mix(state, recording_path, context.source_duration, audio_duration);
+  plan.bitrate = video_bitrate(state.export_settings.quality_preset, plan.width, plan.height, plan.frame_rate,
+                               context.camera_decoder.has_value());
+
+  EncoderTools tools;
+  tools.ffmpeg = video::ffmpeg_path();
+  if (auto staging = files::private_temp_dir()) tools.staging_dir = *staging;
+  else if (plan.mix.size() >= 2) return std::unexpected("audio staging failed: " + staging.error());
+
+  const double lead_in = plan.lead_in;
+  return encode_frames(plan, tools, output,
+                       [&](double t) { return render_export_frame(context, lead_in, t); }, progress, cancel);
+}
+
+}  // namespace marvokel::video_export

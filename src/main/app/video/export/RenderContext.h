@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "app/video/composition/VideoCompositor.h"
+#include "app/video/decoder/VideoDecoder.h"
+#include "app/video/export/ExportJob.h"
+#include "app/video/timemap/TimeMap.h"
+
+namespace marvokel::video_export {
+
+// What the encode loop and the frame renderer read; built once per export.
+struct ExportRenderContext {
+  std::optional<QImage> screen_frame;  // the last decoded screen frame
+  std::optional<QImage> camera_frame;
+  composition::VideoCompositor compositor;
+  decoder::VideoDecoder screen_decoder;
+  TimeMap time_map;
+  std::optional<decoder::VideoDecoder> camera_decoder;
+  double render_scale = 1;  // output height / canvas height
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint64_t frame_count = 0;
+  double duration = 0;  // output seconds, lead-in included
+  double source_duration = 0;
+  std::uint32_t frame_rate = 1;
+};
+
+// The composed frame at output time t, lead-in L: the decoders are asked at
+// the source time of timeline time max(t - L, 0).
+std::expected<QImage, std::string> render_export_frame(ExportRenderContext& context, double lead_in, double t);
+
+// The MP4 at `output`: the whole audio mix first, the bitrate from the
+// quality preset, then every frame. Nothing is deleted here.
+std::expected<void, std::string> encode_video(const model::VideoEditorState& state,
+                                              const std::filesystem::path& recording_path,
+                                              const std::filesystem::path& output, ExportRenderContext& context,
+                                              const ProgressCallback& progress, const CancelCheck& cancel);
+
+}  // namespace marvokel::video_export

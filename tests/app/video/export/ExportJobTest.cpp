@@ -1,0 +1,102 @@
+#include "app/video/export/ExportJob.h"
+
+#include <atomic>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ExportTestSupport.h"
+#include "common/files/FileIo.h"
+#include "support/MediaFixtures.h"
+#include "support/QtApp.h"
+#include "support/TempTree.h"
+#include "app/video/audio/AudioTrack.h"
+#include "app/video/project/ProjectPaths.h"
+
+namespace marvokel::video_export {
+namespace {
+
+using namespace test_support;
+
+// A 2 s bundle recording (160 x 120 test pattern with a tone in the movie).
+struct Recording {
+  test::TempTree tree;
+  std::filesystem::path bundle = tree / "Demo.marvokel";
+  Recording() {
+    test::qt_app();
+    std::filesystem::create_directory(bundle);
+    const auto movie = project::recording_path(bundle);
+    test::make_media(movie, "-f lavfi -i testsrc=size=160x120:rate=10:duration=2 -f lavfi -i "
+                            "sine=frequency=440:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest");
+  }
+  ExportRequest request(const std::string& format, const std::string& name) const {
+    ExportRequest r;
+    r.state.export_settings.format = format;
+    r.state.export_settings.resolution = "original";
+    r.state.export_settings.frame_rate = "10";
+    r.state.export_settings.quality_preset = "web-low";
+    r.recording_path = bundle;
+    r.output_path = tree / name;
+    return r;
+  }
+};
+
+TEST(ExportJob, Mp4OfARecordingWithItsAudio) {
+  Recording rec;
+  std::vector<float> progress;
+  auto result = run_export(rec.request("mp4", "out.mp4"), true, [&](float p) { progress.push_back(p); }, {});
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(*result, rec.tree / "out.mp4");
+  const auto video = probe(*result, "-count_frames -select_streams v -show_entries stream=codec_name,nb_read_frames");
+  // 2 s at 10 fps; the movie's measured length may run a few milliseconds over (one more frame).
+  EXPECT_THAT(video, ::testing::AnyOf("h264,20\n", "h264,21\n"));
+  // The movie's own audio goes in when it decodes; audio that fails is left out, never a failure.
+  const bool audio_decodes = audio::decode_pcm(project::recording_path(rec.bundle)).has_value();
+  EXPECT_EQ(probe(*result, "-select_streams a -show_entries stream=codec_name"), audio_decodes ? "aac\n" : "");
+  const auto size = probe(*result, "-select_streams v -show_entries stream=width,height");
+  EXPECT_NE(size, "");
+  ASSERT_FALSE(progress.empty());
+  EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+  EXPECT_TRUE(children_gone_within(std::chrono::seconds(10)));
+}
+
+TEST(ExportJob, GifThroughFfmpegAtTheChosenWidth) {
+  Recording rec;
+  auto request = rec.request("gif", "out.gif");
+  request.state.export_settings.resolution = "480p";  // GIF width 854, scaled by FFmpeg
+  std::vector<float> progress;
+  auto result = run_export(std::move(request), true, [&](float p) { progress.push_back(p); }, {});
+  ASSERT_TRUE(result) << result.error();
+  auto bytes = files::read_file(*result);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->substr(0, 6), "GIF89a");
+  EXPECT_EQ(probe(*result, "-show_entries stream=width").substr(0, 4), "854\n");
+  EXPECT_FALSE(std::filesystem::exists(rec.tree / "out.gif-temp.mp4"));
+  EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+}
+
+TEST(ExportJob, CancelLeavesNoOutputAndNoChild) {
+  Recording rec;
+  std::atomic<int> checks = 0;
+  auto result = run_export(rec.request("mp4", "out.mp4"), true, {}, [&] { return ++checks > 5; });
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "the export was cancelled");
+  EXPECT_FALSE(std::filesystem::exists(rec.tree / "out.mp4"));
+  EXPECT_TRUE(children_gone_within(std::chrono::seconds(10)));
+}
+
+TEST(ExportJob, FailuresAreErrors) {
+  Recording rec;
+  auto request = rec.request("mp4", "out.mp4");
+  request.recording_path = rec.tree / "Missing.marvokel";
+  EXPECT_EQ(run_export(request, true, {}, {}).error(), "the recording could not be decoded");
+
+  auto bad_output = rec.request("mp4", "no-folder/out.mp4");
+  auto result = run_export(bad_output, true, {}, {});
+  ASSERT_FALSE(result);
+  EXPECT_FALSE(result.error().empty());
+  EXPECT_TRUE(children_gone_within(std::chrono::seconds(10)));
+}
+
+}  // namespace
+}  // namespace marvokel::video_export

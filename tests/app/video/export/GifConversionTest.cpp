@@ -1,0 +1,142 @@
+#include "app/video/export/GifConversion.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ExportTestSupport.h"
+#include "common/files/FileIo.h"
+#include "support/TempTree.h"
+#include "app/video/export/EncodeLoop.h"
+
+namespace marvokel::video_export {
+namespace {
+
+using namespace test_support;
+
+struct Fixture {
+  test::TempTree tree;
+  EncoderTools tools;
+  Fixture() {
+    std::filesystem::create_directory(tree / "staging");
+    tools.ffmpeg = "/usr/bin/ffmpeg";
+    tools.staging_dir = tree / "staging";
+  }
+  std::filesystem::path script(const std::string& name, const std::string& body) {
+    const auto path = tree / name;
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    ::chmod(path.c_str(), 0755);
+    return path;
+  }
+  // The full-size MP4 of `frames` synthetic 64 x 48 frames at 15 fps.
+  Mp4Encode encode(std::uint64_t frames) {
+    return [this, frames](const std::filesystem::path& intermediate, const ProgressCallback& progress) {
+      EncodePlan plan{64, 48, 15, frames, 0, 600000, {}};
+      return encode_frames(plan, tools, intermediate, [](double t) -> std::expected<QImage, std::string> {
+        return solid_frame(64, 48, static_cast<int>(t * 15));
+      }, progress, {});
+    };
+  }
+};
+
+TEST(GifConversion, IntermediateBesideTheOutput) {
+  EXPECT_EQ(intermediate_path("/v/clip.gif"), std::filesystem::path("/v/clip.gif-temp.mp4"));
+  EXPECT_EQ(intermediate_path("/tmp/clip"), std::filesystem::path("/tmp/clip.gif-temp.mp4"));
+}
+
+TEST(GifConversion, ArgumentsCarryTheFilterTemplate) {
+  const auto args = gif_conversion_arguments("/t/a.gif-temp.mp4", "/t/a.gif", 30, 1280);
+  const std::vector<std::string> expected = {
+      "-hide_banner", "-loglevel", "error", "-nostats", "-progress", "pipe:1", "-y", "-i", "/t/a.gif-temp.mp4",
+      "-filter_complex",
+      "[0:v]fps=30,scale=1280:-1:flags=lanczos,split[s0][s1];[s0]palettegen=max_colors=256:stats_mode=diff[p];"
+      "[s1][p]paletteuse=dither=bayer:bayer_scale=5:diff_mode=rectangle[out]",
+      "-map", "[out]", "-loop", "0", "/t/a.gif"};
+  EXPECT_EQ(args, expected);
+}
+
+TEST(GifConversion, RealFfmpegMakesALoopingGifOfTheChosenWidth) {
+  Fixture f;
+  const auto out = f.tree / "clip.gif";
+  std::vector<float> progress;
+  GifConversionPlan plan{"/usr/bin/ffmpeg", 15, 32, 2.0};
+  auto result = export_gif_with_ffmpeg(plan, f.encode(30), out, [&](float p) { progress.push_back(p); }, {});
+  ASSERT_TRUE(result) << result.error();
+  auto bytes = files::read_file(out);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->substr(0, 6), "GIF89a");
+  EXPECT_NE(bytes->find("NETSCAPE2.0"), std::string::npos);  // loops
+  EXPECT_EQ(probe(out, "-show_entries stream=width,height"), "32,24\n");
+  EXPECT_FALSE(std::filesystem::exists(intermediate_path(out)));
+  ASSERT_FALSE(progress.empty());
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+  EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](float p) { return p > 0.69f && p <= 0.7f; }));
+}
+
+TEST(GifConversion, CancelWhileConvertingLeavesNeitherFile) {
+  Fixture f;
+  const auto out = f.tree / "clip.gif";
+  const auto started = f.tree / "started";
+  const auto fake = f.script("convert", "touch '" + out.string() + "' '" + started.string() + "'; exec sleep 600");
+  GifConversionPlan plan{fake, 15, 32, 1.0};
+  auto result = export_gif_with_ffmpeg(plan, f.encode(5), out, {}, [&] { return std::filesystem::exists(started); });
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "could not run FFmpeg: the export was cancelled");
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_FALSE(std::filesystem::exists(intermediate_path(out)));
+  EXPECT_TRUE(child_pids().empty());
+}
+
+TEST(GifConversion, FailuresRemoveBothFiles) {
+  Fixture f;
+  const auto out = f.tree / "clip.gif";
+  const std::string touch = "touch '" + out.string() + "'; ";
+  struct Case {
+    std::string name;
+    std::string script;
+    Mp4Encode encode;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"stderr", touch + "printf '  palette trouble \\n' >&2; exit 1", f.encode(3), "palette trouble"},
+      {"silent", touch + "exit 1", f.encode(3), "the GIF could not be written"},
+      {"encode",  "exit 0",
+       [](const std::filesystem::path& intermediate, const ProgressCallback&) -> std::expected<void, std::string> {
+         std::ofstream(intermediate) << "partial";
+         return std::unexpected(std::string("the encoder stopped"));
+       },
+       "the encoder stopped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GifConversionPlan plan{f.script("convert-" + c.name, c.script), 15, 32, 1.0};
+    auto result = export_gif_with_ffmpeg(plan, c.encode, out, {}, {});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), c.error);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(std::filesystem::exists(intermediate_path(out)));
+  }
+}
+
+TEST(GifConversion, ProgressFollowsTheWrittenSeconds) {
+  Fixture f;
+  const auto out = f.tree / "clip.gif";
+  // Reports half, then all, of a 2 s output.
+  const auto fake = f.script("convert", "printf 'out_time_us=1000000\\nprogress=continue\\nout_time_ms=2000000\\n'; touch '" +
+                                            out.string() + "'");
+  std::vector<float> progress;
+  GifConversionPlan plan{fake, 15, 32, 2.0};
+  ASSERT_TRUE(export_gif_with_ffmpeg(plan, f.encode(3), out, [&](float p) { progress.push_back(p); }, {}));
+  ASSERT_GE(progress.size(), 3u);
+  EXPECT_FLOAT_EQ(progress[progress.size() - 3], 0.85f);
+  EXPECT_FLOAT_EQ(progress[progress.size() - 2], 1.0f);
+  EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+}
+
+}  // namespace
+}  // namespace marvokel::video_export
