@@ -377,6 +377,7 @@ TEST(TimelineCuts, SpeedStepOfTheSelectedClip) {
   w.step_selected_clip_speed(+1);
   EXPECT_TRUE(w.undo_stack().empty());  // nothing selected
   w.select_item({TrackKind::Clips, "b"});
+  EXPECT_EQ(w.selected_segment_index(), 1u);
   w.step_selected_clip_speed(+1);
   EXPECT_EQ(w.state().segments[1].speed, 1.25);
   EXPECT_DOUBLE_EQ(w.edited_duration(), 4 + 6 / 1.25);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include <QPointer>
 #include <QTimer>
 
 #include "app/windows/video_editor/VideoEditorWindow.h"

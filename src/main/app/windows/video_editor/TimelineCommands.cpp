@@ -59,6 +59,14 @@ void VideoEditorWindow::move_clip(int from, int to) {
   });
 }
 
+std::optional<std::size_t> VideoEditorWindow::selected_segment_index() const {
+  if (!selection_) return std::nullopt;
+  const auto& clips = state_.segments;
+  const auto it = std::find_if(clips.begin(), clips.end(), [&](const auto& c) { return c.id == selection_->id; });
+  if (it == clips.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - clips.begin());
+}
+
 void VideoEditorWindow::select_item(const ItemSelection& item) {
   if (selection_ && *selection_ == item) selection_.reset();
   else selection_ = item;

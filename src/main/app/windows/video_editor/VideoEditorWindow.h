@@ -262,6 +262,8 @@ class VideoEditorWindow : public QWidget {
   SidebarTab active_sidebar_tab() const { return SidebarTab::parse(state_.ui.sidebar_tab); }
   const std::optional<ItemSelection>& selection() const { return selection_; }
   std::optional<std::string> selected_zoom_segment_id() const;
+  // The index of the selected clip, when a clip is selected.
+  std::optional<std::size_t> selected_segment_index() const;
   const std::vector<model::VideoEditorState>& undo_stack() const { return undo_stack_; }
   const std::vector<model::VideoEditorState>& redo_stack() const { return redo_stack_; }
   bool gesture_active() const { return gesture_snapshot_.has_value(); }
