@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/config/SettingsConfig.h"
 #include "app/ui/tooltip/HoverTooltip.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/view/ControlsBar.h"
@@ -38,6 +39,7 @@ fs::path make_recording(const test::TempTree& tree, const std::string& colour, d
   return bundle;
 }
 
+// The window, shown and rendered once.
 std::unique_ptr<VideoEditorWindow> open_window(std::optional<fs::path> path) {
   test::ensureApplication();
   OpenedProject project;
@@ -45,6 +47,7 @@ std::unique_ptr<VideoEditorWindow> open_window(std::optional<fs::path> path) {
   auto window = std::make_unique<VideoEditorWindow>(nullptr, path, std::move(project));
   window->resize(1100, 700);
   window->show();
+  EXPECT_TRUE(test::waitUntil([&] { return window->findChild<QWidget*>("video-editor-preview") != nullptr; }));
   return window;
 }
 
@@ -205,8 +208,7 @@ TEST(VideoEditorView, SidebarToggleAndTabsStoreTheTab) {
   test::TempTree tree;
   const fs::path bundle = make_recording(tree, "gray", 1);
   auto window = open_window(bundle);
-  auto* toggle_open = window->findChildren<QAbstractButton*>("video-toggle-sidebar");
-  ASSERT_EQ(toggle_open.size(), 2u);
+  ASSERT_EQ(window->findChildren<QAbstractButton*>("video-toggle-sidebar").size(), 2);
   ASSERT_TRUE(test::waitUntil([&] { return child<QWidget>(*window, "video-tab-export") != nullptr; }));
   EXPECT_TRUE(window->state().ui.sidebar_open);
 

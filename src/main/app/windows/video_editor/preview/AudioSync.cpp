@@ -9,6 +9,10 @@
 
 namespace marvokel::video_editor {
 
+// The window gets its player with the editor's preview audio; until then
+// there is no engine and the preview is silent.
+preview_audio::PreviewAudio* VideoEditorWindow::preview_audio_player() const { return nullptr; }
+
 void VideoEditorWindow::resync_audio() {
   preview_audio::PreviewAudio* player = preview_audio_player();
   if (!player) return;

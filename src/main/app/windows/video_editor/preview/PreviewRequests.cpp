@@ -2,14 +2,17 @@
 // cancellation and latest-time coalescing, seeking and hover, decoder parking.
 #include <cmath>
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
 
 #include <fmt/format.h>
 
+#include "app/video/reconcile/Reconcile.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/preview/PreviewPipeline.h"
 #include "app/windows/video_editor/preview/PreviewQuality.h"
+#include "app/windows/video_editor/view/TimelineViewMath.h"
 #include "app/windows/video_editor/view/ViewState.h"
 
 namespace marvokel::video_editor {
@@ -25,6 +28,10 @@ struct VideoEditorWindow::PreviewJobs {
                           std::expected<OpenedPreview, std::string> opened);
   static void finish_frame(VideoEditorWindow& window, FrameJobResult result);
   static void finish_sync(VideoEditorWindow& window, const RendererSyncResult& result);
+  // Brings the state in line with the loaded recording (duration, clips,
+  // camera segments).
+  static void reconcile_after_load(VideoEditorWindow& window, const std::filesystem::path& recording,
+                                   double duration);
 };
 
 VideoEditorWindow::ViewState& VideoEditorWindow::view() {
@@ -36,7 +43,7 @@ const QImage& VideoEditorWindow::current_frame() { return view().current_frame; 
 
 std::optional<double> VideoEditorWindow::hover_time() { return view().hover_time; }
 
-FrameRequestStats VideoEditorWindow::frame_request_stats() {
+VideoEditorWindow::FrameRequestStats VideoEditorWindow::frame_request_stats() {
   const ViewState& v = view();
   return {v.frame_jobs_started, v.last_job_time, v.frame_in_flight, v.pending_frame_time};
 }
@@ -58,19 +65,16 @@ void VideoEditorWindow::cancel_camera_request() {
 
 void VideoEditorWindow::reload_preview() {
   if (!recording_path_) return;
-  ViewState& v = view();
   const model::VideoEditorState snapshot = state_;
   const std::filesystem::path recording = *recording_path_;
   cancel_frame_request();
   preview_load_state_ = 1;
-  refresh_data_summaries();
   notify();
   QPointer<VideoEditorWindow> self(this);
-  (void)v;
   QThreadPool::globalInstance()->start([self, snapshot, recording] {
     auto opened = open_preview(snapshot, recording);
     QMetaObject::invokeMethod(
-        qApp,
+        QCoreApplication::instance(),
         [self, recording, opened = std::move(opened)]() mutable {
           if (self) PreviewJobs::finish_load(*self, recording, std::move(opened));
         },
@@ -101,9 +105,27 @@ void VideoEditorWindow::PreviewJobs::finish_load(VideoEditorWindow& w, const std
   v.preview_quality = kFullPreviewQuality;
   v.fast_frame_count = 0;
   v.renderer = std::move(opened->renderer);
+  reconcile_after_load(w, recording, opened->duration);
   w.preview_load_state_ = 2;
   w.request_frame();
   w.notify();
+}
+
+void VideoEditorWindow::PreviewJobs::reconcile_after_load(VideoEditorWindow& w, const std::filesystem::path& recording,
+                                                         double duration) {
+  const auto changes =
+      video_export::camera_segments_from_meta(recording, w.state_, !w.camera_track_edited_, duration);
+  if (!changes) return;  // the movie reported no usable duration
+  w.camera_track_edited_ = true;
+  // The audio settings' own reconcile belongs to the preview audio; without it
+  // nothing here changes them, so no revision is bumped: the reconciled state
+  // reaches state.json with the next save.
+  const bool resync = changes->source_duration || changes->clips || changes->camera;
+  if (resync) {
+    // The renderer was built from the state before the reconcile.
+    w.sync_preview_renderer();
+    w.refresh_after_edit();
+  }
 }
 
 void VideoEditorWindow::request_frame() {
@@ -165,7 +187,7 @@ void VideoEditorWindow::request_frame() {
   QThreadPool::globalInstance()->start([self, request = std::move(request)] {
     FrameJobResult result = run_frame_job(request);
     QMetaObject::invokeMethod(
-        qApp,
+        QCoreApplication::instance(),
         [self, result = std::move(result)]() mutable {
           if (self) PreviewJobs::finish_frame(*self, std::move(result));
         },
@@ -238,7 +260,7 @@ void VideoEditorWindow::sync_preview_renderer() {
   QThreadPool::globalInstance()->start([self, snapshot, renderer] {
     const RendererSyncResult result = sync_renderer(*renderer, snapshot);
     QMetaObject::invokeMethod(
-        qApp,
+        QCoreApplication::instance(),
         [self, result] {
           if (self) PreviewJobs::finish_sync(*self, result);
         },
