@@ -120,6 +120,24 @@ TEST(VideoCompositor, PlainFrameIsTheScreen) {
   EXPECT_EQ(pixel(render(compositor, test::sources(std::nullopt), 1), 20, 15), kClear);
 }
 
+TEST(VideoCompositor, DecodedFramesDrawWithoutACopy) {
+  auto bytes = std::make_shared<decoder::PixelBytes>();
+  for (int i = 0; i < 40 * 30; ++i) bytes->insert(bytes->end(), {0, 0, 255, 255});  // B, G, R, A: red
+  decoder::DecodedFrame frame{bytes, 40, 30};
+  auto picture = picture_of(frame);
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(picture->constBits(), bytes->data());
+  EXPECT_EQ(bytes.use_count(), 3);  // ours, the frame's, the picture's
+  VideoCompositor compositor(test::small_input());
+  EXPECT_EQ(pixel(render(compositor, test::sources(*picture), 1), 10, 10), kRed);
+  picture.reset();
+  EXPECT_EQ(bytes.use_count(), 2);
+
+  EXPECT_FALSE(picture_of(decoder::DecodedFrame{}).has_value());
+  EXPECT_FALSE(picture_of(decoder::DecodedFrame{bytes, 40, 31}).has_value());  // buffer too short
+  EXPECT_FALSE(picture_of(decoder::DecodedFrame{bytes, 0, 30}).has_value());
+}
+
 TEST(VideoCompositor, WallpaperPaddingGradientCornersAndShadow) {
   CompositorInput input = test::small_input();
   auto& wp = input.state.wallpaper;

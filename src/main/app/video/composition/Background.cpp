@@ -15,6 +15,7 @@
 #include "app/editor/wallpaper_svg/WallpaperRaster.h"
 #include "app/render/Color.h"
 #include "common/json/RecordFields.h"
+#include "common/json/RecordReaders.h"
 
 namespace marvokel::composition {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <QPainterPath>
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -77,6 +79,24 @@ std::expected<canvas::RasterCanvas, std::string> new_canvas(std::uint32_t width,
 }
 
 }  // namespace
+
+std::optional<QImage> picture_of(const decoder::DecodedFrame& frame) {
+  static_assert(std::endian::native == std::endian::little, "BGRA bytes are ARGB32 words only on little-endian");
+  if (!frame.pixels || frame.width == 0 || frame.height == 0 || frame.width > INT_MAX / 4 || frame.height > INT_MAX)
+    return std::nullopt;
+  if (frame.pixels->size() / frame.stride() < frame.height) return std::nullopt;
+  // The image's clean-up drops this extra reference to the shared buffer.
+  auto* keep = new std::shared_ptr<const decoder::PixelBytes>(frame.pixels);
+  QImage image(
+      frame.pixels->data(), int(frame.width), int(frame.height), qsizetype(frame.stride()),
+      QImage::Format_ARGB32_Premultiplied,
+      [](void* held) { delete static_cast<std::shared_ptr<const decoder::PixelBytes>*>(held); }, keep);
+  if (image.isNull()) {
+    delete keep;  // a null image never runs its clean-up
+    return std::nullopt;
+  }
+  return image;
+}
 
 VideoCompositor::VideoCompositor(CompositorInput input)
     : input_(std::move(input)),
@@ -276,7 +296,7 @@ void VideoCompositor::compose_layers(canvas::RasterCanvas& canvas, const FrameSo
   if (input_.subtitle_data && state.subtitle_style.visible && !input_.subtitle_data->segments.empty()) {
     report_once(zoom_caches_->subtitles_reported, "the subtitle overlay");
   }
-  if (input_.keyboard_data && state.keyboard_style.visible) {
+  if (input_.keyboard_data && !input_.keyboard_data->events.empty() && state.keyboard_style.visible) {
     report_once(zoom_caches_->keyboard_reported, "the keyboard overlay");
   }
 

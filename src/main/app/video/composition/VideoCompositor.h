@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "app/render/RasterCanvas.h"
+#include "app/video/decoder/DecodedFrame.h"
+#include "app/video/keyboard_audio/KeyboardData.h"
 #include "app/video/recorder/SideFiles.h"
 #include "app/video/subtitles/SubtitleData.h"
 #include "app/video/timemap/TimeMap.h"
 #include "app/windows/video_editor/model/VideoEditorState.h"
-
-namespace marvokel::keyboard_audio {
-struct KeyboardData;  // keys.json as the app reads it
-}
 
 // The frame compositor: one instant of an edited recording as one finished
 // picture (background, zoomed screen, cursor, camera bubble, subtitles,
@@ -55,6 +53,13 @@ struct FrameSources {
   std::optional<QImage> screen;
   std::optional<QImage> camera;
 };
+
+// A decoded BGRA frame as a picture without a copy: the image reads the
+// frame's shared buffer (Format_ARGB32_Premultiplied is B, G, R, A in memory
+// on little-endian machines; decoded frames are opaque) and holds it until
+// the image and its copies are gone. None for an empty frame or one whose
+// buffer is shorter than width × height pixels.
+std::optional<QImage> picture_of(const decoder::DecodedFrame& frame);
 
 struct OutputSize {
   std::uint32_t width = 0;

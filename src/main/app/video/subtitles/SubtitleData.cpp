@@ -10,6 +10,7 @@
 #include "common/files/FileIo.h"
 #include "common/json/RyuLayout.h"
 #include "common/json/RecordFields.h"
+#include "common/json/RecordReaders.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::subtitles {
