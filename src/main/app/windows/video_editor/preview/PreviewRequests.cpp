@@ -35,7 +35,10 @@ struct VideoEditorWindow::PreviewJobs {
 };
 
 VideoEditorWindow::ViewState& VideoEditorWindow::view() {
-  if (!view_) view_ = std::make_shared<ViewState>();
+  if (!view_) {
+    view_ = std::make_shared<ViewState>();
+    view_->key_filter = install_key_filter();
+  }
   return *view_;
 }
 

@@ -21,16 +21,16 @@ namespace marvokel::video_editor {
 namespace {
 
 // Sends the window's key presses (and those its children pass on) to the
-// key table.
+// key table, and renders the window when it is shown.
 class KeyFilter : public QObject {
  public:
   explicit KeyFilter(VideoEditorWindow* window) : QObject(window), window_(window) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == window_ && event->type() == QEvent::KeyPress) {
-      return window_->handle_key(*static_cast<QKeyEvent*>(event));
-    }
+    if (watched != window_) return false;
+    if (event->type() == QEvent::KeyPress) return window_->handle_key(*static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::Show) window_->notify();
     return false;
   }
 

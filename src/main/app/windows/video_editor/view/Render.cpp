@@ -169,12 +169,15 @@ void VideoEditorWindow::build_view() {
   v.tabs = new TabStrip(provider, palette, [this](int index) { open_sidebar_tab(index); }, this);
   body->addWidget(v.tabs);
 
-  v.key_filter = install_key_filter();
 }
 
 void VideoEditorWindow::render() {
   ViewState& v = view();
-  if (!v.title_bar) build_view();
+  if (!v.title_bar) {
+    // A hidden window builds its widgets when it is first shown.
+    if (!isVisible()) return;
+    build_view();
+  }
   const double duration = edited_duration();
   const auto now = std::chrono::steady_clock::now();
 
