@@ -2,6 +2,7 @@
 // field (or a small group) through its path: the edit core, the export
 // settings edit, or a window field.
 #include <algorithm>
+#include <thread>
 
 #include <QPointer>
 
@@ -9,6 +10,7 @@
 
 #include "app/editor/annotations/AnnotationEdits.h"
 #include "app/system/Dialog.h"
+#include "app/video/keyboard_audio/ClickTrack.h"
 #include "app/windows/video_editor/EditValues.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 
@@ -140,7 +142,11 @@ void VideoEditorWindow::toggle_keyboard_demo() {
     notify();
     return;
   }
-  fmt::print(stderr, "[video-editor] the keyboard sound demo is not available in this build\n");
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  keyboard_demo_stop_ = stop;
+  // The demo ends by itself or when the flag is set; nothing waits for it.
+  std::thread(keyboard_audio::play_demo, state_.audio_style.keyboard_sound_type, std::move(stop)).detach();
+  notify();
 }
 
 // ---- Window fields ----

@@ -17,6 +17,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/AppState.h"
 #include "app/system/Notification.h"
+#include "app/video/auto_zoom/AutoZoom.h"
 #include "app/video/project/ProjectPaths.h"
 #include "app/video/recorder/SideFiles.h"
 #include "app/windows/registry/WindowRegistry.h"
@@ -110,8 +111,14 @@ OpenedProject VideoEditorWindow::load_project(const std::optional<fs::path>& pat
   // What a new project takes from the settings.
   project.state.camera_style.mirrored = settings.recording.camera.flipped;
   if (settings.recording.auto_zoom && path) {
-    if (recorder::load_cursor_data(*path)) {
-      fmt::print(stderr, "[video-editor] automatic zoom is not available in this build\n");
+    if (const auto cursor = recorder::load_cursor_data(*path)) {
+      const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::system_clock::now().time_since_epoch());
+      project.state.zoom_segments = auto_zoom::generate_segments(*cursor, static_cast<std::uint64_t>(now_ms.count()));
+      if (!project.state.zoom_segments.empty()) {
+        project.state.ui.sidebar_open = true;
+        project.state.ui.sidebar_tab = std::string(SidebarTab(SidebarTab::Zoom).name());
+      }
     }
   }
   return project;
