@@ -6,7 +6,6 @@
 #include <climits>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include <fmt/format.h>
@@ -16,17 +15,11 @@
 #include "app/video/composition/Drawings.h"
 #include "app/video/composition/ScreenFrame.h"
 #include "app/video/composition/camera/CameraBubble.h"
+#include "app/video/composition/cursor/CursorOverlay.h"
+#include "app/video/composition/overlays/KeyboardOverlay.h"
+#include "app/video/composition/overlays/SubtitleOverlay.h"
 
 namespace marvokel::composition {
-
-// Per zoom segment caches of the zoom motion, and which missing layers have
-// been reported for this compositor.
-struct ZoomCaches {
-  bool zoom_reported = false;
-  bool cursor_reported = false;
-  bool subtitles_reported = false;
-  bool keyboard_reported = false;
-};
 
 namespace {
 
@@ -37,12 +30,6 @@ std::uint32_t output_side(double v) {
   if (!(r >= 1)) return 1;  // NaN included
   if (r >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();
   return std::uint32_t(r);
-}
-
-void report_once(bool& reported, std::string_view what) {
-  if (reported) return;
-  reported = true;
-  fmt::print(stderr, "[video] {} is not available in this build\n", what);
 }
 
 // Where the screen sits and how it is dressed for this frame.
@@ -101,7 +88,6 @@ std::optional<QImage> picture_of(const decoder::DecodedFrame& frame) {
 VideoCompositor::VideoCompositor(CompositorInput input)
     : input_(std::move(input)),
       time_map_(video_export::build_time_map(input_.state.segments)),
-      zoom_caches_(std::make_unique<ZoomCaches>()),
       output_(output_size(input_)) {}
 
 VideoCompositor::~VideoCompositor() = default;
@@ -137,10 +123,11 @@ bool VideoCompositor::camera_visible_at(double t) const {
   return model::VideoEditorState::camera_segment_at(input_.state, t, lead_in_duration());
 }
 
-FrameZoom VideoCompositor::zoom_at(double tl) {
-  (void)tl;
-  if (!input_.state.zoom_segments.empty()) report_once(zoom_caches_->zoom_reported, "zoom motion");
-  return FrameZoom{};
+ZoomView VideoCompositor::zoom_at(double tl) {
+  const ZoomInputs inputs{input_.state.zoom_segments, &input_.state.zoom_settings,
+                          input_.cursor_data ? &*input_.cursor_data : nullptr, time_map_, input_.source_width,
+                          input_.source_height};
+  return zoom_view_at(inputs, focus_cache_, follow_paths_, tl);
 }
 
 std::expected<QImage, std::string> VideoCompositor::render_frame_at(const FrameSources& sources, double t) {
@@ -166,7 +153,7 @@ std::expected<QImage, std::string> VideoCompositor::compose_frame(const FrameSou
   std::optional<PixelBox> camera_box;
   const double tl = t - lead_in_duration();
   if (sources.camera && camera_visible_at(t)) {
-    const FrameZoom zoom = zoom_at(tl);
+    const ZoomView zoom = zoom_at(tl);
     const CameraRect r = camera_rect(input_.state.camera_style, 0, W, H, zoom.level);
     const auto shadow = shadow_from_strength(input_.state.camera_style.shadow);
     const double b = std::max(shadow ? double(shadow->blur) : 0.0, 0.0);
@@ -242,62 +229,83 @@ void VideoCompositor::compose_layers(canvas::RasterCanvas& canvas, const FrameSo
     }
   }
 
-  // Zoom, then the screen under it.
-  const FrameZoom zoom = zoom_at(tl);
+  // Zoom, then the screen under it. Source point p lands at
+  // content origin + z × p + (tx, ty).
+  const ZoomView zoom = zoom_at(tl);
   const double z = zoom.level;
   const double sw = input_.source_width, sh = input_.source_height;
+  const auto& device = placement.device;
+  // A device frame under zoom shifts the translation by the zoomed bezel.
+  const double tx = device ? zoom.tx + (z - 1) * device->bezel_x : zoom.tx;
+  const double ty = device ? zoom.ty + (z - 1) * device->bezel_y : zoom.ty;
+  const auto apply_zoom = [&] {
+    canvas.translate(float(layout.content_x), float(layout.content_y));
+    canvas.scale(float(z), float(z));
+    canvas.translate(float(tx / z), float(ty / z));
+  };
   if (sources.screen) {
     const QImage& screen = *sources.screen;
     const float base_shadow_scale = canvas.shadow_scale;
     canvas.save();
-    if (const auto& device = placement.device) {
-      if (z == 1) {
-        draw_screen_in_device(canvas, screen, sw, sh, layout.content_x + device->bezel_x,
-                              layout.content_y + device->bezel_y, device->screen_radius);
-        draw_device_frame(canvas, *device, placement.shadow, layout.content_x, layout.content_y);
-      } else {
-        const double tx = zoom.tx + (z - 1) * device->bezel_x, ty = zoom.ty + (z - 1) * device->bezel_y;
-        canvas.translate(float(layout.content_x), float(layout.content_y));
-        canvas.scale(float(z), float(z));
-        canvas.translate(float(tx / z), float(ty / z));
-        canvas.shadow_scale = base_shadow_scale * float(z);
-        draw_screen_in_device(canvas, screen, sw, sh, device->bezel_x, device->bezel_y, device->screen_radius);
-        draw_device_frame(canvas, *device, placement.shadow, 0, 0);
-      }
-    } else if (z == 1) {
-      draw_screen(canvas, screen, layout.content_x, layout.content_y, sw, sh, placement.shadow, placement.radius,
-                  &screen_shadow_cache_);
-    } else {
-      canvas.translate(float(layout.content_x), float(layout.content_y));
-      canvas.scale(float(z), float(z));
-      canvas.translate(float(zoom.tx / z), float(zoom.ty / z));
+    if (z != 1) {
+      apply_zoom();
       // The shadow grows with the zoomed screen.
       canvas.shadow_scale = base_shadow_scale * float(z);
-      draw_screen(canvas, screen, 0, 0, sw, sh, placement.shadow, placement.radius, &screen_shadow_cache_);
+    }
+    const double origin_x = z != 1 ? 0 : layout.content_x, origin_y = z != 1 ? 0 : layout.content_y;
+    if (device) {
+      draw_screen_in_device(canvas, screen, sw, sh, origin_x + device->bezel_x, origin_y + device->bezel_y,
+                            device->screen_radius);
+      draw_device_frame(canvas, *device, placement.shadow, origin_x, origin_y);
+    } else {
+      draw_screen(canvas, screen, origin_x, origin_y, sw, sh, placement.shadow, placement.radius,
+                  &screen_shadow_cache_);
     }
     canvas.shadow_scale = base_shadow_scale;
     canvas.restore();
   }
 
-  // Cursor.
+  // Cursor, in the screen's own transform so that it stays on the recorded
+  // position (with a device frame: inside the bezel).
   if (input_.cursor_data && !input_.cursor_data->events.empty() && state.cursor_style.enabled) {
-    report_once(zoom_caches_->cursor_reported, "the cursor overlay");
+    CursorContext context{&*input_.cursor_data, &state.cursor_style, time_map_, sw, sh, 0, 0};
+    canvas.save();
+    if (z != 1) apply_zoom();
+    const double origin_x = z != 1 ? 0 : layout.content_x, origin_y = z != 1 ? 0 : layout.content_y;
+    context.offset_x = origin_x + (device ? device->bezel_x : 0);
+    context.offset_y = origin_y + (device ? device->bezel_y : 0);
+    if (!device && placement.radius > 0) {
+      if (const auto clip = render::rounded_rect_path(float(origin_x), float(origin_y), float(sw), float(sh),
+                                                      float(placement.radius))) {
+        canvas.clip_path(*clip, canvas::FillRule::NonZero);
+      }
+    }
+    draw_cursor(canvas, context, tl);
+    canvas.restore();
   }
 
-  // Camera bubble.
+  // Camera bubble, shrunk while zoomed and faded under the cursor.
   if (sources.camera && state.camera_style.visible && model::camera_segment_index_at(state.camera_segments, tl)) {
     const CameraRect rect = camera_rect(state.camera_style, 0, W, H, z);
-    const CameraZoomView view{zoom.active, zoom.offset_x, zoom.offset_y, z};
+    const CameraZoomView view{zoom.computed, zoom.offsets.x, zoom.offsets.y, z};
     const double opacity = camera_opacity(input_.cursor_data, time_map_, tl, rect, view, W, H);
-    if (opacity > 0) draw_camera_bubble(canvas, *sources.camera, rect, state.camera_style, opacity, &camera_shadow_cache_);
+    if (opacity > 0) {
+      draw_camera_bubble(canvas, *sources.camera, rect, state.camera_style, opacity, &camera_shadow_cache_);
+    }
   }
 
-  // Subtitles and the keyboard overlay.
-  if (input_.subtitle_data && state.subtitle_style.visible && !input_.subtitle_data->segments.empty()) {
-    report_once(zoom_caches_->subtitles_reported, "the subtitle overlay");
+  // Subtitles, then the keyboard pills (which keep clear of bottom subtitles).
+  const subtitles::SubtitleData* subtitle_data = input_.subtitle_data ? &*input_.subtitle_data : nullptr;
+  if (subtitle_data && state.subtitle_style.visible && !subtitle_data->segments.empty()) {
+    canvas.save();
+    draw_subtitles(canvas, *subtitle_data, state.subtitle_style, time_map_, tl, W, H);
+    canvas.restore();
   }
   if (input_.keyboard_data && !input_.keyboard_data->events.empty() && state.keyboard_style.visible) {
-    report_once(zoom_caches_->keyboard_reported, "the keyboard overlay");
+    canvas.save();
+    draw_keyboard_overlay(canvas, *input_.keyboard_data, state.keyboard_style,
+                          subtitle_zone_top(subtitle_data, state.subtitle_style, H), time_map_, tl, W, H);
+    canvas.restore();
   }
 
   draw_drawings(canvas, state, output_.width, output_.height, t);

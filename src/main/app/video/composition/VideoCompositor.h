@@ -13,6 +13,7 @@
 #include "app/video/keyboard_audio/KeyboardData.h"
 #include "app/video/recorder/SideFiles.h"
 #include "app/video/subtitles/SubtitleData.h"
+#include "app/video/composition/zoom/ZoomMotion.h"
 #include "app/video/timemap/TimeMap.h"
 #include "app/windows/video_editor/model/VideoEditorState.h"
 
@@ -67,20 +68,6 @@ struct OutputSize {
   bool operator==(const OutputSize&) const = default;
 };
 
-// The zoom of one frame: level z, the translation (tx, ty) applied after
-// scaling (output pixels), and the view's offsets (fractions of the source
-// frame) that the camera fade reads. Inactive: level 1, no translation.
-struct FrameZoom {
-  bool active = false;
-  double level = 1;
-  double tx = 0;
-  double ty = 0;
-  double offset_x = 0;
-  double offset_y = 0;
-};
-
-struct ZoomCaches;  // per zoom segment id: focus offsets and follow paths
-
 class VideoCompositor {
  public:
   explicit VideoCompositor(CompositorInput input);
@@ -130,8 +117,9 @@ class VideoCompositor {
   // (callers wanting another size set a scale transform and shadow_scale first).
   void compose_layers(canvas::RasterCanvas& canvas, const FrameSources& sources, double t);
 
-  // The zoom of the frame at timeline time tl.
-  FrameZoom zoom_at(double tl);
+  // The zoom of the frame at timeline time tl (level 1 and no translation
+  // when no view applies).
+  ZoomView zoom_at(double tl);
 
  private:
   CompositorInput input_;
@@ -140,7 +128,9 @@ class VideoCompositor {
   canvas::ShadowCache screen_shadow_cache_;
   canvas::ShadowCache camera_shadow_cache_;
   video_export::TimeMap time_map_;
-  std::unique_ptr<ZoomCaches> zoom_caches_;
+  // Per zoom segment id; they check their inputs, so they are never cleared.
+  FocusCache focus_cache_;
+  FollowPathCache follow_paths_;
   OutputSize output_;
 };
 
