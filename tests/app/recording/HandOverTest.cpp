@@ -7,6 +7,8 @@
 #include "app/capture/CaptureFixture.h"
 #include "app/recording/HandOver.h"
 #include "app/video/project/ProjectPaths.h"
+#include "app/windows/registry/WindowRegistry.h"
+#include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/model/StateFile.h"
 #include "common/files/FileIo.h"
 #include "support/QtWait.h"
@@ -169,15 +171,19 @@ TEST(HandOver, EditorOpensWithoutActivationWhileACaptureSessionIsBusy) {
   EXPECT_EQ(seen.editors, (std::vector<std::pair<fs::path, bool>>{{f.bundle, false}}));
 }
 
-TEST(HandOver, AutomaticZoomWithoutAPipelineWritesTheStateWithoutZoom) {
+TEST(HandOver, AutomaticZoomFillsTheZoomTrackFromTheCursor) {
   struct Case {
     const char* name;
     std::optional<std::string> cursor_json;
-    bool unavailable_logged;
+    std::size_t segments;
   } cases[] = {
-      {"no cursor track", std::nullopt, false},
-      {"cursor track that does not parse", std::string("{\"events\": 5}"), false},
-      {"cursor track", std::string(R"({"events": [[0.5, 0.1, 0.2, "down", "left"]]})"), true},
+      {"no cursor track", std::nullopt, 0},
+      {"cursor track that does not parse", std::string("{\"events\": 5}"), 0},
+      {"too short for a zoom", std::string(R"({"events": [[0.5, 0.1, 0.2, "down", "left"]], "meta": {"duration": 2}})"),
+       0},
+      {"one click", std::string(R"({"events": [[5, 0.1, 0.2, "down", "left"], [5.1, 0.1, 0.2, "up", "left"]],
+                                     "meta": {"duration": 60}})"),
+       1},
   };
   for (const auto& c : cases) {
     HandOverFixture f;
@@ -185,15 +191,17 @@ TEST(HandOver, AutomaticZoomWithoutAPipelineWritesTheStateWithoutZoom) {
     if (c.cursor_json) {
       ASSERT_TRUE(files::write_new_file(f.bundle / "cursor.json", *c.cursor_json));
     }
-    marvokel::test::StderrCapture log;
     Seen seen;
     ASSERT_TRUE(f.hand_over(seen, {.duration = 2.0}, 2.0)) << c.name;
-    EXPECT_EQ(f.state()["zoomSegments"], Json::array()) << c.name;
+    const auto zoom = f.state()["zoomSegments"];
+    ASSERT_EQ(zoom.size(), c.segments) << c.name;
     EXPECT_EQ(f.state()["ui"]["sidebarOpen"], true) << c.name;
-    EXPECT_EQ(f.state()["ui"]["sidebarTab"], "cursor") << c.name;
-    EXPECT_EQ(log.text().find("[recording] automatic zoom is not available in this build") != std::string::npos,
-              c.unavailable_logged)
-        << c.name << ": " << log.text();
+    EXPECT_EQ(f.state()["ui"]["sidebarTab"], c.segments > 0 ? "zoom" : "cursor") << c.name;
+    if (c.segments > 0) {
+      EXPECT_TRUE(zoom[0]["id"].get<std::string>().starts_with("auto-zoom-0-")) << zoom.dump();
+      EXPECT_EQ(zoom[0]["targetMode"], "manual");
+      EXPECT_EQ(zoom[0]["zoomLevel"], 2.4);
+    }
     EXPECT_EQ(seen.editors.size(), 1u) << c.name;
   }
 }
@@ -253,15 +261,20 @@ TEST(HandOver, WithoutAFolderNothingHappens) {
   EXPECT_TRUE(f.history().empty());
 }
 
-TEST(HandOver, DefaultEditorPortSaysTheEditorIsNotAvailable) {
+TEST(HandOver, DefaultEditorPortOpensTheVideoEditorOnTheBundle) {
   HandOverFixture f;
   bool finished = false;
   HandOverPorts ports;
   ports.finished = [&] { finished = true; };
-  marvokel::test::StderrCapture log;
   after_stop(f.context, f.bundle, {.duration = 1.0}, 1.0, ports);
   ASSERT_TRUE(run_until([&] { return finished; }));
-  EXPECT_NE(log.text().find("[recording] the video editor is not available in this build"), std::string::npos);
+  const auto handle = registry::window_handle(registry::WindowKind::VideoEditor);
+  ASSERT_TRUE(handle.has_value());
+  const auto* editor = handle->view<video_editor::VideoEditorWindow>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->recording_path(), std::optional(f.bundle));
+  registry::close_window(registry::WindowKind::VideoEditor);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace

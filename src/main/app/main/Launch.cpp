@@ -48,6 +48,7 @@
 #include "app/windows/onboarding/OnboardingWindow.h"
 #include "app/windows/pin/PinWindow.h"
 #include "app/windows/settings/SettingsWindow.h"
+#include "app/windows/video_editor/VideoEditorWindow.h"
 #include "common/os/Executable.h"
 
 namespace marvokel::app {
@@ -144,8 +145,8 @@ void install_shell_actions(state::AppContext& context) {
   actions.run_intent = [&context](intents::IntentCode code, std::optional<intents::Anchor> anchor) {
     intents::run_intent(context, code, anchor);
   };
-  actions.open_video_editor = [](const std::optional<std::filesystem::path>& path) {
-    intents::log_unavailable(path ? fmt::format("the video editor (for {})", path->string()) : "the video editor");
+  actions.open_video_editor = [&context](const std::optional<std::filesystem::path>& path) {
+    video_editor::VideoEditorWindow::open_path(context, path);
   };
   actions.open_settings = [&context](settings_page::SettingsPage page) {
     settings::SettingsWindow::open(context, page);

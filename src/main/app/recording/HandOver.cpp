@@ -1,6 +1,7 @@
 #include "app/recording/HandOver.h"
 
 #include <QFuture>
+#include <chrono>
 
 #include <cmath>
 #include <cstdio>
@@ -18,8 +19,10 @@
 #include "app/state/AppContext.h"
 #include "app/system/Dialog.h"
 #include "app/system/Notification.h"
+#include "app/video/auto_zoom/AutoZoom.h"
 #include "app/video/recorder/SideFiles.h"
 #include "app/windows/preview/CapturePreviewWindow.h"
+#include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/model/StateFile.h"
 #include "common/files/FileIo.h"
 #include "common/thread/OneShot.h"
@@ -46,8 +49,8 @@ HandOverPorts complete_ports(state::AppContext& context, HandOverPorts ports) {
       else notification::notify_owned(title, body);
     };
   if (!ports.open_video_editor)
-    ports.open_video_editor = [](const fs::path&, bool) {
-      fmt::print(stderr, "[recording] the video editor is not available in this build\n");
+    ports.open_video_editor = [&context](const fs::path& bundle, bool activate) {
+      video_editor::VideoEditorWindow::open(context, bundle, activate);
     };
   if (!ports.finished) ports.finished = [] {};
   return ports;
@@ -73,8 +76,13 @@ void start_discard(state::AppContext& context, const fs::path& bundle, HandOverP
 void write_first_project(const fs::path& bundle, model::VideoEditorState state, bool auto_zoom) {
   if (auto_zoom) {
     if (auto track = recorder::load_cursor_data(bundle)) {
-      // Generating the segments belongs to the media pipeline.
-      fmt::print(stderr, "[recording] automatic zoom is not available in this build\n");
+      const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::system_clock::now().time_since_epoch());
+      state.zoom_segments = auto_zoom::generate_segments(*track, static_cast<std::uint64_t>(now_ms.count()));
+      if (!state.zoom_segments.empty()) {
+        state.ui.sidebar_open = true;
+        state.ui.sidebar_tab = "zoom";
+      }
     }
   }
   (void)model::save_state(bundle, state, false);  // the save reports its own failures

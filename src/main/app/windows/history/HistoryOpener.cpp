@@ -15,18 +15,9 @@
 #include "app/system/Desktop.h"
 #include "app/system/Notification.h"
 #include "app/windows/history/HistoryWindow.h"
+#include "app/windows/video_editor/VideoEditorWindow.h"
 
 namespace marvokel::history_window {
-namespace {
-
-// Targets this build does not have yet say so where the user sees it.
-void notify_unavailable(std::string_view what, const std::filesystem::path& path) {
-  fmt::print(stderr, "[history] {} is not available in this build ({})\n", what, path.string());
-  notification::post_detached("Not available", fmt::format("The {} is not available in this build", what));
-}
-
-}  // namespace
-
 HistoryServices history_services(state::AppContext& context) {
   HistoryServices services;
   services.config_dir = config::config_dir();
@@ -41,7 +32,9 @@ HistoryServices history_services(state::AppContext& context) {
     editor::open_image_path(context, path);
     return true;
   };
-  services.open_recording = [](const std::filesystem::path& path) { notify_unavailable("video editor", path); };
+  services.open_recording = [&context](const std::filesystem::path& path) {
+    video_editor::VideoEditorWindow::open_path(context, path);
+  };
   // Polish copies with the default preset at the scale of the display the
   // window opens on.
   const float scale = QGuiApplication::primaryScreen() ? float(QGuiApplication::primaryScreen()->devicePixelRatio()) : 1.0f;

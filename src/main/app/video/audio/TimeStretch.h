@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "app/video/audio/AudioTrack.h"
+
+namespace marvokel::audio {
+
+inline constexpr double kMinSpeed = 0.05;
+inline constexpr double kMaxSpeed = 20.0;
+
+// The stereo samples played `speed` times as fast with their pitch kept
+// (waveform-similarity overlap-add): the output lasts the input's duration
+// divided by the speed (clamped to [kMinSpeed, kMaxSpeed]).
+PcmBuffer time_stretch(std::span<const std::int16_t> samples, double speed);
+
+// Sum of a[i] * b[i] in 64 bits; vectorised when the processor has AVX2,
+// with exactly the plain loop's result.
+std::int64_t dot_product(std::span<const std::int16_t> a, std::span<const std::int16_t> b);
+std::int64_t dot_product_scalar(std::span<const std::int16_t> a, std::span<const std::int16_t> b);
+
+}  // namespace marvokel::audio

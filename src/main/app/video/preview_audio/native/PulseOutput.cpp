@@ -1,0 +1,139 @@
+#include <pulse/pulseaudio.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/video/preview_audio/AudioOutput.h"
+#include "app/video/audio/AudioTrack.h"
+
+// The preview's output stream on the PulseAudio server: one float32 48 kHz
+// stereo playback stream fed from our sink mixer on the mainloop's thread.
+namespace marvokel::preview_audio {
+
+namespace {
+
+// Short buffering so that seeks and 120 ms scrubs are heard at once.
+constexpr std::chrono::milliseconds kTargetLatency{50};
+constexpr std::chrono::seconds kConnectTimeLimit{5};
+
+class PulseOutput final : public AudioOutput {
+ public:
+  PulseOutput() : mixer_(std::make_shared<SinkMixer>()) {}
+
+  ~PulseOutput() override {
+    mixer_->set_flush_hook(nullptr);
+    if (!mainloop_) return;
+    pa_threaded_mainloop_stop(mainloop_);
+    if (stream_) {
+      pa_stream_disconnect(stream_);
+      pa_stream_unref(stream_);
+    }
+    if (context_) {
+      pa_context_disconnect(context_);
+      pa_context_unref(context_);
+    }
+    pa_threaded_mainloop_free(mainloop_);
+  }
+
+  std::expected<void, std::string> open() {
+    mainloop_ = pa_threaded_mainloop_new();
+    if (!mainloop_) return std::unexpected(std::string("could not create the PulseAudio main loop"));
+    pa_threaded_mainloop_set_name(mainloop_, "preview-audio");
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(mainloop_), "Marvokel preview");
+    if (!context_) return std::unexpected(std::string("could not create a PulseAudio context"));
+    pa_context_set_state_callback(context_, &PulseOutput::on_context_state, this);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return error_text();
+    if (pa_threaded_mainloop_start(mainloop_) < 0) return std::unexpected(std::string("could not start the PulseAudio thread"));
+
+    Lock lock(mainloop_);
+    const auto deadline = std::chrono::steady_clock::now() + kConnectTimeLimit;
+    for (;;) {
+      const pa_context_state_t state = pa_context_get_state(context_);
+      if (state == PA_CONTEXT_READY) break;
+      if (!PA_CONTEXT_IS_GOOD(state)) return error_text();
+      if (std::chrono::steady_clock::now() >= deadline) return std::unexpected(std::string("connection timed out"));
+      pa_threaded_mainloop_wait(mainloop_);
+    }
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(audio::kSampleRate),
+                              static_cast<std::uint8_t>(audio::kChannels)};
+    stream_ = pa_stream_new(context_, "Preview", &spec, nullptr);
+    if (!stream_) return error_text();
+    pa_stream_set_state_callback(stream_, &PulseOutput::on_stream_state, this);
+    pa_stream_set_write_callback(stream_, &PulseOutput::on_write, this);
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(
+        static_cast<pa_usec_t>(std::chrono::duration_cast<std::chrono::microseconds>(kTargetLatency).count()), &spec));
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    if (pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
+      return error_text();
+    for (;;) {
+      const pa_stream_state_t state = pa_stream_get_state(stream_);
+      if (state == PA_STREAM_READY) break;
+      if (!PA_STREAM_IS_GOOD(state)) return error_text();
+      if (std::chrono::steady_clock::now() >= deadline) return std::unexpected(std::string("stream timed out"));
+      pa_threaded_mainloop_wait(mainloop_);
+    }
+    mixer_->set_flush_hook([this] { flush(); });
+    return {};
+  }
+
+  std::shared_ptr<AudioSink> create_sink() override { return std::make_shared<AudioSink>(mixer_); }
+
+ private:
+  struct Lock {
+    explicit Lock(pa_threaded_mainloop* loop) : loop(loop) { pa_threaded_mainloop_lock(loop); }
+    ~Lock() { pa_threaded_mainloop_unlock(loop); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    pa_threaded_mainloop* loop;
+  };
+
+  std::unexpected<std::string> error_text() const {
+    return std::unexpected(std::string(pa_strerror(context_ ? pa_context_errno(context_) : PA_ERR_UNKNOWN)));
+  }
+
+  // Drops what the server buffered, so a seek is heard within one latency.
+  void flush() {
+    Lock lock(mainloop_);
+    if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
+      if (pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(op);
+    }
+  }
+
+  static void on_context_state(pa_context*, void* self) {
+    pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->mainloop_, 0);
+  }
+  static void on_stream_state(pa_stream*, void* self) {
+    pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->mainloop_, 0);
+  }
+  static void on_write(pa_stream* stream, std::size_t bytes, void* self) {
+    auto* output = static_cast<PulseOutput*>(self);
+    const std::size_t frame_bytes = sizeof(float) * audio::kChannels;
+    bytes -= bytes % frame_bytes;
+    if (bytes == 0) return;
+    output->scratch_.resize(bytes / sizeof(float));
+    output->mixer_->render(output->scratch_.data(), output->scratch_.size());
+    pa_stream_write(stream, output->scratch_.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE);
+  }
+
+  std::shared_ptr<SinkMixer> mixer_;
+  pa_threaded_mainloop* mainloop_ = nullptr;
+  pa_context* context_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  std::vector<float> scratch_;  // used only on the mainloop thread
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<AudioOutput>, std::string> open_default_output() {
+  auto output = std::make_unique<PulseOutput>();
+  if (auto opened = output->open(); !opened) return std::unexpected(opened.error());
+  return output;
+}
+
+}  // namespace marvokel::preview_audio

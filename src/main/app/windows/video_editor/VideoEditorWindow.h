@@ -1,0 +1,391 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <expected>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <QSize>
+#include <QWidget>
+
+#include "app/editor/annotations/StyleChange.h"
+#include "app/windows/video_editor/Labels.h"
+#include "app/windows/video_editor/model/VideoEditorState.h"
+
+namespace marvokel::state {
+struct AppContext;
+}
+namespace marvokel::config {
+struct SettingsConfig;
+}
+
+namespace marvokel::video_editor {
+
+// The style new drawing annotations get; lives only in the window (neither
+// saved nor undone).
+struct DrawingToolOptions {
+  std::string tool = "select";
+  std::string color = "#FF3B30";
+  std::string arrow_style = "standard";
+  std::string highlight_color = "#FFFF00";
+  std::string number_style = "numeric";
+  std::string number_size = "medium";
+  std::string font_family = "sans";
+  std::string redact_style = "pixelate";
+  std::string shape_fill_mode = "outline";
+  double stroke_width = 4.0;
+  double highlight_opacity = 0.4;
+  double number_start = 1.0;
+  double font_size = 24.0;
+  double redact_intensity = 5.0;
+  bool text_background = true;
+  bool operator==(const DrawingToolOptions&) const = default;
+};
+
+// The subtitles command's progress as the panels show it.
+struct TranscriptionStatus {
+  enum class Phase : std::uint8_t { Idle, Downloading, Transcribing, Failed };
+  Phase phase = Phase::Idle;
+  double progress = 0;  // 0..1 while downloading or transcribing
+  std::string message;  // the failure text
+  bool running() const { return phase == Phase::Downloading || phase == Phase::Transcribing; }
+};
+
+// The selected timeline item: its track and id.
+struct ItemSelection {
+  TrackKind kind = TrackKind::Clips;
+  std::string id;
+  bool operator==(const ItemSelection&) const = default;
+};
+
+// What opening reads before the window exists: the state and whether its
+// file kept camera segments.
+struct OpenedProject {
+  model::VideoEditorState state;
+  bool camera_track_edited = false;
+};
+
+// The video editor of one recording (a bundle or a plain movie), or of no
+// recording at all. One exists at a time (registry kind VideoEditor). UI
+// thread only; background jobs come back through queued calls guarded by a
+// QPointer to the window.
+//
+// Each helper adds declarations only inside its own marked block.
+class VideoEditorWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // ---- ve-core: edit core, setters, ids, labels ----
+  static constexpr std::chrono::milliseconds kAutosaveDelay{500};
+  static constexpr std::chrono::milliseconds kSidebarCloseDelay{180};
+  static constexpr std::size_t kUndoLimit = 100;
+  static constexpr double kMinPixelsPerSecond = 10;
+  static constexpr double kMaxPixelsPerSecond = 500;
+  static constexpr double kDefaultPixelsPerSecond = 100;
+  static constexpr double kMinTimelineHeight = 84;
+  static constexpr double kMaxTimelineHeight = 300;
+  static constexpr double kDefaultTimelineHeight = 132;
+  static constexpr double kDefaultSidebarWidth = 288;
+
+  // Opens the editor on `path` (a recording movie or bundle; none for an
+  // empty editor), or brings the open one forward. `focus` false (after a
+  // recording) leaves an open editor alone. Failures end in a notification.
+  static void open(state::AppContext& context, std::optional<std::filesystem::path> path, bool focus);
+  // open() with focus: the intents, the command line, history and preview.
+  static void open_path(state::AppContext& context, std::optional<std::filesystem::path> path);
+
+  // The project state for a window opening on `path`: state.json when it
+  // loads, else a new project; a new project (no path, or no state.json)
+  // also takes the settings' camera mirroring and automatic zoom. Export
+  // settings come out normalised.
+  static OpenedProject load_project(const std::optional<std::filesystem::path>& path,
+                                    const config::SettingsConfig& settings);
+
+  // Builds the editor around an opened project. `context` may be null (tests).
+  VideoEditorWindow(state::AppContext* context, std::optional<std::filesystem::path> path, OpenedProject project,
+                    QWidget* parent = nullptr);
+  ~VideoEditorWindow() override;
+
+  // state.json of a recording: the state and whether the file had
+  // "cameraSegments". Never fails: anything wrong gives the default state.
+  static std::pair<model::VideoEditorState, bool> load_state(const std::filesystem::path& recording);
+  // Writes state.json (without "cameraSegments" unless `keep_camera_segments`);
+  // true when written.
+  static bool save_state(const std::filesystem::path& recording, const model::VideoEditorState& state,
+                         bool keep_camera_segments);
+  // Writes when a held gesture changed the state or the revision moved on;
+  // false only when a needed write failed.
+  bool save_if_changed();
+  bool save_now() { return save_if_changed(); }
+
+  // Schedules one coalesced render() on the UI thread.
+  void notify();
+
+  // The edit sequence: snapshot, change, clamp to a changed duration, and,
+  // when anything changed, an undo entry (none while a gesture runs), the
+  // autosave, the renderer and the preview audio.
+  void edit_state(const std::function<void(model::VideoEditorState&)>& change);
+  model::VideoEditorState clone_snapshot() const { return state_; }
+  bool state_unchanged(const model::VideoEditorState& snapshot) const { return state_ == snapshot; }
+  double edited_duration() const;
+  // One output frame (1 / exportSettings.frameRate, 0 or unreadable as 1)
+  // while a first-frame still with an image is on; else 0.
+  static double first_frame_duration(const model::VideoEditorState& state);
+  static double edited_duration_of(const model::VideoEditorState& state);
+  void clamp_tracks_to_duration(double duration);
+  void bump_revision();
+  void clear_redo();
+  void begin_gesture();
+  void end_gesture();
+  void commit_gesture() { end_gesture(); }
+  void undo();
+  void redo();
+
+  // Export settings: no undo entry; a new format takes its preset; saved.
+  void set_export_format(const std::optional<std::string>& value);
+  void set_export_resolution(const std::optional<std::string>& value);
+  void set_export_quality(const std::optional<std::string>& value);
+  void set_export_frame_rate(const std::optional<std::string>& value);
+  void set_export_open_in_finder(bool value);
+
+  // Panel setters (one edit each).
+  void set_first_frame_fit(const std::string& value);
+  void set_subtitle_background(const std::string& value);
+  void set_subtitle_position(const std::string& value);
+  void set_subtitle_font_size(const std::string& value);
+  void set_subtitles_visible(bool value);
+  void reset_subtitle_style();
+  void set_keyboard_font_size(const std::string& value);
+  void set_keyboard_visible(bool value);
+  void reset_keyboard_style();
+  void set_keyboard_sound_type(const std::optional<std::string>& value);
+  void set_keyboard_sound_enabled(bool value);
+  void toggle_keyboard_demo();
+  void set_camera_position(const std::string& value);
+  void set_camera_shape(const std::string& value);
+  void set_camera_size(const std::string& value);
+  void set_camera_mirrored(bool value);
+  void set_camera_visible(bool value);
+  void reset_camera_style();
+  void set_cursor_color(const std::optional<std::string>& value);
+  void set_cursor_border_color(const std::optional<std::string>& value);
+  void set_cursor_enabled(bool value);
+  void set_cursor_hide_on_idle(bool value);
+  void set_cursor_motion_blur(bool value);
+  void reset_cursor_style();
+  void set_music_clip_speed(const std::string& clip_id, const std::optional<std::string>& value);
+  void set_music_group_enabled(const std::string& group_key, bool enabled);
+  void remove_music_clip(const std::string& clip_id);
+  void set_transcription_model(const std::string& value);
+  void disable_background();
+  void set_background_preset(const std::string& preset_id);
+  void set_background_gradient(const std::string& id, const std::vector<std::string>& colors, double angle);
+  void set_background_image(const std::filesystem::path& image);
+  void use_desktop_wallpaper(const std::filesystem::path& image);
+  void choose_desktop_background();
+  void add_background_image();
+  void set_device_frame(bool value);
+  void set_zoom_target_mode(const std::string& value);
+  void reset_zoom_level();
+  void reset_zoom_speed();
+  void remove_track_item(TrackKind kind, const std::string& id);
+  void delete_item(TrackKind kind, const std::string& id) { remove_track_item(kind, id); }
+  void set_drawing_text(const std::string& text);
+  void set_drawing_tool(const std::string& tool);
+  void set_drawing_color(const std::string& color, bool highlight);
+  void set_drawing_arrow_style(const std::optional<std::string>& value);
+  void set_drawing_number_style(const std::optional<std::string>& value);
+  void set_drawing_number_size(const std::string& value);
+  void set_drawing_number_start(const std::optional<std::string>& value);
+  void set_drawing_font_size(const std::optional<std::string>& value);
+  void set_drawing_font_family(const std::optional<std::string>& value);
+  void set_drawing_redact_style(const std::optional<std::string>& value);
+  void set_drawing_fill_mode(const std::string& value);
+  void set_drawing_highlight_opacity(const std::optional<std::string>& value);
+  void set_drawing_text_background(bool value);
+  // A drawing style change applied to the selected drawing segment's
+  // annotations (one edit); nothing without a selection.
+  void apply_drawing_option(const editor::StyleChange& change);
+  void set_scrub_audio(bool enabled);
+  void begin_scrub();
+  void toggle_cut_tool();
+
+  // Slider listeners: the value snaps to the step (half away from zero).
+  void set_zoom_level(float value, double step);
+  void set_zoom_speed(float value, double step);
+  void set_zoom_follow_smoothness(float value, double step);
+  void set_zoom_look_ahead(float value, double step);
+  void set_keyboard_sound_volume(float value, double step);
+  void set_camera_padding(float value, double step);
+  void set_camera_corners(float value, double step);
+  void set_camera_shadow(float value, double step);
+  void set_cursor_size(float value, double step);
+  void set_cursor_smoothing(float value, double step);
+  void set_cursor_blur_strength(float value, double step);
+  void set_cursor_idle_timeout(float value, double step);
+  void set_background_padding(float value, double step);
+  void set_background_corners(float value, double step);
+  void set_background_shadow(float value, double step);
+  void set_drawing_stroke_width(float value, double step);
+  void set_drawing_redact_intensity(float value, double step);
+  void set_music_clip_volume(const std::string& clip_id, float value, double step);
+  void on_timeline_zoom_slider(float value, double step);
+  void set_timeline_zoom(double pixels_per_second);
+  // None removes the aspect ratio; (w, h) stores {"name", "width", "height"}.
+  void set_aspect_ratio(std::optional<std::pair<double, double>> ratio);
+
+  // Sidebar, clip order, item ids, selection, timeline edits.
+  void show_sidebar_tab(SidebarTab tab);
+  void open_sidebar_tab(int index);
+  void toggle_sidebar();
+  void update_sidebar_closing();
+  void move_clip(int from, int to);
+  std::string new_item_id(std::string_view prefix);
+  void select_item(const ItemSelection& item);
+  void split_at(TrackKind tracks, double time);
+  void step_selected_clip_speed(int step);
+
+  // Read access for the render, the panels and the commands.
+  state::AppContext* context() const { return context_; }
+  const model::VideoEditorState& state() const { return state_; }
+  const std::optional<std::filesystem::path>& recording_path() const { return recording_path_; }
+  SidebarTab active_sidebar_tab() const { return SidebarTab::parse(state_.ui.sidebar_tab); }
+  const std::optional<ItemSelection>& selection() const { return selection_; }
+  std::optional<std::string> selected_zoom_segment_id() const;
+  const std::vector<model::VideoEditorState>& undo_stack() const { return undo_stack_; }
+  const std::vector<model::VideoEditorState>& redo_stack() const { return redo_stack_; }
+  bool gesture_active() const { return gesture_snapshot_.has_value(); }
+  std::uint64_t revision() const { return revision_; }
+  std::uint64_t saved_revision() const { return saved_revision_; }
+  bool camera_track_edited() const { return camera_track_edited_; }
+  double pixels_per_second() const { return pixels_per_second_; }
+  double timeline_height() const { return timeline_height_; }
+  double sidebar_width() const { return sidebar_width_; }
+  bool sidebar_closing() const { return sidebar_closing_; }
+  std::uint64_t sidebar_generation() const { return sidebar_generation_; }
+  const DrawingToolOptions& drawing_options() const { return drawing_options_; }
+  const std::string& drawing_text() const { return drawing_text_; }
+  const std::string& transcription_model() const { return transcription_model_; }
+  const TranscriptionStatus& transcription_status() const { return transcription_status_; }
+  bool keyboard_demo_running() const { return keyboard_demo_stop_ != nullptr; }
+  bool file_dialog_open() const { return file_dialog_open_; }
+  bool exporting() const { return exporting_; }
+  bool cut_tool() const { return cut_tool_; }
+  bool playing() const { return playing_; }
+  double playhead() const { return playhead_; }
+  double frame_rate() const { return frame_rate_; }
+  std::optional<QSize> video_size() const { return video_size_; }
+  const std::optional<std::filesystem::path>& desktop_wallpaper_path() const { return desktop_wallpaper_path_; }
+
+  // Tests shorten the autosave and sidebar delays.
+  void set_delays_for_tests(std::chrono::milliseconds autosave, std::chrono::milliseconds sidebar_close);
+  // ---- end ve-core ----
+
+  // ---- ve-view: render, preview, playback, keys ----
+  // Builds or refreshes the widget tree from the state.
+  void render();
+  // Hands the current state to the preview renderer (one job at a time).
+  void sync_preview_renderer();
+  void request_frame();
+  void cancel_frame_request();
+  void reload_preview();
+  void schedule_play_tick();
+  // The window observers installed when the window opens.
+  void on_visibility_changed(bool suspended);
+  void on_activation_changed(bool active);
+  // ---- end ve-view ----
+
+  // ---- ve-audio: audio tracks, preview audio, music ----
+  struct MusicSessionHold;  // defined by the music retention side
+  // Registers this bundle's music session before the window opens; an error
+  // text when the recording's music files are in use.
+  static std::expected<std::shared_ptr<MusicSessionHold>, std::string> open_music_session(
+      const std::filesystem::path& bundle);
+  // Preview audio after an edit (volumes, then a new preparation when the
+  // audio key changed).
+  void refresh_after_edit();
+  // Retention records for music files the state stopped referencing.
+  void record_retained_music(const std::vector<model::MusicTrack>& previous);
+  void prepare_audio_rows(const std::filesystem::path& recording);
+  void stop_scrub_audio();
+  // ---- end ve-audio ----
+
+  // ---- ve-export-ui: export, upload, rename, reveal, delete, close ----
+  // ---- end ve-export-ui ----
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // ---- ve-core: edit core, setters, ids, labels ----
+  // Runs an export-setting change outside the undo history.
+  void edit_export_settings(const std::function<void(model::ExportSettings&)>& change);
+  // The selected zoom segment's change, through the edit core; nothing
+  // without a selection.
+  void edit_selected_zoom(const std::function<void(model::ZoomSegment&)>& change);
+  // The autosave timer fired for `revision`.
+  void autosave_due(std::uint64_t revision);
+  void finish_open(bool focus);
+
+  state::AppContext* context_ = nullptr;
+  model::VideoEditorState state_;
+  std::optional<std::filesystem::path> recording_path_;
+  std::shared_ptr<MusicSessionHold> music_session_;
+  std::vector<model::VideoEditorState> undo_stack_;
+  std::vector<model::VideoEditorState> redo_stack_;
+  std::optional<model::VideoEditorState> gesture_snapshot_;
+  std::uint64_t revision_ = 0;
+  std::uint64_t saved_revision_ = 0;
+  bool camera_track_edited_ = false;
+  std::uint64_t id_counter_ = 0;
+  std::uint64_t sidebar_generation_ = 0;
+  bool sidebar_closing_ = false;
+  double pixels_per_second_ = kDefaultPixelsPerSecond;
+  double timeline_height_ = kDefaultTimelineHeight;
+  double sidebar_width_ = kDefaultSidebarWidth;
+  std::optional<ItemSelection> selection_;
+  DrawingToolOptions drawing_options_;
+  std::string drawing_text_;
+  std::string transcription_model_ = "base";
+  TranscriptionStatus transcription_status_;
+  std::shared_ptr<std::atomic<bool>> keyboard_demo_stop_;
+  std::optional<std::filesystem::path> desktop_wallpaper_path_;
+  double playhead_ = 0;
+  bool playing_ = false;
+  bool scrubbing_ = false;
+  bool exporting_ = false;
+  bool file_dialog_open_ = false;
+  bool suspended_ = false;
+  bool window_active_ = false;
+  bool cut_tool_ = false;
+  double frame_rate_ = 60;
+  std::uint8_t has_audio_ = 2;          // 0 no, 1 yes, 2 not yet loaded
+  std::uint8_t preview_load_state_ = 0;  // 1 loading, 2 loaded, 3 failed
+  std::optional<QSize> video_size_;
+  std::uint64_t scrub_generation_ = 0;
+  bool render_scheduled_ = false;
+  std::optional<QSize> remembered_size_;
+  std::chrono::milliseconds autosave_delay_ = kAutosaveDelay;
+  std::chrono::milliseconds sidebar_close_delay_ = kSidebarCloseDelay;
+  // ---- end ve-core ----
+
+  // ---- ve-view: render, preview, playback, keys ----
+  // ---- end ve-view ----
+
+  // ---- ve-audio: audio tracks, preview audio, music ----
+  // ---- end ve-audio ----
+
+  // ---- ve-export-ui: export, upload, rename, reveal, delete, close ----
+  // ---- end ve-export-ui ----
+};
+
+}  // namespace marvokel::video_editor

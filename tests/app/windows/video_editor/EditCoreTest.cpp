@@ -1,0 +1,261 @@
+// The edit sequence, undo and redo, gestures and the autosave around it.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include "app/windows/video_editor/model/StateFile.h"
+#include "common/json/Json.h"
+#include "support/QtWait.h"
+#include "app/windows/video_editor/EditorFixture.h"
+
+namespace marvokel::video_editor {
+namespace {
+
+using marvokel::test::run_until;
+using test_support::clip;
+using test_support::EditorFixture;
+using test_support::music;
+using test_support::zoom;
+
+TEST(EditCore, UnchangedEditRecordsNothing) {
+  EditorFixture f;
+  auto& w = f.open(EditorFixture::two_clips());
+  w.set_camera_visible(w.state().camera_style.visible);
+  w.set_cursor_color(std::nullopt);
+  w.remove_track_item(TrackKind::Zoom, "no such item");
+  EXPECT_TRUE(w.undo_stack().empty());
+  EXPECT_EQ(w.revision(), 0u);
+}
+
+TEST(EditCore, ChangeUndoRedoAndRedoEmptiedByANewEdit) {
+  EditorFixture f;
+  auto& w = f.open(EditorFixture::two_clips());
+  const auto original = w.state();
+  w.set_cursor_enabled(false);
+  ASSERT_EQ(w.undo_stack().size(), 1u);
+  EXPECT_EQ(w.undo_stack().back(), original);
+  EXPECT_EQ(w.revision(), 1u);
+
+  w.undo();
+  EXPECT_EQ(w.state(), original);
+  EXPECT_EQ(w.redo_stack().size(), 1u);
+  EXPECT_TRUE(w.undo_stack().empty());
+  EXPECT_EQ(w.revision(), 2u);  // undo is saved too
+
+  w.redo();
+  EXPECT_FALSE(w.state().cursor_style.enabled);
+  EXPECT_TRUE(w.redo_stack().empty());
+
+  w.undo();
+  w.set_camera_mirrored(false);
+  EXPECT_TRUE(w.redo_stack().empty());
+  EXPECT_EQ(w.undo_stack().size(), 1u);
+
+  w.undo();
+  w.undo();  // an empty stack does nothing
+  EXPECT_EQ(w.state(), original);
+}
+
+TEST(EditCore, UndoStackKeepsTheNewestHundred) {
+  EditorFixture f;
+  auto& w = f.open(EditorFixture::two_clips());
+  for (int i = 1; i <= 101; ++i) w.set_cursor_size(static_cast<float>(i), 1);
+  ASSERT_EQ(w.undo_stack().size(), VideoEditorWindow::kUndoLimit);
+  EXPECT_EQ(w.undo_stack().front().cursor_style.size, 1);  // the entry from before the first edit is gone
+  EXPECT_EQ(w.undo_stack().back().cursor_style.size, 100);
+  for (int i = 0; i < 100; ++i) w.undo();
+  EXPECT_EQ(w.state().cursor_style.size, 1);
+  EXPECT_EQ(w.undo_stack().size() + w.redo_stack().size(), 100u);
+}
+
+TEST(EditCore, ExportSettingsAreNeitherRecordedNorUndone) {
+  EditorFixture f;
+  auto& w = f.open(EditorFixture::two_clips());
+  w.set_cursor_enabled(false);
+  w.set_export_format("gif");
+  EXPECT_EQ(w.undo_stack().size(), 1u);
+  EXPECT_EQ(w.revision(), 2u);
+  const auto gif = w.state().export_settings;
+  EXPECT_EQ(gif.format, "gif");
+  const auto preset = model::ExportSettings::preset_for_format("gif");
+  EXPECT_EQ(gif.resolution, preset.resolution);
+  EXPECT_EQ(gif.quality_preset, preset.quality_preset);
+  EXPECT_EQ(gif.frame_rate, preset.frame_rate);
+
+  w.undo();
+  EXPECT_TRUE(w.state().cursor_style.enabled);
+  EXPECT_EQ(w.state().export_settings, gif);
+  w.redo();
+  EXPECT_EQ(w.state().export_settings, gif);
+
+  // The same value again is no change: no revision.
+  w.set_export_format("gif");
+  w.set_export_frame_rate(std::nullopt);
+  EXPECT_EQ(w.revision(), 4u);
+}
+
+TEST(EditCore, GestureIsOneUndoEntry) {
+  EditorFixture f;
+  auto& w = f.open(EditorFixture::two_clips());
+  const auto original = w.state();
+  w.begin_gesture();
+  for (int i = 1; i <= 50; ++i) w.set_cursor_smoothing(static_cast<float>(i) / 200, 0);  // ends at 0.25
+  EXPECT_TRUE(w.undo_stack().empty());
+  EXPECT_EQ(w.revision(), 0u);
+  w.end_gesture();
+  ASSERT_EQ(w.undo_stack().size(), 1u);
+  EXPECT_EQ(w.revision(), 1u);
+  EXPECT_FALSE(w.gesture_active());
+  w.undo();
+  EXPECT_EQ(w.state(), original);
+}
+
+TEST(EditCore, GestureEndingWhereItBeganRecordsNothing) {
+  EditorFixture f;
+  auto& w = f.open(EditorFixture::two_clips());
+  w.set_cursor_enabled(false);
+  w.undo();
+  w.begin_gesture();
+  w.set_cursor_size(150, 1);
+  w.set_cursor_size(100, 1);
+  w.end_gesture();
+  w.end_gesture();  // nothing held: nothing happens
+  EXPECT_TRUE(w.undo_stack().empty());
+  EXPECT_EQ(w.redo_stack().size(), 1u);  // not cleared
+  EXPECT_EQ(w.revision(), 2u);
+}
+
+TEST(EditCore, ShorterTimelineClampsTracksButNotMusic) {
+  EditorFixture f;
+  auto state = EditorFixture::two_clips();
+  state.zoom_segments = {zoom("keep", 3, 6), zoom("sliver", 3.95, 5), zoom("early", 1, 2)};
+  state.camera_segments = {{"cam", 2, 6}};
+  model::DrawingSegment d;
+  d.id = "draw";
+  d.start_time = 3.8;
+  d.end_time = 5;
+  state.drawing_segments = {d};
+  state.music_tracks = {music("m", "song.mp3", 0, 9)};
+  auto& w = f.open(state);
+  EXPECT_FALSE(w.camera_track_edited());
+
+  w.remove_track_item(TrackKind::Clips, "b");  // 10 s become 4 s
+  EXPECT_DOUBLE_EQ(w.edited_duration(), 4);
+  const auto& zooms = w.state().zoom_segments;
+  ASSERT_EQ(zooms.size(), 2u);
+  EXPECT_EQ(zooms[0].id, "keep");
+  EXPECT_EQ(zooms[0].end_time, 4);
+  EXPECT_EQ(zooms[1].id, "early");
+  ASSERT_EQ(w.state().camera_segments.size(), 1u);
+  EXPECT_EQ(w.state().camera_segments[0].end_time, 4);
+  EXPECT_TRUE(w.camera_track_edited());
+  EXPECT_TRUE(w.state().drawing_segments.empty());
+  EXPECT_EQ(w.state().music_tracks[0].end_time, 9);
+
+  w.undo();
+  EXPECT_EQ(w.state().zoom_segments.size(), 3u);
+  EXPECT_TRUE(w.camera_track_edited());  // never set back
+}
+
+TEST(EditCore, FirstFrameStillAddsOneFrame) {
+  struct Case {
+    const char* frame_rate;
+    bool enabled;
+    bool image;
+    double added;
+  } cases[] = {
+      {"30", true, true, 1.0 / 30}, {"60", true, true, 1.0 / 60}, {"abc", true, true, 1.0},
+      {"0", true, true, 1.0},       {"30 ", true, true, 1.0},     {"30", false, true, 0},
+      {"30", true, false, 0},
+  };
+  for (const auto& c : cases) {
+    model::VideoEditorState state = EditorFixture::two_clips();
+    state.export_settings.frame_rate = c.frame_rate;
+    state.first_frame.enabled = c.enabled;
+    if (c.image) state.first_frame.image_data = "data:image/png;base64,AA==";
+    EXPECT_DOUBLE_EQ(VideoEditorWindow::first_frame_duration(state), c.added) << c.frame_rate;
+    EXPECT_DOUBLE_EQ(VideoEditorWindow::edited_duration_of(state), 10 + c.added) << c.frame_rate;
+  }
+}
+
+TEST(Autosave, BurstWritesOnceAfterTheLastEdit) {
+  EditorFixture f;
+  auto& w = f.open(EditorFixture::two_clips());
+  w.set_cursor_size(120, 1);
+  QElapsedTimer since_first;
+  since_first.start();
+  // The second edit lands while the first one's timer still runs.
+  ASSERT_TRUE(run_until([&] { return since_first.elapsed() >= EditorFixture::kAutosave.count() / 2; }));
+  w.set_cursor_size(130, 1);
+  QElapsedTimer since_last;
+  since_last.start();
+  ASSERT_TRUE(run_until([&] { return std::filesystem::exists(f.state_file()); }));
+  // The first timer found a newer revision and wrote nothing.
+  EXPECT_GE(since_last.elapsed(), EditorFixture::kAutosave.count());
+  EXPECT_EQ(w.saved_revision(), 2u);
+  const auto saved = model::load_state(f.bundle);
+  EXPECT_EQ(saved.state.cursor_style.size, 130);
+  EXPECT_EQ(saved.state.saved_at, w.state().saved_at);
+  EXPECT_FALSE(w.state().saved_at.empty());
+  EXPECT_FALSE(saved.had_camera_segments);  // no camera edit: the key stays out
+  EXPECT_TRUE(w.save_if_changed());         // clean now
+}
+
+TEST(Autosave, KeepsTheCameraKeyOfALoadedProject) {
+  EditorFixture f;
+  auto& w = f.open(EditorFixture::two_clips(), true, /*camera_track=*/true);
+  w.set_cursor_size(120, 1);
+  ASSERT_TRUE(run_until([&] { return w.saved_revision() == 1; }));
+  EXPECT_TRUE(model::load_state(f.bundle).had_camera_segments);
+}
+
+TEST(Autosave, WithoutARecordingNothingIsCountedOrSaved) {
+  EditorFixture f;
+  auto& w = f.open(EditorFixture::two_clips(), /*with_path=*/false);
+  w.set_cursor_size(120, 1);
+  w.show_sidebar_tab(SidebarTab::Zoom);
+  EXPECT_EQ(w.revision(), 0u);
+  EXPECT_EQ(w.undo_stack().size(), 1u);
+  EXPECT_TRUE(w.save_if_changed());
+}
+
+TEST(Autosave, TeardownWritesWhatTheTimerHasNot) {
+  EditorFixture f;
+  f.open(EditorFixture::two_clips()).set_cursor_size(140, 1);
+  f.window.reset();
+  EXPECT_EQ(model::load_state(f.bundle).state.cursor_style.size, 140);
+
+  // A clean window writes nothing.
+  std::filesystem::remove(f.state_file());
+  f.open(EditorFixture::two_clips());
+  f.window.reset();
+  EXPECT_FALSE(std::filesystem::exists(f.state_file()));
+}
+
+TEST(Autosave, HeldGestureThatChangedTheStateIsWritten) {
+  EditorFixture f;
+  auto& w = f.open(EditorFixture::two_clips());
+  w.begin_gesture();
+  w.set_cursor_size(160, 1);
+  EXPECT_EQ(w.revision(), w.saved_revision());
+  ASSERT_TRUE(w.save_if_changed());
+  EXPECT_EQ(model::load_state(f.bundle).state.cursor_style.size, 160);
+  w.end_gesture();  // the written time is no edit of its own
+  EXPECT_EQ(w.undo_stack().size(), 1u);
+}
+
+TEST(Autosave, FailedWriteKeepsTheWindowDirty) {
+  EditorFixture f;
+  auto& w = f.open(EditorFixture::two_clips());
+  std::filesystem::remove_all(f.bundle);  // the bundle went away
+  w.set_cursor_size(120, 1);
+  EXPECT_FALSE(w.save_if_changed());
+  EXPECT_EQ(w.saved_revision(), 0u);
+  EXPECT_EQ(w.state().cursor_style.size, 120);  // no edit is lost
+  std::filesystem::create_directories(f.bundle);
+  EXPECT_TRUE(w.save_if_changed());
+  EXPECT_EQ(w.saved_revision(), 1u);
+}
+
+}  // namespace
+}  // namespace marvokel::video_editor
