@@ -1,5 +1,6 @@
 #include "common/process/ChildProcess.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,19 @@ TEST(ChildProcess, PipesInputThroughAndReportsTheExitCode) {
   EXPECT_TRUE(st.exited);
   EXPECT_EQ(st.code, 3);
   EXPECT_FALSE(st.success());
+}
+
+TEST(ChildProcess, NullStdinEndsAtOnceAndStdoutCanGoToAGivenDescriptor) {
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  auto child = ChildProcess::spawn(
+      {.argv = {"/bin/sh", "-c", "cat; echo end"}, .null_stdin = true, .stdout_target = fds[1]});
+  ::close(fds[1]);
+  ASSERT_TRUE(child) << child.error();
+  // cat sees the end of /dev/null at once instead of waiting on our stdin.
+  EXPECT_EQ(readAll(fds[0]), "end\n");
+  ::close(fds[0]);
+  EXPECT_TRUE(child->wait().success());
 }
 
 TEST(ChildProcess, WaitForTimesOutWhileRunningAndKillEndsTheGroup) {

@@ -90,8 +90,14 @@ std::expected<ChildProcess, std::string> ChildProcess::spawn(const SpawnOptions&
 
   FileActions fa;
   // dup2 clears close-on-exec on the target, so only these three survive exec.
-  if (in) posix_spawn_file_actions_adddup2(&fa.actions, in->read.get(), STDIN_FILENO);
-  if (out) posix_spawn_file_actions_adddup2(&fa.actions, out->write.get(), STDOUT_FILENO);
+  if (in)
+    posix_spawn_file_actions_adddup2(&fa.actions, in->read.get(), STDIN_FILENO);
+  else if (options.null_stdin)
+    posix_spawn_file_actions_addopen(&fa.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (out)
+    posix_spawn_file_actions_adddup2(&fa.actions, out->write.get(), STDOUT_FILENO);
+  else if (options.stdout_target >= 0)
+    posix_spawn_file_actions_adddup2(&fa.actions, options.stdout_target, STDOUT_FILENO);
   if (err) posix_spawn_file_actions_adddup2(&fa.actions, err->write.get(), STDERR_FILENO);
 
   SpawnAttr sa;

@@ -18,7 +18,11 @@ struct SpawnOptions {
   // The child's whole environment; the parent's when absent.
   std::optional<std::vector<std::string>> environment{};
   bool pipe_stdin = false;
+  bool null_stdin = false;  // /dev/null as standard input (ignored with pipe_stdin)
   bool pipe_stdout = false;
+  // A descriptor of ours that becomes the child's standard output (ignored
+  // with pipe_stdout); the caller keeps and closes it.
+  int stdout_target = -1;
   bool pipe_stderr = false;
   // Puts the child in a process group of its own, so that kill_group reaches
   // everything it starts.

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace marvokel::decoder {
+
+using PixelBytes = std::vector<std::uint8_t>;
+
+// One decoded frame: BGRA, rows top to bottom, stride width * 4. The pixels
+// are shared and read-only; when the last holder lets go, the buffer goes
+// back to its stream's pool (or is freed when the pool is full or closed).
+struct DecodedFrame {
+  std::shared_ptr<const PixelBytes> pixels;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+
+  std::span<const std::uint8_t> bytes() const {
+    if (!pixels) return {};
+    return {pixels->data(), pixels->size()};
+  }
+  std::size_t stride() const { return static_cast<std::size_t>(width) * 4; }
+};
+
+}  // namespace marvokel::decoder

@@ -1,0 +1,228 @@
+#include "app/video/decoder/VideoProbe.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/video/tools/FfmpegTool.h"
+#include "common/text/Utf8.h"
+
+namespace marvokel::decoder {
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view trim_start(std::string_view s) {
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = text.find('\n', start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && is_space(s[i])) ++i;
+    const std::size_t begin = i;
+    while (i < s.size() && !is_space(s[i])) ++i;
+    if (i > begin) out.push_back(s.substr(begin, i - begin));
+  }
+  return out;
+}
+
+std::string_view first_word(std::string_view s) {
+  auto w = words(s);
+  return w.empty() ? std::string_view{} : w.front();
+}
+
+std::optional<std::uint32_t> parse_u32(std::string_view s) {
+  std::uint32_t v = 0;
+  if (s.empty()) return std::nullopt;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+// Accepts the forms a float literal of the summary takes (also "inf", "nan").
+std::optional<double> parse_f64(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  if (s.front() == '+') s.remove_prefix(1);
+  double v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> size_token(std::string_view line) {
+  std::size_t i = 0;
+  while (i <= line.size()) {
+    std::size_t end = i;
+    while (end < line.size() && line[end] != ',' && !is_space(line[end])) ++end;
+    const std::string_view token = trim(line.substr(i, end - i));
+    const std::size_t x = token.find('x');
+    if (x != std::string_view::npos) {
+      auto w = parse_u32(token.substr(0, x));
+      auto h = parse_u32(token.substr(x + 1));
+      if (w && h && *w != 0 && *h != 0) return std::pair{*w, *h};
+    }
+    if (end >= line.size()) break;
+    i = end + 1;
+  }
+  return std::nullopt;
+}
+
+// false: the probe fails.
+bool apply_pixel_aspect(std::string_view video_line, VideoProbe& probe) {
+  const std::size_t at = video_line.find("[SAR ");
+  if (at == std::string_view::npos) return true;
+  std::string_view word = first_word(video_line.substr(at + 5));
+  while (!word.empty() && word.back() == ']') word.remove_suffix(1);
+  const std::size_t colon = word.find(':');
+  if (colon == std::string_view::npos) return true;
+  auto a = parse_u32(word.substr(0, colon));
+  auto b = parse_u32(word.substr(colon + 1));
+  if (!a || !b || *a == 0 || *b == 0 || *a == *b) return true;
+  const std::uint64_t A = *a, B = *b;
+  std::uint64_t w = probe.width, h = probe.height;
+  if (A > B)
+    w = (w * A + B / 2) / B;
+  else
+    h = (h * B + A / 2) / A;
+  constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();
+  if (w > kMax32 || h > kMax32) return false;
+  if (w * h > kMaxCorrectedPixels) return false;
+  probe.width = static_cast<std::uint32_t>(w);
+  probe.height = static_cast<std::uint32_t>(h);
+  probe.needs_scale = true;
+  return true;
+}
+
+void apply_rotation(const std::vector<std::string_view>& lines, std::size_t video_index, VideoProbe& probe) {
+  for (std::size_t i = video_index + 1; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (trim_start(line).starts_with("Stream #")) return;
+    const std::size_t at = line.find("rotation of ");
+    if (at == std::string_view::npos) continue;
+    auto r = parse_f64(first_word(line.substr(at + 12)));
+    if (!r) continue;
+    if (std::abs(std::fmod(std::abs(*r), 180.0) - 90.0) < 0.5) std::swap(probe.width, probe.height);
+    return;
+  }
+}
+
+double frame_rate_of(std::string_view video_line) {
+  const auto w = words(video_line);
+  for (std::size_t i = 0; i + 1 < w.size(); ++i) {
+    std::string_view unit = w[i + 1];
+    while (!unit.empty() && unit.front() == ',') unit.remove_prefix(1);
+    while (!unit.empty() && unit.back() == ',') unit.remove_suffix(1);
+    if (unit == "fps") return parse_f64(w[i]).value_or(60.0);
+  }
+  return 60.0;
+}
+
+void apply_duration_line(std::string_view line, VideoProbe& probe) {
+  std::string_view after = line.substr(line.find("Duration: ") + 10);
+  after = trim(after.substr(0, after.find(',')));
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t colon = after.find(':', start);
+    parts.push_back(after.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
+  }
+  if (parts.size() >= 3) {
+    auto h = parse_f64(parts[0]), m = parse_f64(parts[1]), s = parse_f64(parts[2]);
+    if (h && m && s) probe.duration = *h * 3600.0 + *m * 60.0 + *s;
+  }
+  const std::size_t start_at = line.find("start: ");
+  if (start_at != std::string_view::npos) {
+    std::string_view value = line.substr(start_at + 7);
+    value = value.substr(0, value.find(','));
+    if (auto v = parse_f64(value)) probe.start_time = *v;
+  }
+}
+
+bool is_audio_stream_line(std::string_view line) {
+  line = trim_start(line);
+  if (!line.starts_with("Stream #0:")) return false;
+  const std::size_t sep = line.find(": ");
+  return sep != std::string_view::npos && line.substr(sep + 2).starts_with("Audio:");
+}
+
+}  // namespace
+
+double frame_duration(const VideoProbe& probe) {
+  if (probe.frame_rate > 0 && std::isfinite(probe.frame_rate)) return 1.0 / probe.frame_rate;
+  return 1.0 / 60.0;
+}
+
+std::optional<VideoProbe> parse_probe_output(std::string_view summary) {
+  const auto lines = split_lines(summary);
+  std::size_t video_index = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find("Video:") != std::string_view::npos) {
+      video_index = i;
+      break;
+    }
+  }
+  if (video_index == lines.size()) return std::nullopt;
+  const std::string_view video_line = lines[video_index];
+
+  VideoProbe probe;
+  auto size = size_token(video_line);
+  if (!size) return std::nullopt;
+  probe.width = size->first;
+  probe.height = size->second;
+  if (!apply_pixel_aspect(video_line, probe)) return std::nullopt;
+  apply_rotation(lines, video_index, probe);
+  probe.frame_rate = frame_rate_of(video_line);
+
+  for (const auto line : lines) {
+    if (line.find("Duration: ") != std::string_view::npos) {
+      apply_duration_line(line, probe);
+      break;
+    }
+  }
+  for (const auto line : lines) {
+    if (is_audio_stream_line(line)) {
+      probe.has_audio = true;
+      break;
+    }
+  }
+  return probe;
+}
+
+std::optional<VideoProbe> probe_video(const std::filesystem::path& ffmpeg, const std::filesystem::path& input) {
+  video::SupervisedCommand command{ffmpeg, {"-hide_banner", "-i", input.string()}, video::StdinMode::null_device};
+  // The exit status is not looked at: FFmpeg given only an input always fails
+  // after printing the summary.
+  auto run = video::run_supervised<std::string>(command, video::read_all_output, video::kProbeTimeLimit);
+  if (!run) return std::nullopt;
+  return parse_probe_output(text::sanitize_utf8(run->stderr_bytes));
+}
+
+}  // namespace marvokel::decoder

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace marvokel::decoder {
+
+// What FFmpeg's stream summary says about a movie. `width` and `height` are
+// the display size (pixel aspect and rotation applied), never 0 in a probe
+// that succeeded.
+struct VideoProbe {
+  double duration = 0.0;
+  double frame_rate = 60.0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool has_audio = false;
+  // Only the decoder thread and its frame streams use these two.
+  double start_time = 0.0;
+  bool needs_scale = false;  // a pixel-aspect correction changed the size
+
+  bool operator==(const VideoProbe&) const = default;
+};
+
+// Beyond this many pixels after a pixel-aspect correction the probe fails.
+inline constexpr std::uint64_t kMaxCorrectedPixels = 134'217'728;
+
+// 1 / frame_rate when that is positive and finite, else 1/60 s.
+double frame_duration(const VideoProbe& probe);
+
+// Parses the summary FFmpeg prints for "-hide_banner -i <file>"; nothing when
+// it names no usable video stream.
+std::optional<VideoProbe> parse_probe_output(std::string_view summary);
+
+// Runs FFmpeg on the file (supervised, 10 s) and parses its summary.
+std::optional<VideoProbe> probe_video(const std::filesystem::path& ffmpeg, const std::filesystem::path& input);
+
+}  // namespace marvokel::decoder
