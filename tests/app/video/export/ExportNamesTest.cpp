@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/os/WriteAll.h"
-#include "video/export/ExportJob.h"
+#include "app/video/export/ExportJob.h"
 
 namespace marvokel::video_export {
 namespace {

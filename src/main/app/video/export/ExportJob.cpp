@@ -1,4 +1,4 @@
-#include "video/export/ExportJob.h"
+#include "app/video/export/ExportJob.h"
 
 namespace marvokel::video_export {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "windows/video_editor/model/VideoEditorState.h"
+#include "app/windows/video_editor/model/VideoEditorState.h"
 
 // The export of a recording and its project into one finished file: an
 // H.264 MP4, or an animated GIF (converted by FFmpeg from an intermediate MP4,

@@ -1,8 +1,8 @@
 #include <fmt/format.h>
 
-#include "video/export/ExportJob.h"
-#include "video/project/ProjectPaths.h"
-#include "windows/video_editor/model/TimelineItems.h"
+#include "app/video/export/ExportJob.h"
+#include "app/video/project/ProjectPaths.h"
+#include "app/windows/video_editor/model/TimelineItems.h"
 
 namespace marvokel::video_export {
 

@@ -1,4 +1,4 @@
-#include "video/export/ExportSizing.h"
+#include "app/video/export/ExportSizing.h"
 
 #include <algorithm>
 #include <charconv>

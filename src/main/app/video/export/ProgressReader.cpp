@@ -7,7 +7,7 @@
 
 #include "common/text/LineSplitter.h"
 #include "common/text/Utf8.h"
-#include "video/export/ExportJob.h"
+#include "app/video/export/ExportJob.h"
 
 namespace marvokel::video_export {
 

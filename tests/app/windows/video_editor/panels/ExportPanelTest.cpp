@@ -33,35 +33,6 @@ TEST(ExportChoices, GifAllowsFewerResolutionsAndFrameRates) {
   EXPECT_EQ(export_button_label("GIF"), "Export Video");
 }
 
-TEST(ExportChoices, AFormatChangeAppliesItsPresetOtherFieldsOnlyCorrect) {
-  model::ExportSettings s;
-  s.resolution = "4k";
-  s.quality_preset = "social";
-  s.frame_rate = "60";
-  EXPECT_TRUE(apply_export_choice(s, ExportField::format, "gif"));
-  EXPECT_EQ(s.resolution, "720p");
-  EXPECT_EQ(s.quality_preset, "web");
-  EXPECT_EQ(s.frame_rate, "20");
-
-  EXPECT_TRUE(apply_export_choice(s, ExportField::resolution, "1080p"));
-  EXPECT_EQ(s.quality_preset, "web");
-  EXPECT_EQ(s.frame_rate, "20");
-  EXPECT_FALSE(apply_export_choice(s, ExportField::resolution, "1080p"));  // no change: no revision
-  EXPECT_FALSE(apply_export_choice(s, ExportField::format, "gif"));        // the same format keeps the rest
-  EXPECT_EQ(s.resolution, "1080p");
-
-  EXPECT_TRUE(apply_export_choice(s, ExportField::format, "mp4"));
-  EXPECT_EQ(s.resolution, "4k");
-  EXPECT_EQ(s.quality_preset, "studio");
-  EXPECT_EQ(s.frame_rate, "30");
-
-  model::ExportSettings webm;
-  webm.format = "webm";
-  EXPECT_TRUE(apply_export_choice(webm, ExportField::format, "mp4"));
-  EXPECT_EQ(webm.resolution, "4k");
-  EXPECT_EQ(webm.frame_rate, "30");
-}
-
 class ExportPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {

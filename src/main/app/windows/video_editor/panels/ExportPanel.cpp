@@ -195,27 +195,6 @@ ChoicePairs allowed_frame_rates(std::string_view format) {
   return filtered(export_frame_rate_choices(), format, &model::ExportSettings::frame_rate);
 }
 
-bool apply_export_choice(model::ExportSettings& settings, ExportField field, const std::string& value) {
-  const model::ExportSettings before = settings;
-  switch (field) {
-    case ExportField::format:
-      settings.format = value;
-      if (settings.format != before.format) model::ExportSettings::apply_preset(settings);
-      break;
-    case ExportField::resolution:
-      settings.resolution = value;
-      break;
-    case ExportField::quality:
-      settings.quality_preset = value;
-      break;
-    case ExportField::frame_rate:
-      settings.frame_rate = value;
-      break;
-  }
-  model::ExportSettings::normalize(settings);
-  return settings != before;
-}
-
 std::string_view export_button_label(std::string_view format) { return format == "gif" ? "Export GIF" : "Export Video"; }
 
 QWidget* render_cloud_upload_toggle(bool checked, const theme::Palette& palette, std::function<void(bool)> changed) {

@@ -36,10 +36,6 @@ ChoicePairs allowed_frame_rates(std::string_view format);
 
 enum class ExportField : std::uint8_t { format, resolution, quality, frame_rate };
 
-// Stores `value` in the field; a format change applies the new format's
-// preset first; then the settings are normalized. True when they changed.
-bool apply_export_choice(model::ExportSettings& settings, ExportField field, const std::string& value);
-
 enum class UploadStatus : std::uint8_t { none = 0, uploading = 1, uploaded = 2, failed = 3 };
 
 // Everything the panel shows, read from the window at each render.

@@ -43,6 +43,10 @@ struct PanelInputs {
 QWidget* render_active_panel(video_editor::VideoEditorWindow& window, const PanelInputs& inputs,
                              state::AppContext& context);
 
+// The export tab's panel on the window's live state.
+QWidget* render_export_panel(video_editor::VideoEditorWindow& window, bool exporting, float export_progress,
+                             state::AppContext& context);
+
 // A panel that this build does not have: its header and the text above.
 QWidget* unavailable_panel(std::size_t tab_index, SharedScroll scroll, const theme::Palette& palette);
 
