@@ -275,6 +275,17 @@ void RasterCanvas::fill_path_plain(const QPainterPath& path, const ColorF& color
   });
 }
 
+void RasterCanvas::fill_path_brush(const QPainterPath& path, const QBrush& brush, BlendMode blend) {
+  const float alpha = std::isfinite(global_alpha) ? std::clamp(global_alpha, 0.0f, 1.0f) : 0.0f;
+  if (!(alpha > 0) || path.elementCount() == 0) return;
+  const QTransform t = transform_.to_qt();
+  paint(device_box(transform_, path.controlPointRect()), blend, [&](QPainter& p, const QTransform& offset) {
+    p.setTransform(t * offset);
+    p.setOpacity(alpha);
+    p.fillPath(path, brush);
+  });
+}
+
 void RasterCanvas::stroke_path(const QPainterPath& path, const ColorF& color, const Stroke& stroke) {
   if (path.elementCount() == 0) return;
   const bool had_shadow = shadow.has_value();

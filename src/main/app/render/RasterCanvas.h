@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBrush>
 #include <QImage>
 #include <QPainterPath>
 #include <array>
@@ -80,6 +81,9 @@ class RasterCanvas {
   void fill_path_with_blend(const QPainterPath& path, const ColorF& color, BlendMode blend);
   void fill_path_cached(const QPainterPath& path, const ColorF& color, BlendMode blend, ShadowCache* cache);
   void fill_path_plain(const QPainterPath& path, const ColorF& color, FillRule rule, BlendMode blend);
+  // Fills with a painter brush (gradients) in path coordinates, honouring
+  // the transform, clip and global alpha; no shadow.
+  void fill_path_brush(const QPainterPath& path, const QBrush& brush, BlendMode blend);
 
   void stroke_path(const QPainterPath& path, const ColorF& color, const Stroke& stroke);
   void stroke_path_plain(const QPainterPath& path, const ColorF& color, const Stroke& stroke,

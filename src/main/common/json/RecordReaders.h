@@ -30,6 +30,20 @@ ReadResult read_nested(const Json* field, T& out, Reader reader) {
   return {};
 }
 
+// As read_nested, with null as none.
+template <typename T, typename Reader>
+ReadResult read_optional_nested(const Json* field, std::optional<T>& out, Reader reader) {
+  if (!field) return {};
+  if (field->is_null()) {
+    out.reset();
+    return {};
+  }
+  auto read = reader(*field);
+  if (!read) return std::unexpected(read.error());
+  out = std::move(*read);
+  return {};
+}
+
 // An array whose every element reads with `reader`.
 template <typename T, typename Reader>
 std::expected<std::vector<T>, std::string> read_list(const Json& value, Reader reader) {

@@ -158,14 +158,18 @@ TEST(Reconcile, CameraFileIsReadOnlyWhenDerivingIsAllowed) {
   state.segments = {clip("a", 0, 10)};
 
   auto changes = camera_segments_from_meta(rec.movie, state, false, 12);
+
+  ASSERT_TRUE(changes);
   EXPECT_FALSE(changes->camera);
   EXPECT_TRUE(state.camera_segments.empty());
   changes = camera_segments_from_meta(std::nullopt, state, true, 12);
+  ASSERT_TRUE(changes);
   EXPECT_TRUE(state.camera_segments.empty());
 
   // Existing camera segments are kept (only clamped).
   state.camera_segments = {{"mine", 1, 2}};
   changes = camera_segments_from_meta(rec.movie, state, true, 12);
+  ASSERT_TRUE(changes);
   EXPECT_FALSE(changes->camera);
   ASSERT_EQ(state.camera_segments.size(), 1u);
   EXPECT_EQ(state.camera_segments[0].id, "mine");
@@ -197,6 +201,7 @@ TEST(Reconcile, CameraSegmentsAreClampedToTheOutput) {
   state.segments = {clip("a", 0, 6)};
   state.camera_segments = {{"keep", 0, 3}, {"trim", 5, 9}, {"late", 6, 8}, {"tiny", 5.95, 7}};
   auto changes = camera_segments_from_meta(std::nullopt, state, true, 12);
+  ASSERT_TRUE(changes);
   EXPECT_TRUE(changes->camera);
   ASSERT_EQ(state.camera_segments.size(), 2u);
   EXPECT_EQ(state.camera_segments[0], (CameraSegment{"keep", 0, 3}));
@@ -208,31 +213,13 @@ TEST(Reconcile, CameraSegmentsAreClampedToTheOutput) {
   state.export_settings.frame_rate = "4";
   state.camera_segments = {{"c", 5, 6.25}};
   changes = camera_segments_from_meta(std::nullopt, state, true, 12);
+  ASSERT_TRUE(changes);
   EXPECT_FALSE(changes->camera);
   EXPECT_EQ(state.camera_segments[0].end_time, 6.25);  // not past 6 + 0.25
   state.camera_segments = {{"c", 5, 6.5}};
   changes = camera_segments_from_meta(std::nullopt, state, true, 12);
+  ASSERT_TRUE(changes);
   EXPECT_EQ(state.camera_segments[0].end_time, 6.25);
-}
-
-TEST(Reconcile, FirstFrameDuration) {
-  struct Case {
-    bool enabled;
-    std::optional<std::string> image;
-    const char* rate;
-    double expected;
-  } cases[] = {
-      {true, "x", "30", 1.0 / 30}, {true, "x", "0", 1}, {true, "x", "abc", 1}, {true, "x", "+25", 1.0 / 25},
-      {true, "x", "-5", 1},        {true, "x", "99999999999", 1}, {false, "x", "30", 0}, {true, std::nullopt, "30", 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.rate);
-    VideoEditorState state;
-    state.first_frame.enabled = c.enabled;
-    state.first_frame.image_data = c.image;
-    state.export_settings.frame_rate = c.rate;
-    EXPECT_DOUBLE_EQ(first_frame_duration(state), c.expected);
-  }
 }
 
 }  // namespace

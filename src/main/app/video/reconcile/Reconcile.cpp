@@ -1,7 +1,6 @@
 #include "app/video/reconcile/Reconcile.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <compare>
 #include <fmt/format.h>
@@ -9,6 +8,8 @@
 
 #include "app/video/project/ProjectPaths.h"
 #include "app/video/recorder/SideFiles.h"
+#include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/edit/TimelineEdits.h"
 #include "common/files/FileIo.h"
 #include "common/json/Json.h"
 
@@ -19,16 +20,6 @@ namespace {
 constexpr double kMinCameraOverlap = 0.1;
 
 bool positive_finite(double v) { return std::isfinite(v) && v > 0; }
-
-// Unsigned 32-bit decimal text: optional "+", digits only, no overflow.
-std::optional<std::uint32_t> read_u32(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || text.starts_with('+') || text.starts_with('-')) return std::nullopt;
-  std::uint32_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 std::optional<recorder::CameraRecordingMeta> read_camera_file(const std::filesystem::path& recording) {
   const auto text = files::read_file(project::camera_data_path(recording));
@@ -82,12 +73,6 @@ std::vector<model::CameraSegment> derive_camera_segments(const recorder::CameraR
 
 }  // namespace
 
-double first_frame_duration(const model::VideoEditorState& state) {
-  if (!state.first_frame.enabled || !state.first_frame.image_data) return 0;
-  const auto rate = read_u32(state.export_settings.frame_rate).value_or(0);
-  return 1.0 / static_cast<double>(rate == 0 ? 1 : rate);
-}
-
 std::expected<ReconcileChanges, InvalidDuration> camera_segments_from_meta(
     const std::optional<std::filesystem::path>& recording, model::VideoEditorState& state, bool may_derive,
     double measured_duration) {
@@ -118,7 +103,7 @@ std::expected<ReconcileChanges, InvalidDuration> camera_segments_from_meta(
     }
   }
 
-  const double limit = model::timeline_duration(state.segments, source_duration) + first_frame_duration(state);
+  const double limit = model::timeline_duration(state.segments, source_duration) + video_editor::VideoEditorWindow::first_frame_duration(state);
   if (edit::clamp_camera_segments(state.camera_segments, limit)) changes.camera = true;
   return changes;
 }

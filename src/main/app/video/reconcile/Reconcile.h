@@ -28,14 +28,11 @@ struct InvalidDuration {
 // Reconciles `state` in place against a recording whose decoder measured
 // `measured_duration` seconds; camera segments are derived from the
 // recording's camera.json only with `may_derive`, a recording path and no
-// camera segments yet. Running it twice changes nothing the second time.
+// camera segments yet; last, the camera segments are clamped to the output
+// duration. Running it twice changes nothing the second time.
 std::expected<ReconcileChanges, InvalidDuration> camera_segments_from_meta(
     const std::optional<std::filesystem::path>& recording, model::VideoEditorState& state, bool may_derive,
     double measured_duration);
-
-// The first-frame still's share of the output: 1 / frame rate seconds when it
-// is enabled with image data, else 0 (a frame rate of 0 or unreadable counts as 1).
-double first_frame_duration(const model::VideoEditorState& state);
 
 }  // namespace marvokel::video_export
 
@@ -44,10 +41,3 @@ namespace marvokel::model {
 // is not a number equals nothing).
 bool segments_equal(std::span<const Segment> a, std::span<const Segment> b);
 }  // namespace marvokel::model
-
-namespace marvokel::edit {
-// When some camera item starts at or after `limit` or ends after it, every
-// item is clamped to the limit (items dropped as the camera clamp says).
-// Returns whether the list changed.
-bool clamp_camera_segments(std::vector<model::CameraSegment>& segments, double limit);
-}  // namespace marvokel::edit

@@ -10,6 +10,7 @@
 #include "common/json/RyuLayout.h"
 #include "common/json/ReadErrors.h"
 #include "common/json/RecordFields.h"
+#include "common/json/RecordReaders.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::recorder {
@@ -18,53 +19,13 @@ namespace {
 using json::Json;
 using json::ReadResult;
 using json::RecordFields;
+using json::first_error;
+using json::read_list;
+using json::read_nested;
+using json::read_optional_nested;
 
 template <typename T>
 using Read = std::expected<T, std::string>;
-
-// The first failure among reads made in order.
-ReadResult first_error(std::initializer_list<ReadResult> reads) {
-  for (const ReadResult& r : reads)
-    if (!r) return r;
-  return {};
-}
-
-// A nested record under `field` (missing leaves `out`), read with `reader`.
-template <typename T, typename Reader>
-ReadResult read_nested(const Json* field, T& out, Reader reader) {
-  if (!field) return {};
-  auto read = reader(*field);
-  if (!read) return std::unexpected(read.error());
-  out = std::move(*read);
-  return {};
-}
-
-// As read_nested, with null as none.
-template <typename T, typename Reader>
-ReadResult read_optional_nested(const Json* field, std::optional<T>& out, Reader reader) {
-  if (!field) return {};
-  if (field->is_null()) {
-    out.reset();
-    return {};
-  }
-  auto read = reader(*field);
-  if (!read) return std::unexpected(read.error());
-  out = std::move(*read);
-  return {};
-}
-
-template <typename T, typename Reader>
-Read<std::vector<T>> read_list(const Json& value, Reader reader) {
-  if (!value.is_array()) return std::unexpected(json::invalid_type(value, "a sequence"));
-  std::vector<T> out;
-  out.reserve(value.size());
-  for (const Json& element : value) {
-    auto item = reader(element);
-    if (!item) return std::unexpected(item.error());
-    out.push_back(std::move(*item));
-  }
-  return out;
-}
 
 Read<Size> read_size(const Json& value) {
   static constexpr std::array<std::string_view, 2> kKeys{"width", "height"};

@@ -35,6 +35,16 @@ struct AppContext;
 namespace marvokel::config {
 struct SettingsConfig;
 }
+// Forward declarations for the editor view.
+class QImage;
+class QKeyEvent;
+namespace marvokel::theme {
+class ThemeProvider;
+struct Palette;
+}
+namespace marvokel::preview_audio {
+class PreviewAudio;
+}
 
 namespace marvokel::video_editor {
 
@@ -306,10 +316,53 @@ class VideoEditorWindow : public QWidget {
   void request_frame();
   void cancel_frame_request();
   void reload_preview();
+  // Drops the renderer first, then reloads.
+  void reset_preview();
   void schedule_play_tick();
   // The window observers installed when the window opens.
   void on_visibility_changed(bool suspended);
   void on_activation_changed(bool active);
+
+  // Playhead, hover preview and playback.
+  void seek(double time);
+  void seek_to(double time) { seek(time); }
+  void seek_by(double seconds);
+  void set_hover_time(std::optional<double> time);
+  bool is_dragging() const;
+  void keep_playhead_visible();
+  void resync_audio();
+  void restart_play_clock();
+  void release_idle_decoders();
+  void toggle_playback();
+  // Advances playback; whether it still runs.
+  bool playback_tick();
+  // A new frame at the stored preview size, unless playing, seeking on the
+  // ruler or dragging.
+  void refresh_preview_frame();
+
+  // Keys and the timeline view.
+  bool handle_key(QKeyEvent& event);
+  bool text_field_focused() const;
+  void zoom_timeline_in();
+  void zoom_timeline_out();
+  void fit_timeline();
+  void zoom_timeline_at(double amount_percent, double x);
+  void scroll_timeline(double delta, double content_width);
+  double timeline_scroll_offset();
+  std::optional<std::size_t> selected_segment_index() const;
+
+  std::uint8_t preview_load_state() const { return preview_load_state_; }
+  const QImage& current_frame();
+  std::optional<double> hover_time();
+  struct ViewState;  // view/ViewState.h
+  // What the frame requests did so far (diagnostics and tests).
+  struct FrameRequestStats {
+    std::uint64_t jobs_started = 0;
+    double last_job_time = 0;
+    bool in_flight = false;
+    std::optional<double> pending;
+  };
+  FrameRequestStats frame_request_stats();
   // ---- end ve-view ----
 
   // ---- ve-audio: audio tracks, preview audio, music ----
@@ -463,6 +516,35 @@ class VideoEditorWindow : public QWidget {
   // ---- end ve-core ----
 
   // ---- ve-view: render, preview, playback, keys ----
+  struct PreviewJobs;  // preview/PreviewRequests.cpp
+  ViewState& view();
+  std::shared_ptr<ViewState> view_;  // made at first use
+  void build_view();
+  const theme::ThemeProvider& theme_provider();
+  theme::Palette theme_palette() const;
+  QObject* install_key_filter();
+  std::array<std::string, 10> sidebar_shortcut_keys() const;
+  void refresh_sidebar_panel(int tab);
+  QWidget* build_panel(int tab);
+  void delete_selected_item();
+  double timeline_viewport_width();
+  void cancel_camera_request();
+  void on_preview_resized(QSize device_pixels);
+  void stop_playback_clock();
+  bool play_tick_waits_for_end() const;
+  void pause_preview_audio();
+  bool preview_audio_has_sources() const;
+  void scrub_audio_after_seek();
+  static void log_unavailable(std::string_view what);
+  void open_project_popover(QWidget* trigger);
+  void open_export_popover(QWidget* trigger);
+  void request_reset();
+  void request_delete_video();
+  bool data_editor_open() const;
+  float export_progress_fraction() const;
+  std::optional<std::chrono::steady_clock::time_point> export_completed_at() const;
+  // The preview audio player, when the window has one.
+  preview_audio::PreviewAudio* preview_audio_player() const;
   // ---- end ve-view ----
 
   // ---- ve-audio: audio tracks, preview audio, music ----

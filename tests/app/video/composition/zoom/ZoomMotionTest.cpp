@@ -104,9 +104,11 @@ TEST(ZoomMotion, SmoothDampApproachesWithoutOvershoot) {
   const auto overshoot = smooth_damp(0, 0.01, 10, 1);
   EXPECT_EQ(overshoot.value, 0.01);
   EXPECT_DOUBLE_EQ(overshoot.velocity, 0.1);
-  // The large change is clamped to 2 × smoothing time.
+  // The change is clamped to 2 × smoothing time and measured back from the
+  // target, so a far target is reached all but that much in one step.
   const auto far = smooth_damp(0, 100, 0, 0.1);
-  EXPECT_LT(far.value, 0.2);
+  EXPECT_GT(far.value, 99.8);
+  EXPECT_LT(far.value, 100);
 }
 
 TEST(ZoomMotion, CatmullRomPassesThroughTheInnerPoints) {

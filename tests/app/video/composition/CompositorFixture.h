@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QImage>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "app/video/composition/VideoCompositor.h"
+
+// Small known inputs for composing frames and reading their pixels.
+namespace marvokel::composition::test {
+
+using Rgba = std::array<int, 4>;  // premultiplied bytes
+
+// A picture of one colour (straight RGBA bytes) in the given format.
+QImage solid(int width, int height, Rgba color, QImage::Format format = QImage::Format_RGBA8888_Premultiplied);
+
+// Left half one colour, right half another.
+QImage halves(int width, int height, Rgba left, Rgba right);
+
+// The premultiplied RGBA bytes of a composed picture's pixel.
+Rgba pixel(const QImage& image, int x, int y);
+
+// Every channel within `tolerance`.
+bool near(const Rgba& a, const Rgba& b, int tolerance = 2);
+std::string describe(const Rgba& c);
+
+// A project of a 40 × 30 recording with the wallpaper off and one clip of 10 s.
+CompositorInput small_input();
+
+// Frame the editor would pass for a given screen and camera.
+FrameSources sources(std::optional<QImage> screen, std::optional<QImage> camera = std::nullopt);
+
+}  // namespace marvokel::composition::test
