@@ -521,7 +521,7 @@ class VideoEditorWindow : public QWidget {
   std::shared_ptr<ViewState> view_;  // made at first use
   void build_view();
   const theme::ThemeProvider& theme_provider();
-  theme::Palette theme_palette() const;
+  theme::Palette theme_palette();
   QObject* install_key_filter();
   std::array<std::string, 10> sidebar_shortcut_keys() const;
   void refresh_sidebar_panel(int tab);
@@ -543,6 +543,8 @@ class VideoEditorWindow : public QWidget {
   bool data_editor_open() const;
   float export_progress_fraction() const;
   std::optional<std::chrono::steady_clock::time_point> export_completed_at() const;
+  // The application context, or the window's own when it has none (tests).
+  state::AppContext& panel_context();
   // The preview audio player, when the window has one.
   preview_audio::PreviewAudio* preview_audio_player() const;
   // ---- end ve-view ----

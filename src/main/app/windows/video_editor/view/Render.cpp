@@ -45,16 +45,12 @@ QString qpath(const fs::path& path) { return QString::fromStdString(path.string(
 }  // namespace
 
 const theme::ThemeProvider& VideoEditorWindow::theme_provider() {
-  ViewState& v = view();
-  if (context_ && context_->theme.provider()) return *context_->theme.provider();
-  if (!v.fallback_provider) v.fallback_provider = std::make_shared<theme::ThemeProvider>();
-  return *v.fallback_provider;
+  state::AppContext& context = panel_context();
+  if (!context.theme.provider()) context.theme.init_provider();
+  return *context.theme.provider();
 }
 
-theme::Palette VideoEditorWindow::theme_palette() const {
-  if (context_) return theme::current_palette(context_->theme);
-  return theme::current_palette(theme::ThemeContext{});
-}
+theme::Palette VideoEditorWindow::theme_palette() { return theme::current_palette(panel_context().theme); }
 
 void VideoEditorWindow::build_view() {
   ViewState& v = view();
@@ -81,6 +77,7 @@ void VideoEditorWindow::build_view() {
   title_actions.reset = [this] { request_reset(); };
   title_actions.delete_video = [this] { request_delete_video(); };
   title_actions.toggle_sidebar = [this] { toggle_sidebar(); };
+  title_actions.indicator_content = [this] { return render_export_indicator(); };
   v.title_bar = new VideoTitleBar(provider, palette, std::move(title_actions), this);
   root->addWidget(v.title_bar);
 

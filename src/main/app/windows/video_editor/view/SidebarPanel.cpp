@@ -8,6 +8,7 @@
 
 #include "app/video/project/ProjectPaths.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/panels/PanelRows.h"
 #include "app/windows/video_editor/view/SidebarView.h"
 #include "app/windows/video_editor/view/TabStrip.h"
 #include "app/windows/video_editor/view/ViewState.h"
@@ -38,6 +39,11 @@ void VideoEditorWindow::refresh_sidebar_panel(int tab) {
   ViewState& v = view();
   const bool tab_changed = tab != v.shown_tab;
   v.shown_tab = tab;
+  if (tab_changed) {
+    // Another tab starts at its top.
+    sidebar_scroll()->offset = 0;
+    export_fields_scroll()->offset = 0;
+  }
   if (gesture_snapshot_) return;
   const QWidget* focused = QApplication::focusWidget();
   if (v.sidebar->panel() && focused && v.sidebar->panel()->isAncestorOf(focused) && text_field_focused()) return;

@@ -1,6 +1,7 @@
 #include "app/windows/video_editor/view/TitleBar.h"
 
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QPainter>
 
@@ -9,7 +10,6 @@
 #include "app/ui/primitives/Button.h"
 #include "app/ui/primitives/ShortcutText.h"
 #include "app/ui/tooltip/HoverTooltip.h"
-#include "app/windows/video_editor/view/ExportRing.h"
 #include "app/windows/video_editor/view/LayoutMath.h"
 
 namespace marvokel::video_editor {
@@ -62,8 +62,7 @@ VideoTitleBar::VideoTitleBar(const theme::ThemeProvider& provider, const theme::
     if (actions_.project_info) actions_.project_info(project_);
   });
 
-  ring_ = new ExportRing(palette_);
-  indicator_ = primitives::element_button(provider_, QStringLiteral("video-export-indicator"), ring_, buttons);
+  indicator_ = primitives::element_button(provider_, QStringLiteral("video-export-indicator"), new QWidget, buttons);
   indicator_->setAccessibleName(QStringLiteral("Export"));
   indicator_->setFocusPolicy(Qt::TabFocus);
   QObject::connect(indicator_, &QAbstractButton::clicked, this, [this] {
@@ -105,7 +104,16 @@ void VideoTitleBar::refresh(const TitleBarInputs& inputs) {
   title_->setText(inputs.title);
   project_->setVisible(inputs.has_project);
   indicator_->setVisible(inputs.export_indicator);
-  ring_->set_state(inputs.exporting, inputs.export_progress);
+  if (inputs.export_indicator && actions_.indicator_content) {
+    QLayout* content = indicator_->content();
+    while (QLayoutItem* item = content->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    QWidget* ring = actions_.indicator_content();
+    ring->setObjectName(QStringLiteral("video-export-indicator-ring"));
+    content->addWidget(ring);
+  }
   undo_->setEnabled(inputs.can_undo);
   redo_->setEnabled(inputs.can_redo);
   sidebar_open_->setVisible(inputs.sidebar_open);

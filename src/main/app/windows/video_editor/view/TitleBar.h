@@ -20,7 +20,6 @@ class KitButton;
 
 namespace marvokel::video_editor {
 
-class ExportRing;
 
 // What the video editor's title bar shows, taken from the window at each render.
 struct TitleBarInputs {
@@ -40,6 +39,8 @@ struct TitleBarActions {
   std::function<void(QWidget* trigger)> project_info;
   std::function<void(QWidget* trigger)> export_indicator;
   std::function<void()> undo, redo, reset, delete_video, toggle_sidebar;
+  // The indicator's ring or check badge, made afresh when the export moves.
+  std::function<QWidget*()> indicator_content;
 };
 
 // The 40 px top row: the drag region with the title, then the buttons.
@@ -71,7 +72,6 @@ class VideoTitleBar : public QWidget {
   QHBoxLayout* buttons_ = nullptr;
   primitives::KitButton* project_ = nullptr;
   primitives::KitButton* indicator_ = nullptr;
-  ExportRing* ring_ = nullptr;
   primitives::KitButton* undo_ = nullptr;
   primitives::KitButton* redo_ = nullptr;
   primitives::KitButton* sidebar_open_ = nullptr;   // shown while open: closes it

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QTimer>
 
+#include "app/state/AppContext.h"
 #include "app/theme/ThemeProvider.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/preview/PreviewPipeline.h"
@@ -112,8 +113,8 @@ struct VideoEditorWindow::ViewState {
   PanelKey panel_key;
   bool panel_built = false;
 
-  // The theme provider when the window has no application context (tests).
-  std::shared_ptr<theme::ThemeProvider> fallback_provider;
+  // The context the panels get when the window has none (tests).
+  std::shared_ptr<state::AppContext> fallback_context;
 };
 
 }  // namespace marvokel::video_editor
