@@ -238,7 +238,7 @@ TEST(VideoEditorView, TitleBarTexts) {
   auto empty = open_window(std::nullopt);
   ASSERT_TRUE(test::waitUntil([&] { return child<QLabel>(*empty, "video-title") != nullptr; }));
   EXPECT_EQ(child<QLabel>(*empty, "video-title")->text(), "Untitled");
-  EXPECT_FALSE(child<QWidget>(*empty, "video-project-path")->isVisible());
+  EXPECT_TRUE(child<QWidget>(*empty, "video-project-path")->isHidden());
   EXPECT_FALSE(child<QWidget>(*empty, "video-undo")->isEnabled());
   EXPECT_FALSE(child<QWidget>(*empty, "video-redo")->isEnabled());
   const auto* undo_tip = tooltip::hover_tooltip_of(child<QWidget>(*empty, "video-undo"));
@@ -251,7 +251,7 @@ TEST(VideoEditorView, TitleBarTexts) {
   auto window = open_window(bundle);
   ASSERT_TRUE(test::waitUntil([&] { return child<QLabel>(*window, "video-title") != nullptr; }));
   ASSERT_TRUE(test::waitUntil([&] { return child<QLabel>(*window, "video-title")->text() == "Clip"; }));
-  EXPECT_TRUE(child<QWidget>(*window, "video-project-path")->isVisible());
+  EXPECT_FALSE(child<QWidget>(*window, "video-project-path")->isHidden());
   // One edit enables Undo only.
   window->set_cursor_enabled(false);
   ASSERT_TRUE(test::waitUntil([&] { return child<QWidget>(*window, "video-undo")->isEnabled(); }));
