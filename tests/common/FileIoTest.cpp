@@ -86,5 +86,26 @@ TEST(FileIo, WriteNewFileNeverReplacesOrFollowsWhatIsThere) {
   EXPECT_FALSE(fs::exists(dir.root() / "target"));
 }
 
+TEST(FileIo, RenameNoReplaceMovesAFolderButNeverReplacesWhatIsThere) {
+  marvokel::test::TempTree dir;
+  const auto from = dir.root() / "a.marvokel";
+  fs::create_directory(from);
+  ASSERT_TRUE(write_new_file(from / "state.json", "{}"));
+
+  const auto empty = dir.root() / "empty.marvokel";  // plain rename would replace an empty folder
+  fs::create_directory(empty);
+  auto refused = rename_no_replace(from, empty);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), std::errc::file_exists);
+  const auto link = dir.root() / "link";
+  fs::create_symlink(dir.root() / "nowhere", link);
+  EXPECT_FALSE(rename_no_replace(from, link));
+  EXPECT_TRUE(fs::exists(from / "state.json"));
+
+  ASSERT_TRUE(rename_no_replace(from, dir.root() / "b.marvokel"));
+  EXPECT_FALSE(fs::exists(from));
+  EXPECT_TRUE(fs::exists(dir.root() / "b.marvokel" / "state.json"));
+}
+
 }  // namespace
 }  // namespace marvokel::files

@@ -1,6 +1,7 @@
 #include "common/files/FileIo.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -104,6 +105,13 @@ std::expected<void, std::error_code> write_file_nofollow(const std::filesystem::
     return result;
   }
   if (::close(fd.release()) != 0) return std::unexpected(last_error());
+  return {};
+}
+
+std::expected<void, std::error_code> rename_no_replace(const std::filesystem::path& from,
+                                                       const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+    return std::unexpected(last_error());
   return {};
 }
 

@@ -45,4 +45,9 @@ std::expected<void, std::error_code> write_new_file(const std::filesystem::path&
 std::expected<void, std::error_code> write_file_nofollow(const std::filesystem::path& path, std::string_view bytes,
                                                          mode_t mode = 0666);
 
+// Moves `from` to `to` in one rename; fails with EEXIST when anything (a
+// link or an empty folder included) is at `to`, instead of replacing it.
+std::expected<void, std::error_code> rename_no_replace(const std::filesystem::path& from,
+                                                       const std::filesystem::path& to);
+
 }  // namespace marvokel::files

@@ -22,11 +22,30 @@
 #include "app/windows/video_editor/Labels.h"
 #include "app/windows/video_editor/model/VideoEditorState.h"
 
+// ve-export-ui
+#include <QFuture>
+
+#include "app/config/CloudConfig.h"
+#include "app/ui/confirmation/ConfirmationView.h"
+#include "app/video/export/ExportJob.h"
+#include "app/windows/video_editor/commands/ExportState.h"
+#include "app/windows/video_editor/panels/PanelRows.h"
+
 namespace marvokel::state {
 struct AppContext;
 }
 namespace marvokel::config {
 struct SettingsConfig;
+}
+// Forward declarations for the editor view.
+class QImage;
+class QKeyEvent;
+namespace marvokel::theme {
+class ThemeProvider;
+struct Palette;
+}
+namespace marvokel::preview_audio {
+class PreviewAudio;
 }
 
 namespace marvokel::video_editor {
@@ -301,10 +320,53 @@ class VideoEditorWindow : public QWidget {
   void request_frame();
   void cancel_frame_request();
   void reload_preview();
+  // Drops the renderer first, then reloads.
+  void reset_preview();
   void schedule_play_tick();
   // The window observers installed when the window opens.
   void on_visibility_changed(bool suspended);
   void on_activation_changed(bool active);
+
+  // Playhead, hover preview and playback.
+  void seek(double time);
+  void seek_to(double time) { seek(time); }
+  void seek_by(double seconds);
+  void set_hover_time(std::optional<double> time);
+  bool is_dragging() const;
+  void keep_playhead_visible();
+  void resync_audio();
+  void restart_play_clock();
+  void release_idle_decoders();
+  void toggle_playback();
+  // Advances playback; whether it still runs.
+  bool playback_tick();
+  // A new frame at the stored preview size, unless playing, seeking on the
+  // ruler or dragging.
+  void refresh_preview_frame();
+
+  // Keys and the timeline view.
+  bool handle_key(QKeyEvent& event);
+  bool text_field_focused() const;
+  void zoom_timeline_in();
+  void zoom_timeline_out();
+  void fit_timeline();
+  void zoom_timeline_at(double amount_percent, double x);
+  void scroll_timeline(double delta, double content_width);
+  double timeline_scroll_offset();
+  std::optional<std::size_t> selected_segment_index() const;
+
+  std::uint8_t preview_load_state() const { return preview_load_state_; }
+  const QImage& current_frame();
+  std::optional<double> hover_time();
+  struct ViewState;  // view/ViewState.h
+  // What the frame requests did so far (diagnostics and tests).
+  struct FrameRequestStats {
+    std::uint64_t jobs_started = 0;
+    double last_job_time = 0;
+    bool in_flight = false;
+    std::optional<double> pending;
+  };
+  FrameRequestStats frame_request_stats();
   // ---- end ve-view ----
 
   // ---- ve-audio: audio tracks, preview audio, music ----
@@ -344,6 +406,81 @@ class VideoEditorWindow : public QWidget {
   // ---- end ve-audio ----
 
   // ---- ve-export-ui: export, upload, rename, reveal, delete, close ----
+  // The save panel the export opens (tests put a scripted one in).
+  using SaveDialog = std::function<QFuture<std::optional<std::filesystem::path>>(
+      QWidget* parent, const std::filesystem::path& start_folder, const QString& name, const QString& filter)>;
+  void set_save_dialog(SaveDialog dialog) { save_dialog_ = std::move(dialog); }
+  // The export job (tests put a scripted one in); the default runs the
+  // pipeline's export.
+  using ExportJob = std::function<std::expected<std::filesystem::path, std::string>(
+      video_export::ExportRequest request, const video_export::ProgressCallback& progress,
+      const video_export::CancelCheck& cancel)>;
+  void set_export_job(ExportJob job) { export_job_ = std::move(job); }
+  // The cloud upload of an export (tests put a scripted one in).
+  using UploadJob = std::function<std::expected<std::string, std::string>(const config::CloudConfig& cloud,
+                                                                          const std::filesystem::path& file)>;
+  void set_upload_job(UploadJob job) { upload_job_ = std::move(job); }
+  // Tests shorten the progress poll and the "Export Complete" time.
+  void set_export_timers_for_tests(std::chrono::milliseconds tick, std::chrono::milliseconds complete_shown) {
+    export_tick_interval_ = tick;
+    export_complete_shown_ = complete_shown;
+  }
+
+  // The Export action: the save panel, then the export of a copy of the
+  // state taken now. Nothing while an export or a file dialog is open.
+  void export_video();
+  void choose_export_path() { export_video(); }
+  // The save panel answered (none: cancelled).
+  void finish_export_dialog(std::optional<std::filesystem::path> chosen, std::filesystem::path recording,
+                            model::VideoEditorState snapshot, bool gif);
+  void start_export(std::filesystem::path recording, std::filesystem::path output, model::VideoEditorState snapshot);
+  // One tick of the progress poll for the export that owns `cell`; false to stop.
+  bool tick_export_progress(const ProgressCell& cell);
+  void finish_export(ExportOutcome outcome);
+  void finish_upload(std::optional<std::string> url);
+  void cancel_export();
+  void set_upload_after_export(bool value);
+  void dismiss_cloud_status();
+  void copy_share_link();
+  void open_share_link();
+  const ExportState& export_state() const { return export_; }
+
+  void auto_zoom();
+  void start_transcription();
+  void generate_subtitles() { start_transcription(); }
+
+  // Delete Video: asks, then deletes the recording and closes the editor.
+  void delete_video();
+  void confirm_delete() { delete_video(); }
+  void finish_delete(bool confirmed, const std::filesystem::path& confirmed_path);
+  const std::optional<confirmation::ConfirmationView>& pending_confirmation() const { return pending_confirmation_; }
+  void drop_pending_confirmation();
+
+  // Project Info: rename, copy the path, reveal it.
+  void reset_project_info();
+  void rename_recording(const std::string& text);
+  void copy_project_path();
+  void reveal_recording();
+  const QString& project_name_input() const { return project_name_input_; }
+  void set_project_name_input(const QString& text) { project_name_input_ = text; }
+  const std::optional<std::string>& rename_error() const { return rename_error_; }
+
+  // The content of the title bar's popover `id` ("video-project-path" or
+  // "video-export-indicator"), and the export indicator's trigger.
+  QWidget* render_export_popover(std::string_view id);
+  QWidget* render_export_indicator();
+
+  // Closing: true when the window may close now.
+  bool on_close_requested();
+  // (saved, failed) of the save before closing.
+  std::pair<bool, bool> prepare_close();
+  bool close_alert_showing() const { return *close_alert_showing_; }
+
+  // The panel scroll positions that survive rebuilds.
+  const panels::SharedScroll& sidebar_scroll() const { return sidebar_scroll_; }
+  const panels::SharedScroll& export_fields_scroll() const { return export_fields_scroll_; }
+
+  void closeEvent(QCloseEvent* event) override;
   // ---- end ve-export-ui ----
 
  protected:
@@ -404,6 +541,37 @@ class VideoEditorWindow : public QWidget {
   // ---- end ve-core ----
 
   // ---- ve-view: render, preview, playback, keys ----
+  struct PreviewJobs;  // preview/PreviewRequests.cpp
+  ViewState& view();
+  std::shared_ptr<ViewState> view_;  // made at first use
+  void build_view();
+  const theme::ThemeProvider& theme_provider();
+  theme::Palette theme_palette();
+  QObject* install_key_filter();
+  std::array<std::string, 10> sidebar_shortcut_keys() const;
+  void refresh_sidebar_panel(int tab);
+  QWidget* build_panel(int tab);
+  void delete_selected_item();
+  double timeline_viewport_width();
+  void cancel_camera_request();
+  void on_preview_resized(QSize device_pixels);
+  void stop_playback_clock();
+  bool play_tick_waits_for_end() const;
+  void pause_preview_audio();
+  bool preview_audio_has_sources() const;
+  void scrub_audio_after_seek();
+  static void log_unavailable(std::string_view what);
+  void open_project_popover(QWidget* trigger);
+  void open_export_popover(QWidget* trigger);
+  void request_reset();
+  void request_delete_video();
+  bool data_editor_open() const;
+  float export_progress_fraction() const;
+  std::optional<std::chrono::steady_clock::time_point> export_completed_at() const;
+  // The application context, or the window's own when it has none (tests).
+  state::AppContext& panel_context();
+  // The preview audio player, when the window has one.
+  preview_audio::PreviewAudio* preview_audio_player() const;
   // ---- end ve-view ----
 
   // ---- ve-audio: audio tracks, preview audio, music ----
@@ -414,6 +582,26 @@ class VideoEditorWindow : public QWidget {
   // ---- end ve-audio ----
 
   // ---- ve-export-ui: export, upload, rename, reveal, delete, close ----
+  void sync_exporting() { exporting_ = export_.exporting; }
+  // The last save, the music session's end and the memory release before
+  // the window goes.
+  void teardown();
+
+  ExportState export_;
+  SaveDialog save_dialog_;
+  ExportJob export_job_;
+  UploadJob upload_job_;
+  std::chrono::milliseconds export_tick_interval_ = kExportProgressInterval;
+  std::chrono::milliseconds export_complete_shown_ = kExportCompleteShown;
+  std::optional<confirmation::ConfirmationView> pending_confirmation_;
+  QString project_name_input_;
+  std::optional<std::string> rename_error_;
+  std::optional<SteadyTime> path_copied_at_;
+  std::shared_ptr<bool> close_alert_showing_ = std::make_shared<bool>(false);
+  bool removed_ = false;  // deleted: closes without saving or asking
+  bool torn_down_ = false;
+  panels::SharedScroll sidebar_scroll_ = std::make_shared<panels::ScrollHandle>();
+  panels::SharedScroll export_fields_scroll_ = std::make_shared<panels::ScrollHandle>();
   // ---- end ve-export-ui ----
 };
 

@@ -1,0 +1,74 @@
+// Delete Video: the confirmation, then the recording and its history entry
+// go and the editor closes.
+#include <QTimer>
+
+#include <fmt/format.h>
+
+#include "app/config/ConfigDir.h"
+#include "app/config/SettingsHandle.h"
+#include "app/config/SettingsStore.h"
+#include "app/history_store/HistoryStore.h"
+#include "app/state/AppContext.h"
+#include "app/system/Notification.h"
+#include "app/windows/registry/WindowRegistry.h"
+#include "app/windows/video_editor/VideoEditorWindow.h"
+
+namespace marvokel::video_editor {
+
+namespace fs = std::filesystem;
+
+void VideoEditorWindow::delete_video() {
+  if (export_.exporting) {
+    notification::notify_video("Cannot delete recording",
+                               "Wait for the video export to finish before deleting the recording.");
+    return;
+  }
+  if (pending_confirmation_ || !recording_path_) return;
+  auto [view, answer] = confirmation::ConfirmationView::create(
+      "Delete Video",
+      QString::fromStdString(fmt::format("Delete {}? This removes the recording and all of its assets.",
+                                         model::project_display_name(*recording_path_))),
+      "Delete", 0);
+  pending_confirmation_ = std::move(view);
+  notify();
+  answer.on_reply(this, [this, confirmed_path = *recording_path_](bool confirmed) {
+    finish_delete(confirmed, confirmed_path);
+  });
+}
+
+void VideoEditorWindow::drop_pending_confirmation() { pending_confirmation_.reset(); }
+
+void VideoEditorWindow::finish_delete(bool confirmed, const fs::path& confirmed_path) {
+  drop_pending_confirmation();
+  notify();
+  if (!confirmed || !recording_path_ || *recording_path_ != confirmed_path || export_.exporting) return;
+
+  const auto outcome =
+      history_store::remove_path(config::config_dir(), confirmed_path, history_store::HistoryItemKind::Video);
+  using Kind = history_store::HistoryDeleteOutcome::Kind;
+  if (outcome.kind == Kind::CleanupFailed || outcome.kind == Kind::LoadFailed) {
+    notification::notify_video("Delete failed", "The recording could not be deleted");
+    return;
+  }
+  bool show_deleted = true;
+  if (context_) {
+    if (const auto settings = state::handles(*context_).settings)
+      show_deleted = settings->store()->snapshot().general.show_deletion_notifications;
+  }
+  removed_ = true;
+  if (registry::window_handle(registry::WindowKind::VideoEditor)) (void)registry::remove_window(registry::WindowKind::VideoEditor);
+  close();
+
+  if (outcome.kind == Kind::RemovedWithRecoveryCopy) {
+    notification::notify_video("History recovery copy remains",
+                               fmt::format("Could not remove the saved recovery copy at {}", outcome.recovery_path));
+  } else if (outcome.kind == Kind::PersistFailed) {
+    notification::notify_video(
+        "History update failed",
+        fmt::format("The recording was deleted, but its history entry may return after restart: {}", outcome.error));
+  } else if (show_deleted) {
+    QTimer::singleShot(0, [] { notification::notify_video("Video deleted", "The video has been permanently deleted"); });
+  }
+}
+
+}  // namespace marvokel::video_editor

@@ -1,0 +1,87 @@
+// The Project Info popover's actions: rename the bundle, copy its path,
+// reveal it.
+#include <fmt/format.h>
+
+#include "app/config/ConfigDir.h"
+#include "app/history_store/PathUpdate.h"
+#include "app/system/Clipboard.h"
+#include "app/system/Desktop.h"
+#include "app/system/Notification.h"
+#include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/commands/ProjectRename.h"
+#include "common/text/Utf8.h"
+
+namespace marvokel::video_editor {
+
+namespace fs = std::filesystem;
+
+void VideoEditorWindow::reset_project_info() {
+  if (recording_path_) project_name_input_ = QString::fromStdString(model::project_display_name(*recording_path_));
+  rename_error_.reset();
+  path_copied_at_.reset();
+  notify();
+}
+
+void VideoEditorWindow::rename_recording(const std::string& text) {
+  if (export_.exporting) {
+    notification::notify_video("Cannot rename recording",
+                               "Wait for the video export to finish before renaming the recording.");
+    return;
+  }
+  if (!recording_path_) return;
+  const std::string_view trimmed = text::trim_unicode_whitespace(text);
+  if (trimmed.empty() || trimmed == model::project_display_name(*recording_path_)) return;
+
+  const fs::path old_recording = *recording_path_;
+  auto renamed = rename_bundle(old_recording, text);
+  if (!renamed) {
+    reload_preview();
+    rename_error_ = renamed.error();
+    notify();
+    return;
+  }
+  const fs::path& new_recording = renamed->new_recording_path;
+  if (state_.wallpaper.background_image) {
+    state_.wallpaper.background_image =
+        replace_all(*state_.wallpaper.background_image, renamed->old_bundle.string(), renamed->new_bundle.string());
+  }
+  const fs::path config = config::config_dir();
+  const std::string old_text = text::sanitize_utf8(old_recording.native());
+  const std::string new_text = text::sanitize_utf8(new_recording.native());
+  history_store::move_thumbnails(config, old_text, new_text);
+  const auto history = history_store::update_entry_path(config, old_text, new_text);
+
+  recording_path_ = new_recording;
+  setWindowTitle(QString::fromStdString(model::project_display_name(new_recording)));
+  if (music_session_) {
+    fmt::print(stderr, "[video-editor] moving the music session is not available in this build\n");
+  }
+  rename_error_.reset();
+  bump_revision();
+  reload_preview();
+  notify();
+
+  using Kind = history_store::PathUpdateOutcome::Kind;
+  if (history.kind == Kind::Failed) {
+    notification::notify_video(
+        "History update failed",
+        fmt::format("The recording was renamed, but history may still reference its previous path: {}", history.detail));
+  } else if (history.kind == Kind::RecoveryCopy) {
+    notification::notify_video("History recovery copy remains",
+                               fmt::format("The recording was renamed, but the recovery copy remains at {}", history.detail));
+  }
+}
+
+void VideoEditorWindow::copy_project_path() {
+  if (!recording_path_) return;
+  clipboard::write_text(text::sanitize_utf8(recording_path_->native()));
+  path_copied_at_ = std::chrono::steady_clock::now();
+  notify();
+}
+
+void VideoEditorWindow::reveal_recording() {
+  if (recording_path_) desktop::reveal_path(*recording_path_);
+  notify();
+}
+
+}  // namespace marvokel::video_editor

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/theme/Palette.h"
+#include "app/windows/video_editor/model/StyleSettings.h"
+#include "app/windows/video_editor/panels/PanelRows.h"
+
+class QWidget;
+
+namespace marvokel::theme {
+class ThemeProvider;
+}
+
+// The sidebar panel of the "export" tab: the export settings, the upload
+// after export with its status, and the export action with its progress.
+namespace marvokel::panels {
+
+using ChoicePairs = std::vector<std::pair<std::string, std::string>>;
+
+// (value, label) in the order the selects list them.
+const ChoicePairs& export_format_choices();
+const ChoicePairs& export_resolution_choices();
+const ChoicePairs& export_quality_choices();
+const ChoicePairs& export_frame_rate_choices();
+// The resolutions and frame rates a format allows, in table order (what
+// ExportSettings::normalize keeps).
+ChoicePairs allowed_resolutions(std::string_view format);
+ChoicePairs allowed_frame_rates(std::string_view format);
+
+enum class ExportField : std::uint8_t { format, resolution, quality, frame_rate };
+
+enum class UploadStatus : std::uint8_t { none = 0, uploading = 1, uploaded = 2, failed = 3 };
+
+// Everything the panel shows, read from the window at each render.
+struct ExportPanelModel {
+  model::ExportSettings settings;
+  bool exporting = false;
+  float progress = 0;  // 0..1
+  bool cancel_requested = false;
+  std::uint64_t elapsed_seconds = 0;
+  std::optional<double> remaining_seconds;
+  std::optional<std::string> status_text;  // the last export's result
+  bool cloud_configured = false;
+  bool upload_after_export = false;
+  UploadStatus upload = UploadStatus::none;
+  std::optional<std::string> share_link;
+  bool link_recently_copied = false;
+};
+
+// What the controls call.
+struct ExportPanelActions {
+  std::function<void(ExportField, std::string)> choose;
+  std::function<void(bool)> set_open_in_finder;
+  std::function<void(bool)> set_upload_after_export;
+  std::function<void()> dismiss_cloud_status;
+  std::function<void()> copy_share_link;
+  std::function<void()> open_share_link;
+  std::function<void()> start_export;
+  std::function<void()> cancel_export;
+};
+
+// The export button's label for a format.
+std::string_view export_button_label(std::string_view format);
+
+// The panel, root "video-export-panel"; `fields_scroll` keeps the position
+// of its settings area.
+QWidget* build_export_panel(const ExportPanelModel& model, const ExportPanelActions& actions,
+                            const theme::ThemeProvider& provider, const theme::Palette& palette,
+                            SharedScroll fields_scroll);
+
+// The "Upload to cloud after export" row with its switch.
+QWidget* render_cloud_upload_toggle(bool checked, const theme::Palette& palette, std::function<void(bool)> changed);
+
+}  // namespace marvokel::panels

@@ -1,0 +1,259 @@
+// The editor window's widget tree: title bar, preview, controls bar,
+// timeline strip, sidebar and tab strip, refreshed from the state at every
+// render.
+#include <chrono>
+#include <filesystem>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <fmt/format.h>
+
+#include "app/config/ConfigDir.h"
+#include "app/history_store/ItemFiles.h"
+#include "app/state/AppContext.h"
+#include "app/theme/Fonts.h"
+#include "app/theme/Theme.h"
+#include "app/theme/ThemeProvider.h"
+#include "app/video/project/ProjectPaths.h"
+#include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/model/TimelineItems.h"
+#include "app/windows/video_editor/view/ControlsBar.h"
+#include "app/windows/video_editor/view/LayoutMath.h"
+#include "app/windows/video_editor/view/PreviewArea.h"
+#include "app/windows/video_editor/view/ResizeHandle.h"
+#include "app/windows/video_editor/view/SidebarView.h"
+#include "app/windows/video_editor/view/TabStrip.h"
+#include "app/windows/video_editor/view/TimelineStrip.h"
+#include "app/windows/video_editor/view/TitleBar.h"
+#include "app/windows/video_editor/view/ViewState.h"
+
+namespace marvokel::video_editor {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_file(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error);
+}
+
+QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+}  // namespace
+
+const theme::ThemeProvider& VideoEditorWindow::theme_provider() {
+  state::AppContext& context = panel_context();
+  if (!context.theme.provider()) context.theme.init_provider();
+  return *context.theme.provider();
+}
+
+theme::Palette VideoEditorWindow::theme_palette() { return theme::current_palette(panel_context().theme); }
+
+void VideoEditorWindow::build_view() {
+  ViewState& v = view();
+  const theme::ThemeProvider& provider = theme_provider();
+  const theme::Palette palette = theme_palette();
+
+  setObjectName(QStringLiteral("video-editor-window"));
+  theme::geist_font(this);
+  setFocusPolicy(Qt::StrongFocus);
+  QPalette window_palette = this->palette();
+  window_palette.setColor(QPalette::Window, palette.qcolor(theme::Palette::kBackground));
+  setPalette(window_palette);
+  setAutoFillBackground(true);
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+
+  TitleBarActions title_actions;
+  title_actions.project_info = [this](QWidget* trigger) { open_project_popover(trigger); };
+  title_actions.export_indicator = [this](QWidget* trigger) { open_export_popover(trigger); };
+  title_actions.undo = [this] { undo(); };
+  title_actions.redo = [this] { redo(); };
+  title_actions.reset = [this] { request_reset(); };
+  title_actions.delete_video = [this] { request_delete_video(); };
+  title_actions.toggle_sidebar = [this] { toggle_sidebar(); };
+  title_actions.indicator_content = [this] { return render_export_indicator(); };
+  v.title_bar = new VideoTitleBar(provider, palette, std::move(title_actions), this);
+  root->addWidget(v.title_bar);
+
+  auto* body = new QHBoxLayout();
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(0);
+  root->addLayout(body, 1);
+
+  auto* main_column = new QVBoxLayout();
+  main_column->setContentsMargins(0, 0, 0, 0);
+  main_column->setSpacing(0);
+  body->addLayout(main_column, 1);
+
+  v.preview = new PreviewArea(palette, [this](QSize size) { on_preview_resized(size); }, this);
+  main_column->addWidget(v.preview, 1);
+
+  ControlsActions controls;
+  controls.toggle_playback = [this] { toggle_playback(); };
+  controls.toggle_cut_tool = [this] { toggle_cut_tool(); };
+  controls.delete_segment = [this] {
+    if (selection_ && selection_->kind == TrackKind::Clips) delete_item(TrackKind::Clips, selection_->id);
+  };
+  controls.speed_down = [this] { step_selected_clip_speed(-1); };
+  controls.speed_up = [this] { step_selected_clip_speed(1); };
+  controls.zoom_out = [this] { zoom_timeline_out(); };
+  controls.zoom_in = [this] { zoom_timeline_in(); };
+  controls.fit = [this] { fit_timeline(); };
+  controls.set_zoom = [this](float zoom) { set_timeline_zoom(zoom); };
+  controls.set_scrub_audio = [this](bool on) { set_scrub_audio(on); };
+  v.controls = new ControlsBar(provider, palette, std::move(controls), this);
+  main_column->addWidget(v.controls);
+
+  ResizeHandle::Callbacks timeline_drag;
+  timeline_drag.press = [this](int y) {
+    ViewState& s = view();
+    s.timeline_drag = true;
+    s.timeline_drag_y = y;
+    s.timeline_drag_height = s.timeline && s.timeline->height() > 0 ? s.timeline->height()
+                                                                     : static_cast<int>(timeline_height_);
+  };
+  timeline_drag.move = [this](int y) {
+    ViewState& s = view();
+    if (!s.timeline_drag) return;
+    timeline_height_ = dragged_timeline_height(s.timeline_drag_height, s.timeline_drag_y, y);
+    notify();
+  };
+  timeline_drag.release = [this] {
+    ViewState& s = view();
+    if (!std::exchange(s.timeline_drag, false)) return;
+    state_.ui.timeline_height = timeline_height_;
+    bump_revision();
+    notify();
+  };
+  v.timeline_handle = new ResizeHandle(QStringLiteral("video-timeline-resize"), ResizeHandle::Axis::Vertical, palette,
+                                       std::move(timeline_drag), this);
+  main_column->addWidget(v.timeline_handle);
+
+  TimelineStrip::Callbacks strip;
+  strip.zoom_at = [this](double amount, double x) { zoom_timeline_at(amount, x); };
+  strip.scroll = [this](double delta, double content) { scroll_timeline(delta, content); };
+  strip.hover = [this](std::optional<double> time) { set_hover_time(time); };
+  strip.seek = [this](double time) { seek(time); };
+  v.timeline = new TimelineStrip(palette, std::move(strip), this);
+  main_column->addWidget(v.timeline);
+
+  ResizeHandle::Callbacks sidebar_drag;
+  sidebar_drag.press = [this](int x) {
+    ViewState& s = view();
+    s.sidebar_drag = true;
+    s.sidebar_drag_x = x;
+    s.sidebar_drag_width = static_cast<int>(sidebar_width_);
+  };
+  sidebar_drag.move = [this](int x) {
+    ViewState& s = view();
+    if (!s.sidebar_drag) return;
+    sidebar_width_ = dragged_sidebar_width(s.sidebar_drag_width, s.sidebar_drag_x, x);
+    notify();
+  };
+  // The sidebar width is never saved.
+  sidebar_drag.release = [this] { view().sidebar_drag = false; };
+  auto* sidebar_handle = new ResizeHandle(QStringLiteral("video-sidebar-resize"), ResizeHandle::Axis::Horizontal,
+                                          palette, std::move(sidebar_drag));
+  v.sidebar = new SidebarView(palette, sidebar_handle, this);
+  body->addWidget(v.sidebar);
+
+  v.tabs = new TabStrip(provider, palette, [this](int index) { open_sidebar_tab(index); }, this);
+  body->addWidget(v.tabs);
+
+}
+
+void VideoEditorWindow::render() {
+  ViewState& v = view();
+  if (!v.title_bar) {
+    // A hidden window builds its widgets when it is first shown.
+    if (!isVisible()) return;
+    build_view();
+  }
+  const double duration = edited_duration();
+  const auto now = std::chrono::steady_clock::now();
+
+  TitleBarInputs title;
+  std::string name;
+  if (recording_path_) name = model::project_display_name(*recording_path_);
+  title.title = name.empty() ? QStringLiteral("Untitled") : QString::fromStdString(name);
+  title.has_project = recording_path_.has_value();
+  title.exporting = exporting_;
+  title.export_progress = export_progress_fraction();
+  const auto completed = export_completed_at();
+  title.export_indicator =
+      exporting_ || (completed && now - *completed < std::chrono::milliseconds(kExportBadgeMs));
+  title.can_undo = !undo_stack_.empty();
+  title.can_redo = !redo_stack_.empty();
+  title.sidebar_open = state_.ui.sidebar_open;
+  v.title_bar->refresh(title);
+  if (completed && !exporting_ && title.export_indicator) {
+    // Hide the badge on the first frame after its time.
+    const auto left = std::chrono::milliseconds(kExportBadgeMs) - (now - *completed);
+    QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(left) + std::chrono::milliseconds(1),
+                       this, [this] { notify(); });
+  }
+
+  PreviewInputs preview;
+  preview.frame = v.current_frame;
+  preview.output_size = v.output_size;
+  preview.load = preview_load_state_ == 1   ? PreviewLoad::Loading
+                 : preview_load_state_ == 3 ? PreviewLoad::Failed
+                                            : PreviewLoad::Loaded;
+  if (recording_path_) {
+    preview.project_path = qpath(*recording_path_);
+    const fs::path config_dir = config::config_dir();
+    const fs::path thumbnail = history_store::plain_thumbnail_path(config_dir, recording_path_->string());
+    if (is_file(thumbnail)) preview.thumbnail_path = qpath(thumbnail);
+  }
+  v.preview->refresh(std::move(preview));
+
+  ControlsInputs controls;
+  controls.playing = playing_;
+  controls.cut_tool = cut_tool_;
+  controls.clip_count = state_.segments.size();
+  if (selection_ && selection_->kind == TrackKind::Clips) {
+    for (const model::Segment& segment : state_.segments) {
+      if (segment.id != selection_->id) continue;
+      controls.clip_selected = true;
+      controls.speed = segment.speed.value_or(1.0);
+    }
+  }
+  controls.playhead = playhead_;
+  controls.duration = duration;
+  controls.zoom = static_cast<float>(pixels_per_second_);
+  controls.scrub_audio = state_.ui.scrub_audio_enabled;
+  v.controls->refresh(controls);
+
+  v.timeline->setFixedHeight(static_cast<int>(timeline_height_));
+  v.timeline->refresh({playhead_, duration, pixels_per_second_, v.scroll_offset});
+
+  const bool open = state_.ui.sidebar_open;
+  v.sidebar->set_layout(static_cast<int>(sidebar_width_), static_cast<unsigned>(sidebar_generation_), open);
+  const int tab = active_sidebar_tab().index();
+  if (open || sidebar_closing_) {
+    refresh_sidebar_panel(tab);
+  } else {
+    v.sidebar->set_panel(nullptr);
+    v.panel_built = false;
+  }
+
+  TabStripInputs tabs;
+  tabs.current = tab;
+  tabs.sidebar_open = open;
+  tabs.shortcut_keys = sidebar_shortcut_keys();
+  v.tabs->refresh(tabs);
+
+  // The editor's keys work without a click first.
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused || !isAncestorOf(focused)) {
+    if (focused != this) setFocus(Qt::OtherFocusReason);
+  }
+}
+
+}  // namespace marvokel::video_editor

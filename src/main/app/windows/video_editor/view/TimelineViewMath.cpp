@@ -1,0 +1,38 @@
+#include "app/windows/video_editor/view/TimelineViewMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace marvokel::video_editor {
+
+float clamp_timeline_zoom(float pixels_per_second) {
+  if (std::isnan(pixels_per_second)) return kDefaultTimelineZoom;
+  return std::clamp(pixels_per_second, kMinTimelineZoom, kMaxTimelineZoom);
+}
+
+float fit_timeline_zoom(double visible_width, double duration) {
+  if (!(visible_width > 0) || !(duration > 0)) return kDefaultTimelineZoom;
+  return clamp_timeline_zoom(static_cast<float>(visible_width / duration));
+}
+
+ZoomAtResult zoom_timeline_at(float zoom, double offset, double amount_percent, double x) {
+  ZoomAtResult result;
+  result.zoom = clamp_timeline_zoom(static_cast<float>((1 - amount_percent * 0.01) * zoom));
+  result.offset = std::max((offset + x) / std::max(static_cast<double>(zoom), 0.01) * result.zoom - x, 0.0);
+  return result;
+}
+
+double scroll_timeline_offset(double offset, double delta, double content_width, double visible_width) {
+  return std::clamp(offset + delta, 0.0, std::max(content_width - visible_width, 0.0));
+}
+
+std::optional<double> playhead_scroll_offset(double playhead, double pixels_per_second, double offset,
+                                             double viewport_width) {
+  if (!(viewport_width > 0)) return std::nullopt;
+  const double x = playhead * pixels_per_second;
+  const double right = offset + viewport_width - kPlayheadMargin;
+  if (x <= right) return std::nullopt;
+  return std::max(x - viewport_width + kPlayheadMargin, 0.0);
+}
+
+}  // namespace marvokel::video_editor

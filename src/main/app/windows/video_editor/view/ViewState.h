@@ -1,0 +1,120 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <QImage>
+#include <QPointer>
+#include <QSize>
+#include <QTimer>
+
+#include "app/state/AppContext.h"
+#include "app/theme/ThemeProvider.h"
+#include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/preview/PreviewPipeline.h"
+#include "app/windows/video_editor/preview/PreviewQuality.h"
+#include "common/thread/Channel.h"
+
+namespace marvokel::video_editor {
+
+class VideoTitleBar;
+class PreviewArea;
+class ControlsBar;
+class TimelineStrip;
+class SidebarView;
+class TabStrip;
+class ResizeHandle;
+
+// How long one scrub snippet sounds after a seek.
+inline constexpr std::chrono::milliseconds kScrubSnippet{120};
+
+// Which side files the bundle has, for the panels.
+struct PanelAvailability {
+  bool cursor_data = false;
+  bool camera_video = false;
+  bool keys_data = false;
+  bool mic_audio = false;
+  bool operator==(const PanelAvailability&) const = default;
+};
+
+// A regular-file test of cursor.json, camera.mov, keys.json and mic.m4a;
+// all false without a recording.
+PanelAvailability panel_availability_of(const std::optional<std::filesystem::path>& recording);
+
+// Everything a sidebar panel is built from.
+struct PanelKey {
+  int tab = -1;
+  model::VideoEditorState state;
+  PanelAvailability available;
+  bool exporting = false;
+  float export_progress = 0;
+  std::optional<ItemSelection> selection;
+  bool operator==(const PanelKey&) const = default;
+};
+
+// The window's preview, playback and layout fields that the render, the
+// preview requests and the keys share. UI thread only.
+struct VideoEditorWindow::ViewState {
+  // Widgets, built by the first render and children of the window.
+  QPointer<VideoTitleBar> title_bar;
+  QPointer<PreviewArea> preview;
+  QPointer<ControlsBar> controls;
+  QPointer<TimelineStrip> timeline;
+  QPointer<ResizeHandle> timeline_handle;
+  QPointer<SidebarView> sidebar;
+  QPointer<TabStrip> tabs;
+  QObject* key_filter = nullptr;
+
+  // Preview renderer and frame requests.
+  std::shared_ptr<PreviewRenderer> renderer;
+  std::optional<double> hover_time;
+  bool frame_request_deferred = false;
+  std::uint64_t frame_generation = 0;
+  bool frame_in_flight = false;
+  std::optional<double> pending_frame_time;
+  std::optional<thread::CancelSender> frame_task;
+  std::optional<thread::CancelSender> camera_task;
+  QImage current_frame;
+  std::optional<QSize> output_size;
+  unsigned preview_quality = kFullPreviewQuality;
+  std::uint16_t fast_frame_count = 0;
+  std::optional<QSize> viewport;  // preview area in device pixels
+  bool renderer_sync_in_flight = false;
+  bool renderer_sync_again = false;
+  bool frames_held_for_sync = false;
+  bool ruler_seek = false;
+  std::uint64_t frame_jobs_started = 0;
+  double last_job_time = 0;
+
+  // Timeline view.
+  double scroll_offset = 0;
+
+  // Playback: the clock anchor (position, instant) while it runs.
+  std::optional<std::pair<double, std::chrono::steady_clock::time_point>> play_clock;
+  std::optional<double> pending_scrub;
+  std::uint64_t playback_generation = 0;
+  QPointer<QTimer> play_tick;
+  std::chrono::milliseconds scrub_snippet = kScrubSnippet;
+
+  // Layout drags.
+  bool sidebar_drag = false;
+  int sidebar_drag_x = 0;
+  int sidebar_drag_width = 0;
+  bool timeline_drag = false;
+  int timeline_drag_y = 0;
+  int timeline_drag_height = 0;
+
+  // The tab the sidebar showed last frame; -1 before the first.
+  int shown_tab = -1;
+  // What the panel was built from: a rebuild follows any change of it.
+  PanelKey panel_key;
+  bool panel_built = false;
+
+  // The context the panels get when the window has none (tests).
+  std::shared_ptr<state::AppContext> fallback_context;
+};
+
+}  // namespace marvokel::video_editor

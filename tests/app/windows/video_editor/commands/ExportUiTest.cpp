@@ -1,0 +1,372 @@
+// The editor's export, upload, rename, delete and close commands on a real
+// window over a recording bundle in a private folder.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QPromise>
+
+#include <gtest/gtest.h>
+
+#include "app/config/SettingsConfig.h"
+#include "app/config/SettingsHandle.h"
+#include "app/config/SettingsStore.h"
+#include "app/config/SettingsWriter.h"
+#include "app/history_store/HistoryFile.h"
+#include "app/state/AppContext.h"
+#include "app/theme/Appearance.h"
+#include "app/theme/Theme.h"
+#include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/commands/ProjectRename.h"
+#include "app/windows/video_editor/panels/Panels.h"
+#include "common/files/FileIo.h"
+#include "support/QtApp.h"
+#include "support/QtWait.h"
+#include "support/ScopedEnv.h"
+#include "support/TempTree.h"
+
+namespace marvokel::video_editor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A settled save panel: answers `answer` at once and remembers what it was asked.
+struct ScriptedSaveDialog {
+  std::optional<fs::path> answer;
+  int shown = 0;
+  fs::path start_folder;
+  QString name, filter;
+  bool hold = false;  // leave the panel open (never answers)
+  QPromise<std::optional<fs::path>> held;
+
+  VideoEditorWindow::SaveDialog dialog() {
+    return [this](QWidget*, const fs::path& start, const QString& suggested, const QString& f) {
+      ++shown;
+      start_folder = start;
+      name = suggested;
+      filter = f;
+      if (hold) return held.future();
+      QPromise<std::optional<fs::path>> promise;
+      promise.start();
+      promise.addResult(answer);
+      promise.finish();
+      return promise.future();
+    };
+  }
+};
+
+class ExportUiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::qt_app();
+    fs::create_directories(config_dir);
+    auto loaded = config::SettingsConfig::load(config::WriterOptions{.quiet_period = std::chrono::minutes(10), .save = {}});
+    ASSERT_TRUE(loaded);
+    settings = std::make_shared<config::SettingsHandle>(std::move(*loaded));
+    context.app_state = state::AppState{nullptr, settings};
+    context.theme.init_provider();
+    theme::install(context.theme, theme::kLight, "default");
+    fs::create_directories(bundle);
+    ASSERT_TRUE(files::write_new_file(bundle / "recording.mov", "movie"));
+  }
+
+  VideoEditorWindow& open(std::optional<fs::path> path, model::VideoEditorState state = {}) {
+    window = std::make_unique<VideoEditorWindow>(&context, std::move(path), OpenedProject{std::move(state), false});
+    window->set_delays_for_tests(10min, 10ms);  // no autosave behind the tests' back
+    window->set_save_dialog(save.dialog());
+    window->set_export_timers_for_tests(5ms, 50ms);
+    return *window;
+  }
+
+  void configure_cloud() {
+    settings->store()->update([](config::SettingsConfig& c) {
+      c.cloud.enabled = true;
+      c.cloud.active_provider = "rest";
+      c.cloud.rest.url = "https://upload.example.test";
+      c.cloud.rest.response_is_plain_text = true;
+    });
+  }
+
+  test::TempTree tree;
+  fs::path config_dir = tree / "config";
+  test::ScopedEnv config_env{"MARVOKEL_CONFIG_DIR", config_dir.string()};
+  fs::path bundle = tree / "Demo.marvokel";
+  std::shared_ptr<config::SettingsHandle> settings;
+  state::AppContext context;
+  ScriptedSaveDialog save;
+  std::unique_ptr<VideoEditorWindow> window;
+};
+
+TEST_F(ExportUiTest, ExportPanelChangesSettingsWithoutUndoEntries) {
+  auto& w = open(bundle);
+  const auto revision = w.revision();
+  std::unique_ptr<QWidget> panel(panels::render_active_panel(w, {.tab_index = panels::kExportTab}, context));
+  auto* format = panel->findChild<QComboBox*>("export-format");
+  ASSERT_NE(format, nullptr);
+  Q_EMIT format->activated(format->findData("gif"));
+  EXPECT_EQ(w.state().export_settings.format, "gif");
+  EXPECT_EQ(w.state().export_settings.resolution, "720p");
+  EXPECT_TRUE(w.undo_stack().empty());
+  EXPECT_GT(w.revision(), revision);
+
+  panel.reset(panels::render_active_panel(w, {.tab_index = panels::kExportTab}, context));
+  EXPECT_EQ(panel->findChild<QAbstractButton*>("export-start")->text(), "Export GIF");
+  std::unique_ptr<QWidget> other(panels::render_active_panel(w, {.tab_index = 1}, context));
+  EXPECT_NE(other->findChild<QWidget*>("video-sidebar-zoom-0"), nullptr);
+}
+
+TEST_F(ExportUiTest, SaveDialogOffersTheExportedNameAndAGifGetsItsExtension) {
+  model::VideoEditorState state;
+  state.export_settings.format = "gif";
+  state.export_settings.resolution = "720p";
+  state.export_settings.quality_preset = "web";
+  state.export_settings.frame_rate = "20";
+  auto& w = open(bundle, state);
+  std::optional<video_export::ExportRequest> received;
+  w.set_export_job([&](video_export::ExportRequest request, const video_export::ProgressCallback& progress,
+                       const video_export::CancelCheck&) -> std::expected<fs::path, std::string> {
+    progress(1.0f);
+    received = request;
+    std::ofstream(request.output_path) << "gif";
+    return request.output_path;
+  });
+  const fs::path out_dir = tree / "out";
+  fs::create_directories(out_dir);
+  save.answer = out_dir / "clip.mov";
+  w.export_video();
+  EXPECT_EQ(save.shown, 1);
+  EXPECT_EQ(save.name, "Demo-exported.gif");
+  EXPECT_TRUE(save.filter.startsWith("GIF Image"));
+  EXPECT_EQ(save.start_folder, tree.root());  // beside the bundle: no remembered folder yet
+  ASSERT_TRUE(test::run_until([&] { return received.has_value() && !w.export_state().exporting; }));
+  EXPECT_EQ(received->output_path, out_dir / "clip.gif");
+  EXPECT_EQ(received->recording_path, bundle);
+  EXPECT_FALSE(w.file_dialog_open());
+  EXPECT_TRUE(w.export_state().completed_at);
+  EXPECT_EQ(settings->store()->snapshot().save_locations.video, out_dir.string());
+  // The "Export Complete" state ends by itself.
+  ASSERT_TRUE(test::run_until([&] { return !w.export_state().completed_at; }));
+
+  // The next dialog starts in the remembered folder.
+  save.answer.reset();
+  w.export_video();
+  EXPECT_EQ(save.start_folder, out_dir);
+  EXPECT_FALSE(w.file_dialog_open());
+  EXPECT_FALSE(w.export_state().exporting);
+}
+
+TEST_F(ExportUiTest, NoSecondDialogOrExportWhileOneIsOpen) {
+  auto& w = open(bundle);
+  save.hold = true;
+  w.export_video();
+  EXPECT_TRUE(w.file_dialog_open());
+  w.export_video();
+  EXPECT_EQ(save.shown, 1);
+  EXPECT_FALSE(w.on_close_requested());  // closing is refused silently meanwhile
+  EXPECT_FALSE(w.close_alert_showing());
+
+  auto& plain = open(std::nullopt);  // no recording: nothing to export
+  plain.export_video();
+  EXPECT_EQ(save.shown, 1);
+}
+
+TEST_F(ExportUiTest, ProgressIsPolledAndCancelDeletesTheWrittenFile) {
+  auto& w = open(bundle);
+  std::atomic<bool> release{false};
+  const fs::path output = tree / "movie.mp4";
+  w.set_export_job([&](video_export::ExportRequest request, const video_export::ProgressCallback& progress,
+                       const video_export::CancelCheck& cancel) -> std::expected<fs::path, std::string> {
+    progress(0.5f);
+    while (!cancel() && !release) std::this_thread::yield();
+    std::ofstream(request.output_path) << "mp4";
+    return request.output_path;
+  });
+  save.answer = output;
+  w.export_video();
+  ASSERT_TRUE(w.export_state().exporting);
+  EXPECT_TRUE(w.exporting());
+  ASSERT_TRUE(test::run_until([&] { return w.export_state().progress == 0.5f; }));
+  EXPECT_GT(w.export_state().progress_shown, 0.0f);
+
+  // A second export is refused while this one runs; the panel shows progress.
+  w.export_video();
+  EXPECT_EQ(save.shown, 1);
+  std::unique_ptr<QWidget> panel(panels::render_export_panel(w, true, w.export_state().progress_shown, context));
+  EXPECT_NE(panel->findChild<QAbstractButton*>("export-cancel"), nullptr);
+
+  w.delete_video();  // refused while exporting
+  EXPECT_FALSE(w.pending_confirmation());
+  w.rename_recording("Other");
+  EXPECT_TRUE(fs::exists(bundle));
+
+  w.cancel_export();
+  ASSERT_TRUE(test::run_until([&] { return !w.export_state().exporting; }));
+  EXPECT_FALSE(fs::exists(output));
+  EXPECT_FALSE(w.export_state().message);
+  EXPECT_FALSE(w.export_state().completed_at);
+}
+
+TEST_F(ExportUiTest, AFailedExportKeepsItsErrorForThePanel) {
+  auto& w = open(bundle);
+  w.set_export_job([](video_export::ExportRequest, const video_export::ProgressCallback&,
+                      const video_export::CancelCheck&) -> std::expected<fs::path, std::string> {
+    return std::unexpected(std::string("encoder failed"));
+  });
+  save.answer = tree / "a.mp4";
+  w.export_video();
+  ASSERT_TRUE(test::run_until([&] { return !w.export_state().exporting; }));
+  EXPECT_EQ(w.export_state().message, "encoder failed");
+  EXPECT_FALSE(w.export_state().completed_at);
+}
+
+TEST_F(ExportUiTest, UploadAfterExportOnlyWithCloudStorage) {
+  auto& w = open(bundle);
+  int uploads = 0;
+  w.set_upload_job([&](const config::CloudConfig& cloud, const fs::path& file) -> std::expected<std::string, std::string> {
+    ++uploads;
+    EXPECT_TRUE(cloud.upload_available());
+    return "https://cdn.example.test/" + file.filename().string();
+  });
+  w.set_export_job([](video_export::ExportRequest request, const video_export::ProgressCallback&,
+                      const video_export::CancelCheck&) -> std::expected<fs::path, std::string> {
+    std::ofstream(request.output_path) << "mp4";
+    return request.output_path;
+  });
+
+  w.set_upload_after_export(true);  // no cloud storage: refused
+  EXPECT_FALSE(w.export_state().upload_after_export);
+  save.answer = tree / "first.mp4";
+  w.export_video();
+  ASSERT_TRUE(test::run_until([&] { return !w.export_state().exporting; }));
+  EXPECT_EQ(uploads, 0);
+
+  configure_cloud();
+  w.set_upload_after_export(true);
+  EXPECT_TRUE(w.export_state().upload_after_export);
+  save.answer = tree / "second.mp4";
+  w.export_video();
+  ASSERT_TRUE(test::run_until([&] { return w.export_state().upload_status == panels::UploadStatus::uploaded; }));
+  EXPECT_EQ(uploads, 1);
+  EXPECT_EQ(w.export_state().uploaded_url, "https://cdn.example.test/second.mp4");
+
+  w.copy_share_link();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://cdn.example.test/second.mp4");
+  std::unique_ptr<QWidget> panel(panels::render_export_panel(w, false, 0, context));
+  EXPECT_EQ(panel->findChild<QAbstractButton*>("export-cloud-copy")->text(), "Copied");
+  w.dismiss_cloud_status();
+  EXPECT_EQ(w.export_state().upload_status, panels::UploadStatus::none);
+}
+
+TEST_F(ExportUiTest, RenameValidatesMovesTheBundleAndFollowsHistory) {
+  history_store::HistoryItem item;
+  item.id = "r1";
+  item.original_path = (bundle / "recording.mov").string();
+  item.kind = history_store::HistoryItemKind::Video;
+  ASSERT_TRUE(history_store::write_items(history_store::history_file(config_dir), {item}));
+  fs::create_directories(tree / "Taken.marvokel");
+  model::VideoEditorState state;
+  state.wallpaper.background_image = (bundle / "bg.png").string();
+  auto& w = open(bundle / "recording.mov", state);
+
+  w.rename_recording("   ");
+  w.rename_recording(" Demo ");
+  EXPECT_TRUE(fs::exists(bundle));
+  EXPECT_FALSE(w.rename_error());
+
+  w.rename_recording("Taken");
+  EXPECT_EQ(w.rename_error(), std::string(kProjectNameTaken));
+  EXPECT_TRUE(fs::exists(bundle / "recording.mov"));
+  w.reset_project_info();
+  EXPECT_FALSE(w.rename_error());
+  EXPECT_EQ(w.project_name_input(), "Demo");
+
+  const auto revision = w.revision();
+  w.rename_recording("My: clip?");
+  const fs::path renamed = tree / "My- clip-.marvokel";
+  ASSERT_TRUE(fs::exists(renamed / "recording.mov"));
+  EXPECT_EQ(w.recording_path(), renamed / "recording.mov");
+  EXPECT_EQ(w.state().wallpaper.background_image, (renamed / "bg.png").string());
+  EXPECT_GT(w.revision(), revision);
+  auto items = history_store::read_items(history_store::history_file(config_dir));
+  ASSERT_TRUE(items);
+  EXPECT_EQ((*items)[0].original_path, (renamed / "recording.mov").string());
+
+  ASSERT_TRUE(files::write_new_file(tree / "plain.mov", "movie"));
+  auto& plain = open(tree / "plain.mov");
+  plain.rename_recording("New");
+  EXPECT_EQ(plain.rename_error(), std::string(kNotARecordingProject));
+}
+
+TEST_F(ExportUiTest, CopyPathShowsTheCheckForTwoSeconds) {
+  auto& w = open(bundle);
+  w.copy_project_path();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), bundle.string());
+  std::unique_ptr<QWidget> popover(w.render_export_popover("video-project-path"));
+  auto* copy = popover->findChild<QAbstractButton*>("video-project-copy-path");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->property("icon_name").toString(), "check");
+}
+
+TEST_F(ExportUiTest, ConfirmedDeleteRemovesBundleAndHistoryEntryAndCloses) {
+  history_store::HistoryItem item;
+  item.id = "r1";
+  item.original_path = bundle.string();
+  item.kind = history_store::HistoryItemKind::Video;
+  ASSERT_TRUE(history_store::write_items(history_store::history_file(config_dir), {item}));
+  auto& w = open(bundle);
+  w.show();
+  w.delete_video();
+  ASSERT_TRUE(w.pending_confirmation());
+  EXPECT_EQ(w.pending_confirmation()->title, "Delete Video");
+  EXPECT_EQ(w.pending_confirmation()->message, "Delete Demo? This removes the recording and all of its assets.");
+  w.delete_video();  // one question at a time
+
+  w.pending_confirmation()->reply.reply(false);
+  ASSERT_TRUE(test::run_until([&] { return !w.pending_confirmation(); }));
+  EXPECT_TRUE(fs::exists(bundle));
+
+  w.delete_video();
+  w.pending_confirmation()->reply.reply(true);
+  ASSERT_TRUE(test::run_until([&] { return !fs::exists(bundle); }));
+  EXPECT_FALSE(w.isVisible());
+  auto items = history_store::read_items(history_store::history_file(config_dir));
+  ASSERT_TRUE(items);
+  EXPECT_TRUE(items->empty());
+}
+
+TEST_F(ExportUiTest, ConfirmingForAnotherPathDeletesNothing) {
+  auto& w = open(bundle);
+  w.finish_delete(true, tree / "Other.marvokel");
+  EXPECT_TRUE(fs::exists(bundle));
+}
+
+TEST_F(ExportUiTest, CloseSavesPendingEditsAndAlertsOnceWhenSavingFails) {
+  auto& w = open(bundle);
+  w.set_export_open_in_finder(false);  // raises the revision
+  EXPECT_TRUE(w.on_close_requested());
+  EXPECT_TRUE(fs::exists(bundle / "state.json"));
+  EXPECT_EQ(w.saved_revision(), w.revision());
+
+  auto& plain = open(std::nullopt);
+  plain.set_export_open_in_finder(false);
+  EXPECT_TRUE(plain.on_close_requested());
+
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  auto& failing = open(bundle);
+  failing.set_export_open_in_finder(true);
+  ::chmod(bundle.c_str(), 0555);
+  EXPECT_FALSE(failing.on_close_requested());
+  EXPECT_TRUE(failing.close_alert_showing());
+  EXPECT_FALSE(failing.on_close_requested());
+  ::chmod(bundle.c_str(), 0755);
+}
+
+}  // namespace
+}  // namespace marvokel::video_editor

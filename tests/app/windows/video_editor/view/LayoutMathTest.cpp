@@ -1,0 +1,69 @@
+// Timeline zoom, fit, scroll and playhead-follow arithmetic, and the resize
+// and sidebar-animation values of the editor layout.
+#include <gtest/gtest.h>
+
+#include "app/windows/video_editor/view/LayoutMath.h"
+#include "app/windows/video_editor/view/TimelineViewMath.h"
+
+namespace marvokel::video_editor {
+namespace {
+
+TEST(TimelineViewMath, ZoomClampsAndFits) {
+  EXPECT_FLOAT_EQ(clamp_timeline_zoom(450 * kTimelineZoomStep), 500);
+  EXPECT_FLOAT_EQ(clamp_timeline_zoom(10 / kTimelineZoomStep), 10);
+  EXPECT_FLOAT_EQ(fit_timeline_zoom(800, 0), 100);
+  EXPECT_FLOAT_EQ(fit_timeline_zoom(0, 10), 100);
+  EXPECT_FLOAT_EQ(fit_timeline_zoom(800, 10), 80);
+  EXPECT_FLOAT_EQ(fit_timeline_zoom(800, 1000), 10);
+  EXPECT_FLOAT_EQ(fit_timeline_zoom(8000, 1), 500);
+}
+
+TEST(TimelineViewMath, WheelZoomKeepsTheTimeUnderThePointer) {
+  // 2 s under x = 100 at 100 px/s with offset 100; zooming in 50 % puts
+  // the same 2 s at 150 px/s under x = 100 again.
+  const ZoomAtResult r = zoom_timeline_at(100, 100, -50, 100);
+  EXPECT_FLOAT_EQ(r.zoom, 150);
+  EXPECT_DOUBLE_EQ((r.offset + 100) / r.zoom, 2.0);
+  // Zooming out past the start never scrolls below 0.
+  const ZoomAtResult out = zoom_timeline_at(100, 0, 50, 300);
+  EXPECT_FLOAT_EQ(out.zoom, 50);
+  EXPECT_DOUBLE_EQ(out.offset, 0);
+}
+
+TEST(TimelineViewMath, ScrollStaysInsideTheContent) {
+  EXPECT_DOUBLE_EQ(scroll_timeline_offset(0, -30, 1000, 400), 0);
+  EXPECT_DOUBLE_EQ(scroll_timeline_offset(500, 300, 1000, 400), 600);
+  EXPECT_DOUBLE_EQ(scroll_timeline_offset(100, 50, 300, 400), 0);
+}
+
+TEST(TimelineViewMath, PlayheadFollowOnlyScrollsForward) {
+  EXPECT_EQ(playhead_scroll_offset(5, 100, 0, 0), std::nullopt);
+  EXPECT_EQ(playhead_scroll_offset(5, 100, 0, 800), std::nullopt);  // x 500 <= 700
+  EXPECT_EQ(playhead_scroll_offset(7, 100, 0, 800), std::nullopt);  // exactly at the margin
+  EXPECT_EQ(playhead_scroll_offset(9, 100, 0, 800), 200.0);
+  // Behind the view: nothing, the timeline never scrolls back here.
+  EXPECT_EQ(playhead_scroll_offset(1, 100, 500, 800), std::nullopt);
+}
+
+TEST(LayoutMath, ResizeDragsClamp) {
+  EXPECT_EQ(dragged_sidebar_width(288, 500, -500), 560);
+  EXPECT_EQ(dragged_sidebar_width(288, 500, 1500), 240);
+  EXPECT_EQ(dragged_sidebar_width(288, 500, 480), 308);
+  EXPECT_EQ(dragged_timeline_height(132, 600, -1000), 300);
+  EXPECT_EQ(dragged_timeline_height(132, 600, 2000), 84);
+  EXPECT_EQ(initial_timeline_height(std::nullopt), 132);
+  EXPECT_EQ(initial_timeline_height(1000.0), 300);
+  EXPECT_EQ(initial_timeline_height(20.0), 84);
+}
+
+TEST(LayoutMath, SidebarAnimationFrames) {
+  EXPECT_EQ(sidebar_frame(300, 0, true, 0).width, 300);
+  EXPECT_DOUBLE_EQ(sidebar_frame(300, 0, true, 0).opacity, 1);
+  EXPECT_EQ(sidebar_frame(300, 0, false, 1).width, 0);
+  EXPECT_EQ(sidebar_frame(300, 2, true, 0.5).width, 150);
+  EXPECT_EQ(sidebar_frame(300, 2, false, 0.25).width, 225);
+  EXPECT_DOUBLE_EQ(sidebar_frame(300, 2, false, 1).opacity, 0);
+}
+
+}  // namespace
+}  // namespace marvokel::video_editor
