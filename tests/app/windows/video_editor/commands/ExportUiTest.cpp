@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QComboBox>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPromise>
 
@@ -366,6 +367,31 @@ TEST_F(ExportUiTest, CloseSavesPendingEditsAndAlertsOnceWhenSavingFails) {
   EXPECT_TRUE(failing.close_alert_showing());
   EXPECT_FALSE(failing.on_close_requested());
   ::chmod(bundle.c_str(), 0755);
+}
+
+TEST_F(ExportUiTest, TheWindowShowsTheExportPanelAndTheProjectPopover) {
+  auto& w = open(bundle);
+  w.show();
+  w.show_sidebar_tab(SidebarTab::Export);
+  ASSERT_TRUE(test::run_until([&] { return w.findChild<QWidget*>("video-export-panel") != nullptr; }));
+
+  w.set_upload_after_export(false);
+  auto* project = w.findChild<QAbstractButton*>("video-project-path");
+  ASSERT_NE(project, nullptr);
+  project->click();
+  QWidget* popover = nullptr;
+  ASSERT_TRUE(test::run_until([&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "video-project-path-popover" && top->isVisible()) popover = top;
+    return popover != nullptr;
+  }));
+  auto* save_button = popover->findChild<QAbstractButton*>("video-project-rename-save");
+  ASSERT_NE(save_button, nullptr);
+  EXPECT_EQ(w.project_name_input(), "Demo");
+  w.set_project_name_input("Renamed");
+  save_button->click();
+  EXPECT_TRUE(fs::exists(tree / "Renamed.marvokel" / "recording.mov"));
+  popover->close();
 }
 
 }  // namespace
