@@ -394,5 +394,44 @@ TEST_F(ExportUiTest, TheWindowShowsTheExportPanelAndTheProjectPopover) {
   popover->close();
 }
 
+TEST_F(ExportUiTest, FocusPickerMovesTheSelectedZoomSegmentsFocusPoint) {
+  model::VideoEditorState state;
+  model::Segment clip;
+  clip.id = "a";
+  clip.original_end = 10;
+  clip.trim_max_end = 10;
+  state.segments = {clip};
+  state.source_duration = 10;
+  model::ZoomSegment zoom;
+  zoom.id = "z1";
+  zoom.start_time = 1;
+  zoom.end_time = 3;
+  zoom.target_mode = "cursor";
+  state.zoom_segments = {zoom};
+  auto& w = open(bundle, state);
+  panels::PickerBoundsCell cell;
+  panels::apply_edit(cell, w, 10, 10);  // never laid out
+  w.select_item({TrackKind::Zoom, "z1"});
+  panels::apply_edit(cell, w, 10, 10);
+  EXPECT_FALSE(w.state().zoom_segments[0].focus_point);
+  EXPECT_TRUE(w.undo_stack().empty());
+
+  panels::record_picker_bounds(cell, {100, 100, 200, 100});
+  panels::apply_edit(cell, w, 300, 50);
+  ASSERT_TRUE(w.state().zoom_segments[0].focus_point);
+  EXPECT_EQ(w.state().zoom_segments[0].focus_point->x, 1.0);
+  EXPECT_EQ(w.state().zoom_segments[0].focus_point->y, 0.0);
+  EXPECT_EQ(w.state().zoom_segments[0].target_mode, "cursor");
+  EXPECT_EQ(w.undo_stack().size(), 1u);
+}
+
+TEST(SubtitleButton, LabelFollowsTheTranscriptionStatus) {
+  using Phase = TranscriptionStatus::Phase;
+  EXPECT_EQ(panels::generate_subtitles_button({Phase::Downloading, 0.4, {}}), "Downloading model (40%)");
+  EXPECT_EQ(panels::generate_subtitles_button({Phase::Transcribing, 0.07, {}}), "Generating (7%)");
+  EXPECT_EQ(panels::generate_subtitles_button({Phase::Failed, 0, "no model"}), "Generate Subtitles");
+  EXPECT_EQ(panels::generate_subtitles_button({}), "Generate Subtitles");
+}
+
 }  // namespace
 }  // namespace marvokel::video_editor
