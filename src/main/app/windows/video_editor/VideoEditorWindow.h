@@ -24,6 +24,7 @@
 
 // ve-export-ui
 #include <QFuture>
+#include <QPointer>
 
 #include "app/config/CloudConfig.h"
 #include "app/ui/confirmation/ConfirmationView.h"
@@ -468,7 +469,6 @@ class VideoEditorWindow : public QWidget {
   // The content of the title bar's popover `id` ("video-project-path" or
   // "video-export-indicator"), and the export indicator's trigger.
   QWidget* render_export_popover(std::string_view id);
-  QWidget* render_export_indicator();
 
   // Closing: true when the window may close now.
   bool on_close_requested();
@@ -583,6 +583,8 @@ class VideoEditorWindow : public QWidget {
 
   // ---- ve-export-ui: export, upload, rename, reveal, delete, close ----
   void sync_exporting() { exporting_ = export_.exporting; }
+  // Rebuilds what shows the export and project fields, then redraws.
+  void refresh_export_views();
   // The last save, the music session's end and the memory release before
   // the window goes.
   void teardown();
@@ -600,6 +602,7 @@ class VideoEditorWindow : public QWidget {
   std::shared_ptr<bool> close_alert_showing_ = std::make_shared<bool>(false);
   bool removed_ = false;  // deleted: closes without saving or asking
   bool torn_down_ = false;
+  QPointer<QWidget> popover_;  // the open title-bar popover
   panels::SharedScroll sidebar_scroll_ = std::make_shared<panels::ScrollHandle>();
   panels::SharedScroll export_fields_scroll_ = std::make_shared<panels::ScrollHandle>();
   // ---- end ve-export-ui ----

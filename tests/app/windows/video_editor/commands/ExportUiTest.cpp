@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QComboBox>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPromise>
 
@@ -366,6 +367,70 @@ TEST_F(ExportUiTest, CloseSavesPendingEditsAndAlertsOnceWhenSavingFails) {
   EXPECT_TRUE(failing.close_alert_showing());
   EXPECT_FALSE(failing.on_close_requested());
   ::chmod(bundle.c_str(), 0755);
+}
+
+TEST_F(ExportUiTest, TheWindowShowsTheExportPanelAndTheProjectPopover) {
+  auto& w = open(bundle);
+  w.show();
+  w.show_sidebar_tab(SidebarTab::Export);
+  ASSERT_TRUE(test::run_until([&] { return w.findChild<QWidget*>("video-export-panel") != nullptr; }));
+
+  w.set_upload_after_export(false);
+  auto* project = w.findChild<QAbstractButton*>("video-project-path");
+  ASSERT_NE(project, nullptr);
+  project->click();
+  QWidget* popover = nullptr;
+  ASSERT_TRUE(test::run_until([&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "video-project-path-popover" && top->isVisible()) popover = top;
+    return popover != nullptr;
+  }));
+  auto* save_button = popover->findChild<QAbstractButton*>("video-project-rename-save");
+  ASSERT_NE(save_button, nullptr);
+  EXPECT_EQ(w.project_name_input(), "Demo");
+  w.set_project_name_input("Renamed");
+  save_button->click();
+  EXPECT_TRUE(fs::exists(tree / "Renamed.marvokel" / "recording.mov"));
+  popover->close();
+}
+
+TEST_F(ExportUiTest, FocusPickerMovesTheSelectedZoomSegmentsFocusPoint) {
+  model::VideoEditorState state;
+  model::Segment clip;
+  clip.id = "a";
+  clip.original_end = 10;
+  clip.trim_max_end = 10;
+  state.segments = {clip};
+  state.source_duration = 10;
+  model::ZoomSegment zoom;
+  zoom.id = "z1";
+  zoom.start_time = 1;
+  zoom.end_time = 3;
+  zoom.target_mode = "cursor";
+  state.zoom_segments = {zoom};
+  auto& w = open(bundle, state);
+  panels::PickerBoundsCell cell;
+  panels::apply_edit(cell, w, 10, 10);  // never laid out
+  w.select_item({TrackKind::Zoom, "z1"});
+  panels::apply_edit(cell, w, 10, 10);
+  EXPECT_FALSE(w.state().zoom_segments[0].focus_point);
+  EXPECT_TRUE(w.undo_stack().empty());
+
+  panels::record_picker_bounds(cell, {100, 100, 200, 100});
+  panels::apply_edit(cell, w, 300, 50);
+  ASSERT_TRUE(w.state().zoom_segments[0].focus_point);
+  EXPECT_EQ(w.state().zoom_segments[0].focus_point->x, 1.0);
+  EXPECT_EQ(w.state().zoom_segments[0].focus_point->y, 0.0);
+  EXPECT_EQ(w.state().zoom_segments[0].target_mode, "cursor");
+  EXPECT_EQ(w.undo_stack().size(), 1u);
+}
+
+TEST(SubtitleButton, LabelFollowsTheTranscriptionStatus) {
+  using Phase = TranscriptionStatus::Phase;
+  EXPECT_EQ(panels::generate_subtitles_button({Phase::Downloading, 0.4, {}}), "Downloading model (40%)");
+  EXPECT_EQ(panels::generate_subtitles_button({Phase::Transcribing, 0.07, {}}), "Generating (7%)");
+  EXPECT_EQ(panels::generate_subtitles_button({Phase::Failed, 0, "no model"}), "Generate Subtitles");
+  EXPECT_EQ(panels::generate_subtitles_button({}), "Generate Subtitles");
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ void VideoEditorWindow::start_export(fs::path recording, fs::path output, model:
   const SteadyTime started = std::chrono::steady_clock::now();
   begin_export(export_, started);
   sync_exporting();
-  notify();
+  refresh_export_views();
 
   // The progress poll: stops by itself once this export is over.
   auto* ticker = new QTimer(this);
@@ -187,7 +187,7 @@ void VideoEditorWindow::finish_export(ExportOutcome outcome) {
     // Not tied to this export: a second export inside the window clears early.
     QTimer::singleShot(export_complete_shown_, this, [this] {
       export_.completed_at.reset();
-      notify();
+      refresh_export_views();
     });
   }
   if (upload && outcome.output) {
@@ -201,16 +201,16 @@ void VideoEditorWindow::finish_export(ExportOutcome outcome) {
           window.finish_upload(url ? std::optional(*url) : std::nullopt);
         });
   }
-  notify();
+  refresh_export_views();
 }
 
 void VideoEditorWindow::finish_upload(std::optional<std::string> url) {
   video_editor::finish_upload(export_, std::move(url));
-  notify();
+  refresh_export_views();
 }
 
 void VideoEditorWindow::cancel_export() {
-  if (video_editor::cancel_export(export_)) notify();
+  if (video_editor::cancel_export(export_)) refresh_export_views();
 }
 
 void VideoEditorWindow::set_upload_after_export(bool value) {
@@ -218,24 +218,24 @@ void VideoEditorWindow::set_upload_after_export(bool value) {
     if (!value) export_.upload_after_export = false;
     return;
   }
-  state::set_cloud_flag(export_.upload_after_export, value, *context_, [this] { notify(); });
+  state::set_cloud_flag(export_.upload_after_export, value, *context_, [this] { refresh_export_views(); });
 }
 
 void VideoEditorWindow::dismiss_cloud_status() {
   export_.upload_status = panels::UploadStatus::none;
-  notify();
+  refresh_export_views();
 }
 
 void VideoEditorWindow::copy_share_link() {
   if (!export_.uploaded_url) return;
   clipboard::write_text(*export_.uploaded_url);
   export_.link_copied_at = std::chrono::steady_clock::now();
-  notify();
+  refresh_export_views();
 }
 
 void VideoEditorWindow::open_share_link() {
   if (export_.uploaded_url) desktop::open_url(*export_.uploaded_url);
-  notify();
+  refresh_export_views();
 }
 
 }  // namespace marvokel::video_editor

@@ -19,7 +19,7 @@ void VideoEditorWindow::reset_project_info() {
   if (recording_path_) project_name_input_ = QString::fromStdString(model::project_display_name(*recording_path_));
   rename_error_.reset();
   path_copied_at_.reset();
-  notify();
+  refresh_export_views();
 }
 
 void VideoEditorWindow::rename_recording(const std::string& text) {
@@ -37,7 +37,7 @@ void VideoEditorWindow::rename_recording(const std::string& text) {
   if (!renamed) {
     reload_preview();
     rename_error_ = renamed.error();
-    notify();
+    refresh_export_views();
     return;
   }
   const fs::path& new_recording = renamed->new_recording_path;
@@ -59,7 +59,7 @@ void VideoEditorWindow::rename_recording(const std::string& text) {
   rename_error_.reset();
   bump_revision();
   reload_preview();
-  notify();
+  refresh_export_views();
 
   using Kind = history_store::PathUpdateOutcome::Kind;
   if (history.kind == Kind::Failed) {
@@ -76,7 +76,7 @@ void VideoEditorWindow::copy_project_path() {
   if (!recording_path_) return;
   clipboard::write_text(text::sanitize_utf8(recording_path_->native()));
   path_copied_at_ = std::chrono::steady_clock::now();
-  notify();
+  refresh_export_views();
 }
 
 void VideoEditorWindow::reveal_recording() {

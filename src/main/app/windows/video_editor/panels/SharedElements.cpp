@@ -1,6 +1,9 @@
 #include "app/windows/video_editor/panels/SharedElements.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +13,7 @@
 #include "app/ui/icon/Icon.h"
 #include "app/ui/primitives/Button.h"
 #include "app/ui/primitives/TextStyles.h"
+#include "app/windows/video_editor/VideoEditorWindow.h"
 
 namespace marvokel::panels {
 namespace {
@@ -125,6 +129,28 @@ std::optional<std::pair<double, double>> picker_focus_point(const PickerBoundsCe
   const double nx = (static_cast<double>(x) - bounds->x) / bounds->width;
   const double ny = (static_cast<double>(y) - bounds->y) / bounds->height;
   return std::pair{std::clamp(nx, 0.0, 1.0), std::clamp(ny, 0.0, 1.0)};
+}
+
+std::string generate_subtitles_button(const video_editor::TranscriptionStatus& status) {
+  using Phase = video_editor::TranscriptionStatus::Phase;
+  const long percent = std::lround(status.progress * 100.0);
+  if (status.phase == Phase::Downloading) return fmt::format("Downloading model ({}%)", percent);
+  if (status.phase == Phase::Transcribing) return fmt::format("Generating ({}%)", percent);
+  return "Generate Subtitles";
+}
+
+void apply_edit(const PickerBoundsCell& cell, video_editor::VideoEditorWindow& window, float x, float y) {
+  const auto point = picker_focus_point(cell, x, y);
+  if (!point) return;
+  const auto selected = window.selected_zoom_segment_id();
+  if (!selected) return;
+  window.edit_state([&](model::VideoEditorState& state) {
+    for (auto& segment : state.zoom_segments) {
+      if (segment.id != *selected) continue;
+      segment.focus_point = model::FocusPoint{point->first, point->second};
+      return;
+    }
+  });
 }
 
 }  // namespace marvokel::panels

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,10 @@ class ThemeProvider;
 }
 namespace marvokel::primitives {
 class KitButton;
+}
+namespace marvokel::video_editor {
+class VideoEditorWindow;
+struct TranscriptionStatus;
 }
 
 // Small builders shared by several sidebar panels.
@@ -61,5 +66,13 @@ void record_picker_bounds(PickerBoundsCell& cell, const PickerBounds& bounds);
 // The focus point (each clamped to 0..1) of a press at (x, y) on the
 // picker; none before the first layout or for a picker without area.
 std::optional<std::pair<double, double>> picker_focus_point(const PickerBoundsCell& cell, float x, float y);
+
+// The subtitle generation button's label for the transcription status.
+std::string generate_subtitles_button(const video_editor::TranscriptionStatus& status);
+
+// A press (or a held move) at (x, y) on the zoom focus picker: the selected
+// zoom segment's focus point moves there, as one edit; nothing before the
+// picker's first layout, on a picker without area, or without a selection.
+void apply_edit(const PickerBoundsCell& cell, video_editor::VideoEditorWindow& window, float x, float y);
 
 }  // namespace marvokel::panels

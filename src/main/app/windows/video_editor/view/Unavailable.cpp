@@ -85,4 +85,8 @@ QWidget* VideoEditorWindow::build_panel(int tab) {
   return panels::render_active_panel(*this, inputs, panel_context());
 }
 
+void VideoEditorWindow::request_reset() { log_unavailable("reset to defaults"); }
+
+bool VideoEditorWindow::data_editor_open() const { return false; }
+
 }  // namespace marvokel::video_editor

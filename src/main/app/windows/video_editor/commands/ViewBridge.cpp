@@ -1,0 +1,109 @@
+// What the editor view asks of the export side: the sidebar's panel, the
+// export figures of the title bar, Delete Video and the two title-bar
+// popovers.
+#include <QFrame>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/state/AppContext.h"
+#include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/panels/Panels.h"
+#include "app/windows/video_editor/view/ViewState.h"
+
+namespace marvokel::video_editor {
+
+namespace {
+
+// A floating panel under its trigger; closes when the pointer goes down
+// outside it. `fill` builds its content afresh.
+class Popover : public QFrame {
+ public:
+  Popover(QWidget* trigger, QString id, QString label, std::function<QWidget*()> fill)
+      : QFrame(trigger, Qt::Popup), fill_(std::move(fill)) {
+    setObjectName(id + "-popover");
+    setAccessibleName(label);
+    setFrameShape(QFrame::StyledPanel);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    refill();
+    move(trigger->mapToGlobal(QPoint(0, trigger->height() + 4)));
+  }
+
+  void refill() {
+    if (content_) content_->deleteLater();
+    content_ = fill_();
+    if (content_) layout()->addWidget(content_);
+    adjustSize();
+  }
+
+ private:
+  std::function<QWidget*()> fill_;
+  QPointer<QWidget> content_;
+};
+
+}  // namespace
+
+QWidget* VideoEditorWindow::build_panel(int tab) {
+  const PanelAvailability available = panel_availability_of(recording_path_);
+  panels::PanelInputs inputs;
+  inputs.tab_index = tab >= 0 ? static_cast<std::size_t>(tab) : 0;
+  inputs.cursor_data = available.cursor_data;
+  inputs.camera_recording = available.camera_video;
+  inputs.keyboard_data = available.keys_data;
+  inputs.mic_audio = available.mic_audio;
+  inputs.exporting = exporting_;
+  inputs.export_progress = export_progress_fraction();
+  if (!context_) return nullptr;
+  return panels::render_active_panel(*this, inputs, *context_);
+}
+
+float VideoEditorWindow::export_progress_fraction() const { return export_.progress_shown; }
+
+std::optional<std::chrono::steady_clock::time_point> VideoEditorWindow::export_completed_at() const {
+  return export_.completed_at;
+}
+
+void VideoEditorWindow::request_delete_video() { delete_video(); }
+
+void VideoEditorWindow::open_project_popover(QWidget* trigger) {
+  if (popover_) {
+    popover_->close();
+    return;
+  }
+  if (!trigger || !recording_path_) return;
+  reset_project_info();
+  popover_ = new Popover(trigger, "video-project-path", "Project Info",
+                         [this] { return render_export_popover("video-project-path"); });
+  popover_->show();
+}
+
+void VideoEditorWindow::open_export_popover(QWidget* trigger) {
+  if (popover_) {
+    popover_->close();
+    return;
+  }
+  if (!trigger) return;
+  auto* popover = new Popover(trigger, "video-export-indicator", "Export progress",
+                              [this] { return render_export_popover("video-export-indicator"); });
+  // The figures move while the export runs.
+  auto* ticker = new QTimer(popover);
+  connect(ticker, &QTimer::timeout, popover, [popover] { popover->refill(); });
+  ticker->start(export_tick_interval_);
+  popover_ = popover;
+  popover_->show();
+}
+
+void VideoEditorWindow::refresh_export_views() {
+  // The sidebar keeps its panel while the state is unchanged; the export
+  // figures live outside the state.
+  if (view_) view_->panel_built = false;
+  if (auto* popover = dynamic_cast<Popover*>(popover_.data());
+      popover && popover->objectName() == "video-project-path-popover") {
+    popover->refill();
+  }
+  notify();
+}
+
+}  // namespace marvokel::video_editor
