@@ -354,7 +354,6 @@ class VideoEditorWindow : public QWidget {
   void zoom_timeline_at(double amount_percent, double x);
   void scroll_timeline(double delta, double content_width);
   double timeline_scroll_offset();
-  std::optional<std::size_t> selected_segment_index() const;
 
   std::uint8_t preview_load_state() const { return preview_load_state_; }
   const QImage& current_frame();

@@ -160,14 +160,6 @@ void VideoEditorWindow::delete_selected_item() {
   if (kind) delete_item(*kind, id);
 }
 
-std::optional<std::size_t> VideoEditorWindow::selected_segment_index() const {
-  if (!selection_ || selection_->kind != TrackKind::Clips) return std::nullopt;
-  for (std::size_t i = 0; i < state_.segments.size(); ++i) {
-    if (state_.segments[i].id == selection_->id) return i;
-  }
-  return std::nullopt;
-}
-
 double VideoEditorWindow::timeline_viewport_width() {
   ViewState& v = view();
   return v.timeline ? v.timeline->width() : 0;
