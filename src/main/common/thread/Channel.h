@@ -228,7 +228,13 @@ class Receiver {
  private:
   std::expected<T, ChannelError> take_locked() {
     if (!state_->queue.empty()) {
+// g++ 12 takes the move of a disengaged std::optional payload for a read of
+// its uninitialised members once inlined (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
       T value = std::move(state_->queue.front());
+#pragma GCC diagnostic pop
       state_->queue.pop_front();
       state_->changed.notify_all();
       return value;

@@ -162,6 +162,12 @@ FrameStream& FrameStream::operator=(FrameStream&& other) noexcept {
 
 FrameStream::~FrameStream() { close(); }
 
+double FrameStream::position() const {
+  if (current) return current->time;
+  if (look_ahead) return look_ahead->time;
+  return start_position_;
+}
+
 void FrameStream::close() {
   if (pool_.receiver)
     while (pool_.receiver->try_recv()) {

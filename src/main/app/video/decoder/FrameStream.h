@@ -67,6 +67,10 @@ class FrameStream {
   FrameTransport transport() const { return transport_; }
   pid_t pid() const { return child_.pid(); }
 
+  // Where the stream stands: the current frame's time, else the look-ahead
+  // frame's, else the start position.
+  double position() const;
+
   // The latest delivered frame not later than the last target, and the first
   // frame read beyond it.
   std::optional<TimedFrame> current;

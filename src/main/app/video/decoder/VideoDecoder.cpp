@@ -119,9 +119,7 @@ struct DecoderThread {
         set_current_frame(*stream, std::move(*stream->look_ahead));
         stream->look_ahead.reset();
       }
-      const double position = stream->current      ? stream->current->time
-                              : stream->look_ahead ? stream->look_ahead->time
-                                                   : stream->start_position();
+      const double position = stream->position();
       if (!(position <= target && target - position <= kStreamReuseWindow)) stream.reset();
     }
     if (!stream) {
