@@ -468,6 +468,9 @@ class VideoEditorWindow : public QWidget {
   // The content of the title bar's popover `id` ("video-project-path" or
   // "video-export-indicator"), and the export indicator's trigger.
   QWidget* render_export_popover(std::string_view id);
+  // The title bar's export indicator: the progress ring, or the check
+  // mark for a while after an export completed.
+  QWidget* render_export_indicator();
 
   // Closing: true when the window may close now.
   bool on_close_requested();
@@ -570,7 +573,6 @@ class VideoEditorWindow : public QWidget {
   // The application context, or the window's own when it has none (tests).
   state::AppContext& panel_context();
   // The preview audio player, when the window has one.
-  preview_audio::PreviewAudio* preview_audio_player() const;
   // ---- end ve-view ----
 
   // ---- ve-audio: audio tracks, preview audio, music ----

@@ -1,8 +1,9 @@
-// The content of the title bar's two popovers: Project Info and the export
-// progress.
+// The title bar's export indicator and the content of its two popovers:
+// Project Info and the export progress.
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -18,6 +19,8 @@ namespace marvokel::video_editor {
 
 namespace {
 
+constexpr int kIndicatorSize = 16;
+
 QLabel* sized_text(const QString& text, int pixels, const QColor& color, int weight = 400) {
   auto* label = new QLabel(text);
   QFont font = label->font();
@@ -29,6 +32,32 @@ QLabel* sized_text(const QString& text, int pixels, const QColor& color, int wei
   label->setPalette(p);
   return label;
 }
+
+// The indicator's ring: a faint full circle and the progress arc over it.
+class ProgressRing : public QWidget {
+ public:
+  ProgressRing(float progress, QColor track, QColor arc) : progress_(progress), track_(track), arc_(arc) {
+    setFixedSize(kIndicatorSize, kIndicatorSize);
+  }
+  float progress() const { return progress_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF ring = QRectF(rect()).adjusted(2, 2, -2, -2);
+    painter.setPen(QPen(track_, 2));
+    painter.drawEllipse(ring);
+    if (progress_ > 0) {
+      painter.setPen(QPen(arc_, 2, Qt::SolidLine, Qt::RoundCap));
+      painter.drawArc(ring, 90 * 16, -static_cast<int>(std::clamp(progress_, 0.0f, 1.0f) * 360 * 16));
+    }
+  }
+
+ private:
+  float progress_;
+  QColor track_, arc_;
+};
 
 // A round badge holding the check icon.
 QWidget* check_badge(int size, const QColor& color) {
@@ -52,6 +81,21 @@ QWidget* spread_row(QWidget* left, QWidget* right) {
 }
 
 }  // namespace
+
+QWidget* VideoEditorWindow::render_export_indicator() {
+  const theme::Palette palette = context_ ? theme::current_palette(context_->theme) : theme::Palette{};
+  const auto now = std::chrono::steady_clock::now();
+  QWidget* trigger;
+  if (recent(export_.completed_at, now, kExportCompleteShown)) {
+    trigger = check_badge(kIndicatorSize, palette.qcolor(theme::Palette::kAccentSoft));
+  } else {
+    QColor track = palette.qcolor(theme::Palette::kNeutral);
+    track.setAlphaF(track.alphaF() * 0.3f);
+    trigger = new ProgressRing(export_.progress_shown, track, palette.qcolor(theme::Palette::kAccent));
+  }
+  trigger->setObjectName("video-export-indicator");
+  return trigger;
+}
 
 QWidget* VideoEditorWindow::render_export_popover(std::string_view id) {
   if (!context_ || !context_->theme.provider()) return nullptr;

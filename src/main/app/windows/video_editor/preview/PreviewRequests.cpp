@@ -110,6 +110,7 @@ void VideoEditorWindow::PreviewJobs::finish_load(VideoEditorWindow& w, const std
   v.renderer = std::move(opened->renderer);
   reconcile_after_load(w, recording, opened->duration);
   w.preview_load_state_ = 2;
+  if (opened->has_sound != HasSound::Unknown) w.on_recording_audio_known(opened->has_sound == HasSound::Yes);
   w.request_frame();
   w.notify();
 }
