@@ -34,7 +34,8 @@ TEST(BgraToRgba, AnEmptyFrameFitsAOnePixelDestinationOnlyWithMatchingBytes) {
   QImage one(1, 1, QImage::Format_RGBA8888_Premultiplied);
   EXPECT_FALSE(frame::bgra_to_rgba(frame_of(0, 0, {}), one));
   EXPECT_TRUE(frame::bgra_to_rgba(frame_of(0, 0, {9, 8, 7, 6}), one));
-  EXPECT_EQ(one.pixelColor(0, 0).red(), 7);
+  const uchar* p = one.constBits();
+  EXPECT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{7, 8, 9, 6}));
 }
 
 TEST(ToPixmap, MakesAnRgbaPixmapOrNothing) {
