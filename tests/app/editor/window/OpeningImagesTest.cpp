@@ -4,7 +4,6 @@
 // with a message while the application goes on.
 #include <ImfRgbaFile.h>
 #include <gtest/gtest.h>
-#include <lcms2.h>
 #include <qoi.h>
 #include <zlib.h>
 
@@ -103,24 +102,6 @@ Bytes streamed_png(std::uint32_t width, std::uint32_t height, std::uint8_t colou
   return png;
 }
 
-// sRGB primaries and white, linear light: a stored grey v means the sRGB
-// value of v read as linear.
-Bytes linear_rgb_profile() {
-  cmsCIExyY white;
-  cmsWhitePointFromTemp(&white, 6504);
-  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
-  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
-  cmsToneCurve* curves[3] = {linear, linear, linear};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsFreeToneCurve(linear);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  Bytes bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
-}
-
 int srgb_of_linear(double v) {
   const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
   return int(std::lround(e * 255));
@@ -149,7 +130,7 @@ TEST_F(Opening, EveryDecodedFormatOpensWithItsPixels) {
       return rgb;
     }());
     test::images::write_bytes(tree / "greys.ppm", ppm);
-    test::images::write_bytes(tree / "linear.icc", linear_rgb_profile());
+    test::images::write_bytes(tree / "linear.icc", test::images::linear_rgb_profile());
     test::images::convert((tree / "greys.ppm").string() + " -profile " + (tree / "linear.icc").string() +
                           " -type TrueColor -depth 16 png48:" + (tree / "linear16.png").string());
   }

@@ -23,19 +23,6 @@ Bytes save_profile(cmsHPROFILE profile) {
   return bytes;
 }
 
-// RGB with sRGB primaries but linear light: mid grey 128 means far brighter
-// than sRGB 128, about 188.
-Bytes linear_rgb_profile() {
-  cmsCIExyY white;
-  cmsWhitePointFromTemp(&white, 6504);
-  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
-  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
-  cmsToneCurve* curves[3] = {linear, linear, linear};
-  auto bytes = save_profile(cmsCreateRGBProfile(&white, &primaries, curves));
-  cmsFreeToneCurve(linear);
-  return bytes;
-}
-
 Bytes grey_profile() {
   cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
   auto bytes = save_profile(cmsCreateGrayProfile(cmsD50_xyY(), linear));

@@ -1,6 +1,7 @@
 #include "ImageFixtures.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <zlib.h>
 
 #include <fstream>
@@ -72,6 +73,22 @@ Bytes rgb_of(const marvokel::images::DecodedImage& image) {
   if (!rgba) return rgb;
   for (std::size_t i = 0; i < rgba->size(); i += 4) rgb.insert(rgb.end(), rgba->begin() + long(i), rgba->begin() + long(i) + 3);
   return rgb;
+}
+
+Bytes linear_rgb_profile() {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+  cmsToneCurve* curves[3] = {linear, linear, linear};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(linear);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  Bytes bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
 }
 
 }  // namespace marvokel::test::images

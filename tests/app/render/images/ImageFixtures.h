@@ -25,5 +25,8 @@ Bytes png_chunk(const char type[4], const Bytes& data);
 std::vector<std::string> png_chunk_types(const Bytes& png);
 // The RGB of every pixel after the normalised conversion.
 Bytes rgb_of(const marvokel::images::DecodedImage& image);
+// An ICC profile with sRGB primaries and white but linear light: a stored
+// grey v means the sRGB value of v read as linear (128 shows as about 188).
+Bytes linear_rgb_profile();
 
 }  // namespace marvokel::test::images
