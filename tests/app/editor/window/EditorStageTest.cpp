@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/config/SettingsConfig.h"
@@ -36,7 +37,9 @@
 #include "app/daemon/DaemonClient.h"
 #include "app/editor/canvas/EditorCanvas.h"
 #include "app/editor/export/BackdropCache.h"
+#include "app/editor/canvas/StageLayout.h"
 #include "app/editor/window/EditorWindow.h"
+#include "app/editor/window/StageRaster.h"
 #include "app/intents/DesktopIconHider.h"
 #include "app/main/Launch.h"
 #include "app/state/AppContext.h"
@@ -498,6 +501,147 @@ TEST(EditorStage, ATallScreenshotOnABackdropShowsWholeFromTopToBottom) {
   backdrop_at(QPointF(-25, 10), "editor-stage-tall-top.png");
   backdrop_at(QPointF(960, 20025), "editor-stage-tall-bottom.png");
   backdrop_at(QPointF(1945, 19990), "editor-stage-tall-bottom-right.png");
+}
+
+// Stage jobs wait before composing until released, however the test ends.
+struct HeldStageJobs {
+  HeldStageJobs() { window::stage_job_gate().hold(); }
+  ~HeldStageJobs() { window::stage_job_gate().release(); }
+  HeldStageJobs(const HeldStageJobs&) = delete;
+  HeldStageJobs& operator=(const HeldStageJobs&) = delete;
+};
+
+// Moves a slider of the sheet to its far end with the keyboard.
+::testing::AssertionResult slide_to_end(const Editor& editor, const QString& name) {
+  QWidget* slider = nullptr;
+  test::run_until([&] { return (slider = editor.find(name)) != nullptr; });
+  if (!slider) return ::testing::AssertionFailure() << "no visible " << name.toStdString();
+  QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(2, slider->height() / 2));
+  QTest::keyClick(slider, Qt::Key_End);
+  return ::testing::AssertionSuccess();
+}
+
+TEST(EditorStage, WhileALargerStageIsMadeTheBackdropOfTheLastOneShowsAroundTheImage) {
+  Editor editor(checkerboard(400, 300));
+  ASSERT_TRUE(editor.window);
+  auto& s = editor.window->state();
+  const auto& shown_state = editor.window->canvas()->state();
+  ASSERT_TRUE(editor.click("wallpaper"));
+  ASSERT_TRUE(editor.click("wallpaper-builtin-crimson-wave"));
+  ASSERT_TRUE(test::run_until([&] {
+    return shown_state.layered_stage && !s.stage_job_running && s.stage.backdrop;
+  }, 20s)) << "the composed stage never arrived";
+  const std::shared_ptr<const QImage> kept = s.stage.backdrop->image;
+  ASSERT_EQ(kept->size(), QSize(500, 400));
+
+  // More padding: the job for the larger stage is held back, and meanwhile
+  // the stage shows the wallpaper it had, not the stage colour.
+  std::optional<HeldStageJobs> held(std::in_place);
+  ASSERT_TRUE(slide_to_end(editor, "wallpaper-padding"));
+  ASSERT_EQ(s.wallpaper.padding, 300);
+  ASSERT_TRUE(test::run_until([&] { return s.stage_job_running && window::stage_job_gate().waiting() == 1; }));
+  ASSERT_TRUE(test::run_until([&] { return editor.sheet_in_place(); }));
+  QApplication::processEvents();
+  EXPECT_EQ(shown_state.stage_raster, nullptr);
+  EXPECT_EQ(shown_state.kept_backdrop, kept);
+  const QImage meanwhile = editor.grab_stage();
+  save_artifact(meanwhile, "editor-stage-kept-backdrop.png");
+  const auto layout = editor::stage_layout(shown_state.wallpaper, {}, 400, 300, 1, std::nullopt);
+  ASSERT_TRUE(layout);
+  ASSERT_EQ(QSizeF(layout->width, layout->height), QSizeF(1000, 900));
+  // The wallpaper keeps its shape: cut evenly at the sides to cover the
+  // taller stage, and scaled up with it.
+  const double scale = 400.0 / 900.0;
+  const double cut = (500 - 1000 * scale) / 2;
+  for (const QPointF stage_point : {QPointF(50, 50), QPointF(150, 450), QPointF(850, 750), QPointF(500, 860)}) {
+    const QPointF image_point = stage_point - QPointF(layout->source_x, layout->source_y);
+    const QColor shown = meanwhile.pixelColor(editor.on_stage(image_point).toPoint());
+    const QColor wanted = kept->pixelColor(QPoint(int(cut + stage_point.x() * scale), int(stage_point.y() * scale)));
+    EXPECT_LE(channel_distance(shown, wanted), 24)
+        << "stage point (" << stage_point.x() << ", " << stage_point.y() << ") shows " << shown.name().toStdString()
+        << ", the kept wallpaper " << wanted.name().toStdString();
+    EXPECT_TRUE(shows_backdrop(editor, meanwhile, image_point));
+  }
+  // The image is shown in its place meanwhile.
+  EXPECT_LE(channel_distance(meanwhile.pixelColor(editor.on_stage(QPointF(30, 10)).toPoint()), QColor(40, 90, 160)), 8);
+
+  // Released, the larger stage arrives on a backdrop of its own size.
+  held.reset();
+  ASSERT_TRUE(test::run_until([&] {
+    return !s.stage_job_running && s.stage.raster && s.stage.raster->pixels.size() == QSize(1000, 900) &&
+           shown_state.stage_raster == s.stage.raster;
+  }, 20s));
+  EXPECT_EQ(shown_state.kept_backdrop, nullptr);
+  ASSERT_TRUE(s.stage.backdrop);
+  EXPECT_EQ(s.stage.backdrop->image->size(), QSize(1000, 900));
+  QApplication::processEvents();
+  const QImage after = editor.grab_stage();
+  save_artifact(after, "editor-stage-larger-arrived.png");
+  for (const QPointF image_point : {QPointF(-250, -250), QPointF(-150, 150), QPointF(550, 450)}) {
+    EXPECT_TRUE(shows_backdrop(editor, after, image_point));
+  }
+}
+
+// A scroll capture taller than the screen takes as one image, with only
+// rounded corners on a wallpaper: a blur redaction reaching from the image
+// over its rounded corner onto the wallpaper blurs the wallpaper there, on
+// screen as in the saved file, not the stage colour.
+TEST(EditorStage, ABlurOverTheRoundedCornerOfATallScreenshotBlursTheWallpaperBeneathIt) {
+  environment().settings->store()->update([](config::SettingsConfig& c) { c.editor.redact_style = "blur"; });
+  Editor editor(banded(400, 17000));
+  ASSERT_TRUE(editor.window);
+  auto& s = editor.window->state();
+  const auto& shown_state = editor.window->canvas()->state();
+  ASSERT_TRUE(editor.click("wallpaper"));
+  ASSERT_TRUE(editor.click("wallpaper-builtin-crimson-wave"));
+  ASSERT_TRUE(slide_to_end(editor, "wallpaper-corners"));
+  ASSERT_EQ(s.wallpaper.corners, 200);
+  ASSERT_TRUE(test::run_until([&] {
+    return !s.stage_job_running && s.stage.applied && s.stage.applied->wallpaper.corners == 200 &&
+           shown_state.frame_layer_image;
+  }, 120s)) << "the stage with its frame layer never arrived";
+  // The stage comes in tiles, the screenshot stays the canvas's own between
+  // them and the corner pieces, and the frame layer holds the whole picture.
+  EXPECT_FALSE(shown_state.layered_stage);
+  EXPECT_EQ(shown_state.stage_raster, nullptr);
+  EXPECT_EQ(shown_state.backdrop_tiles.size(), 3u);
+  EXPECT_EQ(shown_state.stage_tiles.size(), 4u);
+  EXPECT_EQ(shown_state.frame_layer_image->pixels.size(), QSize(500, 17100));
+
+  ASSERT_TRUE(editor.click("wallpaper-sheet-close"));
+  ASSERT_TRUE(test::run_until([&] { return !editor.find("wallpaper-sheet"); }));
+  ASSERT_TRUE(editor.click("zoom-reset"));
+  ASSERT_EQ(s.zoom, 1.0f);
+  auto* canvas = editor.window->canvas();
+  QWidget* view = canvas->viewport();
+  view->grab();  // a paint records where the image is now
+  const QPointF corner = editor.on_stage(QPointF(0, 0));
+  canvas->ensureVisible(int(corner.x()), int(corner.y()), 200, 200);
+  QApplication::processEvents();
+  view->grab();
+
+  ASSERT_TRUE(editor.click("redact"));
+  drag_on_stage(editor, QPointF(-48, 20), QPointF(60, 140));
+  ASSERT_EQ(s.annotations().size(), 1u);
+  QTest::keyClick(editor.window, Qt::Key_Escape);
+  QApplication::processEvents();
+  const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  save_artifact(shown, "editor-stage-tall-rounded-blur.png");
+  const auto seen = [&](QPointF image_point) {
+    return shown.pixelColor(editor.stage()->mapTo(view, editor.on_stage(image_point)).toPoint());
+  };
+  // Left of the image, under the redaction: blurred wallpaper.
+  const QColor beside = seen(QPointF(-40, 40));
+  EXPECT_GT(channel_distance(beside, canvas->colors().stage), 40) << beside.name().toStdString();
+  EXPECT_GT(beside.red(), beside.blue() + 20) << beside.name().toStdString();
+
+  const fs::path file = environment().tree / "tall-rounded-blur.png";
+  ASSERT_TRUE(editor.save_to(file));
+  const QImage saved(QString::fromStdString(file.string()));
+  ASSERT_EQ(saved.size(), QSize(500, 17100));
+  const QColor in_file = saved.pixelColor(50 - 40, 50 + 40);
+  EXPECT_LE(channel_distance(beside, in_file), 32)
+      << "shown " << beside.name().toStdString() << ", saved " << in_file.name().toStdString();
 }
 
 // What tesseract reads in a picture, in lower case.

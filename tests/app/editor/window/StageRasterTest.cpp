@@ -93,6 +93,73 @@ TEST(StageLayout, MatchesTheExportedComposition) {
   EXPECT_FALSE(stage_request(state_with({}))) << "no backdrop, no stage";
 }
 
+// What a stage is made from besides the look: the size of the image less
+// the balance margins, whether only rounded corners dress it, and the stage
+// colour where the stage leaves room for it.
+TEST(StageRaster, TheRequestCarriesTheContentSizeTheCornersOnlyLookAndTheStageColour) {
+  const Rgb stage_colour{10, 20, 30};
+  struct Case {
+    const char* name;
+    project::WallpaperSettings wallpaper;
+    std::optional<editor::BalanceMargins> margins;
+    double content_width, content_height;
+    bool corners_only;
+    bool stage_colour;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"padding on a gradient", gradient_padding(20), std::nullopt, 200, 100, false, false});
+  {
+    auto w = gradient_padding(20);
+    w.corners = 12;
+    cases.push_back({"rounded corners on a gradient", w, std::nullopt, 200, 100, true, true});
+    w.shadow = 30;
+    cases.push_back({"rounded corners with a shadow", w, std::nullopt, 200, 100, false, true});
+  }
+  {
+    auto w = gradient_padding(20);
+    w.corners = 12;
+    w.window_frame.style = "macos-light";
+    cases.push_back({"rounded corners in a window frame", w, std::nullopt, 200, 100, false, true});
+  }
+  {
+    project::WallpaperSettings w;
+    w.padding = 20;
+    cases.push_back({"padding alone", w, std::nullopt, 200, 100, false, true});
+  }
+  {
+    auto w = gradient_padding(20);
+    w.balance = true;
+    w.corners = 12;
+    cases.push_back({"balance", w, editor::BalanceMargins{10, 5, 20, 15}, 170, 80, false, false});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = state_with(c.wallpaper);
+    s.balance_margins = c.margins;
+    s.stage_rgb = stage_colour;
+    const auto request = stage_request(s);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->content_width, c.content_width);
+    EXPECT_EQ(request->content_height, c.content_height);
+    EXPECT_EQ(request->corners_only, c.corners_only);
+    EXPECT_EQ(request->stage_color, c.stage_colour ? std::optional<Rgb>(stage_colour) : std::nullopt);
+    // Each of them decides what is made: a change of any is a new request.
+    auto other = *request;
+    other.stage_color = Rgb{1, 2, 3};
+    EXPECT_NE(other, *request);
+  }
+
+  // The job fills what nothing covers with the stage colour.
+  project::WallpaperSettings plain;
+  plain.padding = 20;
+  auto s = state_with(plain);
+  s.stage_rgb = stage_colour;
+  const auto result = compose_stage(*stage_request(s), std::nullopt);
+  ASSERT_TRUE(result.raster);
+  EXPECT_EQ(result.raster->pixels.pixelColor(5, 5), QColor(10, 20, 30));
+  EXPECT_EQ(result.raster->pixels.pixelColor(40, 50), QColor(220, 30, 30)) << "the image is in the stage";
+}
+
 TEST(StageRaster, AResultIsInstalledOnlyWhileItFitsAndChangesMeanwhileStartOneMore) {
   auto s = state_with(gradient_padding(20));
   const auto first = *stage_request(s);
@@ -288,6 +355,60 @@ TEST(StageRaster, RoundedCornersAloneLeaveTheScreenshotToTheCanvasUnderCornerPie
     // A quarter circle of radius 30 leaves about 21 % of the square outside.
     EXPECT_GT(covered, 150);
     EXPECT_GT(clear, 650);
+  }
+}
+
+}  // namespace
+}  // namespace marvokel::window
+
+namespace marvokel::window {
+namespace {
+
+// A stage too tall for the screen with only rounded corners: it comes as
+// backdrop tiles and corner pieces, and the frame layer holds the screenshot
+// on its backdrop with its rounded corners, the picture the saved image has.
+TEST(StageRaster, ATallStageWithOnlyRoundedCornersCarriesTheSavedPictureAsItsFrameLayer) {
+  struct Case {
+    const char* name;
+    int height;
+    bool frame_layer;
+  };
+  const Case cases[] = {{"fits", 3000, false}, {"taller than 16384", 17000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor::EditorState s;
+    s.image = bands(40, c.height);
+    s.image_width = 40;
+    s.image_height = float(c.height);
+    s.wallpaper.gradient = config::GradientOption{"plain", {"#202020"}, 0};
+    s.wallpaper.padding = 30;
+    s.wallpaper.corners = 12;
+    s.stage_rgb = Rgb{10, 20, 30};
+    const auto request = stage_request(s);
+    ASSERT_TRUE(request);
+    ASSERT_TRUE(request->corners_only);
+    const auto result = compose_stage(*request, std::nullopt);
+    EXPECT_FALSE(result.layered);
+    EXPECT_EQ(result.corner_pieces.size(), 4u);
+    ASSERT_EQ(result.frame_layer != nullptr, c.frame_layer);
+    if (!c.frame_layer) continue;
+
+    const QImage& frame = result.frame_layer->pixels;
+    ASSERT_EQ(frame.size(), QSize(int(request->width), int(request->height)));
+    editor::ExportSnapshot snapshot;
+    snapshot.wallpaper = s.wallpaper;
+    snapshot.image = s.image;
+    snapshot.canvas_width = 40;
+    snapshot.canvas_height = std::uint32_t(c.height);
+    const auto saved = exporting::compose_snapshot(snapshot);
+    ASSERT_TRUE(saved);
+    const QImage exported =
+        exporting::rgba_image(saved->width, saved->height, saved->bytes).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_TRUE(frame == exported) << "the frame layer is not the saved picture";
+    // The rounded corner shows the backdrop, the image shows inside it.
+    EXPECT_EQ(frame.pixelColor(30, 30), QColor(0x20, 0x20, 0x20));
+    EXPECT_EQ(frame.pixelColor(50, 30 + 600), QColor(30, 200, 30));
+    EXPECT_EQ(frame.pixelColor(69, 30 + c.height - 1), QColor(0x20, 0x20, 0x20));
   }
 }
 

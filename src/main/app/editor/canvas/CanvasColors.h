@@ -15,6 +15,7 @@ struct CanvasColors {
   QColor selection_foreground;
 
   static CanvasColors from_palette(const theme::Palette& palette);
+  friend bool operator==(const CanvasColors&, const CanvasColors&) = default;
 };
 
 }  // namespace marvokel::editor

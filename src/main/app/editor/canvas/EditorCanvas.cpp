@@ -71,6 +71,7 @@ void EditorCanvas::set_state(EditorCanvasState state) {
 }
 
 void EditorCanvas::set_colors(const CanvasColors& colors) {
+  if (colors == colors_) return;
   colors_ = colors;
   view_->update();
 }
@@ -195,6 +196,23 @@ void paint_backdrop_fill(QPainter& painter, QRectF stage, const project::Wallpap
   painter.fillRect(stage, fallback);
 }
 
+// An earlier stage's backdrop over this stage: a picture keeps its shape and
+// covers the stage, cut evenly on the long side; a gradient is stretched.
+void paint_kept_backdrop(QPainter& painter, QRectF stage, const QImage& backdrop, bool picture) {
+  QRectF source(backdrop.rect());
+  if (picture && stage.width() > 0 && stage.height() > 0) {
+    const double aspect = stage.width() / stage.height();
+    if (source.width() / source.height() > aspect) {
+      const double width = source.height() * aspect;
+      source = QRectF(source.x() + (source.width() - width) / 2, source.y(), width, source.height());
+    } else {
+      const double height = source.width() / aspect;
+      source = QRectF(source.x(), source.y() + (source.height() - height) / 2, source.width(), height);
+    }
+  }
+  painter.drawImage(stage, backdrop, source);
+}
+
 }  // namespace
 
 void EditorCanvas::paint_backdrop(QPainter& painter, QRectF stage_rect, const StageLayout& layout) {
@@ -209,6 +227,8 @@ void EditorCanvas::paint_backdrop(QPainter& painter, QRectF stage_rect, const St
     image_tiles::paint_tiles(painter, state_.backdrop_tiles, stage_size, stage_rect);
   } else if (state_.layered_stage && !state_.stage_tiles.empty()) {
     image_tiles::paint_tiles(painter, state_.stage_tiles, stage_size, stage_rect);
+  } else if (state_.kept_backdrop && !state_.kept_backdrop->isNull()) {
+    paint_kept_backdrop(painter, stage_rect, *state_.kept_backdrop, state_.kept_backdrop_picture);
   } else {
     paint_backdrop_fill(painter, stage_rect, state_.wallpaper, colors_.stage);
   }

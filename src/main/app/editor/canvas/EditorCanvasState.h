@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QImage>
 #include <QRectF>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +77,11 @@ struct EditorCanvasState {
   std::vector<image_tiles::ImageTile> stage_tiles;
   ui_image::SharedUiImage frame_layer_image;
   bool layered_stage = false;
+  // The backdrop of an earlier stage, shown while the stage for another size
+  // on the same backdrop is made: a picture is scaled to cover the stage, a
+  // gradient stretched to it.
+  std::shared_ptr<const QImage> kept_backdrop;
+  bool kept_backdrop_picture = false;
 
   // The colour found along the image's edges, filling the inset.
   std::optional<std::string> inset_color;

@@ -202,8 +202,12 @@ struct StageState {
   ui_image::SharedUiImage raster;
   std::vector<image_tiles::ImageTile> tiles;
   std::vector<image_tiles::ImageTile> corner_pieces;
+  ui_image::SharedUiImage frame_layer;
   bool layered = true;  // the screenshot is composed in
   std::optional<marvokel::window::PreparedBackdrop> backdrop;
+  // The request the backdrop was made for: it stands in for the stage of
+  // another size on the same gradient or picture while that one is made.
+  std::optional<marvokel::window::StageRequest> backdrop_for;
 
   bool installed() const { return raster || !tiles.empty(); }
 };
@@ -275,6 +279,8 @@ struct EditorState {
   ThumbnailState desktop_thumbnail_state = ThumbnailState::NotRequested;
   std::shared_ptr<const QImage> desktop_thumbnail;
   std::map<std::string, Thumbnail> background_thumbnails;  // by background image URL
+  // The theme's stage colour, behind everything the stage does not cover.
+  marvokel::window::Rgb stage_rgb{};
   bool stage_job_running = false;
   bool stage_dirty = false;
   StageState stage;

@@ -11,6 +11,7 @@
 
 #include "app/editor/canvas/EditorCanvas.h"
 #include "app/editor/canvas/StageLayout.h"
+#include "app/editor/export/BackdropImages.h"
 #include "app/editor/export/CompositionGeometry.h"
 #include "app/editor/window/StageRaster.h"
 #include "app/editor/text_input/InlineTextInput.h"
@@ -178,10 +179,13 @@ void EditorViews::push_full() {
   c.in_progress = s.in_progress;
   c.wallpaper = window::scale_wallpaper(s.wallpaper, s.pixel_scale);
   c.layers = window::layer_records(s.layers);
-  // An earlier stage of the same size stands in while the new one is made.
+  // An earlier stage of the same size on the same backdrop stands in while
+  // the new one is made; else the backdrop it was drawn on, when the new
+  // stage is drawn on the same one.
   const auto request = window::stage_request(s);
   if (request && s.stage.applied && s.stage.installed() && s.stage.applied->same_frame(*request)) {
     c.stage_raster = s.stage.raster;
+    c.frame_layer_image = s.stage.frame_layer;
     c.layered_stage = s.stage.layered;
     if (s.stage.layered) {
       c.stage_tiles = s.stage.tiles;
@@ -189,6 +193,10 @@ void EditorViews::push_full() {
       c.backdrop_tiles = s.stage.tiles;
       c.stage_tiles = s.stage.corner_pieces;
     }
+  } else if (request && s.stage.backdrop && s.stage.backdrop_for && s.stage.backdrop_for->same_backdrop(*request)) {
+    c.kept_backdrop = s.stage.backdrop->image;
+    c.kept_backdrop_picture = c.wallpaper.background_image.has_value() ||
+                              (c.wallpaper.gradient && window::is_builtin_wallpaper(c.wallpaper.gradient->id));
   }
   canvas_->set_state(std::move(c));
   sync_text_input();

@@ -335,6 +335,7 @@ void EditorWindow::redo() {
 // ---- Canvas mirror and persistence
 
 void EditorWindow::refresh_canvas() {
+  apply_theme_colors();
   window::detect_balance_margins(state_);
   window::ensure_stage_raster(*this);
   if (views_) views_->push_full();
@@ -344,6 +345,14 @@ void EditorWindow::refresh_canvas() {
   state_.retired_images.clear();
   if (auto snapshot = gestures::take_document_to_persist(state_)) persist_->schedule(state_.path, std::move(*snapshot));
   if (on_refreshed) on_refreshed(*this);
+}
+
+void EditorWindow::apply_theme_colors() {
+  if (!context_) return;
+  const auto colors = CanvasColors::from_palette(theme::current_palette(context_->theme));
+  state_.stage_rgb = {std::uint8_t(colors.stage.red()), std::uint8_t(colors.stage.green()),
+                      std::uint8_t(colors.stage.blue())};
+  if (canvas_) canvas_->set_colors(colors);
 }
 
 void EditorWindow::sync_canvas() {

@@ -168,6 +168,8 @@ class EditorWindow : public QWidget {
 
  private:
   void build_views();
+  // The theme's colours to the canvas, and its stage colour to the stage.
+  void apply_theme_colors();
   GestureHooks hooks();
   void schedule_flush();
   void schedule_persist_if_changed();

@@ -8,6 +8,7 @@
 
 #include <utility>
 
+#include "app/editor/canvas/BackdropPredicates.h"
 #include "app/editor/canvas/StageLayout.h"
 #include "app/editor/export/CompositionGeometry.h"
 #include "app/editor/export/ExportSnapshot.h"
@@ -34,12 +35,15 @@ bool draws_backdrop(const project::WallpaperSettings& wallpaper) {
 void retire_backdrop(editor::EditorState& s) {
   if (s.stage.backdrop && s.stage.backdrop->image) s.retired_images.push_back(std::move(s.stage.backdrop->image));
   s.stage.backdrop.reset();
+  s.stage.backdrop_for.reset();
 }
 
-void install_backdrop(editor::EditorState& s, PreparedBackdrop backdrop) {
-  if (s.stage.backdrop && s.stage.backdrop->image == backdrop.image) return;
-  retire_backdrop(s);
-  s.stage.backdrop = std::move(backdrop);
+void install_backdrop(editor::EditorState& s, PreparedBackdrop backdrop, const StageRequest& request) {
+  if (!(s.stage.backdrop && s.stage.backdrop->image == backdrop.image)) {
+    retire_backdrop(s);
+    s.stage.backdrop = std::move(backdrop);
+  }
+  s.stage.backdrop_for = request;
 }
 
 // Only rounded corners around the screenshot on a gradient or picture: the
@@ -47,6 +51,40 @@ void install_backdrop(editor::EditorState& s, PreparedBackdrop backdrop) {
 bool corners_only(const project::WallpaperSettings& p, bool layered) {
   return !layered && draws_backdrop(p) && !p.balance && p.corners > 0 && p.shadow <= 0 && p.inset <= 0 &&
          !names_frame_theme(p.window_frame.style);
+}
+
+// Every pixel of a 32-bit image is opaque (its alpha is the fourth byte).
+bool fully_opaque(const QImage& image) {
+  switch (image.format()) {
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+      break;
+    default:
+      return !image.hasAlphaChannel();
+  }
+  for (int y = 0; y < image.height(); ++y) {
+    const std::uint8_t* p = image.constScanLine(y);
+    for (int x = 0; x < image.width(); ++x, p += 4) {
+      if (p[3] != 255) return false;
+    }
+  }
+  return true;
+}
+
+// Whatever the composition leaves uncovered shows the stage colour.
+void fill_under(QImage& image, const std::optional<Rgb>& colour) {
+  if (!colour || image.isNull() || fully_opaque(image)) return;
+  if (image.format() != QImage::Format_RGBA8888_Premultiplied && image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+  QPainter painter(&image);
+  painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+  painter.fillRect(image.rect(), QColor((*colour)[0], (*colour)[1], (*colour)[2]));
+}
+
+bool over_side_limit(std::uint32_t width, std::uint32_t height) {
+  return width > image_tiles::kMaxImageSide || height > image_tiles::kMaxImageSide;
 }
 
 // The four corners of `content` (stage pixels) cut from the backdrop and
@@ -94,27 +132,51 @@ BackdropCacheKey StageRequest::backdrop_key() const {
   return backdrop_key_of(scale_wallpaper(wallpaper, pixel_scale), width, height);
 }
 
-StageResult compose_stage(const StageRequest& request, std::optional<PreparedBackdrop> backdrop) {
-  StageResult result;
-  const auto scaled = scale_wallpaper(request.wallpaper, request.pixel_scale);
-  if (backdrop && backdrop->key != request.backdrop_key()) backdrop.reset();
-  if (!backdrop && draws_backdrop(scaled)) backdrop = render_backdrop(scaled, request.width, request.height);
-  result.backdrop = backdrop;
+bool StageRequest::same_backdrop(const StageRequest& other) const {
+  const auto& a = wallpaper;
+  const auto& b = other.wallpaper;
+  return a.gradient == b.gradient && a.background_image == b.background_image &&
+         (a.background_blur > 0) == (b.background_blur > 0) && (a.noise > 0) == (b.noise > 0);
+}
 
-  if (corners_only(scaled, !request.layers.empty()) && backdrop && request.image) {
-    const auto layout = editor::stage_layout(scaled, {}, request.image->width(), request.image->height(),
-                                             request.pixel_scale, std::nullopt);
-    if (layout) {
-      const QRectF content(layout->image_x, layout->image_y, layout->visible_width, layout->visible_height);
-      result.layered = false;
-      result.corner_pieces = corner_pieces(*backdrop->image, content, scaled.corners);
-      deliver(result, *backdrop->image);
-      return result;
-    }
+bool StageRequest::over_limit() const { return over_side_limit(width, height); }
+
+void StageJobGate::hold() {
+  std::lock_guard lock(mutex_);
+  held_ = true;
+}
+
+void StageJobGate::release() {
+  {
+    std::lock_guard lock(mutex_);
+    held_ = false;
   }
+  released_.notify_all();
+}
 
-  // The stage as the export composes it, without the annotations (the
-  // canvas paints those over it).
+void StageJobGate::pass() {
+  std::unique_lock lock(mutex_);
+  if (!held_) return;
+  ++waiting_;
+  released_.wait(lock, [this] { return !held_; });
+  --waiting_;
+}
+
+int StageJobGate::waiting() const {
+  std::lock_guard lock(mutex_);
+  return waiting_;
+}
+
+StageJobGate& stage_job_gate() {
+  static StageJobGate gate;
+  return gate;
+}
+
+namespace {
+
+// The stage as the export composes it, without the annotations (the canvas
+// paints those over it); none when it cannot be composed.
+QImage compose_whole(const StageRequest& request, const PreparedBackdrop* backdrop) {
   editor::ExportSnapshot snapshot;
   snapshot.wallpaper = request.wallpaper;
   snapshot.layers = request.layers;
@@ -124,11 +186,48 @@ StageResult compose_stage(const StageRequest& request, std::optional<PreparedBac
     snapshot.canvas_width = std::uint32_t(snapshot.image->width());
     snapshot.canvas_height = std::uint32_t(snapshot.image->height());
   }
-  auto composed = exporting::compose_snapshot(std::move(snapshot), backdrop ? &*backdrop : nullptr);
-  if (!composed || composed->layout != images::PixelLayout::Rgba8) return result;
+  auto composed = exporting::compose_snapshot(std::move(snapshot), backdrop);
+  if (!composed || composed->layout != images::PixelLayout::Rgba8) return {};
   QImage image = exporting::rgba_image(composed->width, composed->height, composed->bytes);
   composed->bytes = {};
+  return image;
+}
+
+}  // namespace
+
+StageResult compose_stage(const StageRequest& request, std::optional<PreparedBackdrop> backdrop) {
+  stage_job_gate().pass();
+  StageResult result;
+  const auto scaled = scale_wallpaper(request.wallpaper, request.pixel_scale);
+  if (backdrop && backdrop->key != request.backdrop_key()) backdrop.reset();
+  if (!backdrop && draws_backdrop(scaled)) backdrop = render_backdrop(scaled, request.width, request.height);
+  result.backdrop = backdrop;
+
+  if (request.corners_only && backdrop && request.image) {
+    const auto layout = editor::stage_layout(scaled, {}, request.image->width(), request.image->height(),
+                                             request.pixel_scale, std::nullopt);
+    if (layout) {
+      const QRectF content(layout->image_x, layout->image_y, request.content_width, request.content_height);
+      result.layered = false;
+      result.corner_pieces = corner_pieces(*backdrop->image, content, scaled.corners);
+      QImage stage = *backdrop->image;
+      fill_under(stage, request.stage_color);
+      // Too large for the screen as one image, the stage comes in tiles, and
+      // nothing whole holds the screenshot with the backdrop around it for
+      // what reads the pixels beneath an annotation: the frame layer does.
+      if (request.over_limit() && !result.corner_pieces.empty()) {
+        QImage framed = compose_whole(request, &*backdrop);
+        fill_under(framed, request.stage_color);
+        result.frame_layer = ui_image::make_ui_image(std::move(framed));
+      }
+      deliver(result, std::move(stage));
+      return result;
+    }
+  }
+
+  QImage image = compose_whole(request, backdrop ? &*backdrop : nullptr);
   if (image.isNull()) return result;
+  fill_under(image, request.stage_color);
   deliver(result, std::move(image));
   return result;
 }
@@ -139,7 +238,17 @@ std::optional<StageRequest> stage_request(const editor::EditorState& s) {
   const auto layout = editor::stage_layout(scaled, layer_records(s.layers), s.image_width, s.image_height,
                                            s.pixel_scale, s.balance_margins);
   if (!layout) return std::nullopt;
-  return StageRequest{s.image, s.wallpaper, s.layers, s.pixel_scale, side(layout->width), side(layout->height)};
+  const bool layered = !s.layers.empty();
+  StageRequest request{s.image, s.wallpaper, s.layers, s.pixel_scale, s.stage_rgb,
+                       side(layout->width), side(layout->height), layout->visible_width, layout->visible_height,
+                       corners_only(scaled, layered)};
+  // A gradient or picture covers the whole stage, unless something of the
+  // stage shows around or through what is drawn on it.
+  if (draws_backdrop(scaled) && !wallpaper_frame_check(scaled, layered) && !wallpaper_needs_backdrop(scaled, layered) &&
+      !(request.over_limit() && editor::needs_frame_layer(scaled, s.layers.size()))) {
+    request.stage_color.reset();
+  }
+  return request;
 }
 
 bool apply_stage_result(editor::EditorState& s, const StageRequest& request, StageResult result) {
@@ -147,12 +256,13 @@ bool apply_stage_result(editor::EditorState& s, const StageRequest& request, Sta
   const bool pending = std::exchange(s.stage_dirty, false);
   const auto current = stage_request(s);
   if (current && result.backdrop && result.backdrop->key == current->backdrop_key()) {
-    install_backdrop(s, std::move(*result.backdrop));
+    install_backdrop(s, std::move(*result.backdrop), *current);
   }
   if (current && *current == request) {
     s.stage.raster = std::move(result.raster);
     s.stage.tiles = std::move(result.tiles);
     s.stage.corner_pieces = std::move(result.corner_pieces);
+    s.stage.frame_layer = std::move(result.frame_layer);
     s.stage.layered = result.layered;
     s.stage.applied = request;
   }
@@ -169,6 +279,7 @@ void ensure_stage_raster(editor::EditorWindow& window) {
     s.stage.raster.reset();
     s.stage.tiles.clear();
     s.stage.corner_pieces.clear();
+    s.stage.frame_layer.reset();
     s.stage.applied.reset();
     s.stage.started.reset();
     retire_backdrop(s);
