@@ -43,6 +43,7 @@
 #include "app/intents/DesktopIconHider.h"
 #include "app/main/Launch.h"
 #include "app/state/AppContext.h"
+#include "app/theme/Theme.h"
 #include "support/DaemonProcess.h"
 #include "support/QtWait.h"
 #include "support/ScopedEnv.h"
@@ -526,6 +527,10 @@ TEST(EditorStage, WhileALargerStageIsMadeTheBackdropOfTheLastOneShowsAroundTheIm
   ASSERT_TRUE(editor.window);
   auto& s = editor.window->state();
   const auto& shown_state = editor.window->canvas()->state();
+  // Without a backdrop the image sits on the theme's background colour.
+  QApplication::processEvents();
+  const QColor theme_background = theme::current_palette(editor.context.theme).qcolor(theme::Palette::kBackground);
+  EXPECT_EQ(editor.grab_stage().pixelColor(editor.on_stage(QPointF(-20, 150)).toPoint()), theme_background);
   ASSERT_TRUE(editor.click("wallpaper"));
   ASSERT_TRUE(editor.click("wallpaper-builtin-crimson-wave"));
   ASSERT_TRUE(test::run_until([&] {
