@@ -1,5 +1,6 @@
 #include "app/system/native/ScreenBackdrop.h"
 
+#include "platform/RgbaQImage.h"
 #include "platform/ScreenGrab.h"
 #include "platform/ToolkitWindows.h"
 
@@ -8,11 +9,14 @@ namespace marvokel::native {
 bool compositing_manager_running() { return platform::compositorRunning(); }
 
 std::optional<QImage> grab_backdrop(const QRect& area) {
-  const auto grabbed = platform::grabScreen({area.x(), area.y(), area.width(), area.height()},
-                                            platform::ExcludedWindows::keep);
+  auto grabbed = platform::grabScreen({area.x(), area.y(), area.width(), area.height()},
+                                      platform::ExcludedWindows::keep);
   if (!grabbed) return std::nullopt;
-  QImage image(grabbed->pixels.data(), grabbed->width, grabbed->height, grabbed->width * 4, QImage::Format_RGBA8888);
-  return image.copy();  // the grab's buffer goes with this scope
+  // The image takes the grab's pixels over: a copy of a full screen is a
+  // fresh allocation of megabytes to fault in.
+  return platform::toQImage(std::move(*grabbed));
 }
+
+void push_window_requests() { platform::syncToolkit(); }
 
 }  // namespace marvokel::native
