@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,27 @@ TEST(RunScoped, AWorkerExceptionIsRethrownAfterEveryWorkerFinished) {
                           }),
                std::runtime_error);
   EXPECT_EQ(finished.load(), 4);
+}
+
+// Tasks that split their own work again, from several threads at once, as the
+// export thread and the window do: every index runs exactly once and no call
+// waits for a worker that is itself waiting.
+TEST(RunScoped, NestedCallsFromSeveralThreadsEachRunEveryIndexOnce) {
+  constexpr std::size_t kCallers = 3, kOuter = 6, kInner = 5, kRounds = 20;
+  std::vector<std::atomic<int>> runs(kCallers * kOuter * kInner);
+  {
+    std::vector<std::jthread> callers;
+    for (std::size_t c = 0; c < kCallers; ++c) {
+      callers.emplace_back([&, c] {
+        for (std::size_t round = 0; round < kRounds; ++round) {
+          run_scoped(kOuter, [&](std::size_t o) {
+            run_scoped(kInner, [&](std::size_t i) { ++runs[(c * kOuter + o) * kInner + i]; });
+          });
+        }
+      });
+    }
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].load(), int(kRounds)) << "index " << i;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -208,31 +209,60 @@ void interleave_bytes(std::uint8_t* rows, std::size_t row_bytes, std::size_t wid
   }
 }
 
-// Moves a block of kStripBytes / bpp rows into (or back out of) a line whose
-// position x holds the block's pixels at x, row after row. Goes in tiles of
-// positions so that both sides stay in the first-level cache.
-void interleave_rows(std::uint8_t* rows, std::size_t row_bytes, std::size_t width, int bpp, std::uint8_t* line,
-                     bool into_line) {
-  if (bpp == 1) return interleave_bytes(rows, row_bytes, width, line, into_line);
-  constexpr std::size_t kTile = 64;
-  const std::size_t block = kStripBytes / bpp;
-  for (std::size_t x0 = 0; x0 < width; x0 += kTile) {
-    const std::size_t x1 = std::min(width, x0 + kTile);
-    for (std::size_t j = 0; j < block; ++j) {
-      std::uint8_t* row = rows + j * row_bytes;
-      std::uint8_t* slot = line + j * bpp;
-      if (bpp == 4) {
-        for (std::size_t x = x0; x < x1; ++x) {
-          if (into_line) std::memcpy(slot + x * kStripBytes, row + x * 4, 4);
-          else std::memcpy(row + x * 4, slot + x * kStripBytes, 4);
-        }
+#if defined(__SSE2__)
+// 4 x 4 four-byte pixels: out row i, pixel j = in row j, pixel i.
+inline void transpose4x4_pixels(const std::uint8_t* const in[4], std::uint8_t* const out[4]) {
+  const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[0]));
+  const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[1]));
+  const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[2]));
+  const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[3]));
+  const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+  const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out[0]), _mm_unpacklo_epi64(t0, t1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out[1]), _mm_unpackhi_epi64(t0, t1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out[2]), _mm_unpacklo_epi64(t2, t3));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out[3]), _mm_unpackhi_epi64(t2, t3));
+}
+#endif
+
+// The four-byte case of interleave_rows, 4 rows by 4 positions at a time.
+void interleave_pixels(std::uint8_t* rows, std::size_t row_bytes, std::size_t width, std::uint8_t* line,
+                       bool into_line) {
+  constexpr std::size_t kBlock = kStripBytes / 4;
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  for (; x + 4 <= width; x += 4) {
+    for (std::size_t j = 0; j < kBlock; j += 4) {
+      std::uint8_t* row_ptrs[4];
+      std::uint8_t* slot_ptrs[4];
+      for (std::size_t i = 0; i < 4; ++i) {
+        row_ptrs[i] = rows + (j + i) * row_bytes + x * 4;
+        slot_ptrs[i] = line + (x + i) * kStripBytes + j * 4;
+      }
+      if (into_line) {
+        transpose4x4_pixels(row_ptrs, slot_ptrs);
       } else {
-        for (std::size_t x = x0; x < x1; ++x) {
-          if (into_line) slot[x * kStripBytes] = row[x];
-          else row[x] = slot[x * kStripBytes];
-        }
+        transpose4x4_pixels(slot_ptrs, row_ptrs);
       }
     }
+  }
+#endif
+  for (; x < width; ++x) {
+    for (std::size_t j = 0; j < kBlock; ++j) {
+      if (into_line) std::memcpy(line + x * kStripBytes + j * 4, rows + j * row_bytes + x * 4, 4);
+      else std::memcpy(rows + j * row_bytes + x * 4, line + x * kStripBytes + j * 4, 4);
+    }
+  }
+}
+
+// Moves a block of kStripBytes / bpp rows into (or back out of) a line whose
+// position x holds the block's pixels at x, row after row (bpp 1 or 4).
+void interleave_rows(std::uint8_t* rows, std::size_t row_bytes, std::size_t width, int bpp, std::uint8_t* line,
+                     bool into_line) {
+  if (bpp == 1) {
+    interleave_bytes(rows, row_bytes, width, line, into_line);
+  } else {
+    interleave_pixels(rows, row_bytes, width, line, into_line);
   }
 }
 
@@ -308,15 +338,34 @@ bool usable(std::span<std::uint8_t> pixels, std::uint32_t width, std::uint32_t h
   return true;
 }
 
+// Chunks of the box passes: a few for each worker, taken in turn, so that a
+// worker the scheduler holds back (a busy machine) delays only the chunk it is on.
+constexpr std::size_t kChunksPerWorker = 4;
+
+// Runs body(begin, end) over [0, total) in chunks of whole strips of `unit`
+// rows or columns (only the last may be shorter): a chunk boundary inside a
+// strip would send the lines on either side through the one-line path,
+// several times slower.
+void run_in_strips(std::size_t total, std::size_t unit, std::size_t workers,
+                   const std::function<void(std::size_t, std::size_t)>& body) {
+  const std::size_t strips = (total + unit - 1) / unit;
+  const std::size_t parts = std::clamp<std::size_t>(workers == 1 ? 1 : workers * kChunksPerWorker, 1, strips);
+  const std::size_t chunk = (strips + parts - 1) / parts * unit;
+  render::run_scoped((total + chunk - 1) / chunk, [&](std::size_t i) {
+    body(i * chunk, std::min(total, (i + 1) * chunk));
+  });
+}
+
 // Horizontal work over all rows, then vertical work over all columns, each
-// split into chunks on scoped threads for large images.
+// split into chunks for the shared workers on large images.
 void blur_rgba_round(std::uint8_t* data, std::size_t width, std::size_t height, int count, std::size_t pad,
                      const Kernel& k) {
   const bool threaded = width * height >= kThreadedMinPixels;
-  render::run_chunked(height, threaded ? worker_count(height) : 1, [&](std::size_t y0, std::size_t y1) {
+  const std::size_t strip = kStripBytes / 4;
+  run_in_strips(height, strip, threaded ? worker_count(height) : 1, [&](std::size_t y0, std::size_t y1) {
     blur_rows(data, width, 4, y0, y1, count, pad, k);
   });
-  render::run_chunked(width, threaded ? worker_count(width) : 1, [&](std::size_t x0, std::size_t x1) {
+  run_in_strips(width, strip, threaded ? worker_count(width) : 1, [&](std::size_t x0, std::size_t x1) {
     blur_columns(data, width, height, 4, x0, x1, count, pad, k);
   });
 }
