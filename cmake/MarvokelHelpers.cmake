@@ -7,3 +7,16 @@ function(marvokel_library name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src/main")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
+
+# marvokel_headers_of(<name> <target>)
+# The headers and compile flags of a library the program loads at run time
+# (so that it is not loaded at start), without linking it.
+function(marvokel_headers_of name target)
+  add_library(${name} INTERFACE IMPORTED GLOBAL)
+  foreach(property INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_OPTIONS INTERFACE_COMPILE_DEFINITIONS)
+    get_target_property(value ${target} ${property})
+    if(value)
+      set_property(TARGET ${name} PROPERTY ${property} "${value}")
+    endif()
+  endforeach()
+endfunction()

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,19 @@ namespace {
 using namespace std::chrono_literals;
 using marvokel::bench::Clock;
 using marvokel::bench::XProbe;
+
+// Shared objects mapped into a process (each costs start-up time before main).
+std::size_t shared_objects_of(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::set<std::string> objects;
+  for (std::string line; std::getline(maps, line);) {
+    const auto slash = line.find('/');
+    if (slash == std::string::npos) continue;
+    const std::string path = line.substr(slash);
+    if (path.find(".so") != std::string::npos) objects.insert(path);
+  }
+  return objects.size();
+}
 
 }  // namespace
 
@@ -53,6 +67,7 @@ int main(int argc, char** argv) {
   }
 
   std::vector<double> shown_ms;
+  std::size_t libraries = 0;
   for (int run = 0; run < runs; ++run) {
     marvokel::test::AppFolders folders;
     std::filesystem::create_directories(folders.config);
@@ -67,6 +82,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     shown_ms.push_back(std::chrono::duration<double, std::milli>(*shown - started).count());
+    libraries = shared_objects_of(app.pid());
     app.stop();
     marvokel::bench::wait_until(probe, [&] { return !probe.embedded_window(app.pid(), tray).has_value(); }, 15s);
   }
@@ -76,5 +92,6 @@ int main(int argc, char** argv) {
   std::printf("| --- | --- | --- | --- | --- |\n");
   std::printf("| exec to icon embedded in the tray (target <= 132) | %.1f | %.1f | %.1f | %s |\n", figures.first,
               figures.median_warm, figures.max_warm, marvokel::bench::load_average().c_str());
+  std::printf("\nshared objects in the app once its icon showed: %zu\n", libraries);
   return 0;
 }

@@ -1,23 +1,65 @@
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "app/system/Http.h"
 #include "common/text/Ascii.h"
+#include "platform/SharedLibrary.h"
 
 namespace marvokel::http {
 namespace {
 
 constexpr const char* kUserAgent = "Marvokel";
 
+// libcurl and what it brings (TLS, Kerberos, LDAP, SSH: some two dozen
+// libraries) are loaded at the first request rather than at start, where the
+// tray would wait for them.
+struct CurlApi {
+  platform::SharedLibrary library;
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_perform) easy_perform = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+};
+
+std::expected<CurlApi, std::string> load_curl() {
+  auto library = platform::SharedLibrary::open("libcurl.so.4");
+  if (!library) return std::unexpected(library.error());
+  CurlApi api{.library = std::move(*library)};
+  const auto& l = api.library;
+  if (!l.bind(api.global_init, "curl_global_init") || !l.bind(api.easy_init, "curl_easy_init") ||
+      !l.bind(api.easy_setopt, "curl_easy_setopt") || !l.bind(api.easy_perform, "curl_easy_perform") ||
+      !l.bind(api.easy_getinfo, "curl_easy_getinfo") || !l.bind(api.easy_cleanup, "curl_easy_cleanup") ||
+      !l.bind(api.easy_strerror, "curl_easy_strerror") || !l.bind(api.slist_append, "curl_slist_append") ||
+      !l.bind(api.slist_free_all, "curl_slist_free_all")) {
+    return std::unexpected("libcurl.so.4 lacks a function the HTTP client needs");
+  }
+  api.global_init(CURL_GLOBAL_DEFAULT);
+  return api;
+}
+
+// Loaded once, on first use, from whichever thread asks first.
+const std::expected<CurlApi, std::string>& loaded_curl() {
+  static const std::expected<CurlApi, std::string> api = load_curl();
+  return api;
+}
+
+// Only after loaded_curl() succeeded.
+const CurlApi& curl() { return *loaded_curl(); }
+
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { curl().easy_cleanup(easy); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { curl().slist_free_all(list); }
 };
 
 struct Sink {
@@ -37,11 +79,6 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
   return n;
 }
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // One configured request: the header list and the handle, the list declared
 // first so that it outlives the handle.
 struct Prepared {
@@ -50,10 +87,10 @@ struct Prepared {
 };
 
 std::expected<Prepared, std::string> prepare(const Request& request, char* error) {
-  global_init();
+  if (!loaded_curl()) return std::unexpected(loaded_curl().error());
   Prepared prepared;
   auto append = [&prepared](const std::string& line) {
-    curl_slist* next = curl_slist_append(prepared.list.get(), line.c_str());
+    curl_slist* next = curl().slist_append(prepared.list.get(), line.c_str());
     if (next == nullptr) return false;
     (void)prepared.list.release();
     prepared.list.reset(next);
@@ -71,37 +108,37 @@ std::expected<Prepared, std::string> prepare(const Request& request, char* error
   if (!append("Expect:")) return std::unexpected("could not build the HTTP request");
   if (!has_content_type && !append("Content-Type:")) return std::unexpected("could not build the HTTP request");
 
-  prepared.easy.reset(curl_easy_init());
+  prepared.easy.reset(curl().easy_init());
   if (!prepared.easy) return std::unexpected("could not create an HTTP request");
   CURL* h = prepared.easy.get();
 
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-  curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, prepared.list.get());
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  curl().easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl().easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  curl().easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
+  curl().easy_setopt(h, CURLOPT_HTTPHEADER, prepared.list.get());
+  curl().easy_setopt(h, CURLOPT_ERRORBUFFER, error);
   if (request.follow_redirects) {
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   }
 
   if (request.method == "HEAD") {
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    curl().easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else if (request.method == "GET" && request.body.empty()) {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl().easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.empty() ? "" : request.body.data());
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    curl().easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl().easy_setopt(h, CURLOPT_POSTFIELDS, request.body.empty() ? "" : request.body.data());
+    curl().easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
   return prepared;
 }
 
 std::string error_text(CURLcode code, const char* error) {
-  return error[0] != '\0' ? std::string(error) : curl_easy_strerror(code);
+  return error[0] != '\0' ? std::string(error) : curl().easy_strerror(code);
 }
 
 // The streamed response: headers of the latest response (a redirect starts
@@ -117,7 +154,7 @@ struct StreamState {
     if (head_sent) return true;
     head_sent = true;
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     if (sink->on_head && !sink->on_head(status, headers)) stopped = true;
     return !stopped;
   }
@@ -157,16 +194,16 @@ std::expected<Response, std::string> send(const Request& request) {
   if (!prepared) return std::unexpected(prepared.error());
   CURL* h = prepared->easy.get();
   Sink sink{.limit = request.max_response_bytes};
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &write_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+  curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, &write_body);
+  curl().easy_setopt(h, CURLOPT_WRITEDATA, &sink);
 
-  const CURLcode code = curl_easy_perform(h);
+  const CURLcode code = curl().easy_perform(h);
   if (sink.over_limit)
     return std::unexpected(fmt::format("the response is larger than {} bytes", request.max_response_bytes));
   if (code != CURLE_OK) return std::unexpected(error_text(code, error));
 
   Response response;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+  curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
   response.body = std::move(sink.body);
   return response;
 }
@@ -177,18 +214,18 @@ std::expected<long, std::string> stream(const Request& request, const StreamSink
   if (!prepared) return std::unexpected(prepared.error());
   CURL* h = prepared->easy.get();
   StreamState state{.easy = h, .sink = &sink};
-  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 65536L);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &stream_header);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &stream_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
+  curl().easy_setopt(h, CURLOPT_BUFFERSIZE, 65536L);
+  curl().easy_setopt(h, CURLOPT_HEADERFUNCTION, &stream_header);
+  curl().easy_setopt(h, CURLOPT_HEADERDATA, &state);
+  curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, &stream_body);
+  curl().easy_setopt(h, CURLOPT_WRITEDATA, &state);
 
-  const CURLcode code = curl_easy_perform(h);
+  const CURLcode code = curl().easy_perform(h);
   if (state.stopped) return std::unexpected("the request was ended by its reader");
   if (code != CURLE_OK) return std::unexpected(error_text(code, error));
   if (!state.send_head()) return std::unexpected("the request was ended by its reader");
   long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   return status;
 }
 
