@@ -522,7 +522,7 @@ struct HeldStageJobs {
   return ::testing::AssertionSuccess();
 }
 
-TEST(EditorStage, WhileALargerStageIsMadeTheBackdropOfTheLastOneShowsAroundTheImage) {
+TEST(EditorStage, WhileAStageIsMadeTheWallpaperAlreadyShowsAroundTheImage) {
   Editor editor(checkerboard(400, 300));
   ASSERT_TRUE(editor.window);
   auto& s = editor.window->state();
@@ -532,7 +532,21 @@ TEST(EditorStage, WhileALargerStageIsMadeTheBackdropOfTheLastOneShowsAroundTheIm
   const QColor theme_background = theme::current_palette(editor.context.theme).qcolor(theme::Palette::kBackground);
   EXPECT_EQ(editor.grab_stage().pixelColor(editor.on_stage(QPointF(-20, 150)).toPoint()), theme_background);
   ASSERT_TRUE(editor.click("wallpaper"));
+  ASSERT_TRUE(test::run_until([&] { return editor.sheet_in_place(); }));
+
+  // A wallpaper chosen in the sheet shows at once, while the job that makes
+  // its stage is held back.
+  std::optional<HeldStageJobs> held(std::in_place);
   ASSERT_TRUE(editor.click("wallpaper-builtin-crimson-wave"));
+  ASSERT_TRUE(test::run_until([&] { return s.stage_job_running && window::stage_job_gate().waiting() == 1; }));
+  QApplication::processEvents();
+  EXPECT_EQ(shown_state.stage_raster, nullptr);
+  const QImage chosen = editor.grab_stage();
+  save_artifact(chosen, "editor-stage-wallpaper-before-its-stage.png");
+  for (const QPointF image_point : {QPointF(-25, 150), QPointF(-25, -25), QPointF(425, 325)}) {
+    EXPECT_TRUE(shows_backdrop(editor, chosen, image_point));
+  }
+  held.reset();
   ASSERT_TRUE(test::run_until([&] {
     return shown_state.layered_stage && !s.stage_job_running && s.stage.backdrop;
   }, 20s)) << "the composed stage never arrived";
@@ -541,14 +555,14 @@ TEST(EditorStage, WhileALargerStageIsMadeTheBackdropOfTheLastOneShowsAroundTheIm
 
   // More padding: the job for the larger stage is held back, and meanwhile
   // the stage shows the wallpaper it had, not the stage colour.
-  std::optional<HeldStageJobs> held(std::in_place);
+  held.emplace();
   ASSERT_TRUE(slide_to_end(editor, "wallpaper-padding"));
   ASSERT_EQ(s.wallpaper.padding, 300);
   ASSERT_TRUE(test::run_until([&] { return s.stage_job_running && window::stage_job_gate().waiting() == 1; }));
   ASSERT_TRUE(test::run_until([&] { return editor.sheet_in_place(); }));
   QApplication::processEvents();
   EXPECT_EQ(shown_state.stage_raster, nullptr);
-  EXPECT_EQ(shown_state.kept_backdrop, kept);
+  EXPECT_EQ(shown_state.backdrop_stand_in, kept);
   const QImage meanwhile = editor.grab_stage();
   save_artifact(meanwhile, "editor-stage-kept-backdrop.png");
   const auto layout = editor::stage_layout(shown_state.wallpaper, {}, 400, 300, 1, std::nullopt);
@@ -576,7 +590,7 @@ TEST(EditorStage, WhileALargerStageIsMadeTheBackdropOfTheLastOneShowsAroundTheIm
     return !s.stage_job_running && s.stage.raster && s.stage.raster->pixels.size() == QSize(1000, 900) &&
            shown_state.stage_raster == s.stage.raster;
   }, 20s));
-  EXPECT_EQ(shown_state.kept_backdrop, nullptr);
+  EXPECT_EQ(shown_state.backdrop_stand_in, nullptr);
   ASSERT_TRUE(s.stage.backdrop);
   EXPECT_EQ(s.stage.backdrop->image->size(), QSize(1000, 900));
   QApplication::processEvents();

@@ -198,7 +198,7 @@ void paint_backdrop_fill(QPainter& painter, QRectF stage, const project::Wallpap
 
 // An earlier stage's backdrop over this stage: a picture keeps its shape and
 // covers the stage, cut evenly on the long side; a gradient is stretched.
-void paint_kept_backdrop(QPainter& painter, QRectF stage, const QImage& backdrop, bool picture) {
+void paint_backdrop_stand_in(QPainter& painter, QRectF stage, const QImage& backdrop, bool picture) {
   QRectF source(backdrop.rect());
   if (picture && stage.width() > 0 && stage.height() > 0) {
     const double aspect = stage.width() / stage.height();
@@ -227,8 +227,8 @@ void EditorCanvas::paint_backdrop(QPainter& painter, QRectF stage_rect, const St
     image_tiles::paint_tiles(painter, state_.backdrop_tiles, stage_size, stage_rect);
   } else if (state_.layered_stage && !state_.stage_tiles.empty()) {
     image_tiles::paint_tiles(painter, state_.stage_tiles, stage_size, stage_rect);
-  } else if (state_.kept_backdrop && !state_.kept_backdrop->isNull()) {
-    paint_kept_backdrop(painter, stage_rect, *state_.kept_backdrop, state_.kept_backdrop_picture);
+  } else if (state_.backdrop_stand_in && !state_.backdrop_stand_in->isNull()) {
+    paint_backdrop_stand_in(painter, stage_rect, *state_.backdrop_stand_in, state_.backdrop_stand_in_picture);
   } else {
     paint_backdrop_fill(painter, stage_rect, state_.wallpaper, colors_.stage);
   }

@@ -77,11 +77,12 @@ struct EditorCanvasState {
   std::vector<image_tiles::ImageTile> stage_tiles;
   ui_image::SharedUiImage frame_layer_image;
   bool layered_stage = false;
-  // The backdrop of an earlier stage, shown while the stage for another size
-  // on the same backdrop is made: a picture is scaled to cover the stage, a
+  // What stands in for the backdrop until the stage arrives: the backdrop of
+  // an earlier stage of another size on the same gradient or picture, or a
+  // built-in wallpaper's picture. A picture is scaled to cover the stage, a
   // gradient stretched to it.
-  std::shared_ptr<const QImage> kept_backdrop;
-  bool kept_backdrop_picture = false;
+  std::shared_ptr<const QImage> backdrop_stand_in;
+  bool backdrop_stand_in_picture = false;
 
   // The colour found along the image's edges, filling the inset.
   std::optional<std::string> inset_color;

@@ -193,10 +193,19 @@ void EditorViews::push_full() {
       c.backdrop_tiles = s.stage.tiles;
       c.stage_tiles = s.stage.corner_pieces;
     }
-  } else if (request && s.stage.backdrop && s.stage.backdrop_for && s.stage.backdrop_for->same_backdrop(*request)) {
-    c.kept_backdrop = s.stage.backdrop->image;
-    c.kept_backdrop_picture = c.wallpaper.background_image.has_value() ||
-                              (c.wallpaper.gradient && window::is_builtin_wallpaper(c.wallpaper.gradient->id));
+  } else if (request) {
+    const bool builtin = !c.wallpaper.background_image && c.wallpaper.gradient &&
+                         window::is_builtin_wallpaper(c.wallpaper.gradient->id);
+    c.backdrop_stand_in_picture = c.wallpaper.background_image.has_value() || builtin;
+    if (s.stage.backdrop && s.stage.backdrop_for && s.stage.backdrop_for->same_backdrop(*request)) {
+      c.backdrop_stand_in = s.stage.backdrop->image;
+    } else if (builtin) {
+      // Rendered once for the process at a size that looks right behind the
+      // image until the stage drawn at its own size arrives.
+      if (const auto picture = window::render_builtin_wallpaper(c.wallpaper.gradient->id, 300)) {
+        c.backdrop_stand_in = std::shared_ptr<const QImage>(picture, &picture->pixels);
+      }
+    }
   }
   canvas_->set_state(std::move(c));
   sync_text_input();
