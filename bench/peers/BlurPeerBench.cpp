@@ -43,7 +43,7 @@ int main() {
     if (peer > 0) {
       std::printf("| %.0f | %.1f | %.1f | %.2f | %s |\n", sigma, ours, peer, ours / peer, load_average().c_str());
     } else {
-      std::printf("| %.0f | %.1f | n/a (no OpenCV: libopencv-imgproc-dev) | - | %s |\n", sigma, ours, load_average().c_str());
+      std::printf("| %.0f | %.1f | n/a (no OpenCV: install libopencv-dev and reconfigure) | - | %s |\n", sigma, ours, load_average().c_str());
     }
     std::fflush(stdout);
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -147,11 +148,35 @@ void pass_any(int channels, const std::uint8_t* in, std::uint8_t* out, std::size
 }
 
 // Two line buffers: `front` holds the input of the next pass.
-struct LinePair {
-  std::vector<std::uint8_t> a, b;
+// Up to this many bytes of line buffers stay with each thread between calls.
+constexpr std::size_t kKeptScratchBytes = 8u << 20;
+
+// Two line buffers: `front` holds the input of the next pass. Every byte is
+// written before it is read, so they are not cleared. Kept per thread: a
+// fresh buffer of this size is a new mapping whose pages the kernel clears
+// and faults in again for every chunk of every pass. One at a time per thread.
+class LinePair {
+ public:
   std::uint8_t* front;
   std::uint8_t* back;
-  explicit LinePair(std::size_t bytes) : a(bytes), b(bytes), front(a.data()), back(b.data()) {}
+
+  explicit LinePair(std::size_t bytes) {
+    thread_local std::unique_ptr<std::uint8_t[]> kept;
+    thread_local std::size_t kept_bytes = 0;
+    std::uint8_t* memory = nullptr;
+    if (2 * bytes > kKeptScratchBytes) {
+      own_ = std::make_unique_for_overwrite<std::uint8_t[]>(2 * bytes);
+      memory = own_.get();
+    } else {
+      if (kept_bytes < 2 * bytes) {
+        kept = std::make_unique_for_overwrite<std::uint8_t[]>(2 * bytes);
+        kept_bytes = 2 * bytes;
+      }
+      memory = kept.get();
+    }
+    front = memory;
+    back = memory + bytes;
+  }
 
   // Runs `count` passes; the result is in `front` afterwards.
   void run(int channels, std::size_t n, int count, const Kernel& k) {
@@ -160,6 +185,9 @@ struct LinePair {
       std::swap(front, back);
     }
   }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> own_;  // buffers too large to keep
 };
 
 #if defined(__SSE2__)
