@@ -6,15 +6,19 @@
 
 namespace marvokel::daemon {
 
-FreezeCoverWindow::FreezeCoverWindow(const QRect& frame, QImage picture)
+FreezeCoverWindow::FreezeCoverWindow()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
                            Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
-                           Qt::NoDropShadowWindowHint),
-      picture_(std::move(picture)) {
+                           Qt::NoDropShadowWindowHint) {
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
-  setGeometry(frame);
+}
+
+void FreezeCoverWindow::setPicture(const QRect& frame, QImage picture) {
+  picture_ = std::move(picture);
+  if (geometry() != frame) setGeometry(frame);
+  update();
 }
 
 void FreezeCoverWindow::paintEvent(QPaintEvent*) {

@@ -80,6 +80,7 @@ void FreezeScreenModule::handleRelease(const std::string& requestId) {
 }
 
 void FreezeScreenModule::handlePrewarm(const std::string& requestId) {
+  QMetaObject::invokeMethod(&queueContext_, [this] { prepareCovers(); }, Qt::QueuedConnection);
   const auto displays = source_->displays();
   const QRectF frame = displays.empty() ? QRectF() : displays.front().bounds;
   const auto leaveOut = registry_.windowIds();
@@ -115,7 +116,14 @@ void FreezeScreenModule::createOverlays() {
     if (!images[i] || images[i]->isNull()) continue;
     const QRectF& rect = displays[i].bounds;
     frozen_.store({*images[i], rect, images[i]->width() / rect.width()});
-    auto window = std::make_unique<FreezeCoverWindow>(rect.toAlignedRect(), *images[i]);
+    std::unique_ptr<FreezeCoverWindow> window;
+    if (spareCovers_.empty()) {
+      window = std::make_unique<FreezeCoverWindow>();
+    } else {
+      window = std::move(spareCovers_.back());
+      spareCovers_.pop_back();
+    }
+    window->setPicture(rect.toAlignedRect(), *images[i]);
     window->show();
     native::syncToolkitWindows();
     platform::stackBelowCaptureExcluded(static_cast<std::uint32_t>(window->winId()));
@@ -130,9 +138,21 @@ void FreezeScreenModule::createOverlays() {
 }
 
 void FreezeScreenModule::removeOverlays() {
-  for (auto& window : overlayWindows_) window->removeNow();
+  for (auto& window : overlayWindows_) {
+    window->removeNow();
+    spareCovers_.push_back(std::move(window));
+  }
   overlayWindows_.clear();
   frozen_.clear();
+}
+
+void FreezeScreenModule::prepareCovers() {
+  const std::size_t displays = source_->displays().size();
+  while (overlayWindows_.size() + spareCovers_.size() < displays) {
+    auto window = std::make_unique<FreezeCoverWindow>();
+    window->winId();  // the native window exists from here on
+    spareCovers_.push_back(std::move(window));
+  }
 }
 
 void FreezeScreenModule::startKeyMonitor() {

@@ -38,6 +38,9 @@ class FreezeScreenModule final : public ContractModule<protocol::DaemonContract:
   void handlePrewarm(const std::string& requestId);
   void createOverlays();
   void removeOverlays();
+  // Hidden covers made ahead, one per display, for the next freeze. Main thread.
+  void prepareCovers();
+  const std::vector<std::unique_ptr<FreezeCoverWindow>>& spareCovers() const { return spareCovers_; }
   // The Space-key watch that ends a freeze; a watch that cannot start is left out silently.
   void startKeyMonitor();
   void stopKeyMonitor();
@@ -50,6 +53,8 @@ class FreezeScreenModule final : public ContractModule<protocol::DaemonContract:
   FrozenFrameStore& frozen_;
   ScreenshotWindowRegistry& registry_;
   std::vector<std::unique_ptr<FreezeCoverWindow>> overlayWindows_;
+  // Covers of earlier freezes (or made ahead), hidden, waiting for the next one.
+  std::vector<std::unique_ptr<FreezeCoverWindow>> spareCovers_;
   // Work queued on the main thread runs in this object's name: dropped with the module.
   QObject queueContext_;
   // After the queue context: the watch's thread posts to it until the watch is dropped.

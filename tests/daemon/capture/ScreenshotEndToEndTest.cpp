@@ -10,6 +10,8 @@
 
 #include <QImage>
 
+#include <xcb/xcb.h>
+
 #include "platform/CaptureExclusion.h"
 #include "platform/ScreenGrab.h"
 #include "platform/WindowStacking.h"
@@ -303,6 +305,70 @@ TEST_F(ScreenshotEndToEnd, FreezeCoversStayBelowWindowsMarkedForExclusion) {
   EXPECT_TRUE(waitUntil([&] { return shows(kPattern, popupArea.x - beneath.x, popupArea.y - beneath.y); }))
       << "the cover does not show the frozen fixture";
   ASSERT_EQ(ask(daemon, "freeze-screen", "release")["result"], (Json{{"frozen", false}}));
+}
+
+// The shown override-redirect windows of process `pid` that cover the whole screen.
+std::vector<std::uint32_t> coversOf(pid_t pid) {
+  std::vector<std::uint32_t> covers;
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const char name[] = "_NET_WM_PID";
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr), &std::free);
+  std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+      xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr), &std::free);
+  for (int i = 0; atom && tree && i < xcb_query_tree_children_length(tree.get()); ++i) {
+    const xcb_window_t window = xcb_query_tree_children(tree.get())[i];
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr), &std::free);
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr), &std::free);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> owner(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr),
+        &std::free);
+    if (!attributes || !geometry || !owner || xcb_get_property_value_length(owner.get()) != 4) continue;
+    if (attributes->map_state != XCB_MAP_STATE_VIEWABLE || !attributes->override_redirect) continue;
+    if (*static_cast<const std::uint32_t*>(xcb_get_property_value(owner.get())) != static_cast<std::uint32_t>(pid))
+      continue;
+    if (geometry->width == screen->width_in_pixels && geometry->height == screen->height_in_pixels)
+      covers.push_back(window);
+  }
+  xcb_disconnect(c);
+  return covers;
+}
+
+// A freeze shows the cover window of the last one again (the window is made
+// once), always with its own picture, and the release takes it off the screen.
+TEST_F(ScreenshotEndToEnd, EachFreezeShowsItsOwnPictureInTheCoverOfTheLast) {
+  TestWindows fixture({"160x96+500+400:Kept:" + fmt(kPattern)});
+  const platform::Rect bounds = clientBounds(fixture.ids()[0]);
+  auto shows = [&](std::uint32_t colour) {
+    auto grab = platform::grabScreen(bounds, platform::ExcludedWindows::keep);
+    if (!grab) return false;
+    for (int y = 0; y < grab->height; ++y)
+      for (int x = 0; x < grab->width; ++x)
+        if (rgbAt(*grab, x, y) != checkerColour(colour, x, y)) return false;
+    return true;
+  };
+  ASSERT_EQ(ask(daemon, "freeze-screen", "prewarm")["result"], (Json{{"prewarmed", true}}));
+
+  std::vector<std::uint32_t> first;
+  for (const std::uint32_t colour : {kPattern, 0x11AA22u, 0x8844EEu}) {
+    SCOPED_TRACE(fmt(colour));
+    fixture.recolour(0, colour);
+    ASSERT_TRUE(waitUntil([&] { return shows(colour); }));
+    ASSERT_EQ(ask(daemon, "freeze-screen", "freeze")["result"], (Json{{"frozen", true}}));
+    const auto covers = coversOf(daemon.pid());
+    ASSERT_EQ(covers.size(), 1u);
+    if (first.empty()) first = covers;
+    EXPECT_EQ(covers, first) << "a new cover was made";
+    // Repainted beneath the cover: only the frozen picture is seen.
+    fixture.recolour(0, 0xCC3300);
+    EXPECT_TRUE(waitUntil([&] { return shows(colour); })) << "the cover shows another picture";
+    ASSERT_EQ(ask(daemon, "freeze-screen", "release")["result"], (Json{{"frozen", false}}));
+    EXPECT_TRUE(coversOf(daemon.pid()).empty());
+    EXPECT_TRUE(waitUntil([&] { return shows(0xCC3300); })) << "the cover is still on screen";
+  }
 }
 
 TEST(FreezeTimingEndToEnd, OneLinePerFreezeOnlyWhenAsked) {
