@@ -119,6 +119,8 @@ struct Result {
   double seconds = 0;
   int frames = 0;
   double maxGapMs = 0;
+  double maxGapAt = 0;  // movie time the longest gap starts at
+  int longGaps = 0;     // gaps over two frame intervals
   double recorderCpu = 0;
   double serverCpu = 0;
 };
@@ -136,10 +138,20 @@ std::vector<double> frameTimes(const std::filesystem::path& movie) {
   return times;
 }
 
+// MARVOKEL_BENCH_FRAME_TIMES names a folder: each movie's frame times are
+// written there, one a line, to find where gaps come from.
 void measureMovie(const std::filesystem::path& movie, Result& r) {
   const auto times = frameTimes(movie);
   r.frames = static_cast<int>(times.size());
-  for (std::size_t i = 1; i < times.size(); ++i) r.maxGapMs = std::max(r.maxGapMs, (times[i] - times[i - 1]) * 1000);
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    const double gap = (times[i] - times[i - 1]) * 1000;
+    if (gap > r.maxGapMs) r.maxGapMs = gap, r.maxGapAt = times[i - 1];
+    if (r.fps > 0 && gap > 2000.0 / r.fps) ++r.longGaps;
+  }
+  if (const char* folder = std::getenv("MARVOKEL_BENCH_FRAME_TIMES")) {
+    std::ofstream out(std::filesystem::path(folder) / (movie.stem().string() + ".txt"));
+    for (const double t : times) out << t << "\n";
+  }
 }
 
 Json request(const std::string& id, const std::string& method, const Json& params = nullptr) {
@@ -233,13 +245,14 @@ int main(int argc, char** argv) {
   const pid_t xPid = xServerPid();
   marvokel::test::TempTree folder;
   MovingPattern pattern;
-  std::printf("| recorder | fps | s | frames | of expected | max gap ms | recorder CPU s | X server CPU s | total CPU s | load |\n");
-  std::printf("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+  std::printf("| recorder | fps | s | frames | of expected | max gap ms (at s) | gaps > 2 frames | recorder CPU s | X server CPU s | total CPU s | load |\n");
+  std::printf("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
   for (const int fps : rates) {
     for (const Result& r : {recordWithDaemon(fps, seconds, xPid, folder.root()), recordWithFfmpeg(fps, seconds, xPid, folder.root())}) {
       const double expected = r.seconds * r.fps;
-      std::printf("| %s | %d | %.1f | %d | %.0f %% | %.0f | %.2f | %s | %.2f | %s |\n", r.who.c_str(), r.fps, r.seconds,
-                  r.frames, expected > 0 ? 100.0 * r.frames / expected : 0.0, r.maxGapMs, r.recorderCpu,
+      std::printf("| %s | %d | %.1f | %d | %.0f %% | %.0f (%.2f) | %d | %.2f | %s | %.2f | %s |\n", r.who.c_str(), r.fps,
+                  r.seconds, r.frames, expected > 0 ? 100.0 * r.frames / expected : 0.0, r.maxGapMs, r.maxGapAt,
+                  r.longGaps, r.recorderCpu,
                   xPid > 0 ? std::to_string(r.serverCpu).substr(0, 5).c_str() : "n/a", r.recorderCpu + r.serverCpu,
                   loadNow().c_str());
       std::fflush(stdout);

@@ -35,7 +35,12 @@ std::unique_ptr<ScreenAreaGrabber> ScreenAreaGrabber::open(const Rect& area, int
     if (!segment->ready()) return nullptr;
     segments->slots.push_back(std::move(segment));
   }
-  return std::unique_ptr<ScreenAreaGrabber>(new ScreenAreaGrabber(area, std::move(segments)));
+  std::unique_ptr<ScreenAreaGrabber> grabber(new ScreenAreaGrabber(area, std::move(segments)));
+  // The first grab into a fresh segment is many times slower (its pages are
+  // faulted in, and faults are dear on busy virtual machines): done now,
+  // before the grabs that count.
+  for (int i = 0; i < slots; ++i) grabber->grab(i, {});
+  return grabber;
 }
 
 const std::uint8_t* ScreenAreaGrabber::pixels(int slot) const { return segments_->slots.at(slot)->data(); }

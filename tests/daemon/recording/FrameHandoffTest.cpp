@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,7 +152,7 @@ TEST(ScreenFrameAssembly, KeepsThePictureAndTakesInOnlyTheGrabbedParts) {
   }
 }
 
-TEST(ScreenFrameAssembly, ScaledFramesMatchTheReferenceFitAndStayOpaque) {
+TEST(ScreenFrameAssembly, ScaledFramesMatchTheReferenceFitAndStayOpaqueWithBlackAround) {
   // Left half red, right half blue, as straight RGBA with a stray alpha.
   const int w = 64, h = 32;
   std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
@@ -173,8 +174,11 @@ TEST(ScreenFrameAssembly, ScaledFramesMatchTheReferenceFitAndStayOpaque) {
     const ScreenFrameAssembly::Part all{{0, 0, w, h}, bgrx.data()};
     assembly.take(std::span(&all, 1));
     auto reference = media::PixelBuffer::black(c.frameW, c.frameH);
+    // Frames are reused without clearing: they still hold an earlier white
+    // picture, which must not show around a smaller one.
     auto fromGrab = media::PixelBuffer::black(c.frameW, c.frameH);
-    auto fromPicture = media::PixelBuffer::black(c.frameW, c.frameH);
+    std::fill(fromGrab.bytes.begin(), fromGrab.bytes.end(), std::uint8_t{255});
+    auto fromPicture = fromGrab;
     const RectD expected = fitIntoFrame(view, reference, c.fit);
     EXPECT_EQ(assembly.fit(fromGrab, c.fit), expected);
     EXPECT_EQ(assembly.fit(view, fromPicture, c.fit), expected);

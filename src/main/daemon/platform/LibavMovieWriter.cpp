@@ -9,9 +9,12 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "daemon/platform/LibavSupport.h"
 #include "daemon/platform/LibavWriter.h"
+#include "daemon/platform/Yuv420Conversion.h"
 
 namespace marvokel::daemon::libav {
 namespace {
@@ -23,53 +26,109 @@ constexpr std::size_t kVideoQueueLimit = 8;
 
 int evenUp(int value) { return value + (value & 1); }
 
-class MovieTrack final : public Track {
+// Turns BGRA frames into the encoder's 4:2:0 pictures. Pictures come from a
+// pool, so that a recording reuses the same few buffers instead of faulting
+// in fresh pages for every frame; frames of the movie's size are converted in
+// bands on several threads. One caller at a time.
+class PictureMaker {
  public:
-  MovieTrack(OutputFile& file, CodecContext encoder, AVStream* stream, int width, int height, int frameRate)
-      : file_(file), encoder_(std::move(encoder)), stream_(stream), width_(width), height_(height),
-        frameTicks_(kVideoTimescale / std::max(frameRate, 1)), packet_(av_packet_alloc()), held_(av_packet_alloc()),
-        picture_(av_frame_alloc()) {}
+  PictureMaker(int movieWidth, int movieHeight, int width, int height)
+      : movieWidth_(movieWidth), movieHeight_(movieHeight), width_(width), height_(height),
+        bytes_(av_image_get_buffer_size(AV_PIX_FMT_YUV420P, width, height, kRowAlignment)),
+        pool_(bytes_ > 0 ? av_buffer_pool_init(static_cast<std::size_t>(bytes_), nullptr) : nullptr),
+        // Set up now rather than on the first frame, which should not wait for it.
+        bands_(std::make_unique<Yuv420Conversion>(width, height, bandCount())) {
+    // Pictures in memory before the first frame (see kWarmPictures).
+    std::vector<AVBufferRef*> warm;
+    for (int i = 0; i < kWarmPictures && pool_; ++i) {
+      AVBufferRef* buffer = av_buffer_pool_get(pool_.get());
+      if (!buffer) break;
+      std::memset(buffer->data, 0, buffer->size);
+      warm.push_back(buffer);
+    }
+    for (AVBufferRef* buffer : warm) av_buffer_unref(&buffer);
+  }
 
-  bool ready() const { return packet_ && held_ && picture_; }
-
-  std::optional<std::string> encode(const media::PixelBuffer& frame, std::int64_t ticks) {
+  std::expected<std::shared_ptr<AVFrame>, std::string> make(const media::PixelBuffer& frame) {
     if (frame.width <= 0 || frame.height <= 0 || frame.stride < frame.width * 4 ||
         frame.bytes.size() < std::size_t(frame.stride) * std::size_t(frame.height))
-      return std::string("Video frame has no usable pixels");
-    const std::uint8_t* pixels = frame.bytes.data();
-    int stride = frame.stride;
-    int sourceWidth = frame.width;
-    int sourceHeight = frame.height;
-    if (frame.width == width_ && frame.height == height_ &&
-        (encoder_->width != width_ || encoder_->height != height_)) {
+      return std::unexpected(std::string("Video frame has no usable pixels"));
+    const media::PixelBuffer* source = &frame;
+    const bool odd = width_ != movieWidth_ || height_ != movieHeight_;
+    if (odd && frame.width == movieWidth_ && frame.height == movieHeight_) {
       // Same size as the movie but odd: pad with black instead of stretching.
-      padded_ = media::PixelBuffer::black(encoder_->width, encoder_->height);
+      // The padding is never written over, so it stays black from frame to frame.
+      if (padded_.width != width_ || padded_.height != height_) padded_ = media::PixelBuffer::black(width_, height_);
       for (int y = 0; y < frame.height; ++y) std::memcpy(padded_.row(y), frame.row(y), std::size_t(frame.width) * 4);
-      pixels = padded_.bytes.data();
-      stride = padded_.stride;
-      sourceWidth = padded_.width;
-      sourceHeight = padded_.height;
+      source = &padded_;
     }
-    scaler_.reset(sws_getCachedContext(scaler_.release(), sourceWidth, sourceHeight, AV_PIX_FMT_BGRA, encoder_->width,
-                                       encoder_->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
-                                       nullptr));
-    if (!scaler_) return std::string("Could not set up video colour conversion");
+    std::shared_ptr<AVFrame> picture(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    if (!picture || !pool_) return std::unexpected(std::string("Could not allocate a video frame: out of memory"));
+    picture->buf[0] = av_buffer_pool_get(pool_.get());
+    if (!picture->buf[0]) return std::unexpected(std::string("Could not allocate a video frame: out of memory"));
+    int status = av_image_fill_arrays(picture->data, picture->linesize, picture->buf[0]->data, AV_PIX_FMT_YUV420P,
+                                      width_, height_, kRowAlignment);
+    if (status < 0) return std::unexpected(errorText("Could not allocate a video frame", status));
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = width_;
+    picture->height = height_;
+
+    if (source->width == width_ && source->height == height_) {
+      if (!bands_->ready()) return std::unexpected(std::string("Could not set up video colour conversion"));
+      bands_->convert(source->bytes.data(), source->stride, picture->data, picture->linesize);
+      return picture;
+    }
+    scaler_.reset(sws_getCachedContext(scaler_.release(), source->width, source->height, AV_PIX_FMT_BGRA, width_,
+                                       height_, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!scaler_) return std::unexpected(std::string("Could not set up video colour conversion"));
     const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(scaler_.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
-    if (!picture_->data[0]) {
-      picture_->format = AV_PIX_FMT_YUV420P;
-      picture_->width = encoder_->width;
-      picture_->height = encoder_->height;
-      int status = av_frame_get_buffer(picture_.get(), 0);
-      if (status < 0) return errorText("Could not allocate a video frame", status);
-    }
-    int status = av_frame_make_writable(picture_.get());
-    if (status < 0) return errorText("Could not allocate a video frame", status);
-    const std::uint8_t* sourcePlanes[1] = {pixels};
-    const int sourceStrides[1] = {stride};
-    sws_scale(scaler_.get(), sourcePlanes, sourceStrides, 0, sourceHeight, picture_->data, picture_->linesize);
-    picture_->pts = ticks;
-    status = avcodec_send_frame(encoder_.get(), picture_.get());
+    const std::uint8_t* sourcePlanes[1] = {source->bytes.data()};
+    const int sourceStrides[1] = {source->stride};
+    sws_scale(scaler_.get(), sourcePlanes, sourceStrides, 0, source->height, picture->data, picture->linesize);
+    return picture;
+  }
+
+ private:
+  static constexpr int kRowAlignment = 64;
+  // Pictures in use at once while the encoder keeps up. Faulting in a fresh
+  // one on a busy machine takes long enough to hold up the frames behind.
+  static constexpr int kWarmPictures = 4;
+
+  // Half the cores, at most four: the encoder's own threads want the rest.
+  static int bandCount() {
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4);
+  }
+
+  struct PoolFree {
+    void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
+  };
+
+  const int movieWidth_;
+  const int movieHeight_;
+  const int width_;
+  const int height_;
+  const int bytes_;
+  std::unique_ptr<AVBufferPool, PoolFree> pool_;
+  std::unique_ptr<Yuv420Conversion> bands_;
+  Scaler scaler_;
+  media::PixelBuffer padded_;
+};
+
+class MovieTrack final : public Track {
+ public:
+  MovieTrack(OutputFile& file, CodecContext encoder, AVStream* stream, int frameRate)
+      : file_(file), encoder_(std::move(encoder)), stream_(stream),
+        frameTicks_(kVideoTimescale / std::max(frameRate, 1)), packet_(av_packet_alloc()), held_(av_packet_alloc()) {}
+
+  bool ready() const { return packet_ && held_; }
+  int width() const { return encoder_->width; }
+  int height() const { return encoder_->height; }
+
+  // Encoder thread.
+  std::optional<std::string> encode(AVFrame& picture, std::int64_t ticks) {
+    picture.pts = ticks;
+    const int status = avcodec_send_frame(encoder_.get(), &picture);
     if (status < 0) return errorText("Could not encode a video frame", status);
     return drainPackets();
   }
@@ -120,21 +179,17 @@ class MovieTrack final : public Track {
   OutputFile& file_;
   CodecContext encoder_;
   AVStream* stream_;
-  const int width_;
-  const int height_;
   const std::int64_t frameTicks_;
   Packet packet_;
   Packet held_;
   bool haveHeld_ = false;
-  Frame picture_;
-  Scaler scaler_;
-  media::PixelBuffer padded_;
 };
 
 class VideoInput final : public media::VideoInput {
  public:
   VideoInput(std::shared_ptr<Writer> writer, MovieTrack& track, int width, int height)
-      : writer_(std::move(writer)), track_(track), pool_(width, height) {}
+      : writer_(std::move(writer)), track_(track), pool_(width, height),
+        pictures_(width, height, track.width(), track.height()) {}
 
   bool isReadyForMoreMediaData() const override { return writer_->inputReady(); }
 
@@ -149,9 +204,21 @@ class VideoInput final : public media::VideoInput {
       std::lock_guard lock(mutex_);
       // Frames must move forward in time; one that does not is refused.
       if (lastTicks_ && ticks.value <= *lastTicks_) return false;
-      MovieTrack* track = &track_;
-      std::int64_t value = ticks.value;
-      submitted = writer_->submit([track, frame, value] { return track->encode(*frame, value); });
+      // A busy input would refuse it: not worth converting.
+      if (!writer_->inputReady()) return false;
+      // Converted here, so that the encoder thread only encodes while the
+      // next frame is converted, and the BGRA frame is free again at once.
+      auto picture = pictures_.make(*frame);
+      const std::int64_t value = ticks.value;
+      if (picture) {
+        MovieTrack* track = &track_;
+        submitted = writer_->submit([track, picture = std::move(*picture), value] {
+          return track->encode(*picture, value);
+        });
+      } else {
+        // Fails the writer in order with the frames before it.
+        submitted = writer_->submit([problem = picture.error()] { return std::optional<std::string>(problem); });
+      }
       if (submitted != Writer::Submitted::refused) lastTicks_ = value;
     }
     if (submitted == Writer::Submitted::acceptedNowBusy) writer_->notify();
@@ -170,6 +237,7 @@ class VideoInput final : public media::VideoInput {
   media::PixelBufferPool pool_;
   std::mutex mutex_;
   std::optional<std::int64_t> lastTicks_;  // guarded by mutex_
+  PictureMaker pictures_;                  // guarded by mutex_
 };
 
 }  // namespace
@@ -207,6 +275,7 @@ std::expected<media::MovieWriterHandle, std::string> makeMovieWriter(const media
   // Recording is real time: a fast preset and no look-ahead keep up with the screen.
   av_dict_set(&options, "preset", "veryfast", 0);
   av_dict_set(&options, "tune", "zerolatency", 0);
+  av_dict_set(&options, "x264-params", "sliced-threads=0", 0);
   int status = avcodec_open2(encoder.get(), codec, &options);
   av_dict_free(&options);
   if (status < 0) return std::unexpected(errorText("Could not open the video encoder", status));
@@ -224,8 +293,7 @@ std::expected<media::MovieWriterHandle, std::string> makeMovieWriter(const media
     av_display_matrix_flip(matrix, 1, 0);
   }
 
-  auto track = std::make_unique<MovieTrack>(**file, std::move(encoder), stream, settings.width, settings.height,
-                                            settings.frameRate);
+  auto track = std::make_unique<MovieTrack>(**file, std::move(encoder), stream, settings.frameRate);
   if (!track->ready()) return std::unexpected(std::string("Could not set up the video encoder: out of memory"));
   MovieTrack& trackRef = *track;
   auto writer = std::make_shared<Writer>("movie-writer", std::move(*file), std::move(track), kVideoQueueLimit);

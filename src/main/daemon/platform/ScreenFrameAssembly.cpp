@@ -74,6 +74,16 @@ void copyOpaque(const std::uint8_t* from, int fromStride, media::PixelBuffer& fr
   }
 }
 
+// Opaque black over the frame outside its top-left width x height, so that a
+// reused frame shows nothing of what it held before.
+void blackOutside(media::PixelBuffer& frame, int width, int height) {
+  constexpr std::uint8_t kBlack[4] = {0, 0, 0, 255};
+  for (int y = 0; y < frame.height; ++y) {
+    std::uint8_t* row = frame.row(y);
+    for (int x = y < height ? width : 0; x < frame.width; ++x) std::memcpy(row + std::size_t(x) * 4, kBlack, 4);
+  }
+}
+
 }  // namespace
 
 RectD ScreenFrameAssembly::fit(media::PixelBuffer& frame, FrameFit fit) {
@@ -81,7 +91,10 @@ RectD ScreenFrameAssembly::fit(media::PixelBuffer& frame, FrameFit fit) {
 }
 
 RectD ScreenFrameAssembly::fit(const RgbaView& picture, media::PixelBuffer& frame, FrameFit fit) {
-  if (picture.pixels == nullptr || picture.width <= 0 || picture.height <= 0) return {};
+  if (picture.pixels == nullptr || picture.width <= 0 || picture.height <= 0) {
+    blackOutside(frame, 0, 0);
+    return {};
+  }
   return scale(picture.pixels, picture.stride, picture.width, picture.height, /*bgrx=*/false, frame, fit);
 }
 
@@ -96,13 +109,17 @@ RectD ScreenFrameAssembly::scale(const std::uint8_t* pixels, int stride, int wid
     // is dropped as before): RGB0 / BGR0 makes libswscale write it full.
     scaler_->context = sws_getCachedContext(scaler_->context, width, height, bgrx ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_RGB0,
                                             w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (scaler_->context == nullptr) return {};
+    if (scaler_->context == nullptr) {
+      blackOutside(frame, 0, 0);
+      return {};
+    }
     const std::uint8_t* sourcePlanes[1] = {pixels};
     const int sourceStrides[1] = {stride};
     std::uint8_t* targetPlanes[1] = {frame.row(0)};
     const int targetStrides[1] = {frame.stride};
     sws_scale(scaler_->context, sourcePlanes, sourceStrides, 0, height, targetPlanes, targetStrides);
   }
+  if (w < frame.width || h < frame.height) blackOutside(frame, w, h);
   return {0, 0, static_cast<double>(w), static_cast<double>(h)};
 }
 

@@ -40,7 +40,8 @@ class ScreenFrameAssembly {
   platform::RgbaImage toRgba() const;
 
   // Paints the kept picture into `frame` as fitIntoFrame does (opaque
-  // BGRA); the pixel rectangle it occupies.
+  // BGRA), and the rest of the frame black; the pixel rectangle the picture
+  // occupies.
   RectD fit(media::PixelBuffer& frame, FrameFit fit);
 
   // The same for any straight RGBA picture (a window, a repaired grab).

@@ -70,6 +70,17 @@ struct InFlight {
 // Grabs that may wait for conversion while the next one is made.
 constexpr int kGrabSlots = 3;
 
+// Frames the recorder may hold past the queue (the last one written, one
+// waiting for the writer, one kept over a pause, the final frame): the pool
+// keeps that many more, so a recording reuses its buffers instead of
+// faulting in fresh pages.
+constexpr std::size_t kHeldFrames = 4;
+
+// Frames made before the first grab (as many as grabs in flight), as a fresh
+// frame's pages can take tens of milliseconds to fault in on a busy machine,
+// long enough to skip frames.
+constexpr int kWarmFrames = kGrabSlots;
+
 // One grab on its way to conversion: shared-memory parts of a display area,
 // or a picture grabbed another way (a window, a screen without MIT-SHM), or
 // the word that nothing was drawn (an idle frame, no picture). Idle frames
@@ -115,7 +126,8 @@ class X11ScreenStream final : public ScreenStream {
       : configuration_(sanitized(configuration)),
         output_(output),
         handlerQueue_(handlerQueue),
-        pool_(configuration_.width, configuration_.height, static_cast<std::size_t>(configuration_.queueDepth)),
+        pool_(configuration_.width, configuration_.height,
+              static_cast<std::size_t>(configuration_.queueDepth) + kHeldFrames),
         filter_(std::move(filter)),
         audioEnabled_(std::make_shared<std::atomic<bool>>(configuration_.capturesAudio)) {}
 
@@ -142,6 +154,7 @@ class X11ScreenStream final : public ScreenStream {
       stopRequested_ = false;
       stopped_->store(false);
       handoff_.reopen();
+      warmUp(*target);
       convert_ = std::thread([this] { convertLoop(); });
       capture_ = std::thread([this] { captureLoop(); });
       if (configuration_.capturesAudio) openSystemAudio();
@@ -229,6 +242,16 @@ class X11ScreenStream final : public ScreenStream {
     for (auto& done : pending) done(std::nullopt);
   }
 
+  // Control queue only, before the threads start: the memory the first
+  // frames need. Faulting it in while they come would hold them up.
+  void warmUp(const Target& target) {
+    if (!target.filter.windowId && !target.area.empty()) {
+      warmAssembly_ = std::make_unique<ScreenFrameAssembly>(target.area.width, target.area.height);
+    }
+    std::vector<media::PixelBufferRef> frames;
+    for (int i = 0; i < kWarmFrames; ++i) frames.push_back(pool_.takeUncleared());
+  }
+
   // Control queue only.
   void openSystemAudio() {
     auto enabled = audioEnabled_;
@@ -293,7 +316,11 @@ class X11ScreenStream final : public ScreenStream {
         const auto& window = target.filter.windowId;
         damage = window ? platform::DamageWatch::watch(*window) : platform::DamageWatch::watchScreen();
         grabber.reset();
-        if (!window) grabber = platform::ScreenAreaGrabber::open(target.area, kGrabSlots);
+        if (!window) {
+          grabber = platform::ScreenAreaGrabber::open(target.area, kGrabSlots);
+          // Opening takes a while: frames are paced from its end.
+          next = Clock::now();
+        }
       }
       if (auto error = captureOne(target, damage.get(), grabber)) {
         stopped_->store(true);
@@ -409,7 +436,7 @@ class X11ScreenStream final : public ScreenStream {
   // Conversion thread: grabs into frames, in grab order, onto the handler queue.
   void convertLoop() {
     pthread_setname_np(pthread_self(), "screen-convert");
-    std::unique_ptr<ScreenFrameAssembly> assembly;
+    std::unique_ptr<ScreenFrameAssembly> assembly = std::move(warmAssembly_);
     const FrameFit fit = configuration_.scalesToFit ? FrameFit::shrinkToFit : FrameFit::fill;
     while (auto next = handoff_.next()) {
       auto& [slot, job] = *next;
@@ -423,7 +450,8 @@ class X11ScreenStream final : public ScreenStream {
         });
         continue;
       }
-      media::PixelBufferRef image = pool_.take();
+      // The assembly paints every pixel of the frame.
+      media::PixelBufferRef image = pool_.takeUncleared();
       RectD content;
       if (job.picture) {
         handoff_.release(slot);
@@ -488,6 +516,8 @@ class X11ScreenStream final : public ScreenStream {
   bool stopRequested_ = false;
   std::thread capture_;
   std::thread convert_;
+  // Made by warmUp, taken by the conversion thread when it starts.
+  std::unique_ptr<ScreenFrameAssembly> warmAssembly_;
   std::unique_ptr<pulse::PulseCaptureStream> audio_;
   // Starts, stops, filter updates and their answers, in call order. Last, so
   // that it ends before anything it uses.

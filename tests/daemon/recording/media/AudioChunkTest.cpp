@@ -150,6 +150,13 @@ TEST(PixelBufferPoolTest, HandsOutBlackBuffersAndReusesOnlyReleasedOnes) {
   PixelBufferRef extra = pool.take();
   EXPECT_NE(extra.get(), second.get());
   EXPECT_NE(extra.get(), third.get());
+
+  // For painters that cover every pixel, a released buffer comes back as it was left.
+  third->bytes[5] = 77;
+  third.reset();
+  PixelBufferRef uncleared = pool.takeUncleared();
+  EXPECT_EQ(uncleared.get(), reused);
+  EXPECT_EQ(uncleared->bytes[5], 77);
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 #include "daemon/recording/media/PixelBuffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace marvokel::daemon::media {
 
 namespace {
 void clearToBlack(PixelBuffer& buffer) {
-  std::fill(buffer.bytes.begin(), buffer.bytes.end(), std::uint8_t{0});
+  // Bytes between rows, if any, are zero; the pixels opaque black, in one pass.
+  if (buffer.stride != buffer.width * 4) std::fill(buffer.bytes.begin(), buffer.bytes.end(), std::uint8_t{0});
+  constexpr std::uint8_t kBlack[4] = {0, 0, 0, 255};
   for (int y = 0; y < buffer.height; ++y) {
     std::uint8_t* row = buffer.row(y);
-    for (int x = 0; x < buffer.width; ++x) row[x * 4 + 3] = 255;
+    for (int x = 0; x < buffer.width; ++x) std::memcpy(row + std::size_t(x) * 4, kBlack, 4);
   }
 }
 }  // namespace
@@ -27,7 +30,11 @@ PixelBuffer PixelBuffer::black(int width, int height) {
 PixelBufferPool::PixelBufferPool(int width, int height, std::size_t capacity)
     : width_(width), height_(height), capacity_(capacity) {}
 
-PixelBufferRef PixelBufferPool::take() {
+PixelBufferRef PixelBufferPool::take() { return take(true); }
+
+PixelBufferRef PixelBufferPool::takeUncleared() { return take(false); }
+
+PixelBufferRef PixelBufferPool::take(bool cleared) {
   std::lock_guard lock(mutex_);
   // A kept buffer that only the pool holds is free: nobody else can get a new
   // reference to it except through here.
@@ -37,7 +44,7 @@ PixelBufferRef PixelBufferPool::take() {
       if (buffer->width != width_ || buffer->height != height_ || buffer->stride != width_ * 4 ||
           buffer->bytes.size() != std::size_t(width_) * 4 * std::size_t(height_))
         *buffer = PixelBuffer::black(width_, height_);
-      else
+      else if (cleared)
         clearToBlack(*buffer);
       return buffer;
     }

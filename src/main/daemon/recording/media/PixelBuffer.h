@@ -32,10 +32,15 @@ class PixelBufferPool {
   PixelBufferPool& operator=(const PixelBufferPool&) = delete;
 
   PixelBufferRef take();
+  // The same, but a reused buffer keeps the pixels it last held: for callers
+  // that paint every pixel.
+  PixelBufferRef takeUncleared();
   int width() const { return width_; }
   int height() const { return height_; }
 
  private:
+  PixelBufferRef take(bool cleared);
+
   const int width_;
   const int height_;
   const std::size_t capacity_;
