@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/config/SettingsConfig.h"
 #include "app/config/SettingsHandle.h"
@@ -306,6 +307,14 @@ TEST(EditorStage, ASavedPresetIsListedWhenTheEditorOpensAgain) {
   EXPECT_TRUE(listed) << "the saved preset is not in the list";
 }
 
+// Stage jobs wait before composing until released, however the test ends.
+struct HeldStageJobs {
+  HeldStageJobs() { window::stage_job_gate().hold(); }
+  ~HeldStageJobs() { window::stage_job_gate().release(); }
+  HeldStageJobs(const HeldStageJobs&) = delete;
+  HeldStageJobs& operator=(const HeldStageJobs&) = delete;
+};
+
 TEST(EditorStage, TheDesktopWallpaperBecomesTheBackdrop) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
   const test::RootPixmap wallpaper([](int, int) { return 0x1e9e5au; });  // a green no theme uses
@@ -337,7 +346,21 @@ TEST(EditorStage, TheDesktopWallpaperBecomesTheBackdrop) {
     }));
     ASSERT_TRUE(test::run_until([&] { return editor.sheet_in_place(); }));
     save_artifact(editor.window->grab().toImage(), "editor-sheet-thumbnails.png");
+    // Its picture shows around the image at once, while the stage job is
+    // held back.
+    std::optional<HeldStageJobs> held(std::in_place);
     ASSERT_TRUE(editor.click("wallpaper-desktop"));
+    ASSERT_TRUE(test::run_until([&] {
+      const auto& s = editor.window->state();
+      return s.wallpaper.background_image.has_value() && s.stage_job_running && s.desktop_wallpaper_image;
+    }, 20s));
+    QApplication::processEvents();
+    EXPECT_EQ(editor.window->canvas()->state().stage_raster, nullptr);
+    const QImage meanwhile = editor.grab_stage();
+    save_artifact(meanwhile, "editor-stage-desktop-wallpaper-before-its-stage.png");
+    const QColor stand_in = meanwhile.pixelColor(editor.on_stage(QPointF(-25, 150)).toPoint());
+    EXPECT_LE(channel_distance(stand_in, QColor(0x1e, 0x9e, 0x5a)), 16) << stand_in.name().toStdString();
+    held.reset();
     ASSERT_TRUE(test::run_until([&] {
       return editor.window->state().wallpaper.background_image.has_value() && editor.window->canvas()->state().layered_stage;
     }, 20s));
@@ -504,14 +527,6 @@ TEST(EditorStage, ATallScreenshotOnABackdropShowsWholeFromTopToBottom) {
   backdrop_at(QPointF(1945, 19990), "editor-stage-tall-bottom-right.png");
 }
 
-// Stage jobs wait before composing until released, however the test ends.
-struct HeldStageJobs {
-  HeldStageJobs() { window::stage_job_gate().hold(); }
-  ~HeldStageJobs() { window::stage_job_gate().release(); }
-  HeldStageJobs(const HeldStageJobs&) = delete;
-  HeldStageJobs& operator=(const HeldStageJobs&) = delete;
-};
-
 // Moves a slider of the sheet to its far end with the keyboard.
 ::testing::AssertionResult slide_to_end(const Editor& editor, const QString& name) {
   QWidget* slider = nullptr;
@@ -539,6 +554,8 @@ TEST(EditorStage, WhileAStageIsMadeTheWallpaperAlreadyShowsAroundTheImage) {
   std::optional<HeldStageJobs> held(std::in_place);
   ASSERT_TRUE(editor.click("wallpaper-builtin-crimson-wave"));
   ASSERT_TRUE(test::run_until([&] { return s.stage_job_running && window::stage_job_gate().waiting() == 1; }));
+  // Its picture is made on the pool, beside the held stage job.
+  ASSERT_TRUE(test::run_until([&] { return shown_state.backdrop_stand_in != nullptr; }));
   QApplication::processEvents();
   EXPECT_EQ(shown_state.stage_raster, nullptr);
   const QImage chosen = editor.grab_stage();
@@ -599,6 +616,87 @@ TEST(EditorStage, WhileAStageIsMadeTheWallpaperAlreadyShowsAroundTheImage) {
   for (const QPointF image_point : {QPointF(-250, -250), QPointF(-150, 150), QPointF(550, 450)}) {
     EXPECT_TRUE(shows_backdrop(editor, after, image_point));
   }
+}
+
+std::string png_data_url(const QImage& image) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return "data:image/png;base64," + png.toBase64().toStdString();
+}
+
+// A custom image background chosen before any stage exists for it: the
+// picture itself stands in around the image, covering the stage as the
+// stage will; one that cannot be read shows a plain dark fill instead.
+TEST(EditorStage, WhileAStageIsMadeACustomPictureOrItsPlainFillShowsAroundTheImage) {
+  // Left half blue, right half yellow: covering keeps the halves in place.
+  QImage picture(600, 300, QImage::Format_RGB32);
+  picture.fill(QColor(30, 60, 200));
+  {
+    QPainter painter(&picture);
+    painter.fillRect(300, 0, 300, 300, QColor(240, 200, 20));
+  }
+  const std::string readable = png_data_url(picture);
+  const std::string missing = (fs::temp_directory_path() / "marvokel-no-such-background.png").string();
+  const auto store = environment().settings->store();
+  const auto earlier = store->snapshot().wallpaper.custom_backgrounds;
+  store->update([&](config::SettingsConfig& c) {
+    c.wallpaper.custom_backgrounds = {{"custom-halves", config::ImageBackgroundData{readable}},
+                                      {"custom-missing", config::ImageBackgroundData{missing}}};
+  });
+  // The other tests of this program see their own backgrounds again.
+  struct Restore {
+    std::shared_ptr<config::SettingsStore> store;
+    std::vector<config::CustomBackground> backgrounds;
+    ~Restore() {
+      store->update([&](config::SettingsConfig& c) { c.wallpaper.custom_backgrounds = backgrounds; });
+    }
+  } restore{store, earlier};
+  Editor editor(checkerboard(400, 300));
+  ASSERT_TRUE(editor.window);
+  auto& s = editor.window->state();
+  const auto& shown_state = editor.window->canvas()->state();
+  ASSERT_TRUE(editor.click("wallpaper"));
+  ASSERT_TRUE(test::run_until([&] { return editor.sheet_in_place(); }));
+  std::optional<HeldStageJobs> held(std::in_place);
+
+  ASSERT_TRUE(editor.click("custom-image-0"));
+  ASSERT_TRUE(test::run_until([&] { return s.stage_job_running && window::stage_job_gate().waiting() == 1; }));
+  ASSERT_TRUE(test::run_until([&] { return s.custom_background_images.contains("custom-halves"); }));
+  ASSERT_TRUE(s.custom_background_images.at("custom-halves"));
+  QApplication::processEvents();
+  EXPECT_EQ(shown_state.stage_raster, nullptr);
+  EXPECT_FALSE(shown_state.backdrop_solid);
+  const QImage shown = editor.grab_stage();
+  save_artifact(shown, "editor-stage-custom-picture-before-its-stage.png");
+  // Padding 50 around 400 x 300: a 500 x 400 stage, the 2:1 picture cut at
+  // both sides to cover it, so the left edge is blue, the right yellow.
+  struct Case {
+    QPointF image_point;
+    QColor wanted;
+  };
+  for (const Case& c : {Case{QPointF(-40, 150), QColor(30, 60, 200)}, Case{QPointF(440, 150), QColor(240, 200, 20)},
+                        Case{QPointF(-40, -40), QColor(30, 60, 200)}, Case{QPointF(440, 340), QColor(240, 200, 20)}}) {
+    const QColor got = shown.pixelColor(editor.on_stage(c.image_point).toPoint());
+    EXPECT_LE(channel_distance(got, c.wanted), 16)
+        << "image point (" << c.image_point.x() << ", " << c.image_point.y() << "): " << got.name().toStdString();
+  }
+  EXPECT_LE(channel_distance(shown.pixelColor(editor.on_stage(QPointF(30, 10)).toPoint()), QColor(40, 90, 160)), 8);
+
+  // The unreadable one, while the first stage is still held back.
+  ASSERT_TRUE(editor.click("custom-image-1"));
+  ASSERT_TRUE(test::run_until([&] { return s.custom_background_images.contains("custom-missing"); }));
+  EXPECT_EQ(s.custom_background_images.at("custom-missing"), nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(shown_state.backdrop_stand_in, nullptr);
+  const QImage plain = editor.grab_stage();
+  save_artifact(plain, "editor-stage-missing-picture-before-its-stage.png");
+  for (const QPointF image_point : {QPointF(-40, 150), QPointF(440, 340)}) {
+    EXPECT_EQ(plain.pixelColor(editor.on_stage(image_point).toPoint()), QColor(0x18, 0x18, 0x1b));
+  }
+  held.reset();
+  ASSERT_TRUE(test::run_until([&] { return !s.stage_job_running && shown_state.stage_raster != nullptr; }, 20s));
 }
 
 // A scroll capture taller than the screen takes as one image, with only

@@ -95,8 +95,9 @@ TEST(StageLayout, MatchesTheExportedComposition) {
 
 // What a stage is made from besides the look: the size of the image less
 // the balance margins, whether only rounded corners dress it, and the stage
-// colour where the stage leaves room for it.
-TEST(StageRaster, TheRequestCarriesTheContentSizeTheCornersOnlyLookAndTheStageColour) {
+// colour where the stage leaves room for it, and the display scale the
+// capture was taken at.
+TEST(StageRaster, TheRequestCarriesTheContentSizeTheCornersOnlyLookTheStageColourAndTheDisplayScale) {
   const Rgb stage_colour{10, 20, 30};
   struct Case {
     const char* name;
@@ -147,6 +148,12 @@ TEST(StageRaster, TheRequestCarriesTheContentSizeTheCornersOnlyLookAndTheStageCo
     auto other = *request;
     other.stage_color = Rgb{1, 2, 3};
     EXPECT_NE(other, *request);
+    // So does the display scale the capture was taken at.
+    s.nominal_scale = 2;
+    const auto at_two = stage_request(s);
+    ASSERT_TRUE(at_two);
+    EXPECT_EQ(at_two->nominal_scale, 2);
+    EXPECT_NE(*at_two, *request);
   }
 
   // The job fills what nothing covers with the stage colour.

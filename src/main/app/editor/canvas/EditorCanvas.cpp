@@ -229,6 +229,8 @@ void EditorCanvas::paint_backdrop(QPainter& painter, QRectF stage_rect, const St
     image_tiles::paint_tiles(painter, state_.stage_tiles, stage_size, stage_rect);
   } else if (state_.backdrop_stand_in && !state_.backdrop_stand_in->isNull()) {
     paint_backdrop_stand_in(painter, stage_rect, *state_.backdrop_stand_in, state_.backdrop_stand_in_picture);
+  } else if (state_.backdrop_solid) {
+    painter.fillRect(stage_rect, *state_.backdrop_solid);
   } else {
     paint_backdrop_fill(painter, stage_rect, state_.wallpaper, colors_.stage);
   }

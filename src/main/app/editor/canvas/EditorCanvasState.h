@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QRectF>
 #include <cstdint>
@@ -83,6 +84,9 @@ struct EditorCanvasState {
   // gradient stretched to it.
   std::shared_ptr<const QImage> backdrop_stand_in;
   bool backdrop_stand_in_picture = false;
+  // A background picture that could not be found shows this plain colour
+  // until its stage arrives.
+  std::optional<QColor> backdrop_solid;
 
   // The colour found along the image's edges, filling the inset.
   std::optional<std::string> inset_color;

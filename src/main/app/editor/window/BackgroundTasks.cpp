@@ -10,6 +10,7 @@
 #include "app/config/SettingsHandle.h"
 #include "app/config/SettingsStore.h"
 #include "app/daemon/DaemonRequests.h"
+#include "app/editor/export/BackdropImages.h"
 #include "app/editor/export/OutputJob.h"
 #include "app/editor/export/PixelBytes.h"
 #include "app/editor/window/EditorWindow.h"
@@ -23,6 +24,30 @@ namespace {
 
 constexpr double kPaddingWithBackdrop = 50;
 constexpr double kThumbnailSize = 49.6;
+// The scale the canvas shows a built-in wallpaper at until its stage arrives.
+constexpr double kBuiltinStandInScale = 300;
+// A background picture stands in behind the image only until the stage
+// arrives: a longer side of 1024 looks the same there and paints cheaply.
+constexpr int kStandInLimit = 1024;
+
+std::vector<config::CustomBackground> custom_backgrounds(const editor::EditorWindow& window) {
+  if (!window.context()) return {};
+  const auto settings = state::handles(*window.context()).settings;
+  if (!settings) return {};
+  return settings->store()->snapshot().wallpaper.custom_backgrounds;
+}
+
+std::shared_ptr<const QImage> decode_stand_in(const std::string& source) {
+  auto image = decode_preview_image(source);
+  if (!image || std::max(image->width(), image->height()) <= kStandInLimit) return image;
+  return std::make_shared<const QImage>(
+      image->scaled(kStandInLimit, kStandInLimit, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+bool is_custom_image(const config::CustomBackground& background, const std::string& url) {
+  const auto* image = std::get_if<config::ImageBackgroundData>(&background.data);
+  return image && image->image_url == url;
+}
 
 void load_desktop_backdrop(editor::EditorWindow& window, state::AppContext& context) {
   QPointer<editor::EditorWindow> editor(&window);
@@ -173,28 +198,92 @@ void load_form_preview(editor::EditorWindow& window, state::AppContext& context)
       });
 }
 
+std::shared_ptr<const QImage> resolve_background_image(const editor::EditorState& s,
+                                                       const std::vector<config::CustomBackground>& customs,
+                                                       const std::string& url) {
+  for (const auto& background : customs) {
+    if (!is_custom_image(background, url)) continue;
+    const auto it = s.custom_background_images.find(background.id);
+    return it == s.custom_background_images.end() ? nullptr : it->second;
+  }
+  if (s.desktop_wallpaper == url) return s.desktop_wallpaper_image;
+  return nullptr;
+}
+
+std::shared_ptr<const QImage> resolve_background_image(const editor::EditorWindow& window, const std::string& url) {
+  return resolve_background_image(window.state(), custom_backgrounds(window), url);
+}
+
+void start_backdrop_tasks(editor::EditorWindow& window) {
+  auto& s = window.state();
+  if (window.closed()) return;
+  QPointer<editor::EditorWindow> editor(&window);
+  if (const auto& url = s.wallpaper.background_image) {
+    if (s.background_image_loads.contains(*url)) return;
+    const auto customs = custom_backgrounds(window);
+    const bool custom = std::any_of(customs.begin(), customs.end(), [&](const auto& b) { return is_custom_image(b, *url); });
+    // An image known by neither a custom background nor the desktop shows
+    // the plain fill until its stage arrives.
+    if (!custom && s.desktop_wallpaper != *url) return;
+    s.background_image_loads.insert(*url);
+    run_output_job(
+        &window, [url = *url] { return decode_stand_in(url); },
+        [editor, url = *url](std::shared_ptr<const QImage> image) {
+          if (!editor || editor->closed()) return;
+          auto& state = editor->state();
+          for (const auto& background : custom_backgrounds(*editor)) {
+            if (is_custom_image(background, url)) state.custom_background_images[background.id] = image;
+          }
+          if (state.desktop_wallpaper == url && !state.desktop_wallpaper_image) state.desktop_wallpaper_image = image;
+          editor->refresh_canvas();
+        });
+    return;
+  }
+  if (!s.wallpaper.gradient || !is_builtin_wallpaper(s.wallpaper.gradient->id)) return;
+  const std::string id = s.wallpaper.gradient->id;
+  if (rendered_builtin_wallpaper(id, kBuiltinStandInScale) || s.builtin_picture_renders.contains(id)) return;
+  s.builtin_picture_renders.insert(id);
+  run_output_job(
+      &window, [id] { return render_builtin_wallpaper(id, kBuiltinStandInScale); },
+      [editor, id](const ui_image::SharedUiImage&) {
+        if (!editor || editor->closed()) return;
+        editor->state().builtin_picture_renders.erase(id);
+        editor->refresh_canvas();
+      });
+}
+
+std::optional<ui_image::SharedUiImage> builtin_stand_in(std::string_view id) {
+  return rendered_builtin_wallpaper(id, kBuiltinStandInScale);
+}
+
 void read_desktop_wallpaper(editor::EditorWindow& window, state::AppContext& context) {
   QPointer<editor::EditorWindow> editor(&window);
+  using Wallpaper = std::pair<std::string, std::shared_ptr<const QImage>>;
   run_output_job(
       context.continuations.get(),
-      [client = state::handles(context).daemon]() -> std::optional<std::string> {
+      [client = state::handles(context).daemon]() -> std::optional<Wallpaper> {
         if (!client) return std::nullopt;
         auto wallpaper = daemon::get_desktop_wallpaper(*client);
         if (!wallpaper) return std::nullopt;
-        return wallpaper->value;
+        // Its picture stands in behind the image until the stage arrives.
+        auto image = decode_stand_in(wallpaper->value);
+        return Wallpaper{wallpaper->value, std::move(image)};
       },
-      [editor](std::optional<std::string> value) {
-        if (!value) {
+      [editor](std::optional<Wallpaper> wallpaper) {
+        if (!wallpaper) {
           notification::notify_static("Wallpaper unavailable", "The desktop wallpaper could not be read.");
           return;
         }
-        if (!editor) return;
+        if (!editor || editor->closed()) return;
         auto& state = editor->state();
-        state.desktop_wallpaper = *value;
-        auto& wallpaper = state.wallpaper;
-        if (wallpaper.padding == 0) wallpaper.padding = kPaddingWithBackdrop;
-        wallpaper.gradient.reset();
-        wallpaper.background_image = *value;
+        const std::string& value = wallpaper->first;
+        state.desktop_wallpaper = value;
+        state.desktop_wallpaper_image = std::move(wallpaper->second);
+        state.background_image_loads.insert(value);
+        auto& settings = state.wallpaper;
+        if (settings.padding == 0) settings.padding = kPaddingWithBackdrop;
+        settings.gradient.reset();
+        settings.background_image = value;
         editor->refresh_canvas();
         editor->render();
       });

@@ -5,9 +5,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/editor/image_tiles/UiImage.h"
 
 class QImage;
 
+namespace marvokel::config {
+struct CustomBackground;
+}
 namespace marvokel::state {
 struct AppContext;
 }
@@ -51,6 +58,23 @@ inline constexpr int kSheetCloseMs = 300;
 // form changed.
 bool apply_background_pick(editor::EditorState& s, std::uint64_t token, std::optional<std::string> path,
                            std::shared_ptr<const QImage> image);
+
+// The picture behind the background image `url`: the image cached under the
+// first custom image background with that URL, else the desktop wallpaper's
+// when the URL is the wallpaper's; none while not loaded or unreadable.
+std::shared_ptr<const QImage> resolve_background_image(const editor::EditorState& s,
+                                                       const std::vector<config::CustomBackground>& customs,
+                                                       const std::string& url);
+std::shared_ptr<const QImage> resolve_background_image(const editor::EditorWindow& window, const std::string& url);
+
+// What the canvas shows until a stage arrives, made on the pool: the image
+// of a chosen background image (once per URL and window), and the picture
+// of a chosen built-in wallpaper (once per process). Each re-pushes the
+// canvas when done.
+void start_backdrop_tasks(editor::EditorWindow& window);
+// The built-in wallpaper's picture for the canvas: nothing while it is being
+// made, else what was made (none when it could not be).
+std::optional<ui_image::SharedUiImage> builtin_stand_in(std::string_view id);
 
 // An image file or data URL decoded for a preview; none when it cannot be read.
 std::shared_ptr<const QImage> decode_preview_image(const std::string& source);

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,7 @@ struct EditorState {
   float image_width = 0;
   float image_height = 0;
   double pixel_scale = 1;  // image pixels per point
+  double nominal_scale = 1;  // the display scale the capture was taken at
   bool opaque = true;      // every alpha is 255
   std::vector<std::shared_ptr<const QImage>> retired_images;
   std::optional<BalanceMargins> balance_margins;
@@ -275,6 +277,10 @@ struct EditorState {
   bool wallpaper_tool_left = false;
   std::map<std::string, std::shared_ptr<const QImage>> custom_background_images;  // none when loading failed
   std::shared_ptr<const QImage> desktop_wallpaper_image;
+  // Background image URLs whose image has been asked for, once each.
+  std::set<std::string> background_image_loads;
+  // Built-in wallpapers whose picture is being rendered on the pool.
+  std::set<std::string> builtin_picture_renders;
   std::optional<std::string> desktop_wallpaper;  // path or data URL as the daemon reported it
   ThumbnailState desktop_thumbnail_state = ThumbnailState::NotRequested;
   std::shared_ptr<const QImage> desktop_thumbnail;

@@ -13,6 +13,7 @@
 #include "app/editor/canvas/StageLayout.h"
 #include "app/editor/export/BackdropImages.h"
 #include "app/editor/export/CompositionGeometry.h"
+#include "app/editor/window/BackgroundTasks.h"
 #include "app/editor/window/StageRaster.h"
 #include "app/editor/text_input/InlineTextInput.h"
 #include "app/editor/text_input/InlineTextState.h"
@@ -199,11 +200,16 @@ void EditorViews::push_full() {
     c.backdrop_stand_in_picture = c.wallpaper.background_image.has_value() || builtin;
     if (s.stage.backdrop && s.stage.backdrop_for && s.stage.backdrop_for->same_backdrop(*request)) {
       c.backdrop_stand_in = s.stage.backdrop->image;
+    } else if (c.wallpaper.background_image) {
+      if (auto picture = window::resolve_background_image(window_, *c.wallpaper.background_image)) {
+        c.backdrop_stand_in = std::move(picture);
+      } else {
+        c.backdrop_solid = QColor(0x18, 0x18, 0x1b);
+      }
     } else if (builtin) {
-      // Rendered once for the process at a size that looks right behind the
-      // image until the stage drawn at its own size arrives.
-      if (const auto picture = window::render_builtin_wallpaper(c.wallpaper.gradient->id, 300)) {
-        c.backdrop_stand_in = std::shared_ptr<const QImage>(picture, &picture->pixels);
+      // Made once for the process on the pool; the plain fill until then.
+      if (const auto picture = window::builtin_stand_in(c.wallpaper.gradient->id); picture && *picture) {
+        c.backdrop_stand_in = std::shared_ptr<const QImage>(*picture, &(*picture)->pixels);
       }
     }
   }

@@ -21,6 +21,7 @@
 #include "app/editor/preview_raster/PreviewCaches.h"
 #include "app/editor/window/AnnotationIds.h"
 #include "app/editor/window/AttachImages.h"
+#include "app/editor/window/BackgroundTasks.h"
 #include "app/editor/window/BalanceDetection.h"
 #include "app/editor/window/EditorViews.h"
 #include "app/editor/window/Gestures.h"
@@ -88,6 +89,7 @@ EditorWindow::EditorWindow(state::AppContext* context, std::string path, QImage 
   s.image = editor_image(std::move(image));
   s.image_width = static_cast<float>(s.image->width());
   s.image_height = static_cast<float>(s.image->height());
+  s.nominal_scale = display_scale;
   s.pixel_scale = window::effective_pixel_scale(s.image_width, s.image_height, display_scale);
   std::vector<std::string> ids;
   for (const auto& a : stored.annotations) ids.push_back(a.id());
@@ -338,6 +340,7 @@ void EditorWindow::refresh_canvas() {
   apply_theme_colors();
   window::detect_balance_margins(state_);
   window::ensure_stage_raster(*this);
+  window::start_backdrop_tasks(*this);
   if (views_) views_->push_full();
   // The canvas now holds what it shows; images nothing shows any more (an
   // earlier backdrop, a cropped-away image) go, instead of piling up until
@@ -436,6 +439,8 @@ void EditorWindow::release_on_close() {
   s.background_thumbnails.clear();
   s.custom_background_images.clear();
   s.desktop_wallpaper_image.reset();
+  s.background_image_loads.clear();
+  s.builtin_picture_renders.clear();
   if (s.crop_undo) s.crop_undo->image.reset();
   s.stage = {};
   if (views_) views_->release_images();

@@ -58,6 +58,8 @@ class EditorWindow : public QWidget {
   EditorState& state() { return state_; }
   const EditorState& state() const { return state_; }
   state::AppContext* context() const { return context_; }
+  // Its images are released: late task results have nowhere to go.
+  bool closed() const { return closed_; }
   EditorCanvas* canvas() const { return canvas_; }
   // The strip above the canvas that holds the title bar.
   QWidget* title_area() const { return title_area_; }

@@ -241,7 +241,7 @@ std::optional<StageRequest> stage_request(const editor::EditorState& s) {
   const bool layered = !s.layers.empty();
   StageRequest request{s.image, s.wallpaper, s.layers, s.pixel_scale, s.stage_rgb,
                        side(layout->width), side(layout->height), layout->visible_width, layout->visible_height,
-                       corners_only(scaled, layered)};
+                       corners_only(scaled, layered), s.nominal_scale};
   // A gradient or picture covers the whole stage, unless something of the
   // stage shows around or through what is drawn on it.
   if (draws_backdrop(scaled) && !wallpaper_frame_check(scaled, layered) && !wallpaper_needs_backdrop(scaled, layered) &&

@@ -47,12 +47,15 @@ struct StageRequest {
   // Only rounded corners on a backdrop: the stage is the backdrop with
   // corner pieces, and the canvas draws the screenshot between them.
   bool corners_only = false;
+  // The display scale the capture was taken at, which pixel_scale came from.
+  double nominal_scale = 1;
 
   bool operator==(const StageRequest& other) const {
     return image.get() == other.image.get() && wallpaper == other.wallpaper && layers == other.layers &&
            pixel_scale == other.pixel_scale && stage_color == other.stage_color && width == other.width &&
            height == other.height && content_width == other.content_width &&
-           content_height == other.content_height && corners_only == other.corners_only;
+           content_height == other.content_height && corners_only == other.corners_only &&
+           nominal_scale == other.nominal_scale;
   }
   // The same picture size and content on the same backdrop, only the look
   // around the image may differ: an earlier stage can stand in until the new
