@@ -697,6 +697,12 @@ TEST(EditorStage, WhileAStageIsMadeACustomPictureOrItsPlainFillShowsAroundTheIma
   }
   held.reset();
   ASSERT_TRUE(test::run_until([&] { return !s.stage_job_running && shown_state.stage_raster != nullptr; }, 20s));
+
+  // Closing lets the pictures go with the window's other images.
+  ASSERT_FALSE(s.custom_background_images.empty());
+  editor.window->close();
+  EXPECT_TRUE(s.custom_background_images.empty());
+  EXPECT_TRUE(s.background_image_loads.empty());
 }
 
 // A scroll capture taller than the screen takes as one image, with only
