@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/json/Json.h"
 #include "support/DaemonProcess.h"
 #include "support/TempTree.h"
 #include "support/TestDesktop.h"

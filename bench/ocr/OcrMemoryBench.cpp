@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/json/Json.h"
 #include "support/DaemonProcess.h"
 #include "support/TempTree.h"
 #include "support/TestDesktop.h"

@@ -11,6 +11,7 @@
 
 #include "PeerTiming.h"
 #include "common/image/PngWriter.h"
+#include "common/json/Json.h"
 #include "support/DaemonProcess.h"
 #include "support/TempTree.h"
 #include "support/TestDesktop.h"

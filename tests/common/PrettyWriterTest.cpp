@@ -1,4 +1,5 @@
 #include "common/json/PrettyWriter.h"
+#include "common/json/Json.h"
 #include "common/json/RyuLayout.h"
 
 #include <cmath>

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/json/Json.h"
 #include "common/json/ReadErrors.h"
 
 namespace marvokel::json {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/json/Json.h"
+
 namespace marvokel::json {
 namespace {
 

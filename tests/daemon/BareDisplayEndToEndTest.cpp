@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/json/Json.h"
 #include "support/DaemonProcess.h"
 #include "support/ScopedEnv.h"
 #include "support/TestDesktop.h"

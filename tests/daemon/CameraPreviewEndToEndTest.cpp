@@ -1,6 +1,7 @@
 // The camera bubble as the app drives it: through the built daemon's stdin and stdout.
 #include <gtest/gtest.h>
 
+#include "common/json/Json.h"
 #include "platform/Displays.h"
 #include "support/DaemonProcess.h"
 #include "support/TestDesktop.h"

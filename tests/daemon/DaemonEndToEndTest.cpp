@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/json/Json.h"
 #include "support/DaemonProcess.h"
 
 namespace marvokel {

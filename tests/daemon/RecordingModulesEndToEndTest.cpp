@@ -1,6 +1,7 @@
 // The recording helpers as the app reaches them: through the built daemon's stdin and stdout.
 #include <gtest/gtest.h>
 
+#include "common/json/Json.h"
 #include "support/DaemonProcess.h"
 #include "support/TestDesktop.h"
 

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 
+#include "common/json/Json.h"
 #include "support/DaemonProcess.h"
 #include "support/QtApp.h"
 #include "support/TempTree.h"

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/json/Json.h"
+
 namespace marvokel::test {
 namespace {
 

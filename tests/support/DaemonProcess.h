@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 #include "common/process/ChildProcess.h"
 
 namespace marvokel::test {

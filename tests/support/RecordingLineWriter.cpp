@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/json/Json.h"
+
 namespace marvokel::test {
 
 json::Json RecordingLineWriter::single() const {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 #include "daemon/LineWriter.h"
 
 namespace marvokel::test {

@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QThreadPool>
 
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 #include "daemon/AudioLevelMonitor.h"
 #include "daemon/MediaDeviceDiscovery.h"
 #include "daemon/Module.h"

@@ -8,7 +8,6 @@
 
 #include <QObject>
 
-#include "common/json/Json.h"
 #include "daemon/IOSDeviceSource.h"
 #include "daemon/Module.h"
 #include "daemon/ProtectedTooltip.h"

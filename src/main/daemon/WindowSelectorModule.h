@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 #include "daemon/Module.h"
 #include "platform/Geometry.h"
 #include "platform/Windows.h"

@@ -7,6 +7,7 @@
 #include "app/cloud/upload/RestUpload.h"
 #include "app/cloud/upload/S3Upload.h"
 #include "app/cloud/upload/Upload.h"
+#include "common/json/Json.h"
 
 namespace marvokel::upload {
 namespace {

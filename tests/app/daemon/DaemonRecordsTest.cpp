@@ -1,5 +1,6 @@
 // The typed requests' records: exact key order on writing, strict reading.
 #include "app/daemon/DaemonRecords.h"
+#include "common/json/Json.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/json/Json.h"
 #include "support/Collector.h"
 #include "support/FakeDaemon.h"
 

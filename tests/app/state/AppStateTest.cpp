@@ -24,6 +24,7 @@
 #include "app/state/ShellSnapshot.h"
 #include "app/theme/Theme.h"
 #include "app/windows/registry/WindowRegistry.h"
+#include "common/json/Json.h"
 #include "support/QtApp.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"

@@ -12,6 +12,7 @@
 
 #include <xcb/xcb.h>
 
+#include "common/json/Json.h"
 #include "platform/CaptureExclusion.h"
 #include "platform/ScreenGrab.h"
 #include "platform/WindowStacking.h"

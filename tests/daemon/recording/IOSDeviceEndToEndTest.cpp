@@ -1,6 +1,7 @@
 // An iOS-device recording asked of the built daemon: this system has no such devices.
 #include <gtest/gtest.h>
 
+#include "common/json/Json.h"
 #include "support/DaemonProcess.h"
 #include "support/TempTree.h"
 

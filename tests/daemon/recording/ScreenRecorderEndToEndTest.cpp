@@ -1,6 +1,7 @@
 // The "screen-recorder" module as the app reaches it: through the built daemon's stdin and stdout.
 #include <gtest/gtest.h>
 
+#include "common/json/Json.h"
 #include "support/DaemonProcess.h"
 
 namespace marvokel::test {

@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include "common/json/Json.h"
 #include "platform/ScreenGrab.h"
 #include "support/DaemonProcess.h"
 #include "support/KeyGrabber.h"

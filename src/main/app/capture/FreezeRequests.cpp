@@ -6,6 +6,7 @@
 #include "app/config/SettingsStore.h"
 #include "app/daemon/DaemonClient.h"
 #include "app/state/AppContext.h"
+#include "common/json/Json.h"
 #include "common/protocol/DaemonContract.h"
 
 namespace marvokel::capture {

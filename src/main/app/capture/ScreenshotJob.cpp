@@ -9,6 +9,7 @@
 #include "app/capture/CaptureFiles.h"
 #include "app/daemon/DaemonRequests.h"
 #include "common/files/PrivateTemp.h"
+#include "common/json/Json.h"
 #include "common/protocol/DaemonContract.h"
 
 namespace marvokel::capture {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/config/Defaults.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // The "cloud" section as it is read from and written to config.json. In
 // memory s3.secret_access_key and every header value hold plain text; the

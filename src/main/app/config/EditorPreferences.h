@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/config/Defaults.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // The "editor" section: the screenshot editor's last tool and the style of
 // new annotations, stored as given (the editor interprets them). A missing

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/config/Defaults.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // The nine general sections of the settings record. A default-constructed
 // section is the section default; for these sections a missing key takes the

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/config/Defaults.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // The "recording" and "allInOne" sections. A missing key, a missing nested
 // object and a missing section all take the defaults below.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/config/Defaults.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // The "shortcuts" section: accelerator texts kept exactly as given (an empty
 // text binds nothing). Default construction gives the section default, what

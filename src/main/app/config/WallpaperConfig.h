@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/config/Defaults.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // The "wallpaper" section: the screenshot editor's saved backdrops. Values are
 // stored unchanged; their meaning belongs to the backdrop renderer.

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "common/json/Json.h"
 #include "common/protocol/DaemonContract.h"
 
 namespace marvokel::daemon {

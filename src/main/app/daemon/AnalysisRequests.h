@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/daemon/DaemonClient.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // The daemon requests of the capture flows that analyse a captured image
 // ("ocr", "qrcode") and of the timer's countdown control ("timer-control").

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "common/json/Json.h"
 #include "common/os/WriteAll.h"
 #include "common/protocol/DaemonContract.h"
 #include "common/protocol/WireRecords.h"
@@ -235,12 +236,21 @@ DaemonResult<std::pair<std::string, ReplyReceiver>> DaemonClient::send_request(s
   }
 }
 
+DaemonResult<std::pair<std::string, ReplyReceiver>> DaemonClient::send_request(std::string_view module,
+                                                                                std::string_view method) {
+  return send_request(module, method, std::nullopt);
+}
+
 DaemonResult<PendingReply> DaemonClient::start_request(std::string_view module, std::string_view method,
                                                        std::optional<json::Json> params) {
   auto sent = send_request(module, method, std::move(params));
   if (!sent) return std::unexpected(sent.error());
   return PendingReply{std::move(sent->first), std::move(sent->second), shared_from_this(), std::string(module),
                       std::string(method)};
+}
+
+DaemonResult<PendingReply> DaemonClient::start_request(std::string_view module, std::string_view method) {
+  return start_request(module, method, std::nullopt);
 }
 
 std::expected<std::string, std::string> DaemonClient::encode_line(const json::Json& object) {
@@ -290,6 +300,10 @@ DaemonResult<json::Json> DaemonClient::request(std::string_view module, std::str
   auto sent = send_request(module, method, std::move(params));
   if (!sent) return std::unexpected(sent.error());
   return await_reply(module, method, sent->first, std::move(sent->second));
+}
+
+DaemonResult<json::Json> DaemonClient::request(std::string_view module, std::string_view method) {
+  return request(module, method, std::nullopt);
 }
 
 std::uint64_t DaemonClient::add_listener(EventListener listener) {

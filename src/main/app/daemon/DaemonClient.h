@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/daemon/DaemonError.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 #include "common/os/UniqueFd.h"
 #include "common/process/ChildProcess.h"
 #include "common/thread/SlotChannel.h"
@@ -139,11 +139,14 @@ class DaemonClient : public std::enable_shared_from_this<DaemonClient> {
   bool start_logged();
 
   // Writes one request line ("params": null without params); starts the
-  // daemon first when none runs.
+  // daemon first when none runs. The overloads without params stand in for a
+  // default argument, which would need the whole Json type here.
   DaemonResult<std::pair<std::string, ReplyReceiver>> send_request(std::string_view module, std::string_view method,
-                                                                    std::optional<json::Json> params = std::nullopt);
+                                                                    std::optional<json::Json> params);
+  DaemonResult<std::pair<std::string, ReplyReceiver>> send_request(std::string_view module, std::string_view method);
   DaemonResult<PendingReply> start_request(std::string_view module, std::string_view method,
-                                           std::optional<json::Json> params = std::nullopt);
+                                           std::optional<json::Json> params);
+  DaemonResult<PendingReply> start_request(std::string_view module, std::string_view method);
   // Waits up to the reply time-out; a reply arriving later is dropped.
   DaemonResult<json::Json> await_reply(std::string_view module, std::string_view method, const std::string& id,
                                        ReplyReceiver receiver);
@@ -152,7 +155,8 @@ class DaemonClient : public std::enable_shared_from_this<DaemonClient> {
                                                  ReplyReceiver receiver);
   // send_request then await_reply; holds the calling thread.
   DaemonResult<json::Json> request(std::string_view module, std::string_view method,
-                                   std::optional<json::Json> params = std::nullopt);
+                                   std::optional<json::Json> params);
+  DaemonResult<json::Json> request(std::string_view module, std::string_view method);
 
   std::uint64_t add_listener(EventListener listener);
   DaemonSubscription subscribe(EventListener listener);

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "common/json/Json.h"
+
 namespace marvokel::daemon {
 namespace {
 

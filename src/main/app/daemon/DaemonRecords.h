@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/daemon/DaemonError.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // Records the typed daemon requests write and read. Writers put keys in a
 // fixed order and leave unset optional keys out. Readers are strict: keys not

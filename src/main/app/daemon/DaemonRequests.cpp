@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "common/json/Json.h"
+
 namespace marvokel::daemon {
 namespace {
 

@@ -13,6 +13,7 @@
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
 #include "app/windows/registry/WindowRegistry.h"
+#include "common/json/Json.h"
 #include "common/protocol/DaemonContract.h"
 
 namespace marvokel::intents {

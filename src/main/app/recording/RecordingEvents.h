@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 namespace marvokel::state {
 struct AppContext;

@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "common/json/Json.h"
+
 namespace marvokel::recording {
 namespace {
 

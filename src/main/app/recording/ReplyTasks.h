@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "app/daemon/DaemonClient.h"
+#include "common/json/Json.h"
 
 // How the recording control waits for daemon replies without blocking the UI
 // thread: the wait runs elsewhere, the outcome comes back through a queued

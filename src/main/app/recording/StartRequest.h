@@ -9,7 +9,7 @@
 #include "app/config/RecordingSettings.h"
 #include "app/recording/HandOver.h"
 #include "app/recording/PanelGeometry.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // The screen-recorder "start" request as the app fills it, and the checks
 // made before it is sent.

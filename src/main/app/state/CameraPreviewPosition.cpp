@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "common/json/Json.h"
+
 namespace marvokel::state {
 
 std::optional<PreviewPoint> CameraPreviewPosition::get() const {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 namespace marvokel::state {
 

@@ -6,10 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace marvokel::json {
+#include "common/json/JsonFwd.h"
 
-// Insertion-ordered, so objects are written back in the order they were built.
-using Json = nlohmann::ordered_json;
+namespace marvokel::json {
 
 // Nesting deeper than this is refused on reading: nothing we read legitimately
 // comes close, and deep input would otherwise exhaust the stack when written.

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 namespace marvokel::json {
 

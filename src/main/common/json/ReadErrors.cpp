@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "common/json/Json.h"
+
 namespace marvokel::json {
 
 std::string describe_value(const Json& value) {

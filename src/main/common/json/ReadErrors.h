@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // The wording of record-reading errors, shared by every reader of stored
 // documents so that one bad value reads the same wherever it is found.

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // Lenient reading of stored records from a parsed document: a record is an
 // object whose known keys are picked out (unknown keys skipped), or an array

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 namespace marvokel::json {
 

@@ -17,6 +17,7 @@
 #include "app/capture/scroll/ScrollPlacement.h"
 #include "app/capture/scroll/ScrollWorkers.h"
 #include "common/encoding/Base64.h"
+#include "common/json/Json.h"
 #include "support/QtApp.h"
 #include "support/StderrCapture.h"
 #include "support/TempTree.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/editor/annotations/AnnotationJson.h"
+#include "common/json/Json.h"
 
 namespace marvokel::annotations {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "app/daemon/DaemonClient.h"
 #include "common/encoding/Base64.h"
+#include "common/json/Json.h"
 #include "support/FakeDaemon.h"
 
 namespace marvokel::window {

@@ -2,6 +2,8 @@
 // screenshots, and captures rendered for the clipboard.
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include <QBuffer>
 #include <QImage>
 

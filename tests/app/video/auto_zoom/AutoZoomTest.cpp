@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/video/auto_zoom/AutoZoom.h"
 
 namespace marvokel::auto_zoom {

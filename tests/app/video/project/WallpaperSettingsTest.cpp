@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/video/project/WallpaperSettings.h"
+#include "common/json/Json.h"
 
 namespace marvokel::project {
 namespace {

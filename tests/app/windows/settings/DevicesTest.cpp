@@ -4,6 +4,7 @@
 #include "app/state/ActivityFlags.h"
 #include "app/windows/settings/Devices.h"
 #include "app/windows/settings/SettingsWindow.h"
+#include "common/json/Json.h"
 
 namespace marvokel::settings {
 namespace {

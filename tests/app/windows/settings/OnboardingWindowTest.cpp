@@ -13,6 +13,7 @@
 #include "app/windows/onboarding/OnboardingWindow.h"
 #include "app/windows/registry/WindowRegistry.h"
 #include "SettingsFixture.h"
+#include "common/json/Json.h"
 
 namespace marvokel::onboarding {
 namespace {

@@ -13,6 +13,7 @@
 #include "app/capture/scroll/UiPoster.h"
 #include "app/intents/DesktopIconHider.h"
 #include "app/state/ActivityFlags.h"
+#include "common/json/Json.h"
 #include "common/protocol/DaemonContract.h"
 
 namespace marvokel::scroll {

@@ -8,6 +8,7 @@
 #include "app/capture/scroll/UiPoster.h"
 #include "app/daemon/DaemonClient.h"
 #include "app/system/Notification.h"
+#include "common/json/Json.h"
 #include "common/protocol/DaemonContract.h"
 
 namespace marvokel::scroll {

@@ -1,6 +1,7 @@
 #include "app/capture/scroll/ScrollEventTranslation.h"
 
 #include "app/capture/scroll/ScrollMailbox.h"
+#include "common/json/Json.h"
 
 namespace marvokel::scroll {
 

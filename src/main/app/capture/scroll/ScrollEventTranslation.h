@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "app/capture/scroll/ScrollMessages.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 namespace marvokel::scroll {
 

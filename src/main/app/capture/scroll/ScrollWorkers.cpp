@@ -13,6 +13,7 @@
 #include "app/daemon/DaemonClient.h"
 #include "app/daemon/DaemonRequests.h"
 #include "app/intents/DesktopIconHider.h"
+#include "common/json/Json.h"
 #include "common/protocol/DaemonContract.h"
 
 namespace marvokel::scroll {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/daemon/DaemonError.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 namespace marvokel::daemon {
 class DaemonClient;

@@ -14,6 +14,7 @@
 #include "app/daemon/AnalysisRequests.h"
 #include "app/daemon/DaemonClient.h"
 #include "app/theme/Palette.h"
+#include "common/json/Json.h"
 
 namespace marvokel::capture {
 namespace {

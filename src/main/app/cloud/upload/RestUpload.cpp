@@ -7,6 +7,7 @@
 
 #include "app/cloud/upload/ResponseText.h"
 #include "app/system/Http.h"
+#include "common/json/Json.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::upload {

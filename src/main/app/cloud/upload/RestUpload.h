@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/cloud/upload/Upload.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // The REST provider: a multipart/form-data POST whose response names the URL.
 namespace marvokel::upload {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/json/Json.h"
 #include "common/json/ReadErrors.h"
 
 namespace marvokel::annotations {

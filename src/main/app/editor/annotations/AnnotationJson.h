@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/editor/annotations/Annotation.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // The JSON form of annotations, shared by the editor state kept with a
 // history entry and the drawing segments of a video project. Read leniently

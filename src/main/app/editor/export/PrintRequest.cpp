@@ -4,6 +4,7 @@
 #include "app/editor/export/PrintTask.h"
 #include "app/editor/export/SnapshotEncoding.h"
 #include "common/encoding/Base64.h"
+#include "common/json/Json.h"
 
 namespace marvokel::window {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 namespace marvokel::daemon {
 class DaemonClient;

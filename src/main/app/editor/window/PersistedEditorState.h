@@ -12,7 +12,7 @@
 
 #include "app/editor/annotations/Annotation.h"
 #include "app/video/project/WallpaperSettings.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // The editor document kept with a screenshot's history entry ("editorState"),
 // so that opening the screenshot again restores the edit.

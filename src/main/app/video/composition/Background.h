@@ -9,7 +9,7 @@
 
 #include "app/render/RasterCanvas.h"
 #include "app/windows/video_editor/model/StyleSettings.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // The bottom of every composed frame: the canvas layout around the recorded
 // screen and what is painted behind it (a built-in wallpaper, a linear

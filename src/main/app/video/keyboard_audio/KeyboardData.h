@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "common/json/Json.h"
-
 // keys.json of a recording as the app reads it (the daemon's keyboard tracker
 // writes it). Every key is optional on reading: a missing one reads as 0, the
 // empty text or the empty list; unknown keys are ignored; a repeated key or a

@@ -3,6 +3,7 @@
 #include <functional>
 #include <utility>
 
+#include "common/json/Json.h"
 #include "common/json/ReadErrors.h"
 
 namespace marvokel::project {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/config/WallpaperConfig.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // The backdrop behind an edited screenshot, kept in points. It is stored with
 // the editor state of a history entry under "wallpaper" and shares its

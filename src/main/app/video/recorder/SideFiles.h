@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // The app's records of a recording's side files: cursor.json (the pointer
 // track) and the "meta" object of camera.json. The readers are lenient about

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // subtitle.json: the one subtitle file of a recording, written by
 // transcription, the subtitle import and the data dialog, read by the export,

@@ -20,6 +20,7 @@
 #include "app/video/project/ProjectPaths.h"
 #include "common/files/FileIo.h"
 #include "common/files/PrivateTemp.h"
+#include "common/json/Json.h"
 #include "common/os/UniqueFd.h"
 #include "common/process/ChildProcess.h"
 #include "common/process/FindProgram.h"

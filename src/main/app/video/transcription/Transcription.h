@@ -13,7 +13,7 @@
 
 #include "app/util/Resources.h"
 #include "app/video/subtitles/SubtitleData.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 #include "app/video/transcription/TranscriptionMessage.h"
 
 // Subtitles from a recording's speech: the whisper.cpp command-line program

@@ -21,6 +21,7 @@
 #include "app/state/ActivityFlags.h"
 #include "app/state/AppContext.h"
 #include "app/windows/settings/SettingsWindow.h"
+#include "common/json/Json.h"
 #include "common/protocol/DaemonContract.h"
 #include "common/text/Utf8.h"
 #include "common/thread/SerialQueue.h"

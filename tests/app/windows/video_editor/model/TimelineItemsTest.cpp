@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/windows/video_editor/model/TimelineItems.h"
+#include "common/json/Json.h"
 
 namespace marvokel::model {
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/editor/annotations/AnnotationJson.h"
+#include "common/json/Json.h"
 #include "common/json/ReadErrors.h"
 #include "common/json/RecordFields.h"
 #include "common/text/Utf8.h"

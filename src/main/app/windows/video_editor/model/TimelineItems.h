@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/editor/annotations/Annotation.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // The items of a video project's timeline. Clips (`Segment`) are in source
 // time (seconds into the recorded movie); every other item is in output time

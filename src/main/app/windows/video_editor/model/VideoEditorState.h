@@ -8,7 +8,7 @@
 
 #include "app/windows/video_editor/model/StyleSettings.h"
 #include "app/windows/video_editor/model/TimelineItems.h"
-#include "common/json/Json.h"
+#include "common/json/JsonFwd.h"
 
 // The video project: everything the video editor lets the user change about
 // one recording, kept as state.json in the recording bundle (or beside a
