@@ -18,9 +18,4 @@ bool compositing_manager_running();
 // the overlay maps, or the overlay is in it.
 std::optional<QImage> grab_backdrop(const QRect& area);
 
-// Pushes the toolkit's window requests (windows just hidden, shown or
-// moved) to the server, so a grab from another connection sees them done.
-// UI thread.
-void push_window_requests();
-
 }  // namespace marvokel::native
