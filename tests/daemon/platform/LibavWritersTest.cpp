@@ -207,8 +207,10 @@ TEST_F(LibavWritersTest, ABusyEncoderMakesTheInputNotReadyUntilItCatchesUp) {
   // The reports counted before the last look that found the input busy: the
   // encoder may catch up (and report) before the loop ends.
   int reportsWhileBusy = 0;
-  for (int i = 0; i < 40; ++i) {
-    if (handle->video->append(frame, MediaTime::make(i, 60))) ++accepted;
+  // How soon depends on the machine: frames go on until one is refused.
+  int offered = 0;
+  for (; offered < 600 && accepted == offered; ++offered) {
+    if (handle->video->append(frame, MediaTime::make(offered, 60))) ++accepted;
     const int seen = reports.load();
     if (!handle->video->isReadyForMoreMediaData()) {
       sawBusy = true;
@@ -216,11 +218,12 @@ TEST_F(LibavWritersTest, ABusyEncoderMakesTheInputNotReadyUntilItCatchesUp) {
     }
   }
   EXPECT_TRUE(sawBusy);
-  EXPECT_LT(accepted, 40);
-  // It reports readiness again once it has caught up.
+  EXPECT_LT(accepted, offered);
+  // It reports readiness again once it has caught up. The report follows the
+  // change of state on the encoder thread, so both are waited for.
+  const auto caughtUp = [&] { return handle->video->isReadyForMoreMediaData() && reports.load() > reportsWhileBusy; };
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!handle->video->isReadyForMoreMediaData() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::yield();
+  while (!caughtUp() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   EXPECT_TRUE(handle->video->isReadyForMoreMediaData());
   EXPECT_GT(reports.load(), reportsWhileBusy);
   ASSERT_TRUE(finishAndWait(*handle->writer));
