@@ -232,6 +232,17 @@ std::shared_ptr<const QImage> bands(int width, int height) {
   return std::make_shared<const QImage>(std::move(image));
 }
 
+// A 40 px wide banded image `height` tall on a plain grey backdrop, 30 px around.
+editor::EditorState banded_on_grey(int height) {
+  editor::EditorState s;
+  s.image = bands(40, height);
+  s.image_width = 40;
+  s.image_height = float(height);
+  s.wallpaper.gradient = config::GradientOption{"plain", {"#202020"}, 0};
+  s.wallpaper.padding = 30;
+  return s;
+}
+
 TEST(StageRaster, AStageOverTheLargestScreenImageArrivesAsTilesThatShowItWhole) {
   struct Case {
     const char* name;
@@ -241,12 +252,7 @@ TEST(StageRaster, AStageOverTheLargestScreenImageArrivesAsTilesThatShowItWhole) 
   const Case cases[] = {{"fits", 3000, 0}, {"taller than 16384", 17000, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    editor::EditorState s;
-    s.image = bands(40, c.height);
-    s.image_width = 40;
-    s.image_height = float(c.height);
-    s.wallpaper.gradient = config::GradientOption{"plain", {"#202020"}, 0};
-    s.wallpaper.padding = 30;
+    editor::EditorState s = banded_on_grey(c.height);
     const auto request = stage_request(s);
     ASSERT_TRUE(request);
     ASSERT_EQ(request->height, std::uint32_t(c.height + 60));
@@ -383,12 +389,7 @@ TEST(StageRaster, ATallStageWithOnlyRoundedCornersCarriesTheSavedPictureAsItsFra
   const Case cases[] = {{"fits", 3000, false}, {"taller than 16384", 17000, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    editor::EditorState s;
-    s.image = bands(40, c.height);
-    s.image_width = 40;
-    s.image_height = float(c.height);
-    s.wallpaper.gradient = config::GradientOption{"plain", {"#202020"}, 0};
-    s.wallpaper.padding = 30;
+    editor::EditorState s = banded_on_grey(c.height);
     s.wallpaper.corners = 12;
     s.stage_rgb = Rgb{10, 20, 30};
     const auto request = stage_request(s);

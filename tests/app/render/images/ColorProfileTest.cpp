@@ -14,15 +14,6 @@ namespace {
 using test::TempTree;
 using namespace test::images;
 
-Bytes save_profile(cmsHPROFILE profile) {
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  Bytes bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
-}
-
 Bytes grey_profile() {
   cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
   auto bytes = save_profile(cmsCreateGrayProfile(cmsD50_xyY(), linear));

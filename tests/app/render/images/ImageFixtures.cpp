@@ -81,8 +81,12 @@ Bytes linear_rgb_profile() {
   const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
   cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
   cmsToneCurve* curves[3] = {linear, linear, linear};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  Bytes bytes = save_profile(cmsCreateRGBProfile(&white, &primaries, curves));
   cmsFreeToneCurve(linear);
+  return bytes;
+}
+
+Bytes save_profile(cmsHPROFILE profile) {
   cmsUInt32Number size = 0;
   cmsSaveProfileToMem(profile, nullptr, &size);
   Bytes bytes(size);

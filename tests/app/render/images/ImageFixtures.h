@@ -1,5 +1,7 @@
 #pragma once
 
+#include <lcms2.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -28,5 +30,7 @@ Bytes rgb_of(const marvokel::images::DecodedImage& image);
 // An ICC profile with sRGB primaries and white but linear light: a stored
 // grey v means the sRGB value of v read as linear (128 shows as about 188).
 Bytes linear_rgb_profile();
+// The profile's ICC bytes; the profile is closed.
+Bytes save_profile(cmsHPROFILE profile);
 
 }  // namespace marvokel::test::images
