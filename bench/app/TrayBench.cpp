@@ -4,7 +4,9 @@
 // start with its own settings folder (onboarding done) and the real daemon
 // built beside the app; the app is stopped before the next run.
 //
-//   tray_bench [runs]     (default: 10)
+//   tray_bench [runs] [app]     (default: 10 runs of the built marvokel-app;
+//                               another app binary, e.g. a copy kept from
+//                               before a change, to compare in one run)
 //
 // Uses the trayer already running on $DISPLAY (as in
 // /work/shared/tools/user-desktop), else starts one. Run through
@@ -44,6 +46,7 @@ std::size_t shared_objects_of(pid_t pid) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
+  const std::string program = argc > 2 ? argv[2] : marvokel::test::app_program();
   XProbe probe;
   std::optional<marvokel::test::Program> own_tray;
   pid_t tray = 0;
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
     std::ofstream(folders.config / "config.json") << R"({"onboarding": {"completed": true}})";
     const auto environment = marvokel::test::environment_with(folders.environment(std::nullopt));
     const auto started = Clock::now();
-    marvokel::test::Program app({marvokel::test::app_program()}, environment);
+    marvokel::test::Program app({program}, environment);
     const auto shown =
         marvokel::bench::wait_until(probe, [&] { return probe.embedded_window(app.pid(), tray).has_value(); }, 30s);
     if (!shown) {

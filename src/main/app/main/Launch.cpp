@@ -115,9 +115,9 @@ void bring_up_native_shell(state::AppContext& context, const config::SettingsCon
   auto shell = std::make_unique<hotkeys::NativeShell>(
       service ? std::move(*service) : nullptr,
       [&context](intents::ShellEvent event) { context.shell_events.push(std::move(event)); });
-  shell->register_shortcuts(state::shortcut_bindings(settings));
   // A hidden icon (general.hideMenuBarIcon) is not made at all.
   shell->update_tray(state::current_snapshot(context, settings));
+  shell->register_shortcuts(state::shortcut_bindings(settings));
   context.native_shell = std::move(shell);
 }
 
@@ -205,6 +205,10 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
     if (started) capture::prewarm_freeze_on_launch(context);
     if (!file_argument) serve_requests();
   });
+  // The tray icon and the shortcuts before the rest of the launch: they need
+  // only the settings, and the icon is what tells the user the app runs.
+  const config::SettingsConfig current = settings->store()->snapshot();
+  bring_up_native_shell(context, current);
   capture::install_coordinator(context);
   tooltip::service().set_daemon(client, [weak = std::weak_ptr(settings)] {
     const auto handle = weak.lock();
@@ -214,7 +218,6 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   context.tooltip_window_closed = main::watch_window_closes(tooltip::clear_for_closed_window);
   recording::listen_for_closed_targets(context);
 
-  const config::SettingsConfig current = settings->store()->snapshot();
   const std::uint8_t appearance = theme::system_is_dark(theme::parse_mode(current.appearance.mode));
   register_ui_fonts();
   // The window manager shows it for every window of the app.
@@ -227,7 +230,6 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
 
   startup::sync_launch_at_login(current.general.start_on_login);
 
-  bring_up_native_shell(context, current);
   // Idle memory trims empty the preview raster's caches and the decoded-image and backdrop caches.
   context.idle_reclaim.hooks.clear_preview_caches = [] {
     preview_raster::reclaim_caches();
