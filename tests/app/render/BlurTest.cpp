@@ -302,6 +302,43 @@ TEST(Blur, SmallSigmasAreTheGaussianWithinRoundingAtAnySize) {
   }
 }
 
+// The small-sigma kernel has loops for each vector width (and, where the
+// weights allow, over paired taps); a user's processor takes whichever it
+// has, so each must give the bytes of the plain loop. Odd widths leave
+// vector tails; sigma 0.5 has a middle weight too heavy to pair.
+TEST(Blur, EveryVectorWidthGivesTheBytesOfThePlainLoop) {
+  struct Limit {
+    VectorWidth previous = vector_width();
+    ~Limit() { limit_vector_width(VectorWidth::Avx512); }
+  } restore;
+  const VectorWidth widest = restore.previous;
+  struct Size {
+    std::uint32_t w, h;
+  };
+  for (const Size s : {Size{301, 233}, Size{97, 13}, Size{5, 9}}) {
+    const Pixels original = random_pixels(s.w, s.h, s.w * 7 + s.h);
+    for (const float sigma : {0.5f, 1.0f, 1.7f, 4.0f}) {
+      for (const bool edges : {true, false}) {
+        limit_vector_width(VectorWidth::Scalar);
+        Pixels plain = original;
+        if (edges) blur_image_rgba(plain, s.w, s.h, sigma);
+        else blur_region_rgba(plain, s.w, s.h, sigma);
+        for (const VectorWidth width : {VectorWidth::Sse2, VectorWidth::Avx2, VectorWidth::Avx512}) {
+          if (width > widest) continue;
+          SCOPED_TRACE(testing::Message() << s.w << "x" << s.h << " sigma " << sigma << " width " << int(width)
+                                          << (edges ? " image" : " region"));
+          limit_vector_width(width);
+          ASSERT_EQ(vector_width(), width);
+          Pixels blurred = original;
+          if (edges) blur_image_rgba(blurred, s.w, s.h, sigma);
+          else blur_region_rgba(blurred, s.w, s.h, sigma);
+          EXPECT_TRUE(blurred == plain);
+        }
+      }
+    }
+  }
+}
+
 TEST(Blur, WorkerCount) {
   EXPECT_EQ(worker_count(0), 1u);
   EXPECT_EQ(worker_count(63), 1u);

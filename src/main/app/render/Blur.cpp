@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -408,11 +409,50 @@ constexpr float kDirectMaxSigma = 4.0f;
 constexpr std::size_t kBandsPerWorker = 4;
 constexpr std::size_t kMinBandRows = 48;
 
+// The vector loops take the radius as a constant where they can (every
+// radius the direct kernel uses), so that the taps unroll and their row
+// pointers stay in registers.
+constexpr int kMostUnrolledRadius = 12;
+
+// The taps of a kernel grouped two by two for a byte multiply-add
+// (pixel * weight + pixel * weight in one 16-bit lane): every weight fits a
+// signed byte and each pair's two weights add up to at most 128, so a lane
+// holds at most 255 * 128 and never saturates. An odd tap out pairs with
+// itself at weight 0.
+struct TapPairs {
+  int count = 0;
+  std::uint8_t first[kMostUnrolledRadius + 1] = {};
+  std::uint8_t second[kMostUnrolledRadius + 1] = {};
+  std::uint16_t weights[kMostUnrolledRadius + 1] = {};  // first's weight in the low byte, second's in the high
+};
+
 // 16-bit weights of a Gaussian over 2 * radius + 1 taps, summing to 256.
 struct DirectKernel {
   int radius = 0;
   std::vector<std::uint16_t> weights;
+  std::optional<TapPairs> pairs;  // none when the weights do not pair (a very narrow kernel)
 };
+
+// The heaviest tap goes with the lightest, the next with the next: the
+// pairing whose largest sum is smallest.
+std::optional<TapPairs> pair_taps(const std::vector<std::uint16_t>& weights) {
+  const int taps = int(weights.size());
+  if (taps > 2 * (kMostUnrolledRadius + 1)) return std::nullopt;
+  std::vector<int> order(taps);
+  for (int i = 0; i < taps; ++i) order[i] = i;
+  std::ranges::stable_sort(order, [&](int a, int b) { return weights[a] > weights[b]; });
+  TapPairs pairs;
+  for (int lo = 0, hi = taps - 1; lo <= hi; ++lo, --hi) {
+    const int a = order[lo], b = order[hi];
+    const int wa = weights[a], wb = lo == hi ? 0 : weights[b];
+    if (wa > 127 || wa + wb > 128) return std::nullopt;
+    pairs.first[pairs.count] = std::uint8_t(a);
+    pairs.second[pairs.count] = std::uint8_t(b);
+    pairs.weights[pairs.count] = std::uint16_t(wa | (wb << 8));
+    ++pairs.count;
+  }
+  return pairs;
+}
 
 DirectKernel direct_kernel(float sigma) {
   DirectKernel k;
@@ -432,6 +472,7 @@ DirectKernel direct_kernel(float sigma) {
     total += k.weights[i];
   }
   k.weights[k.radius] = std::uint16_t(k.weights[k.radius] + 256 - total);  // exact sum, so flat areas stay flat
+  k.pairs = pair_taps(k.weights);
   return k;
 }
 
@@ -443,6 +484,7 @@ struct Taps {
   const std::uint8_t* const* rows;  // 2 * radius + 1 of them
   const std::uint16_t* weights;
   int radius;
+  const TapPairs* pairs = nullptr;  // set where the paired loops are used
 };
 
 void combine_scalar(const Taps& t, std::uint8_t* out, std::size_t begin, std::size_t n) {
@@ -454,12 +496,59 @@ void combine_scalar(const Taps& t, std::uint8_t* out, std::size_t begin, std::si
   }
 }
 
-// The vector loops take the radius as a constant where they can (every
-// radius the direct kernel uses), so that the taps unroll and their row
-// pointers stay in registers.
-constexpr int kMostUnrolledRadius = 12;
-
 #if defined(__x86_64__)
+// The same sum over paired taps, half the multiplies and no widening: 64
+// bytes a step with AVX-512, 32 with AVX2. The byte lanes unpack and pack
+// back within each 128-bit lane, so the bytes come out in order.
+template <int kPairs>
+__attribute__((target("avx512bw"))) void combine_pairs_avx512(const Taps& t, std::uint8_t* out, std::size_t n) {
+  const TapPairs& p = *t.pairs;
+  const int count = kPairs > 0 ? kPairs : p.count;
+  const std::uint8_t* first[kMostUnrolledRadius + 1];
+  const std::uint8_t* second[kMostUnrolledRadius + 1];
+  for (int k = 0; k < count; ++k) first[k] = t.rows[p.first[k]], second[k] = t.rows[p.second[k]];
+  const __m512i round = _mm512_set1_epi16(128);
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    __m512i lo = round, hi = round;
+#pragma GCC unroll 13
+    for (int k = 0; k < count; ++k) {
+      const __m512i a = _mm512_loadu_si512(first[k] + i);
+      const __m512i b = _mm512_loadu_si512(second[k] + i);
+      const __m512i w = _mm512_set1_epi16(std::int16_t(p.weights[k]));
+      lo = _mm512_add_epi16(lo, _mm512_maddubs_epi16(_mm512_unpacklo_epi8(a, b), w));
+      hi = _mm512_add_epi16(hi, _mm512_maddubs_epi16(_mm512_unpackhi_epi8(a, b), w));
+    }
+    _mm512_storeu_si512(out + i, _mm512_packus_epi16(_mm512_srli_epi16(lo, 8), _mm512_srli_epi16(hi, 8)));
+  }
+  combine_scalar(t, out, i, n);
+}
+
+template <int kPairs>
+__attribute__((target("avx2"))) void combine_pairs_avx2(const Taps& t, std::uint8_t* out, std::size_t n) {
+  const TapPairs& p = *t.pairs;
+  const int count = kPairs > 0 ? kPairs : p.count;
+  const std::uint8_t* first[kMostUnrolledRadius + 1];
+  const std::uint8_t* second[kMostUnrolledRadius + 1];
+  for (int k = 0; k < count; ++k) first[k] = t.rows[p.first[k]], second[k] = t.rows[p.second[k]];
+  const __m256i round = _mm256_set1_epi16(128);
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    __m256i lo = round, hi = round;
+#pragma GCC unroll 13
+    for (int k = 0; k < count; ++k) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first[k] + i));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second[k] + i));
+      const __m256i w = _mm256_set1_epi16(std::int16_t(p.weights[k]));
+      lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, b), w));
+      hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, b), w));
+    }
+    const __m256i packed = _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+  }
+  combine_scalar(t, out, i, n);
+}
+
 template <int kRadius>
 __attribute__((target("avx2"))) void combine_avx2(const Taps& t, std::uint8_t* out, std::size_t n) {
   const int r = kRadius > 0 ? kRadius : t.radius;
@@ -525,29 +614,67 @@ void combine_sse2(const Taps& t, std::uint8_t* out, std::size_t n) {
 
 using CombineFn = void (*)(const Taps&, std::uint8_t*, std::size_t);
 
+void combine_plain(const Taps& t, std::uint8_t* out, std::size_t n) { combine_scalar(t, out, 0, n); }
+
 template <int kRadius>
-CombineFn combine_for() {
+CombineFn mirrored_for(VectorWidth width) {
 #if defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return combine_avx2<kRadius>;
+  if (width >= VectorWidth::Avx2) return combine_avx2<kRadius>;
 #endif
 #if defined(__SSE2__)
-  return combine_sse2<kRadius>;
-#else
-  return [](const Taps& t, std::uint8_t* out, std::size_t n) { combine_scalar(t, out, 0, n); };
+  if (width >= VectorWidth::Sse2) return combine_sse2<kRadius>;
 #endif
+  return combine_plain;
 }
 
 template <int... kRadii>
-CombineFn pick_combine(int radius, std::integer_sequence<int, kRadii...>) {
-  CombineFn chosen = combine_for<0>();
-  ((radius == kRadii + 1 ? (chosen = combine_for<kRadii + 1>(), 0) : 0), ...);
+CombineFn pick_mirrored(int radius, VectorWidth width, std::integer_sequence<int, kRadii...>) {
+  CombineFn chosen = mirrored_for<0>(width);
+  ((radius == kRadii + 1 ? (chosen = mirrored_for<kRadii + 1>(width), 0) : 0), ...);
   return chosen;
 }
 
-// The combining loop for a kernel of this radius.
-CombineFn combine_for_radius(int radius) {
-  return pick_combine(radius, std::make_integer_sequence<int, kMostUnrolledRadius>{});
+template <int kPairs>
+CombineFn paired_for([[maybe_unused]] VectorWidth width) {
+#if defined(__x86_64__)
+  if (width >= VectorWidth::Avx512) return combine_pairs_avx512<kPairs>;
+  if (width >= VectorWidth::Avx2) return combine_pairs_avx2<kPairs>;
+#endif
+  return nullptr;
+}
+
+template <int... kRadii>
+CombineFn pick_paired(int radius, VectorWidth width, std::integer_sequence<int, kRadii...>) {
+  CombineFn chosen = paired_for<0>(width);
+  ((radius == kRadii + 1 ? (chosen = paired_for<kRadii + 2>(width), 0) : 0), ...);
+  return chosen;
+}
+
+std::atomic<VectorWidth> widest_allowed{VectorWidth::Avx512};
+
+// The combining loop for a kernel: over paired taps where the weights pair
+// and the processor has the byte multiply-add in wide vectors, else over
+// mirrored taps. Every choice gives the same bytes.
+CombineFn combine_for_kernel(const DirectKernel& kernel) {
+  const VectorWidth width = vector_width();
+  constexpr auto radii = std::make_integer_sequence<int, kMostUnrolledRadius>{};
+  if (kernel.pairs) {
+    if (CombineFn paired = pick_paired(kernel.radius, width, radii)) return paired;
+  }
+  return pick_mirrored(kernel.radius, width, radii);
+}
+
+// `bytes` of scratch kept with the calling thread between calls (the box
+// passes' line buffers are kept the same way); not cleared. One user at a
+// time per thread.
+std::uint8_t* kept_scratch(std::size_t bytes) {
+  thread_local std::unique_ptr<std::uint8_t[]> kept;
+  thread_local std::size_t kept_bytes = 0;
+  if (kept_bytes < bytes) {
+    kept = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+    kept_bytes = bytes;
+  }
+  return kept.get();
 }
 
 // Rows [y0, y1) of an RGBA image blurred with `kernel`. `edges`: outside the
@@ -560,14 +687,17 @@ void direct_band(std::uint8_t* buf, std::size_t width, std::size_t height, std::
   const std::int64_t r = kernel.radius;
   const int taps = int(2 * r + 1);
   const std::size_t row_bytes = width * 4;
-  const CombineFn combine = combine_for_radius(int(r));
+  const CombineFn combine = combine_for_kernel(kernel);
   // Rows wider than the kernel are read in place; only the r pixels at each
   // end go through a short padded line.
   const bool split = width > std::size_t(2 * r);
-  std::vector<std::uint8_t> line(std::size_t(split ? 3 * r : std::int64_t(width) + 2 * r) * 4);
-  std::vector<std::uint8_t> ring(taps * row_bytes);
+  // The padded line and the ring of filtered rows, kept with the thread:
+  // every byte is written before it is read.
+  const std::size_t line_bytes = std::size_t(split ? 3 * r : std::int64_t(width) + 2 * r) * 4;
+  std::uint8_t* const line = kept_scratch(line_bytes + taps * row_bytes);
+  std::uint8_t* const ring = line + line_bytes;
   std::vector<const std::uint8_t*> tap(taps);
-  const Taps along{tap.data(), kernel.weights.data(), int(r)};
+  const Taps along{tap.data(), kernel.weights.data(), int(r), kernel.pairs ? &*kernel.pairs : nullptr};
   const auto original = [&](std::int64_t yy) -> const std::uint8_t* {
     if (!edges && (yy < 0 || yy >= std::int64_t(height))) return nullptr;
     if (yy < std::int64_t(y0)) return halo + std::size_t(yy - (std::int64_t(y0) - r)) * row_bytes;
@@ -581,15 +711,15 @@ void direct_band(std::uint8_t* buf, std::size_t width, std::size_t height, std::
                           std::int64_t outputs) {
     for (std::int64_t i = 0; i < count; ++i) {
       const std::int64_t x = from + i;
-      std::uint8_t* to = &line[std::size_t(i) * 4];
+      std::uint8_t* to = line + std::size_t(i) * 4;
       if (x >= 0 && x < std::int64_t(width)) std::memcpy(to, row + x * 4, 4);
       else if (edges) std::memcpy(to, row + (x < 0 ? 0 : row_bytes - 4), 4);
       else std::memset(to, 0, 4);
     }
-    for (int k = 0; k < taps; ++k) tap[k] = line.data() + k * 4;
+    for (int k = 0; k < taps; ++k) tap[k] = line + k * 4;
     combine(along, out, std::size_t(outputs) * 4);
   };
-  const auto slot = [&](std::int64_t yy) { return ring.data() + std::size_t((yy % taps + taps) % taps) * row_bytes; };
+  const auto slot = [&](std::int64_t yy) { return ring + std::size_t((yy % taps + taps) % taps) * row_bytes; };
   for (std::int64_t yy = std::int64_t(y0) - r; yy < std::int64_t(y1) + r; ++yy) {
     // Along the row, into the ring.
     const std::uint8_t* row = original(yy);
@@ -623,22 +753,34 @@ void direct_blur(std::uint8_t* buf, std::size_t width, std::size_t height, float
   const std::size_t parts = workers == 1 ? 1 : std::min(workers * kBandsPerWorker, std::max<std::size_t>(1, height / kMinBandRows));
   const std::size_t chunk = (height + parts - 1) / parts;
   const std::size_t bands = (height + chunk - 1) / chunk;
-  // The original rows each band reads beyond its own, before any band writes.
-  std::vector<std::uint8_t> halos(bands * 2 * r * row_bytes);
-  for (std::size_t b = 0; b < bands; ++b) {
-    const std::int64_t y0 = std::int64_t(b * chunk), y1 = std::int64_t(std::min(height, (b + 1) * chunk));
-    std::uint8_t* halo = halos.data() + b * 2 * r * row_bytes;
-    for (std::int64_t j = 0; j < 2 * r; ++j) {
-      const std::int64_t yy = j < r ? y0 - r + j : y1 + j - r;
-      const std::int64_t clamped = std::clamp<std::int64_t>(yy, 0, std::int64_t(height) - 1);
-      std::memcpy(halo + j * row_bytes, buf + std::size_t(clamped) * row_bytes, row_bytes);
-    }
+  // The original rows each band reads beyond its own, copied by the workers
+  // before any band writes. Kept with the calling thread: a fresh buffer of
+  // this size is a new mapping faulted in and cleared on every call.
+  const std::size_t halo_bytes = 2 * std::size_t(r) * row_bytes;
+  thread_local std::unique_ptr<std::uint8_t[]> kept_halos;
+  thread_local std::size_t kept_halo_bytes = 0;
+  if (kept_halo_bytes < bands * halo_bytes) {
+    kept_halos = std::make_unique_for_overwrite<std::uint8_t[]>(bands * halo_bytes);
+    kept_halo_bytes = bands * halo_bytes;
   }
+  std::uint8_t* const halos = kept_halos.get();
+  const std::size_t threads = std::min(workers, bands);
+  render::run_chunked(bands, threads, [&](std::size_t first, std::size_t end) {
+    for (std::size_t b = first; b < end; ++b) {
+      const std::int64_t y0 = std::int64_t(b * chunk), y1 = std::int64_t(std::min(height, (b + 1) * chunk));
+      std::uint8_t* halo = halos + b * halo_bytes;
+      for (std::int64_t j = 0; j < 2 * r; ++j) {
+        const std::int64_t yy = j < r ? y0 - r + j : y1 + j - r;
+        const std::int64_t clamped = std::clamp<std::int64_t>(yy, 0, std::int64_t(height) - 1);
+        std::memcpy(halo + j * row_bytes, buf + std::size_t(clamped) * row_bytes, row_bytes);
+      }
+    }
+  });
   std::atomic<std::size_t> next{0};
-  render::run_scoped(std::min(workers, bands), [&](std::size_t) {
+  render::run_scoped(threads, [&](std::size_t) {
     for (std::size_t b; (b = next.fetch_add(1)) < bands;) {
       direct_band(buf, width, height, b * chunk, std::min(height, (b + 1) * chunk), kernel, edges,
-                  halos.data() + b * 2 * r * row_bytes);
+                  halos + b * halo_bytes);
     }
   });
 }
@@ -664,6 +806,21 @@ std::uint32_t box_radius(float sigma) {
   const BoxParams p = box_params(sigma);
   return p.w > 0 ? p.r + 1 : p.r;
 }
+
+VectorWidth vector_width() {
+  VectorWidth have = VectorWidth::Scalar;
+#if defined(__SSE2__)
+  have = VectorWidth::Sse2;
+#endif
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx512 = __builtin_cpu_supports("avx512bw");
+  if (avx2) have = avx512 ? VectorWidth::Avx512 : VectorWidth::Avx2;
+#endif
+  return std::min(have, widest_allowed.load(std::memory_order_relaxed));
+}
+
+void limit_vector_width(VectorWidth widest) { widest_allowed.store(widest, std::memory_order_relaxed); }
 
 std::size_t worker_count(std::size_t n) {
   return std::clamp<std::size_t>(n / 32, 1, render::available_cores());

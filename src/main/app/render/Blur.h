@@ -22,6 +22,13 @@ BoxParams box_params(float sigma);
 // Reach of one pass: 0 for sigma <= 0, else r + 1 when w > 0, else r.
 std::uint32_t box_radius(float sigma);
 
+// The widest vector instructions the loops of the small-sigma kernel use:
+// the widest the processor has, up to the limit (none unless set). Every
+// width gives the same bytes; tests limit it to run each one.
+enum class VectorWidth : std::uint8_t { Scalar, Sse2, Avx2, Avx512 };
+VectorWidth vector_width();
+void limit_vector_width(VectorWidth widest);
+
 // clamp(n / 32, 1, available cores).
 std::size_t worker_count(std::size_t n);
 
