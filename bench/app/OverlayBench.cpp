@@ -7,8 +7,14 @@
 //
 //   overlay_bench [runs] [--no-freeze]     (default: 10 runs, freezeScreen on)
 //
+// MARVOKEL_BENCH_APP names another marvokel-app to run (with its daemon
+// beside it), e.g. a copy kept from before a change, for before/after runs.
+//
 // The first press after the app started and the later ("warm") ones are
-// reported apart. Needs an X display without a compositing manager (the
+// reported apart, and each press is split where it can be seen from outside:
+// the daemon's frozen picture on screen, the overlay window mapped, the
+// overlay painted; the daemon's own timing lines say how long its grab and
+// its cover took. Needs an X display without a compositing manager (the
 // overlay then paints its own picture of the screen); run through
 // bench/run-peers or inside /work/shared/tools/user-desktop.
 #include <X11/keysym.h>
@@ -17,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -59,6 +66,30 @@ double ms_between(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// A full-screen window of the daemon's on screen: its frozen picture.
+bool cover_shown(XProbe& probe, pid_t daemon) {
+  for (const xcb_window_t window : probe.viewable_top_levels()) {
+    if (probe.pid_of(window) != static_cast<std::uint32_t>(daemon)) continue;
+    const auto rect = probe.rect_of(window);
+    if (rect.width >= probe.screen_width() && rect.height >= probe.screen_height()) return true;
+  }
+  return false;
+}
+
+// One press, split at what the probe saw.
+struct Press {
+  double cover = -1, mapped = -1, painted = -1;
+};
+
+// The daemon's "[freeze-timing]" lines, in milliseconds: grab and cover per freeze.
+std::vector<std::pair<double, double>> freeze_timings(const std::string& log) {
+  std::vector<std::pair<double, double>> out;
+  const std::regex line(R"(\[freeze-timing\] capture=([0-9.e+-]+)s present=([0-9.e+-]+)s)");
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+    out.emplace_back(std::stod((*it)[1]) * 1000, std::stod((*it)[2]) * 1000);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,9 +114,13 @@ int main(int argc, char** argv) {
   std::ofstream(folders.config / "config.json")
       << R"({"onboarding": {"completed": true}, "screenshot": {"freezeScreen": )" << (freeze ? "true" : "false")
       << "}}";
-  // No MARVOKEL_DAEMON_PATH: the app starts the daemon built beside it.
-  marvokel::test::Program app({marvokel::test::app_program()},
-                              marvokel::test::environment_with(folders.environment(std::nullopt)));
+  // No MARVOKEL_DAEMON_PATH: the app starts the daemon built beside it,
+  // which writes a timing line for each freeze.
+  auto environment = folders.environment(std::nullopt);
+  environment["MARVOKEL_CAPTURE_TIMING"] = "";
+  const char* other_app = std::getenv("MARVOKEL_BENCH_APP");
+  const std::string program = other_app && *other_app ? other_app : marvokel::test::app_program();
+  marvokel::test::Program app({program}, marvokel::test::environment_with(environment));
   {
     marvokel::test::KeyGrabber other;
     const bool held = marvokel::test::wait_until([&] {
@@ -100,16 +135,19 @@ int main(int argc, char** argv) {
   }
   // The daemon is up (or on its way) once the app has a child.
   marvokel::test::wait_until([&] { return !marvokel::test::children_of(app.pid()).empty(); });
+  const auto children = marvokel::test::children_of(app.pid());
+  const pid_t daemon = children.empty() ? 0 : children.front().first;
 
   probe.watch_screen();
   probe.move_pointer(40, 40);  // the guide lines cross there, away from the probe
   std::vector<double> painted_ms, mapped_ms;
+  std::vector<Press> presses;
   for (int run = 0; run < runs; ++run) {
     if (!marvokel::bench::wait_until(probe, [&] { return at_rest(probe, original); }, 15s)) {
       std::fprintf(stderr, "overlay_bench: the screen did not settle after run %d\n", run);
       break;
     }
-    std::optional<Clock::time_point> mapped;
+    std::optional<Clock::time_point> mapped, cover;
     const auto pressed = Clock::now();
     probe.type_chord({XK_Control_L, XK_Shift_L, XK_4});
     const auto painted = marvokel::bench::wait_until(
@@ -118,6 +156,7 @@ int main(int argc, char** argv) {
           if (!mapped)
             for (const xcb_window_t window : probe.viewable_top_levels())
               if (probe.title_of(window) == kOverlayTitle) mapped = Clock::now();
+          if (freeze && !cover && daemon && cover_shown(probe, daemon)) cover = Clock::now();
           return dimmed(probe.pixel(kProbeX, kProbeY), original);
         },
         15s);
@@ -128,6 +167,7 @@ int main(int argc, char** argv) {
     }
     painted_ms.push_back(ms_between(pressed, *painted));
     mapped_ms.push_back(ms_between(pressed, mapped.value_or(*painted)));
+    presses.push_back({cover ? ms_between(pressed, *cover) : -1, mapped_ms.back(), painted_ms.back()});
     probe.type_chord({XK_Escape});
   }
   marvokel::bench::wait_until(probe, [&] { return at_rest(probe, original); }, 15s);
@@ -142,6 +182,16 @@ int main(int argc, char** argv) {
               mapped.max_warm, marvokel::bench::load_average().c_str());
   std::printf("| key to overlay painted (target <= 250) | %.1f | %.1f | %.1f | %s |\n", painted.first,
               painted.median_warm, painted.max_warm, marvokel::bench::load_average().c_str());
+  // Where each press's time went; -1: not seen (a window the probe missed
+  // between two looks, or no freeze).
+  const auto timings = freeze_timings(log);
+  std::printf("\n| press | cover on screen ms | overlay mapped ms | painted ms | daemon grab ms | daemon cover ms |\n");
+  std::printf("| --- | --- | --- | --- | --- | --- |\n");
+  for (std::size_t i = 0; i < presses.size(); ++i) {
+    const bool timed = freeze && i < timings.size();
+    std::printf("| %zu | %.1f | %.1f | %.1f | %.1f | %.1f |\n", i + 1, presses[i].cover, presses[i].mapped,
+                presses[i].painted, timed ? timings[i].first : -1.0, timed ? timings[i].second : -1.0);
+  }
   if (log.find("[overlay]") != std::string::npos || log.find("[freeze]") != std::string::npos)
     std::fprintf(stderr, "overlay_bench: the app reported trouble:\n%s", log.c_str());
   return 0;

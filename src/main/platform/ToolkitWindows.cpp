@@ -19,14 +19,12 @@
 
 namespace marvokel::platform {
 
-namespace {
-
-// Our connection acts on windows Qt made on its own connection: Qt's
-// requests must have reached the server first.
 void syncToolkit() {
   auto* x11 = qGuiApp == nullptr ? nullptr : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 != nullptr) roundTrip(x11->connection());
 }
+
+namespace {
 
 class LevelKeeper : public QObject {
  public:

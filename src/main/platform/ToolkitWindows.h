@@ -18,6 +18,11 @@ void keepAtLevel(QWidget* window, std::uint32_t level);
 // Restacks a shown window by its level now, e.g. after raise().
 void restackAtLevel(QWidget* window);
 
+// Our connection acts on windows Qt made on its own connection: Qt's
+// requests must have reached the server first. A round trip on Qt's
+// connection; UI thread.
+void syncToolkit();
+
 // For a window with a translucent background (Qt::WA_TranslucentBackground,
 // set before it was first shown): where no compositing manager runs, its
 // transparent pixels would show black, so the window is cut (X shape) to the

@@ -207,6 +207,66 @@ void escape_ends_the_session_and_releases_the_frozen_screen() {
   EXPECT_EQ(f.methods(), (std::vector<std::string>{"freeze-screen freeze", "freeze-screen release"}));
 }
 
+std::optional<QPoint> find_colour(const QImage& picture, QRgb colour) {
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if ((picture.pixel(x, y) & 0xffffff) == (colour & 0xffffff)) return QPoint(x, y);
+  return std::nullopt;
+}
+
+bool shows_colour(const QImage& picture, QRgb colour) { return find_colour(picture, colour).has_value(); }
+
+QRgb halved(QRgb colour) { return qRgb(qRed(colour) / 2, qGreen(colour) / 2, qBlue(colour) / 2); }
+
+// With the screen frozen the overlay's picture of the display is grabbed
+// beside the freeze (or after it, over an earlier session): each press shows
+// the screen as it is at that press, never an earlier press's picture nor
+// the dimmed overlay of a session it replaced.
+void each_frozen_press_paints_the_screen_as_it_is_then() {
+  // Before the fixture, which leaves the display.
+  test::TestWindows scenery({"700x500+300+250:overlay-backdrop:d04030"}, test::TestWindows::Wait::untilMapped);
+  OverlayFixture f("ready\nserve\n", true);
+  struct Press {
+    const char* name;
+    QRgb colour;
+    bool over_open_overlay;
+  };
+  const Press presses[] = {{"a fresh press", 0xd04030, false},
+                           {"the next press, the screen changed", 0x30a0d0, false},
+                           {"a press over an open overlay", 0x40c060, true}};
+  std::optional<QRgb> before;
+  for (const Press& press : presses) {
+    SCOPED_TRACE(press.name);
+    if (!press.over_open_overlay) {
+      end_session(f.context);
+      ASSERT_TRUE(test::waitUntil([&] { return f.shown_overlays().empty(); }));
+    }
+    if (before) scenery.recolour(0, press.colour);
+    begin_area_capture(f.context, OverlayPurpose::Screenshot);
+    ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
+    const AreaOverlay* overlay = f.shown_overlays().front();
+    ASSERT_TRUE(overlay->backdrop());  // no compositing manager on the test desktop
+    EXPECT_EQ(overlay->size(), overlay->backdrop()->size());
+    EXPECT_TRUE(shows_colour(*overlay->backdrop(), press.colour));
+    if (before) {
+      EXPECT_FALSE(shows_colour(*overlay->backdrop(), *before)) << "an earlier picture";
+      EXPECT_FALSE(shows_colour(*overlay->backdrop(), halved(*before))) << "the earlier overlay";
+    }
+    before = press.colour;
+  }
+  // What the last press's window shows: its picture under the dimming.
+  AreaOverlay* overlay = f.shown_overlays().front();
+  const QImage shown = overlay->grab().toImage();
+  std::filesystem::create_directories(kArtifacts);
+  ASSERT_TRUE(shown.save(QString::fromStdString((kArtifacts / "overlay-frozen.png").string())));
+  // Dimmed to half over the window.
+  const auto spot = find_colour(*overlay->backdrop(), presses[2].colour);
+  ASSERT_TRUE(spot);
+  const QColor under = overlay->backdrop()->pixelColor(*spot);
+  EXPECT_NEAR(shown.pixelColor(*spot).green(), under.green() / 2, 2);
+  EXPECT_NEAR(shown.pixelColor(*spot).blue(), under.blue() / 2, 2);
+}
+
 void the_all_in_one_toolbar_switches_mode_and_remembers_the_target() {
   OverlayFixture f("ready\nserve\n");
   f.configure([](config::SettingsConfig& s) {
@@ -438,6 +498,11 @@ TEST(AreaOverlayDesktop, ScrollCaptureIsPreparedAndItsSelectorGoesWhenItEnds) {
     SCOPED_TRACE("intent");
     the_scroll_intent_closes_the_tray_menu_and_an_idle_panel_and_waits_for_a_switch();
   }
+}
+
+TEST(AreaOverlayDesktop, EachFrozenPressPaintsTheScreenAsItIsThen) {
+  ASSERT_TRUE(test::waitUntil([] { return native::displays().size() == 1; }, std::chrono::seconds(30)));
+  each_frozen_press_paints_the_screen_as_it_is_then();
 }
 
 // One process, one set of test monitors: the scenarios run in turn.

@@ -13,6 +13,7 @@
 #include "app/capture/FreezeJob.h"
 #include "app/capture/SessionState.h"
 #include "app/capture/overlay/AreaOverlay.h"
+#include "app/capture/overlay/OverlayBackdrop.h"
 #include "app/capture/overlay/OverlaySessionOps.h"
 #include "app/capture/overlay/SelectionHandoff.h"
 #include "app/config/SettingsStore.h"
@@ -53,13 +54,21 @@ void run_mode_flow(state::AppContext& context, CaptureModeArgs args, const Opene
   const auto services = state::handles(context);
   if (args.freeze_wanted && freeze_setting(context) && services.capture_generations) {
     const std::uint64_t g = services.capture_generations->issue();
+    // Nothing the capture is about to change is on screen (an earlier frozen
+    // screen, desktop icons being hidden): the overlay's picture of the
+    // displays is grabbed now, beside the freeze, instead of after it.
+    const bool screen_settled = previous == 0 && !context.overlay_session.release_owed && !args.icons_hidden;
+    auto backdrop = screen_settled ? start_backdrop_grab() : std::nullopt;
     record_generation(context, g);
     auto job = freeze_screen(args.previous_generation, services, g, std::move(args.icons_hidden));
     const bool opened = opener(context, true, g);
     spawn_freeze_follow_up(context, {std::move(job), std::string(args.title), number, g, opened,
                                      [&context] { return take_overlay_session(context); },
-                                     [&context](std::uint64_t generation) {
-                                       reveal_generation_windows(context, generation);
+                                     [&context, backdrop, screen_settled](std::uint64_t generation) {
+                                       // Otherwise the frozen screen is what the picture must show.
+                                       reveal_with_backdrops(context,
+                                                             screen_settled ? backdrop : start_backdrop_grab(),
+                                                             generation, session_number(context));
                                      }});
     return;
   }

@@ -116,6 +116,7 @@ void AreaOverlay::rebuild(const OverlaySetup& setup) {
   windows_.clear();
   hovered_.reset();
   colour_frame_.reset();
+  if (!isVisible()) backdrop_.reset();
   for (auto& counter : counters_) ++counter;
   if (menu_) menu_->dismiss();
 
@@ -173,7 +174,7 @@ void AreaOverlay::take_backdrop() {
 void AreaOverlay::show_overlay(bool activate) {
   if (hidden_) return;
   const QRect frame = bounds_.toAlignedRect();
-  if (!isVisible()) take_backdrop();
+  if (!isVisible() && !backdrop_) take_backdrop();
   if (geometry() != frame) setGeometry(frame);
   show();
   raise();

@@ -88,6 +88,9 @@ class AreaOverlay : public QWidget {
   const color_frame::Frame& colour_frame() const { return colour_frame_; }
   std::uint64_t window_list_counter() const { return counters_[0]; }
   const std::optional<QImage>& backdrop() const { return backdrop_; }
+  // The picture of the display to paint under the dimming, grabbed ahead;
+  // without one, showing the window grabs it.
+  void set_backdrop(QImage picture) { backdrop_ = std::move(picture); }
   OverlayToolbar* toolbar() const { return toolbar_; }
 
   // Pre-sets a selection (the command line's preview).

@@ -1,5 +1,9 @@
 #include "app/system/native/ScreenBackdrop.h"
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "platform/ScreenGrab.h"
 #include "platform/ToolkitWindows.h"
 
@@ -8,11 +12,20 @@ namespace marvokel::native {
 bool compositing_manager_running() { return platform::compositorRunning(); }
 
 std::optional<QImage> grab_backdrop(const QRect& area) {
-  const auto grabbed = platform::grabScreen({area.x(), area.y(), area.width(), area.height()},
-                                            platform::ExcludedWindows::keep);
+  auto grabbed = platform::grabScreen({area.x(), area.y(), area.width(), area.height()},
+                                      platform::ExcludedWindows::keep);
   if (!grabbed) return std::nullopt;
-  QImage image(grabbed->pixels.data(), grabbed->width, grabbed->height, grabbed->width * 4, QImage::Format_RGBA8888);
-  return image.copy();  // the grab's buffer goes with this scope
+  // RGB32 paints onto the window's RGB32 backing store as a plain copy;
+  // RGBA8888 would be converted on every repaint. Red and blue change places
+  // in the grab's own buffer, which the image then takes over: a copy of a
+  // full screen is a fresh allocation of megabytes to fault in.
+  auto* pixels = new std::vector<std::uint8_t>(std::move(grabbed->pixels));
+  for (std::size_t i = 0; i + 3 < pixels->size(); i += 4) std::swap((*pixels)[i], (*pixels)[i + 2]);
+  return QImage(
+      pixels->data(), grabbed->width, grabbed->height, grabbed->width * 4, QImage::Format_RGB32,
+      [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, pixels);
 }
+
+void push_window_requests() { platform::syncToolkit(); }
 
 }  // namespace marvokel::native

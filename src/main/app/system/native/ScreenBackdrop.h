@@ -15,7 +15,13 @@ bool compositing_manager_running();
 
 // The screen as shown now inside `area` (root coordinates), every window
 // included; none without a display or when the grab fails. Take it before
-// the overlay maps, or the overlay is in it.
+// the overlay maps, or the overlay is in it. In RGB32, which paints as a
+// plain copy. Any thread.
 std::optional<QImage> grab_backdrop(const QRect& area);
+
+// Pushes the toolkit's window requests (windows just hidden, shown or
+// moved) to the server, so a grab from another connection sees them done.
+// UI thread.
+void push_window_requests();
 
 }  // namespace marvokel::native
