@@ -130,7 +130,7 @@ TEST_F(DesktopHelperTest, CoversSitDirectlyAboveTheDesktopWindowAndShowItsPictur
   // A click on the covered desktop lands on the cover, not on what it hides.
   PressCounter presses;
   module.overlayWindows()[0]->installEventFilter(&presses);
-  ASSERT_EQ(test::runProgram({"xdotool", "mousemove", "--sync", "50", "60", "click", "1"}).code, 0);
+  ASSERT_EQ(test::runXdotool({"mousemove", "--sync", "50", "60", "click", "1"}).code, 0);
   EXPECT_TRUE(test::waitUntil([&] { return presses.count > 0; }));
   call("show", "s");
 }

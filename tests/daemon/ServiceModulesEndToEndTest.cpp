@@ -76,7 +76,7 @@ TEST(ServiceModulesEndToEnd, CountdownCompletesAfterItsSecondsAndAClickCancelsIt
   ASSERT_TRUE(waitUntil([&] {
     return runProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(daemon.pid())}).code == 0;
   }));
-  const auto click = runProgram({"xdotool", "mousemove", "--sync", "310", "206", "click", "1"});
+  const auto click = runXdotool({"mousemove", "--sync", "310", "206", "click", "1"});
   ASSERT_EQ(click.code, 0) << click.errors;
   EXPECT_EQ(daemon.readJson(), (Json{{"event", "timer-control:cancel"}}));
   daemon.write(request("h", "timer-control", "hide"));

@@ -126,6 +126,15 @@ ProgramResult runProgram(const std::vector<std::string>& argv) {
   return result;
 }
 
+ProgramResult runXdotool(std::vector<std::string> arguments) {
+  if (arguments.size() >= 4 && arguments[0] == "mousemove" && arguments[1] == "--sync") {
+    const std::string at = runProgram({"xdotool", "getmouselocation"}).output;
+    if (at.starts_with("x:" + arguments[2] + " y:" + arguments[3] + " ")) arguments.erase(arguments.begin() + 1);
+  }
+  arguments.insert(arguments.begin(), "xdotool");
+  return runProgram(arguments);
+}
+
 TestMonitors::TestMonitors(const std::vector<std::pair<std::string, platform::Rect>>& monitors) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') throw std::runtime_error("test monitors need DISPLAY");

@@ -28,8 +28,7 @@ inline constexpr const char* kOverlayTitle = "Marvokel capture overlay";
 
 // Runs xdotool with `arguments`; its output.
 inline std::string xdotool(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "xdotool");
-  const auto result = runProgram(arguments);
+  const auto result = runXdotool(std::move(arguments));
   EXPECT_EQ(result.code, 0) << result.errors;
   return result.output;
 }

@@ -147,30 +147,54 @@ std::optional<platform::RgbaImage> settled_display() {
 }
 
 // Opens the bar for the display, clicks its start button and waits through
-// the countdown until the bar shows its stop button; where that button is.
-std::optional<Spot> record_screen_from_the_bar(RunningApp& running) {
-  if (!running.hand_over("record-screen")) return std::nullopt;
-  if (!click_bar_button(Dot::start)) return std::nullopt;
-  std::optional<Spot> stop;
-  wait_until([&] {
-    const auto panel = shown_window(kControlsTitle);
-    if (panel) stop = bar_button(*panel, Dot::stop);
-    return stop.has_value();
+// the countdown until the bar shows its stop button, which `stop` is set to;
+// a failure says which step did not happen and when.
+::testing::AssertionResult record_screen_from_the_bar(RunningApp& running, Spot& stop) {
+  const auto asked = Clock::now();
+  const auto since = [&] {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count()) + " ms";
+  };
+  if (!running.hand_over("record-screen")) return ::testing::AssertionFailure() << "the intent was not handed over";
+  if (auto clicked = click_bar_button(Dot::start); !clicked) return clicked << " (" << since() << " after the intent)";
+  const auto clicked_after = since();
+  std::optional<Spot> found;
+  std::optional<platform::Rect> panel;
+  const bool shown = wait_until([&] {
+    panel = shown_window(kControlsTitle);
+    if (panel) found = bar_button(*panel, Dot::stop);
+    return found.has_value();
   });
-  return stop;
+  if (!shown) {
+    if (panel) save_artifact(*panel, "recording-bar-without-stop-after-start");
+    return ::testing::AssertionFailure() << "start clicked " << clicked_after << " after the intent, but "
+                                         << (panel ? "no stop button on the bar" : "the bar went")
+                                         << " after " << since();
+  }
+  stop = *found;
+  return ::testing::AssertionSuccess();
 }
 
-// The moment the daemon has begun writing the movie: the bar shows its stop
-// button as soon as the start is asked for, which on a loaded machine can be
-// a second before the first frame, so the time recorded counts from here.
-std::optional<Clock::time_point> movie_begun(const fs::path& movies) {
-  const bool begun = wait_until([&] {
-    const auto found = bundles_in(movies);
-    std::error_code error;
-    return found.size() == 1 && fs::file_size(found.front() / "recording.mov", error) > 0 && !error;
-  });
-  if (!begun) return std::nullopt;
-  return Clock::now();
+// The moment the recording is under way: the app hears from the daemon that
+// the first frame is written and starts the bar's clock. The bar shows its
+// stop button as soon as the start is asked for, and the movie file is made
+// before the capture has warmed up, so neither marks the movie's start.
+std::optional<Clock::time_point> movie_begun(RunningApp& running, const fs::path& movies) {
+  if (!running.app().wait_for_texts({"[recorder] recording started"})) return std::nullopt;
+  const auto begun = Clock::now();
+  const auto found = bundles_in(movies);
+  std::error_code error;
+  if (found.size() != 1 || fs::file_size(found.front() / "recording.mov", error) == 0 || error) return std::nullopt;
+  return begun;
+}
+
+// Whether a movie holds all of `recorded` seconds: it starts with the first
+// frame, a little before the app hears of it, and ends when the stop reaches
+// the recorder, a little after the user asked; so it may be longer by the
+// stop's way through app and daemon, never shorter by more than a frame or two.
+::testing::AssertionResult holds_the_recording(double movie, double recorded) {
+  constexpr double kFrames = 0.1, kStopWay = 1.5;
+  if (movie >= recorded - kFrames && movie <= recorded + kStopWay) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the movie lasts " << movie << " s for " << recorded << " s recorded";
 }
 
 // The one bundle in `movies` once the history lists it.
@@ -216,15 +240,15 @@ TEST_P(RecordingFromTheApp, RecordScreenCountsDownRecordsWithSoundAndStopsFromTh
 
   // The bar opens for the display; its start button counts down, then the
   // bar shows its stop button.
-  const std::optional<Spot> stop = record_screen_from_the_bar(running);
-  ASSERT_TRUE(stop) << running.app().stop();
-  const auto begun = movie_begun(movies);
+  Spot stop;
+  ASSERT_TRUE(record_screen_from_the_bar(running, stop)) << running.app().stop();
+  const auto begun = movie_begun(running, movies);
   ASSERT_TRUE(begun) << running.app().stop();
   const auto recording_seen = *begun;
   const std::string variant = compositing ? "composited" : "plain";
   if (const auto panel = shown_window(kControlsTitle)) save_artifact(*panel, "recording-bar-" + variant);
   std::this_thread::sleep_until(recording_seen + std::chrono::seconds(4));  // the user records 4 s
-  xdotool({"mousemove", "--sync", std::to_string(stop->x), std::to_string(stop->y), "click", "1"});
+  xdotool({"mousemove", "--sync", std::to_string(stop.x), std::to_string(stop.y), "click", "1"});
 
   // The bar goes, the bundle is handed over to the history.
   const auto handed = handed_over_bundle(running, movies);
@@ -236,7 +260,7 @@ TEST_P(RecordingFromTheApp, RecordScreenCountsDownRecordsWithSoundAndStopsFromTh
   const MovieProbe movie = probeMovie(bundle / "recording.mov");
   ASSERT_TRUE(movie.read) << "ffprobe reads recording.mov";
   EXPECT_EQ(movie.codec, "h264");
-  EXPECT_NEAR(movie.duration, 4.0, 0.5);
+  EXPECT_TRUE(holds_the_recording(movie.duration, 4.0));
   const auto level = mean_level(bundle / "system.m4a");
   ASSERT_TRUE(level.has_value()) << "ffmpeg reads system.m4a";
   EXPECT_GT(*level, -40.0) << "the tone is in the system sound";
@@ -264,8 +288,9 @@ TEST_P(RecordingFromTheApp, RecordScreenCountsDownRecordsWithSoundAndStopsFromTh
 TEST_F(RecordingDesktop, QuitWhileRecordingKeepsAPlayableMovieInTheHistory) {
   RunningApp running(settings());
   ASSERT_TRUE(settled_display());
-  ASSERT_TRUE(record_screen_from_the_bar(running)) << running.app().stop();
-  const auto begun = movie_begun(movies);
+  Spot stop;
+  ASSERT_TRUE(record_screen_from_the_bar(running, stop)) << running.app().stop();
+  const auto begun = movie_begun(running, movies);
   ASSERT_TRUE(begun) << running.app().stop();
   const auto recording_seen = *begun;
   std::this_thread::sleep_until(recording_seen + std::chrono::seconds(5));  // the user records 5 s
@@ -280,7 +305,7 @@ TEST_F(RecordingDesktop, QuitWhileRecordingKeepsAPlayableMovieInTheHistory) {
   const MovieProbe movie = probeMovie(*bundle / "recording.mov");
   ASSERT_TRUE(movie.read) << "ffprobe reads recording.mov";
   const double recorded = std::chrono::duration<double>(quit_at - recording_seen).count();
-  EXPECT_NEAR(movie.duration, recorded, 0.5);
+  EXPECT_TRUE(holds_the_recording(movie.duration, recorded));
   EXPECT_TRUE(fs::exists(*bundle / "state.json"));
 }
 
@@ -415,10 +440,10 @@ TEST_F(RecordingDesktop, TheCardAfterARecordingShowsItThenLeavesByItself) {
   RunningApp running(R"({"storage": {"recordingsPath": ")" + movies.string() +
                      R"("}, "preview": {"autoDismiss": true, "autoDismissSeconds": 5}})");
   ASSERT_TRUE(settled_display());
-  const std::optional<Spot> stop = record_screen_from_the_bar(running);
-  ASSERT_TRUE(stop) << running.app().stop();
+  Spot stop;
+  ASSERT_TRUE(record_screen_from_the_bar(running, stop)) << running.app().stop();
   std::this_thread::sleep_for(std::chrono::seconds(3));  // the user records 3 s
-  xdotool({"mousemove", "--sync", std::to_string(stop->x), std::to_string(stop->y), "click", "1"});
+  xdotool({"mousemove", "--sync", std::to_string(stop.x), std::to_string(stop.y), "click", "1"});
 
   platform::Rect card{};
   ASSERT_TRUE(wait_until([&] {

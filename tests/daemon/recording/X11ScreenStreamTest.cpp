@@ -129,11 +129,14 @@ TEST_F(X11ScreenStreamTest, DisplayFramesFollowDrawingPacedAtTheFrameInterval) {
     EXPECT_EQ(frames[i].image->height, display.frame.height);
     EXPECT_EQ(frames[i].info.status, FrameInfo::Status::complete);
     EXPECT_EQ(frames[i].info.contentRect, (RectD{0, 0, double(display.frame.width), double(display.frame.height)}));
+    // Grabs keep to a fixed schedule, stamped when they wake: one woken late
+    // is followed by one sooner, but never by a burst.
     if (i > 0) {
-      // Never faster than the interval (a little slack for the timer's wake-up).
-      EXPECT_GE((frames[i].pts - frames[i - 1].pts).seconds(), 0.045) << "frame " << i;
+      EXPECT_GE((frames[i].pts - frames[i - 1].pts).seconds(), 0.025) << "frame " << i;
     }
   }
+  // Never faster than the interval on average.
+  EXPECT_GE((frames.back().pts - frames.front().pts).seconds() / double(frames.size() - 1), 0.045);
   EXPECT_TRUE(output.stops.items().empty());
 }
 
@@ -381,7 +384,7 @@ TEST_F(X11ScreenStreamTest, ThePointerIsDrawnOnlyWhenTheStreamShowsIt) {
   test::TestWindows windows({"200x160+300+300:rec-pointer:3366cc"});
   const platform::Rect bounds = boundsOf(windows.ids()[0]);
   const auto display = platform::listDisplays().at(0);
-  ASSERT_EQ(test::runProgram({"xdotool", "mousemove", "--sync", std::to_string(bounds.x + 60), std::to_string(bounds.y + 60)}).code,
+  ASSERT_EQ(test::runXdotool({"mousemove", "--sync", std::to_string(bounds.x + 60), std::to_string(bounds.y + 60)}).code,
             0);
   // Pixels of the grab that are not the window's checkerboard.
   const auto foreign = [&](const media::PixelBuffer& frame) {
@@ -415,7 +418,7 @@ TEST_F(X11ScreenStreamTest, ThePointerIsDrawnOnlyWhenTheStreamShowsIt) {
       EXPECT_LT(drawn, 48 * 48) << "more than a pointer differs";
       // Moved within the area with nothing else drawn: a new frame shows it there.
       const std::size_t before = seen.frames.items().size();
-      ASSERT_EQ(test::runProgram({"xdotool", "mousemove", "--sync", std::to_string(bounds.x + 140),
+      ASSERT_EQ(test::runXdotool({"mousemove", "--sync", std::to_string(bounds.x + 140),
                             std::to_string(bounds.y + 110)}).code,
                 0);
       ASSERT_TRUE(seen.frames.waitFor([&](const auto& f) { return f.size() > before; }));

@@ -71,6 +71,11 @@ void RecordingControl::render_now() {
   }
   root_->addStretch(1);
   bar_->installEventFilter(this);
+  // In place before the next event: a layout shows added widgets only later,
+  // and a click landing in between would find neither the old bar nor the new.
+  root_->activate();
+  bar_->show();
+  if (card_) card_->show();
 }
 
 bool RecordingControl::eventFilter(QObject* watched, QEvent* event) {

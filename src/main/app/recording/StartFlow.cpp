@@ -365,6 +365,7 @@ void RecordingControl::finish_start(std::uint64_t session, ReplyResult outcome) 
       confirm_start_phase();
     }
     started_at_ = std::chrono::steady_clock::now();
+    log_line("[recorder] recording started");
     if (!stop_requested && camera_ && !camera_preview_shown_) {
       if (const auto error = show_camera_preview())
         log_line(fmt::format("[recorder] camera-preview show failed: {}", error->text()));
