@@ -382,6 +382,25 @@ TEST(RecordingPanel, TheCountdownStepsDownAndThenStarts) {
   EXPECT_FALSE(panel->countdown_running());
 }
 
+TEST(RecordingPanel, AClickRightAfterTheBarIsRebuiltReachesTheNewStartButton) {
+  PanelFixture f(std::string(kStartScript) + "serve\n");
+  auto* panel = f.open();
+  panel->show();
+  const auto shown_start = [&]() -> QWidget* {
+    for (auto* child : panel->findChildren<QWidget*>("recording-start"))
+      if (child->isVisible()) return child;
+    return nullptr;
+  };
+  ASSERT_TRUE(test::run_until([&] { return shown_start() != nullptr && !panel->pending_frame(); }));
+  const QPoint spot = shown_start()->mapTo(panel, shown_start()->rect().center());
+
+  // Re-targeting rebuilds the bar; the click is the next event the window gets.
+  f.open(kArea);
+  QCoreApplication::sendPostedEvents(panel, QEvent::MetaCall);
+  QTest::mouseClick(panel->windowHandle(), Qt::LeftButton, {}, spot);
+  EXPECT_TRUE(test::run_until([&] { return panel->recording(); })) << "the click found no start button";
+}
+
 TEST(RecordingPanel, AWindowThatClosesBeforeTheStartCancelsThePanel) {
   test::FakeNotificationServer server;
   ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
