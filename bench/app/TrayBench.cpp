@@ -4,9 +4,11 @@
 // start with its own settings folder (onboarding done) and the real daemon
 // built beside the app; the app is stopped before the next run.
 //
-//   tray_bench [runs] [app]     (default: 10 runs of the built marvokel-app;
-//                               another app binary, e.g. a copy kept from
-//                               before a change, to compare in one run)
+//   tray_bench [runs] [app...]     (default: 10 runs of the built marvokel-app)
+//
+// With several app binaries (a copy kept from before a change, say, with its
+// daemon beside it) their starts alternate, one of each per round, so that
+// all of them meet the same load on a shared machine; a row for each.
 //
 // Uses the trayer already running on $DISPLAY (as in
 // /work/shared/tools/user-desktop), else starts one. Run through
@@ -46,7 +48,8 @@ std::size_t shared_objects_of(pid_t pid) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
-  const std::string program = argc > 2 ? argv[2] : marvokel::test::app_program();
+  std::vector<std::string> programs(argv + std::min(argc, 2), argv + argc);
+  if (programs.empty()) programs.push_back(marvokel::test::app_program());
   XProbe probe;
   std::optional<marvokel::test::Program> own_tray;
   pid_t tray = 0;
@@ -69,32 +72,38 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<double> shown_ms;
-  std::size_t libraries = 0;
+  std::vector<std::vector<double>> shown_ms(programs.size());
+  std::vector<std::size_t> libraries(programs.size());
   for (int run = 0; run < runs; ++run) {
-    marvokel::test::AppFolders folders;
-    std::filesystem::create_directories(folders.config);
-    std::ofstream(folders.config / "config.json") << R"({"onboarding": {"completed": true}})";
-    const auto environment = marvokel::test::environment_with(folders.environment(std::nullopt));
-    const auto started = Clock::now();
-    marvokel::test::Program app({program}, environment);
-    const auto shown =
-        marvokel::bench::wait_until(probe, [&] { return probe.embedded_window(app.pid(), tray).has_value(); }, 30s);
-    if (!shown) {
-      std::fprintf(stderr, "tray_bench: no tray icon in run %d\n%s", run, app.stop().c_str());
-      return 1;
+    for (std::size_t p = 0; p < programs.size(); ++p) {
+      marvokel::test::AppFolders folders;
+      std::filesystem::create_directories(folders.config);
+      std::ofstream(folders.config / "config.json") << R"({"onboarding": {"completed": true}})";
+      const auto environment = marvokel::test::environment_with(folders.environment(std::nullopt));
+      const auto started = Clock::now();
+      marvokel::test::Program app({programs[p]}, environment);
+      const auto shown =
+          marvokel::bench::wait_until(probe, [&] { return probe.embedded_window(app.pid(), tray).has_value(); }, 30s);
+      if (!shown) {
+        std::fprintf(stderr, "tray_bench: no tray icon in run %d of %s\n%s", run, programs[p].c_str(),
+                     app.stop().c_str());
+        return 1;
+      }
+      shown_ms[p].push_back(std::chrono::duration<double, std::milli>(*shown - started).count());
+      libraries[p] = shared_objects_of(app.pid());
+      app.stop();
+      marvokel::bench::wait_until(probe, [&] { return !probe.embedded_window(app.pid(), tray).has_value(); }, 15s);
     }
-    shown_ms.push_back(std::chrono::duration<double, std::milli>(*shown - started).count());
-    libraries = shared_objects_of(app.pid());
-    app.stop();
-    marvokel::bench::wait_until(probe, [&] { return !probe.embedded_window(app.pid(), tray).has_value(); }, 15s);
   }
 
-  const auto figures = marvokel::bench::figures_of(shown_ms);
-  std::printf("| tray icon (%d starts) | first ms | warm median ms | warm max ms | load |\n", figures.runs);
-  std::printf("| --- | --- | --- | --- | --- |\n");
-  std::printf("| exec to icon embedded in the tray (target <= 132) | %.1f | %.1f | %.1f | %s |\n", figures.first,
-              figures.median_warm, figures.max_warm, marvokel::bench::load_average().c_str());
-  std::printf("\nshared objects in the app once its icon showed: %zu\n", libraries);
+  std::printf("| tray icon (%d starts each) | first ms | warm median ms | warm max ms | shared objects | load |\n", runs);
+  std::printf("| --- | --- | --- | --- | --- | --- |\n");
+  for (std::size_t p = 0; p < programs.size(); ++p) {
+    const auto figures = marvokel::bench::figures_of(shown_ms[p]);
+    const std::string name = programs.size() == 1 ? std::string("exec to icon embedded in the tray (target <= 132)")
+                                                  : programs[p];
+    std::printf("| %s | %.1f | %.1f | %.1f | %zu | %s |\n", name.c_str(), figures.first, figures.median_warm,
+                figures.max_warm, libraries[p], marvokel::bench::load_average().c_str());
+  }
   return 0;
 }

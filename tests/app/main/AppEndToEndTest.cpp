@@ -49,6 +49,35 @@ TEST(AppEndToEnd, StartsTheDaemonAsItsChildAndCarriesOnOnceItIsReady) {
   EXPECT_EQ(log.find("[settings]"), std::string::npos) << log;
 }
 
+// The shared objects mapped into a process, by path.
+std::string mapped_objects(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string objects;
+  for (std::string line; std::getline(maps, line);) {
+    if (const auto slash = line.find('/'); slash != std::string::npos) objects += line.substr(slash) + "\n";
+  }
+  return objects;
+}
+
+// What the app opens on first use (cloud upload, preview sound, the
+// keychain, rare image formats, digests and ciphers) costs every start its
+// loading time unless it stays out until then: a direct call added anywhere
+// links it again. (The daemon maps libcrypto anyway, through FFmpeg.)
+TEST(AppEndToEnd, ALaunchLoadsNoneOfTheLibrariesOpenedOnFirstUse) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
+  AppFolders folders;
+  Program app({app_program()}, environment_with(folders.environment(std::nullopt)));
+  // The whole launch has run once launch at login is synced.
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(folders.autostart); })) << app.stop();
+  const std::string objects = mapped_objects(app.pid());
+  ASSERT_NE(objects.find("libQt6Core.so"), std::string::npos) << objects;
+  for (const char* library :
+       {"libcrypto.so", "libcurl.so", "libpulse.so", "libsecret-1.so", "marvokel-image-formats.so"}) {
+    EXPECT_EQ(objects.find(library), std::string::npos) << "the app loaded " << library;
+  }
+  app.stop();
+}
+
 TEST(AppEndToEnd, ASecondLaunchHandsItsIntentToTheRunningInstance) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
   AppFolders folders;

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "app/config/native/Keychain.h"
-#include "platform/SharedLibrary.h"
+#include "common/os/SharedLibrary.h"
 
 namespace marvokel::config::native {
 namespace {
@@ -41,14 +41,14 @@ namespace {
   X(secret_value_unref)
 
 struct SecretApi {
-  platform::SharedLibrary library;
+  os::SharedLibrary library;
 #define MARVOKEL_SECRET_POINTER(name) decltype(&::name) name = nullptr;
   MARVOKEL_SECRET_FUNCTIONS(MARVOKEL_SECRET_POINTER)
 #undef MARVOKEL_SECRET_POINTER
 };
 
 std::expected<SecretApi, std::string> load_secret() {
-  auto library = platform::SharedLibrary::open("libsecret-1.so.0");
+  auto library = os::SharedLibrary::open("libsecret-1.so.0");
   if (!library) return std::unexpected(library.error());
   SecretApi api{.library = std::move(*library)};
   bool complete = true;

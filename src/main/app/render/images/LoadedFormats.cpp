@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "common/os/Executable.h"
-#include "platform/SharedLibrary.h"
+#include "common/os/SharedLibrary.h"
 
 namespace marvokel::images {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 constexpr const char* kModuleName = "marvokel-image-formats.so";
 
 struct Module {
-  platform::SharedLibrary library;
+  os::SharedLibrary library;
   const LoadedFormatDecoders* table = nullptr;
 };
 
@@ -25,7 +25,7 @@ std::expected<Module, std::string> load_module() {
   std::string why;
   for (const auto& path : {dir / kModuleName, dir.parent_path() / "lib" / "marvokel" / kModuleName}) {
     if (!std::filesystem::exists(path)) continue;
-    auto library = platform::SharedLibrary::open(path.c_str());
+    auto library = os::SharedLibrary::open(path.c_str());
     if (!library) {
       why = library.error();
       continue;

@@ -7,7 +7,7 @@
 
 #include "app/system/Http.h"
 #include "common/text/Ascii.h"
-#include "platform/SharedLibrary.h"
+#include "common/os/SharedLibrary.h"
 
 namespace marvokel::http {
 namespace {
@@ -18,7 +18,7 @@ constexpr const char* kUserAgent = "Marvokel";
 // libraries) are loaded at the first request rather than at start, where the
 // tray would wait for them.
 struct CurlApi {
-  platform::SharedLibrary library;
+  os::SharedLibrary library;
   decltype(&::curl_global_init) global_init = nullptr;
   decltype(&::curl_easy_init) easy_init = nullptr;
   decltype(&::curl_easy_setopt) easy_setopt = nullptr;
@@ -31,7 +31,7 @@ struct CurlApi {
 };
 
 std::expected<CurlApi, std::string> load_curl() {
-  auto library = platform::SharedLibrary::open("libcurl.so.4");
+  auto library = os::SharedLibrary::open("libcurl.so.4");
   if (!library) return std::unexpected(library.error());
   CurlApi api{.library = std::move(*library)};
   const auto& l = api.library;

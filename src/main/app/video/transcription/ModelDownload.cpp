@@ -1,7 +1,6 @@
 // The model download: streamed into "<model>.part", checked against the
 // published size and SHA-1, renamed into place only when it is whole.
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 
 #include "app/system/Http.h"
 #include "app/video/transcription/Transcription.h"
+#include "common/crypto/LibCrypto.h"
 #include "common/files/FileIo.h"
 #include "common/os/UniqueFd.h"
 #include "common/os/WriteAll.h"
@@ -63,7 +63,7 @@ std::optional<std::uint64_t> content_length(std::string_view value) {
 }
 
 struct DigestDeleter {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+  void operator()(EVP_MD_CTX* context) const { crypto::libcrypto().md_ctx_free(context); }
 };
 
 }  // namespace
@@ -81,8 +81,11 @@ std::expected<void, std::string> download_model(const std::string& url, const fs
   request.headers.emplace_back("User-Agent", "Marvokel");
 
   os::UniqueFd file;
-  std::unique_ptr<EVP_MD_CTX, DigestDeleter> digest(EVP_MD_CTX_new());
-  if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha1(), nullptr) != 1)
+  const auto& loaded = crypto::loaded_libcrypto();
+  if (!loaded) return std::unexpected(downloaded_failed("SHA-1 is not available: " + loaded.error()));
+  const crypto::LibCrypto& c = *loaded;
+  std::unique_ptr<EVP_MD_CTX, DigestDeleter> digest(c.md_ctx_new());
+  if (!digest || c.digest_init(digest.get(), c.sha1(), nullptr) != 1)
     return std::unexpected(downloaded_failed("SHA-1 is not available"));
 
   std::optional<std::string> stop_reason;  // set by the sink when it ends the request
@@ -111,7 +114,7 @@ std::expected<void, std::string> download_model(const std::string& url, const fs
       stop_reason = write_failed(written.error().message());
       return false;
     }
-    EVP_DigestUpdate(digest.get(), piece.data(), piece.size());
+    c.digest_update(digest.get(), piece.data(), piece.size());
     received += piece.size();
     if (size) {
       const auto percent = static_cast<std::uint8_t>(std::min(received, *size) * 100 / *size);
@@ -140,7 +143,7 @@ std::expected<void, std::string> download_model(const std::string& url, const fs
       return discard(fmt::format("{} bytes arrived, the model has {}", received, expected->size));
     unsigned char value[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    EVP_DigestFinal_ex(digest.get(), value, &length);
+    c.digest_final(digest.get(), value, &length);
     std::string hex;
     for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", value[i]);
     if (hex != expected->sha1)

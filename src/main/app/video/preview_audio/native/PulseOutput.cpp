@@ -8,7 +8,7 @@
 
 #include "app/video/preview_audio/AudioOutput.h"
 #include "app/video/audio/AudioTrack.h"
-#include "platform/SharedLibrary.h"
+#include "common/os/SharedLibrary.h"
 
 // The preview's output stream on the PulseAudio server: one float32 48 kHz
 // stereo playback stream fed from our sink mixer on the mainloop's thread.
@@ -50,14 +50,14 @@ namespace {
   X(pa_usec_to_bytes)
 
 struct PulseApi {
-  platform::SharedLibrary library;
+  os::SharedLibrary library;
 #define MARVOKEL_PULSE_POINTER(name) decltype(&::name) name = nullptr;
   MARVOKEL_PULSE_FUNCTIONS(MARVOKEL_PULSE_POINTER)
 #undef MARVOKEL_PULSE_POINTER
 };
 
 std::expected<PulseApi, std::string> load_pulse() {
-  auto library = platform::SharedLibrary::open("libpulse.so.0");
+  auto library = os::SharedLibrary::open("libpulse.so.0");
   if (!library) return std::unexpected(library.error());
   PulseApi api{.library = std::move(*library)};
   bool complete = true;

@@ -1,10 +1,10 @@
-#include "platform/SharedLibrary.h"
+#include "common/os/SharedLibrary.h"
 
 #include <dlfcn.h>
 
 #include <utility>
 
-namespace marvokel::platform {
+namespace marvokel::os {
 
 std::expected<SharedLibrary, std::string> SharedLibrary::open(const char* soname) {
   // Local: its symbols stay out of the way of anything loaded later. No
@@ -35,4 +35,4 @@ void* SharedLibrary::find(const char* name) const {
   return handle_ != nullptr ? dlsym(handle_, name) : nullptr;
 }
 
-}  // namespace marvokel::platform
+}  // namespace marvokel::os

@@ -3,7 +3,7 @@
 #include <expected>
 #include <string>
 
-namespace marvokel::platform {
+namespace marvokel::os {
 
 // A system library opened at run time rather than linked, so that a program
 // does not pay for loading it (and everything it depends on) before it needs
@@ -38,4 +38,4 @@ class SharedLibrary {
   void* handle_ = nullptr;
 };
 
-}  // namespace marvokel::platform
+}  // namespace marvokel::os
