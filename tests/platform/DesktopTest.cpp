@@ -191,8 +191,9 @@ TEST(PlatformGrabTest, AreasAreClippedToTheScreen) {
   EXPECT_FALSE(grabScreen({3000, 0, 10, 10}).has_value());
 }
 
-// Grabs reuse shared memory: one after another, larger and smaller, and
-// several at once, each still shows exactly its own area.
+// Grabs reuse shared memory and the pixel buffers handed back to them: one
+// after another, larger and smaller, and several at once, each still shows
+// exactly its own area, opaque, with nothing left of what a buffer held.
 TEST(PlatformGrabTest, GrabsOfAnySizeInAnyOrderAndAtOnceShowTheirArea) {
   TestWindows host({"400x300+50+60:Grabbed:22AA66"});
   const auto windows = listWindows();
@@ -202,11 +203,17 @@ TEST(PlatformGrabTest, GrabsOfAnySizeInAnyOrderAndAtOnceShowTheirArea) {
   const auto grabShows = [&](const Rect& area) {
     auto image = grabScreen(area, ExcludedWindows::keep);
     if (!image || image->width != area.width || image->height != area.height) return false;
+    bool shows = true;
     for (int y = 0; y < area.height; ++y)
       for (int x = 0; x < area.width; ++x) {
-        if (rgbAt(*image, x, y) != checkerColour(0x22AA66, area.x + x - b.x, area.y + y - b.y)) return false;
+        if (rgbAt(*image, x, y) != checkerColour(0x22AA66, area.x + x - b.x, area.y + y - b.y) ||
+            image->pixel(x, y)[3] != 255)
+          shows = false;
       }
-    return true;
+    // Handed back marked, so that a later grab that kept any of it shows.
+    std::ranges::fill(image->pixels, std::uint8_t{0x5a});
+    keepPixelsForGrabs(std::move(image->pixels));
+    return shows;
   };
   const Rect whole{b.x, b.y, b.width, b.height};
   const Rect small{b.x + 13, b.y + 7, 17, 9};

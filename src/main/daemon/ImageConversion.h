@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/RgbaImage.h"
+#include "platform/ScreenGrab.h"
 
 namespace marvokel::daemon {
 
@@ -16,12 +17,18 @@ inline QImage toQImage(const platform::RgbaImage& image) {
 }
 
 // The same without a copy: the QImage takes the picture's pixels over (a
-// full screen is megabytes, each copy a fresh allocation to fault in).
+// full screen is megabytes, each copy a fresh allocation to fault in), and
+// when it goes they are kept for the next grab, for the same reason.
 inline QImage toQImage(platform::RgbaImage&& image) {
   auto* pixels = new std::vector<std::uint8_t>(std::move(image.pixels));
   return QImage(
       pixels->data(), image.width, image.height, image.width * 4, QImage::Format_RGBA8888,
-      [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, pixels);
+      [](void* owned) {
+        auto* pixels = static_cast<std::vector<std::uint8_t>*>(owned);
+        platform::keepPixelsForGrabs(std::move(*pixels));
+        delete pixels;
+      },
+      pixels);
 }
 
 }  // namespace marvokel::daemon

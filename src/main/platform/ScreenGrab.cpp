@@ -33,6 +33,40 @@ KeptSegment& keptSegment() {
   return *kept;
 }
 
+// Pixel buffers of earlier grabs, handed back by their owners: a fresh one
+// for a full screen is megabytes of pages to fault in (tens of milliseconds
+// on a busy machine) before the first pixel lands. A few are kept.
+struct SparePixels {
+  static constexpr std::size_t kKept = 3;
+  std::mutex mutex;
+  std::vector<std::vector<std::uint8_t>> buffers;  // guarded by mutex
+};
+
+SparePixels& sparePixels() {
+  static SparePixels* const spare = new SparePixels;
+  return *spare;
+}
+
+// An image of the given size whose every pixel the caller sets: a kept
+// buffer when one is large enough, its old pixels left in it.
+RgbaImage imageToFill(int width, int height) {
+  const std::size_t size = static_cast<std::size_t>(width) * height * 4;
+  RgbaImage image;
+  image.width = width;
+  image.height = height;
+  {
+    SparePixels& spare = sparePixels();
+    std::lock_guard lock(spare.mutex);
+    const auto fits = std::ranges::find_if(spare.buffers, [size](const auto& b) { return b.capacity() >= size; });
+    if (fits != spare.buffers.end()) {
+      image.pixels = std::move(*fits);
+      spare.buffers.erase(fits);
+    }
+  }
+  image.pixels.resize(size);
+  return image;
+}
+
 bool grabRootShm(XConnection& x, const Rect& r, RgbaImage& out) {
   const int bpp = x.bitsPerPixel(x.screen()->root_depth);
   // Rows are padded to 32 bits at most.
@@ -222,7 +256,8 @@ std::expected<RgbaImage, std::string> grab(const Rect& area, bool leaveOut, std:
   if (x == nullptr) return std::unexpected("No X display");
   const Rect r = intersect(area, {0, 0, x->screen()->width_in_pixels, x->screen()->height_in_pixels});
   if (r.empty()) return std::unexpected("The area is outside the screen");
-  RgbaImage image(r.width, r.height);
+  // The grab of the root replaces every pixel.
+  RgbaImage image = imageToFill(r.width, r.height);
   if (!grabRoot(*x, r, image)) return std::unexpected("The screen could not be read");
   if (leaveOut) {
     const auto leftOut = LeftOutWindows::find(r, alsoLeaveOut);
@@ -236,6 +271,19 @@ std::expected<RgbaImage, std::string> grab(const Rect& area, bool leaveOut, std:
 
 std::expected<RgbaImage, std::string> grabScreen(const Rect& area, ExcludedWindows excluded) {
   return grab(area, excluded == ExcludedWindows::leaveOut, {});
+}
+
+void keepPixelsForGrabs(std::vector<std::uint8_t>&& pixels) {
+  if (pixels.capacity() == 0) return;
+  SparePixels& spare = sparePixels();
+  std::lock_guard lock(spare.mutex);
+  if (spare.buffers.size() < SparePixels::kKept) {
+    spare.buffers.push_back(std::move(pixels));
+    return;
+  }
+  // Full: the largest are the ones worth keeping.
+  const auto smallest = std::ranges::min_element(spare.buffers, {}, [](const auto& b) { return b.capacity(); });
+  if (smallest->capacity() < pixels.capacity()) *smallest = std::move(pixels);
 }
 
 std::expected<RgbaImage, std::string> grabScreen(const Rect& area, std::span<const std::uint32_t> alsoLeaveOut) {

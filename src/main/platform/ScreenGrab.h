@@ -23,6 +23,11 @@ enum class ExcludedWindows { leaveOut, keep };
 std::expected<RgbaImage, std::string> grabScreen(const Rect& area,
                                                  ExcludedWindows excluded = ExcludedWindows::leaveOut);
 
+// Gives the pixel buffer of a grab that is no longer needed back for later
+// grabs, whose pages are then already faulted in; a few are kept, the rest
+// freed. Any thread.
+void keepPixelsForGrabs(std::vector<std::uint8_t>&& pixels);
+
 // As above with `leaveOut`, and the windows `alsoLeaveOut` names are left
 // out too: client ids (the window manager's frame goes with its client) or
 // top-level ids. Ids of windows that are gone are passed over.

@@ -18,12 +18,18 @@ std::optional<QImage> grab_backdrop(const QRect& area) {
   // RGB32 paints onto the window's RGB32 backing store as a plain copy;
   // RGBA8888 would be converted on every repaint. Red and blue change places
   // in the grab's own buffer, which the image then takes over: a copy of a
-  // full screen is a fresh allocation of megabytes to fault in.
+  // full screen is a fresh allocation of megabytes to fault in. When the
+  // picture goes, its buffer is kept for the next grab for the same reason.
   auto* pixels = new std::vector<std::uint8_t>(std::move(grabbed->pixels));
   for (std::size_t i = 0; i + 3 < pixels->size(); i += 4) std::swap((*pixels)[i], (*pixels)[i + 2]);
   return QImage(
       pixels->data(), grabbed->width, grabbed->height, grabbed->width * 4, QImage::Format_RGB32,
-      [](void* owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, pixels);
+      [](void* owned) {
+        auto* pixels = static_cast<std::vector<std::uint8_t>*>(owned);
+        platform::keepPixelsForGrabs(std::move(*pixels));
+        delete pixels;
+      },
+      pixels);
 }
 
 void push_window_requests() { platform::syncToolkit(); }
