@@ -6,6 +6,7 @@
 // are recorded.
 #include <QCoreApplication>
 #include <QImage>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
@@ -100,6 +101,9 @@ struct CaptureFixture {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     context.desktop_icons->wait_for_pending_jobs();
     client->shutdown();
+    // Jobs on the pool (a window list asked of the daemon, say) post back to
+    // the context when the shutdown ends them: it must outlive them.
+    QThreadPool::globalInstance()->waitForDone();
   }
 
   // A small PNG: a 2x2-pixel checkerboard of red and blue cells.

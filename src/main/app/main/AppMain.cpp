@@ -1,6 +1,7 @@
 #include "app/main/AppMain.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <string>
@@ -36,7 +37,11 @@ int app_main(int argc, char** argv) {
     if (const auto status = on_launch(context, arguments, std::move(claim.primary->commands)))
       QCoreApplication::exit(*status);
   });
-  return application.exec();
+  const int status = application.exec();
+  // Jobs still on the pool post back to the context as they end; the daemon
+  // is gone by now, so they end soon.
+  QThreadPool::globalInstance()->waitForDone(5000);
+  return status;
 }
 
 }  // namespace marvokel::app
