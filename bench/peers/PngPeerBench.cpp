@@ -4,6 +4,7 @@
 // hand or through bench/run-peers.
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,11 @@ int main(int argc, char** argv) {
   });
   const auto scrotShot = folder / "scrot.png";
   const double scrot = median_ms(11, [&] {
-    return marvokel::test::runProgram({"scrot", "-o", scrotShot.string()}).code == 0;
+    try {
+      return marvokel::test::runProgram({"scrot", "-o", scrotShot.string()}).code == 0;
+    } catch (const std::runtime_error&) {
+      return false;  // not installed: said below, and ours is measured alone
+    }
   });
   QImage screen(QString::fromStdString(shot.string()));
   const QImage rgba = screen.convertToFormat(QImage::Format_RGBX8888);
