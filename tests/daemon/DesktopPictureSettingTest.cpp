@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace marvokel::daemon::platform {
+namespace marvokel::daemon::backends {
 namespace {
 
 // GSettings keeps its values in memory here: nothing reaches the desktop's own settings.
@@ -50,4 +50,4 @@ TEST_F(DesktopPictureSettingTest, ThePictureUriOfTheColourSchemeBecomesALocalPat
 }
 
 }  // namespace
-}  // namespace marvokel::daemon::platform
+}  // namespace marvokel::daemon::backends

@@ -172,11 +172,11 @@ TEST(TesseractLanguages, TagsMapToTheInstalledTraineddata) {
   };
   for (const Case& c : std::vector<Case>{{"zh-Hans", "chi_sim"}, {"zh-TW", "chi_tra"}, {"zh-HK", "chi_tra"},
                                          {"en-GB", "eng"}, {"ar", "ara"}, {"ja-JP", "jpn"}, {"ko-KR", std::nullopt}}) {
-    EXPECT_EQ(platform::tesseractLanguageFor(c.tag), c.language) << c.tag;
+    EXPECT_EQ(backends::tesseractLanguageFor(c.tag), c.language) << c.tag;
   }
   test::TempTree data;
   data.add({"eng.traineddata", "osd.traineddata", "kor.traineddata", "jpn.traineddata", "readme.txt"});
-  platform::TesseractTextRecognizer recognizer(data.root().string());
+  backends::TesseractTextRecognizer recognizer(data.root().string());
   EXPECT_EQ(recognizer.installedLanguages(), (std::vector<std::string>{"eng", "jpn", "kor"}));
   EXPECT_EQ(recognizer.supportedLanguages(), (std::vector<std::string>{"en-US", "en-GB", "ja-JP"}));
 }
@@ -186,7 +186,7 @@ TEST(TesseractLanguages, TagsMapToTheInstalledTraineddata) {
 constexpr std::chrono::milliseconds kTesseractWait{60000};
 
 TEST_F(OCRModuleTest, TesseractReadsTwoLinesOfTextAndNothingFromABlankImage) {
-  OCRModule module(out, std::make_shared<platform::TesseractTextRecognizer>());
+  OCRModule module(out, std::make_shared<backends::TesseractTextRecognizer>());
   const auto text = savePng(textImage({"Invoice number 4721", "Shipped to Berlin today"}), "two-lines.png");
   EXPECT_EQ(call(module, path(text), kTesseractWait),
             (Json{{"id", "r"}, {"success", true}, {"result", {{"text", "Invoice number 4721\nShipped to Berlin today"}}}}));
@@ -196,7 +196,7 @@ TEST_F(OCRModuleTest, TesseractReadsTwoLinesOfTextAndNothingFromABlankImage) {
 }
 
 TEST_F(OCRModuleTest, ManyRequestsAtOnceAllAnswerAndShareOneEnginePerLanguageSet) {
-  auto recognizer = std::make_shared<platform::TesseractTextRecognizer>();
+  auto recognizer = std::make_shared<backends::TesseractTextRecognizer>();
   OCRModule module(out, recognizer);
   const auto text = savePng(textImage({"Invoice number 4721"}), "one-line.png");
   const auto blank = savePng(textImage({}), "blank.png");

@@ -65,7 +65,7 @@ class QRCodeModuleTest : public ::testing::Test {
 
   test::TempTree tree;
   test::RecordingLineWriter out;
-  QRCodeModule module{out, std::make_shared<platform::ZXingBarcodeDetector>()};
+  QRCodeModule module{out, std::make_shared<backends::ZXingBarcodeDetector>()};
 };
 
 TEST_F(QRCodeModuleTest, ReadsTheURLOfAQRCodeAsZbarDoes) {

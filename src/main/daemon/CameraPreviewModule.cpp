@@ -263,7 +263,7 @@ void CameraPreviewModule::presentNew(std::uint64_t generation, std::optional<QPo
   auto* view = new CameraPreviewContentView(QRect(0, 0, kPanelSize, kPanelSize), flipped_, kPadding, cameras_);
   panel->setThemedContentView(view);
   // Without a compositor the clear margin would show black: cut the window to the bubble.
-  if (!platform::compositorRunning()) {
+  if (!backends::compositorRunning()) {
     QPainterPath bubble;
     bubble.addRoundedRect(QRectF(kPadding, kPadding, kPanelSize - 2 * kPadding, kPanelSize - 2 * kPadding),
                           CameraPreviewContentView::kCornerRadius, CameraPreviewContentView::kCornerRadius);

@@ -44,7 +44,7 @@ int localHour() {
 }  // namespace
 
 DesktopWallpaperSources DesktopWallpaperSources::system() {
-  return {platform::desktopPictureSettingPath, mainDisplayPicture, localHour};
+  return {backends::desktopPictureSettingPath, mainDisplayPicture, localHour};
 }
 
 int dynamicWallpaperIndex(int count, int hour) {

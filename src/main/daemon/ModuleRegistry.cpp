@@ -28,8 +28,8 @@ namespace marvokel::daemon {
 namespace contract = protocol::DaemonContract;
 
 void registerModules(Router& router, LineWriter& out) {
-  router.registerModule(std::make_unique<OCRModule>(out, std::make_shared<platform::TesseractTextRecognizer>()));
-  router.registerModule(std::make_unique<QRCodeModule>(out, std::make_shared<platform::ZXingBarcodeDetector>()));
+  router.registerModule(std::make_unique<OCRModule>(out, std::make_shared<backends::TesseractTextRecognizer>()));
+  router.registerModule(std::make_unique<QRCodeModule>(out, std::make_shared<backends::ZXingBarcodeDetector>()));
   router.registerModule(std::make_unique<DesktopWallpaperModule>(out));
   router.registerModule(std::make_unique<WindowSelectorModule>(out));
   router.registerModule(std::make_unique<FreezeScreenModule>(out));

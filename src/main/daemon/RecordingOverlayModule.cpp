@@ -27,7 +27,7 @@ RecordingOverlayWindow::RecordingOverlayWindow(const QRect& frame)
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setGeometry(frame);
   setWindowOpacity(0);
-  cut_ = !platform::compositorRunning();
+  cut_ = !backends::compositorRunning();
 }
 
 void RecordingOverlayWindow::cutToPainted(std::function<QRegion(const QSize&)> painted) {

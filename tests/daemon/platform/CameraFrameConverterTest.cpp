@@ -7,7 +7,7 @@
 
 #include "support/QtApp.h"
 
-namespace marvokel::daemon::platform {
+namespace marvokel::daemon::backends {
 namespace {
 
 using Format = CameraFrameConverter::Format;
@@ -98,4 +98,4 @@ TEST(CameraFrameConverterTest, BrokenMotionJpegIsDroppedAndTheNextFrameStillDeco
 }
 
 }  // namespace
-}  // namespace marvokel::daemon::platform
+}  // namespace marvokel::daemon::backends

@@ -13,20 +13,20 @@ using fields::Field;
 
 namespace {
 
-const std::array<Field<ScreenshotShortcuts>, 3> kScreenshot{{
+const std::array<Field<ScreenshotShortcuts>, 3> kScreenshotKeys{{
     {"area", &ScreenshotShortcuts::area},
     {"window", &ScreenshotShortcuts::window},
     {"screen", &ScreenshotShortcuts::screen},
 }};
 
-const std::array<Field<RecordingShortcuts>, 3> kRecording{{
+const std::array<Field<RecordingShortcuts>, 3> kRecordingKeys{{
     {"area", &RecordingShortcuts::area},
     {"screen", &RecordingShortcuts::screen},
     {"window", &RecordingShortcuts::window},
 }};
 
 using Editor = EditorShortcuts;
-const std::array<Field<Editor>, 12> kEditor{{
+const std::array<Field<Editor>, 12> kEditorKeys{{
     {"pen", &Editor::pen},
     {"highlight", &Editor::highlight},
     {"rectangle", &Editor::rectangle},
@@ -41,12 +41,12 @@ const std::array<Field<Editor>, 12> kEditor{{
     {"wallpaper", &Editor::wallpaper},
 }};
 
-const std::array<Field<EditorActionShortcuts>, 1> kEditorActions{{
+const std::array<Field<EditorActionShortcuts>, 1> kEditorActionsKeys{{
     {"uploadToCloud", &EditorActionShortcuts::upload_to_cloud},
 }};
 
 using Sidebar = VideoEditorSidebarShortcuts;
-const std::array<Field<Sidebar>, 10> kSidebar{{
+const std::array<Field<Sidebar>, 10> kSidebarKeys{{
     {"cursor", &Sidebar::cursor},
     {"zoom", &Sidebar::zoom},
     {"drawing", &Sidebar::drawing},
@@ -60,7 +60,7 @@ const std::array<Field<Sidebar>, 10> kSidebar{{
 }};
 
 // The global texts that stand alone at the top level of the section.
-const std::array<Field<ShortcutsConfig>, 8> kGlobalTexts{{
+const std::array<Field<ShortcutsConfig>, 8> kGlobalKeyTexts{{
     {"captureText", &ShortcutsConfig::capture_text},
     {"scanQRCode", &ShortcutsConfig::scan_qr_code},
     {"timerCapture", &ShortcutsConfig::timer_capture},
@@ -102,28 +102,30 @@ std::vector<GlobalShortcut> ShortcutsConfig::global_shortcuts() const {
 ShortcutsConfig read_shortcuts(const Json& value) {
   ShortcutsConfig s = ShortcutsConfig::key_defaults();
   fields::for_each_member(value, "shortcuts", [&](const std::string& key, const Json& v) {
-    if (key == "screenshot") s.screenshot = fields::read_record<ScreenshotShortcuts>(v, "shortcuts.screenshot", kScreenshot);
-    else if (key == "recording") s.recording = fields::read_record<RecordingShortcuts>(v, "shortcuts.recording", kRecording);
-    else if (key == "editor") s.editor = fields::read_record<Editor>(v, "shortcuts.editor", kEditor);
+    if (key == "screenshot")
+      s.screenshot = fields::read_record<ScreenshotShortcuts>(v, "shortcuts.screenshot", kScreenshotKeys);
+    else if (key == "recording")
+      s.recording = fields::read_record<RecordingShortcuts>(v, "shortcuts.recording", kRecordingKeys);
+    else if (key == "editor") s.editor = fields::read_record<Editor>(v, "shortcuts.editor", kEditorKeys);
     else if (key == "editorActions")
-      s.editor_actions = fields::read_record<EditorActionShortcuts>(v, "shortcuts.editorActions", kEditorActions);
+      s.editor_actions = fields::read_record<EditorActionShortcuts>(v, "shortcuts.editorActions", kEditorActionsKeys);
     else if (key == "videoEditorSidebar")
-      s.video_editor_sidebar = fields::read_record<Sidebar>(v, "shortcuts.videoEditorSidebar", kSidebar);
-    else fields::read_field<ShortcutsConfig>(s, kGlobalTexts, key, v, "shortcuts");
+      s.video_editor_sidebar = fields::read_record<Sidebar>(v, "shortcuts.videoEditorSidebar", kSidebarKeys);
+    else fields::read_field<ShortcutsConfig>(s, kGlobalKeyTexts, key, v, "shortcuts");
   });
   return s;
 }
 
 Json write_shortcuts(const ShortcutsConfig& s) {
-  const std::span<const Field<ShortcutsConfig>> texts(kGlobalTexts);
+  const std::span<const Field<ShortcutsConfig>> texts(kGlobalKeyTexts);
   Json j = Json::object();
-  j["screenshot"] = fields::write_record<ScreenshotShortcuts>(s.screenshot, kScreenshot);
+  j["screenshot"] = fields::write_record<ScreenshotShortcuts>(s.screenshot, kScreenshotKeys);
   fields::write_fields(j, s, texts.first(4));  // captureText .. scrollCapture
-  j["recording"] = fields::write_record<RecordingShortcuts>(s.recording, kRecording);
+  j["recording"] = fields::write_record<RecordingShortcuts>(s.recording, kRecordingKeys);
   fields::write_fields(j, s, texts.subspan(4));  // history .. clipboardInEditor
-  j["editor"] = fields::write_record<Editor>(s.editor, kEditor);
-  j["editorActions"] = fields::write_record<EditorActionShortcuts>(s.editor_actions, kEditorActions);
-  j["videoEditorSidebar"] = fields::write_record<Sidebar>(s.video_editor_sidebar, kSidebar);
+  j["editor"] = fields::write_record<Editor>(s.editor, kEditorKeys);
+  j["editorActions"] = fields::write_record<EditorActionShortcuts>(s.editor_actions, kEditorActionsKeys);
+  j["videoEditorSidebar"] = fields::write_record<Sidebar>(s.video_editor_sidebar, kSidebarKeys);
   return j;
 }
 

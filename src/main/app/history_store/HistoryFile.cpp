@@ -16,13 +16,12 @@
 #include "common/files/FileIo.h"
 #include "common/files/SyncDirectory.h"
 #include "common/json/PrettyWriter.h"
+#include "common/os/ErrorText.h"
 
 namespace marvokel::history_store {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string error_text(int err) { return fmt::format("{} (os error {})", std::generic_category().message(err), err); }
 
 // Something at the path (not following a final link) is used in its
 // canonical form, so that a linked history.json is written at its target.
@@ -30,11 +29,11 @@ std::expected<fs::path, std::string> resolve(const fs::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return path;
-    return std::unexpected(error_text(errno));
+    return std::unexpected(os::error_message_with_code(errno));
   }
   std::error_code ec;
   fs::path canonical = fs::canonical(path, ec);
-  if (ec) return std::unexpected(error_text(ec.value()));
+  if (ec) return std::unexpected(os::error_message_with_code(ec.value()));
   return canonical;
 }
 
@@ -72,7 +71,7 @@ std::expected<void, std::string> replace_file(const fs::path& file, std::string_
       file.parent_path() /
       fmt::format("{}{}.{}{}", temporary_prefix(file), ::getpid(), temporary_counter.fetch_add(1), kTemporarySuffix);
   auto written = files::write_file_atomically(file, bytes, temporary, mode);
-  if (!written) return std::unexpected(error_text(written.error().value()));
+  if (!written) return std::unexpected(os::error_message_with_code(written.error().value()));
   return {};
 }
 
@@ -136,7 +135,8 @@ std::optional<std::vector<HistoryItem>> restore_leftover_copy(const fs::path& fi
       if (linked != 0 && errno != EEXIST) break;
     }
     if (linked != 0) {
-      fmt::print(stderr, "[history] could not keep the unreadable {} aside: {}\n", file.string(), error_text(errno));
+      fmt::print(stderr, "[history] could not keep the unreadable {} aside: {}\n", file.string(),
+                 os::error_message_with_code(errno));
       return std::nullopt;
     }
   }
@@ -189,7 +189,7 @@ std::expected<std::vector<HistoryItem>, std::string> read_items(const fs::path& 
   auto text = files::read_file(*resolved);
   if (!text) {
     if (text.error() == std::errc::no_such_file_or_directory) return std::vector<HistoryItem>{};
-    return std::unexpected(error_text(text.error().value()));
+    return std::unexpected(os::error_message_with_code(text.error().value()));
   }
   auto items = text->empty() ? std::unexpected(std::string("the file is empty")) : parse_items(*text);
   if (items) return items;
@@ -225,7 +225,7 @@ std::expected<files::SafeWriteSaved, std::string> write_items(const fs::path& pa
   if (fs::path parent = resolved->parent_path(); !parent.empty()) {
     std::error_code ec;
     fs::create_directories(parent, ec);
-    if (ec) return std::unexpected(error_text(ec.value()));
+    if (ec) return std::unexpected(os::error_message_with_code(ec.value()));
   }
   if (auto written = replace_file(*resolved, serialize_items(items)); !written) return std::unexpected(written.error());
   // The index on disk is whole: copies left by earlier writes are no longer needed.

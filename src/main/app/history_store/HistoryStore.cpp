@@ -11,6 +11,7 @@
 #include "app/config/HistoryLimit.h"
 #include "app/history_store/HistoryFile.h"
 #include "app/history_store/ItemFiles.h"
+#include "app/util/LogLine.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::history_store {
@@ -19,8 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using DeleteKind = HistoryDeleteOutcome::Kind;
 using AddKind = HistoryAddReport::Kind;
-
-void log_line(const std::string& line) { fmt::print(stderr, "{}\n", line); }
 
 // Deletes the files of items[index], drops it and writes the rest.
 HistoryDeleteOutcome remove_at(const fs::path& config_dir, std::vector<HistoryItem>& items, std::size_t index,

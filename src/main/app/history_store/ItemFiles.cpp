@@ -16,14 +16,14 @@
 #include "common/crypto/Bytes.h"
 #include "common/crypto/Digest.h"
 #include "common/encoding/Hex.h"
+#include "common/files/FileIo.h"
+#include "common/os/ErrorText.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::history_store {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string error_text(int err) { return fmt::format("{} (os error {})", std::generic_category().message(err), err); }
 
 std::string thumbnail_stem(std::string_view original_path) {
   std::string text = text::sanitize_utf8(original_path);
@@ -34,11 +34,6 @@ std::string thumbnail_stem(std::string_view original_path) {
 bool path_exists(const fs::path& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
-}
-
-bool is_regular(const fs::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The nine files of a plain video, in deletion order.
@@ -55,7 +50,7 @@ std::vector<fs::path> plain_video_files(const fs::path& video) {
 }
 
 std::expected<void, std::string> remove_file(const fs::path& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(error_text(errno));
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(os::error_message_with_code(errno));
   return {};
 }
 
@@ -63,7 +58,7 @@ std::expected<fs::path, std::string> normalize(const fs::path& path) {
   fs::path absolute = path;
   if (!absolute.is_absolute()) {
     char cwd[PATH_MAX];
-    if (::getcwd(cwd, sizeof cwd) == nullptr) return std::unexpected(error_text(errno));
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return std::unexpected(os::error_message_with_code(errno));
     absolute = fs::path(cwd) / path;
   }
   // Canonicalise the longest part that exists, then append the rest.
@@ -111,7 +106,7 @@ fs::path srgb_thumbnail_path(const fs::path& config_dir, std::string_view origin
 
 void remove_thumbnails(const fs::path& config_dir, std::string_view original_path) {
   for (const fs::path& thumb : {plain_thumbnail_path(config_dir, original_path), srgb_thumbnail_path(config_dir, original_path)})
-    if (is_regular(thumb)) ::unlink(thumb.c_str());
+    if (files::is_regular_file(thumb)) ::unlink(thumb.c_str());
 }
 
 std::expected<void, std::string> delete_item_files(const fs::path& config_dir, const fs::path& original_path,
@@ -121,7 +116,7 @@ std::expected<void, std::string> delete_item_files(const fs::path& config_dir, c
       if (path_exists(*bundle)) {
         std::error_code ec;
         fs::remove_all(*bundle, ec);
-        if (ec) return std::unexpected(error_text(ec.value()));
+        if (ec) return std::unexpected(os::error_message_with_code(ec.value()));
       }
     } else {
       for (const fs::path& file : plain_video_files(original_path)) {

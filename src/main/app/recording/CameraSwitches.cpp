@@ -16,6 +16,7 @@
 #include "app/recording/ReplyTasks.h"
 #include "app/state/AppContext.h"
 #include "app/state/ApplySettings.h"
+#include "app/util/LogLine.h"
 #include "common/protocol/DaemonContract.h"
 
 namespace marvokel::recording {
@@ -23,8 +24,6 @@ namespace {
 
 using Recorder = protocol::DaemonContract::ScreenRecorder;
 using Preview = protocol::DaemonContract::CameraPreview;
-
-void log_line(const std::string& line) { fmt::print(stderr, "{}\n", line); }
 
 daemon::DaemonResult<daemon::PendingReply> not_available() {
   return std::unexpected(daemon::DaemonError::message("Daemon is not available"));
@@ -209,7 +208,7 @@ void RecordingControl::move_camera_preview() {
     log_line(fmt::format("[recorder] camera-preview update failed: {}", sent.error().text()));
     return;
   }
-  await_on_pool(std::move(*sent), context_.continuations.get(), [](ReplyResult reply) {
+  await_on_pool(std::move(*sent), context_.continuations.get(), [](const ReplyResult& reply) {
     if (!reply) log_line(fmt::format("[recorder] camera-preview update failed: {}", reply.error().text()));
   });
 }

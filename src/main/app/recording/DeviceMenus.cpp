@@ -15,6 +15,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/ApplySettings.h"
 #include "app/ui/menu/MenuState.h"
+#include "app/util/LogLine.h"
 #include "common/protocol/DaemonContract.h"
 
 namespace marvokel::recording {
@@ -27,8 +28,6 @@ inline constexpr int kMenuWidth = 224;
 inline constexpr int kMenuMaxWidth = 256;
 inline constexpr int kMenuOffsetX = -104;
 inline constexpr int kMenuOffsetY = 8;
-
-void log_line(const std::string& line) { fmt::print(stderr, "{}\n", line); }
 
 std::string string_member(const json::Json& object, const char* key) {
   const auto it = object.find(key);

@@ -22,6 +22,7 @@
 #include "app/state/ApplySettings.h"
 #include "app/state/RecordingPhase.h"
 #include "app/ui/menu/MenuState.h"
+#include "app/util/LogLine.h"
 #include "common/protocol/DaemonContract.h"
 
 namespace marvokel::recording {
@@ -29,8 +30,6 @@ namespace {
 
 using Recorder = protocol::DaemonContract::ScreenRecorder;
 using Overlay = protocol::DaemonContract::RecordingOverlay;
-
-void log_line(const std::string& line) { fmt::print(stderr, "{}\n", line); }
 
 config::SettingsConfig settings_of(const state::AppContext& context) {
   const auto handle = state::handles(context).settings;
@@ -251,7 +250,7 @@ void RecordingControl::release_camera_protection() {
     log_line(fmt::format("[recorder] camera content protection failed: {}", sent.error().text()));
     return;
   }
-  await_on_pool(std::move(*sent), context_.continuations.get(), [](ReplyResult reply) {
+  await_on_pool(std::move(*sent), context_.continuations.get(), [](const ReplyResult& reply) {
     if (!reply) log_line(fmt::format("[recorder] camera content protection failed: {}", reply.error().text()));
   });
 }
@@ -450,7 +449,7 @@ void RecordingControl::send_abandoned_stop() {
     log_line(fmt::format("[recorder] stop after a failure: {}", sent.error().text()));
     return;
   }
-  await_on_pool(std::move(*sent), context_.continuations.get(), [](ReplyResult reply) {
+  await_on_pool(std::move(*sent), context_.continuations.get(), [](const ReplyResult& reply) {
     if (!reply) log_line(fmt::format("[recorder] stop after a failure: {}", reply.error().text()));
   });
 }

@@ -18,14 +18,13 @@
 #include "app/state/AppContext.h"
 #include "app/state/ApplySettings.h"
 #include "app/state/RecordingPhase.h"
+#include "app/util/LogLine.h"
 #include "common/protocol/DaemonContract.h"
 
 namespace marvokel::recording {
 namespace {
 
 using Recorder = protocol::DaemonContract::ScreenRecorder;
-
-void log_line(const std::string& line) { fmt::print(stderr, "{}\n", line); }
 
 bool ends_recording(const daemon::DaemonError& error) {
   const auto* rpc = error.rpc_error();

@@ -16,6 +16,7 @@
 #include "common/crypto/Sha512.h"
 #include "common/encoding/Base64.h"
 #include "common/files/PrivateTemp.h"
+#include "common/os/ErrorText.h"
 #include "common/os/UniqueFd.h"
 #include "common/os/WriteAll.h"
 #include "common/text/Ascii.h"
@@ -23,8 +24,6 @@
 
 namespace marvokel::update {
 namespace {
-
-std::string errno_text(int error) { return std::system_category().message(error); }
 
 std::uint32_t whole_percent(float progress) {
   const double percent = std::round(double(progress) * 100.0);
@@ -78,7 +77,7 @@ struct Receiver {
     if (!file) {
       const int saved = errno;
       partial_path.clear();  // nothing of ours to delete
-      return fail(errno_text(saved));
+      return fail(os::error_message(saved));
     }
     return true;
   }
@@ -172,7 +171,7 @@ std::expected<std::filesystem::path, std::string> download_installer(const Downl
   if (synced != 0) {
     const int saved = errno;
     receiver.drop_partial();
-    return std::unexpected(errno_text(saved));
+    return std::unexpected(os::error_message(saved));
   }
   receiver.file.reset();
 

@@ -19,6 +19,7 @@
 #include "common/crypto/Sha512.h"
 #include "common/encoding/Base64.h"
 #include "common/files/PrivateTemp.h"
+#include "common/os/ErrorText.h"
 #include "common/os/Executable.h"
 #include "common/os/UniqueFd.h"
 #include "common/os/WriteAll.h"
@@ -30,19 +31,17 @@ namespace {
 
 constexpr int kMaxSearchDepth = 4;
 
-std::string errno_text(int error) { return std::system_category().message(error); }
-
 InstallResult failed(std::string message) { return {InstallOutcome::Failed, std::move(message)}; }
 
 std::expected<void, std::string> write_script(const std::filesystem::path& path) {
   os::UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
-  if (!file) return std::unexpected(errno_text(errno));
+  if (!file) return std::unexpected(os::error_message(errno));
   if (auto written = os::write_all(file.get(), kApplyScript); !written) return std::unexpected(written.error().message());
   int synced;
   do synced = ::fsync(file.get());
   while (synced != 0 && errno == EINTR);
-  if (synced != 0) return std::unexpected(errno_text(errno));
-  if (::fchmod(file.get(), 0755) != 0) return std::unexpected(errno_text(errno));
+  if (synced != 0) return std::unexpected(os::error_message(errno));
+  if (::fchmod(file.get(), 0755) != 0) return std::unexpected(os::error_message(errno));
   return {};
 }
 

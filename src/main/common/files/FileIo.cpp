@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "common/os/ErrorText.h"
 #include "common/os/UniqueFd.h"
 #include "common/os/WriteAll.h"
 
@@ -16,8 +17,6 @@ namespace {
 
 constexpr int kMaxLinkHops = 40;
 
-std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
-
 // Creates `path` exclusively, writes and syncs `bytes`, and closes it,
 // reporting a failed close (where delayed write errors show up). A file it
 // created is removed again when a later step fails.
@@ -25,12 +24,12 @@ std::error_code last_error() { return std::error_code(errno, std::generic_catego
 std::expected<void, std::error_code> create_and_write(const std::filesystem::path& path, std::string_view bytes,
                                                       mode_t mode, bool exact_mode = false) {
   os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-  if (!fd) return std::unexpected(last_error());
+  if (!fd) return std::unexpected(os::errno_code());
   std::expected<void, std::error_code> result;
-  if (exact_mode && ::fchmod(fd.get(), mode) != 0) result = std::unexpected(last_error());
+  if (exact_mode && ::fchmod(fd.get(), mode) != 0) result = std::unexpected(os::errno_code());
   if (result) result = os::write_all(fd.get(), bytes);
-  if (result && ::fsync(fd.get()) != 0) result = std::unexpected(last_error());
-  if (::close(fd.release()) != 0 && result) result = std::unexpected(last_error());
+  if (result && ::fsync(fd.get()) != 0) result = std::unexpected(os::errno_code());
+  if (::close(fd.release()) != 0 && result) result = std::unexpected(os::errno_code());
   if (!result) ::unlink(path.c_str());
   return result;
 }
@@ -41,8 +40,8 @@ std::expected<void, std::error_code> create_and_write(const std::filesystem::pat
 // survive a crash, which the caller has to hear about.
 std::expected<void, std::error_code> sync_directory(const std::filesystem::path& dir) {
   os::UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return std::unexpected(last_error());
-  if (::fsync(fd.get()) != 0) return std::unexpected(last_error());
+  if (!fd) return std::unexpected(os::errno_code());
+  if (::fsync(fd.get()) != 0) return std::unexpected(os::errno_code());
   return {};
 }
 
@@ -53,19 +52,24 @@ void remove_quietly(const std::filesystem::path& path) {
 
 std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path) {
   os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::unexpected(last_error());
+  if (!fd) return std::unexpected(os::errno_code());
   std::string out;
   char buffer[64 * 1024];
   for (;;) {
     ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(last_error());
+      return std::unexpected(os::errno_code());
     }
     if (n == 0) break;
     out.append(buffer, static_cast<std::size_t>(n));
   }
   return out;
+}
+
+bool is_regular_file(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
 }
 
 bool is_missing_file_error(const std::error_code& error) {
@@ -105,10 +109,10 @@ std::expected<void, std::error_code> write_file_atomically(const std::filesystem
     exact_mode = true;
   }
   // unlink removes a link itself, never what it points to.
-  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return std::unexpected(last_error());
+  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return std::unexpected(os::errno_code());
   if (auto written = create_and_write(temporary, bytes, create_mode, exact_mode); !written) return written;
   if (::rename(temporary.c_str(), real_target.c_str()) != 0) {
-    auto error = last_error();
+    auto error = os::errno_code();
     ::unlink(temporary.c_str());
     return std::unexpected(error);
   }
@@ -125,23 +129,23 @@ std::expected<void, std::error_code> write_file_nofollow(const std::filesystem::
   // Non-blocking open: a FIFO nobody reads fails at once (ENXIO) instead of
   // holding the caller forever. Writes block again afterwards.
   os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode));
-  if (!fd) return std::unexpected(last_error());
+  if (!fd) return std::unexpected(os::errno_code());
   const int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::unexpected(last_error());
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::unexpected(os::errno_code());
   std::expected<void, std::error_code> result = os::write_all(fd.get(), bytes);
   if (!result) {
     // No half content for a reader to take as whole; the write's error is the one to report.
     [[maybe_unused]] const int truncated = ::ftruncate(fd.get(), 0);
     return result;
   }
-  if (::close(fd.release()) != 0) return std::unexpected(last_error());
+  if (::close(fd.release()) != 0) return std::unexpected(os::errno_code());
   return {};
 }
 
 std::expected<void, std::error_code> rename_no_replace(const std::filesystem::path& from,
                                                        const std::filesystem::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
-    return std::unexpected(last_error());
+    return std::unexpected(os::errno_code());
   return {};
 }
 

@@ -19,6 +19,10 @@ std::expected<std::string, std::error_code> read_file(const std::filesystem::pat
 // failure changes nothing the caller could act on.
 void remove_quietly(const std::filesystem::path& path);
 
+// True when `path` (links followed) is a regular file; false when it is
+// anything else or cannot be examined.
+bool is_regular_file(const std::filesystem::path& path);
+
 // True for errors that mean "there is no such file": the file or one of the
 // folders on its way is missing, or a folder on its way is a regular file.
 bool is_missing_file_error(const std::error_code& error);

@@ -20,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include "common/os/ErrorText.h"
 #include "common/os/UniqueFd.h"
 #include "common/os/WriteAll.h"
 
@@ -47,7 +48,7 @@ FileError os_error(int err) {
     case EINVAL: kind = FileErrorKind::invalid_input; break;
     default: break;
   }
-  return {kind, fmt::format("{} (os error {})", std::generic_category().message(err), err)};
+  return {kind, os::error_message_with_code(err)};
 }
 
 FileError last_error() { return os_error(errno); }

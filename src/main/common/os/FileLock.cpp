@@ -6,10 +6,10 @@
 
 #include <cerrno>
 
+#include "common/os/ErrorText.h"
+
 namespace marvokel::os {
 namespace {
-
-std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
 
 // A lock holder may remove the file as it ends; each such race costs one round.
 constexpr int kMaxOpenRounds = 8;
@@ -20,18 +20,18 @@ std::expected<std::optional<UniqueFd>, std::error_code> try_lock_file(const std:
                                                                        mode_t mode) {
   for (int round = 0; round < kMaxOpenRounds; ++round) {
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (!fd) return std::unexpected(last_error());
+    if (!fd) return std::unexpected(errno_code());
     int locked;
     do {
       locked = ::flock(fd.get(), LOCK_EX | LOCK_NB);
     } while (locked != 0 && errno == EINTR);
     if (locked != 0) {
       if (errno == EWOULDBLOCK) return std::optional<UniqueFd>();
-      return std::unexpected(last_error());
+      return std::unexpected(errno_code());
     }
     struct stat opened {};
     struct stat named {};
-    if (::fstat(fd.get(), &opened) != 0) return std::unexpected(last_error());
+    if (::fstat(fd.get(), &opened) != 0) return std::unexpected(errno_code());
     if (::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
       return std::optional<UniqueFd>(std::move(fd));
     }

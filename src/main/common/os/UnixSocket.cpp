@@ -11,10 +11,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/os/ErrorText.h"
+
 namespace marvokel::os {
 namespace {
-
-std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
 
 std::expected<sockaddr_un, std::error_code> address_of(const std::filesystem::path& path) {
   sockaddr_un address{};
@@ -46,7 +46,7 @@ std::expected<void, std::error_code> wait_readable(int fd, const StopSignal& sto
     const int ready = ::poll(fds, 2, -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(last_error());
+      return std::unexpected(errno_code());
     }
     if (fds[1].revents != 0) return std::unexpected(std::make_error_code(std::errc::operation_canceled));
     if (fds[0].revents != 0) return {};
@@ -62,14 +62,14 @@ std::expected<UniqueFd, std::string> listen_private_unix_socket(const std::files
   // Born 0600: a socket's mode comes from the umask at bind.
   ScopedUmask private_mask(0177);
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd) return std::unexpected(last_error().message());
+  if (!fd) return std::unexpected(errno_code().message());
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
       ::listen(fd.get(), SOMAXCONN) != 0) {
-    return std::unexpected(last_error().message());
+    return std::unexpected(errno_code().message());
   }
   struct stat info {};
   const bool set = ::chmod(path.c_str(), 0600) == 0;
-  if (::stat(path.c_str(), &info) != 0) return std::unexpected(last_error().message());
+  if (::stat(path.c_str(), &info) != 0) return std::unexpected(errno_code().message());
   if (!set || (info.st_mode & 07777) != 0600) {
     fd.reset();
     ::unlink(path.c_str());
@@ -82,17 +82,17 @@ std::expected<UniqueFd, std::error_code> connect_unix_socket(const std::filesyst
   auto address = address_of(path);
   if (!address) return std::unexpected(address.error());
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd) return std::unexpected(last_error());
+  if (!fd) return std::unexpected(errno_code());
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
     // An interrupted connect goes on in the background; wait for its outcome.
-    if (errno != EINTR) return std::unexpected(last_error());
+    if (errno != EINTR) return std::unexpected(errno_code());
     pollfd p{fd.get(), POLLOUT, 0};
     while (::poll(&p, 1, -1) < 0) {
-      if (errno != EINTR) return std::unexpected(last_error());
+      if (errno != EINTR) return std::unexpected(errno_code());
     }
     int error = 0;
     socklen_t size = sizeof error;
-    if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) return std::unexpected(last_error());
+    if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) return std::unexpected(errno_code());
     if (error != 0) return std::unexpected(std::error_code(error, std::generic_category()));
   }
   return fd;
@@ -103,7 +103,7 @@ std::expected<UniqueFd, std::error_code> accept_connection(int listener, const S
     if (auto ready = wait_readable(listener, stop); !ready) return std::unexpected(ready.error());
     UniqueFd fd(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
     if (fd) return fd;
-    if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) return std::unexpected(last_error());
+    if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) return std::unexpected(errno_code());
   }
 }
 
@@ -116,7 +116,7 @@ std::expected<std::string, std::error_code> read_up_to(int fd, std::size_t limit
     const ssize_t n = ::read(fd, buffer, want);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
-      return std::unexpected(last_error());
+      return std::unexpected(errno_code());
     }
     if (n == 0) break;
     data.append(buffer, static_cast<std::size_t>(n));

@@ -25,4 +25,24 @@ inline bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The C locale's white space: space, tab, newline, carriage return, vertical
+// tab and form feed.
+inline bool is_ascii_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+inline std::string_view trim_ascii_space(std::string_view s) {
+  while (!s.empty() && is_ascii_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_ascii_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The text up to the first white space after leading white space.
+inline std::string_view first_ascii_word(std::string_view s) {
+  while (!s.empty() && is_ascii_space(s.front())) s.remove_prefix(1);
+  std::size_t end = 0;
+  while (end < s.size() && !is_ascii_space(s[end])) ++end;
+  return s.substr(0, end);
+}
+
 }  // namespace marvokel::text

@@ -9,7 +9,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace marvokel::daemon::platform {
+namespace marvokel::daemon::backends {
 namespace {
 
 // Motion-JPEG decoders hand out the full-range "J" formats; swscale wants the
@@ -117,4 +117,4 @@ media::PixelBufferRef CameraFrameConverter::convert(std::span<const std::uint8_t
   return out;
 }
 
-}  // namespace marvokel::daemon::platform
+}  // namespace marvokel::daemon::backends

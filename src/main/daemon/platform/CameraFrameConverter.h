@@ -6,7 +6,7 @@
 
 #include "daemon/recording/media/PixelBuffer.h"
 
-namespace marvokel::daemon::platform {
+namespace marvokel::daemon::backends {
 
 // Turns what a camera delivers (packed YUYV 4:2:2 or motion-JPEG frames)
 // into opaque BGRA pixels. One converter per stream; not thread-safe.
@@ -27,4 +27,4 @@ class CameraFrameConverter {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace marvokel::daemon::platform
+}  // namespace marvokel::daemon::backends

@@ -2,8 +2,8 @@
 
 #include "platform/ToolkitWindows.h"
 
-namespace marvokel::daemon::platform {
+namespace marvokel::daemon::backends {
 
 bool compositorRunning() { return marvokel::platform::compositorRunning(); }
 
-}  // namespace marvokel::daemon::platform
+}  // namespace marvokel::daemon::backends

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace marvokel::daemon::platform {
+namespace marvokel::daemon::backends {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::optional<std::string> desktopPictureSettingPath() {
   return std::string(path.get());
 }
 
-}  // namespace marvokel::daemon::platform
+}  // namespace marvokel::daemon::backends

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace marvokel::daemon::platform {
+namespace marvokel::daemon::backends {
 
 // The picture file the desktop's settings name (GNOME's
 // org.gnome.desktop.background: "picture-uri", or "picture-uri-dark" under a
@@ -12,4 +12,4 @@ namespace marvokel::daemon::platform {
 // a local file. Main thread.
 std::optional<std::string> desktopPictureSettingPath();
 
-}  // namespace marvokel::daemon::platform
+}  // namespace marvokel::daemon::backends

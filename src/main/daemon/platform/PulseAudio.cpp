@@ -23,7 +23,10 @@ class LoopLock {
   pa_threaded_mainloop* loop_;
 };
 
+}  // namespace
+
 // A threaded main loop with a connected context; disconnects and frees on drop.
+// Not file-local: the streams' states hold one.
 class Connection {
  public:
   static std::expected<std::unique_ptr<Connection>, std::string> open() {
@@ -80,6 +83,8 @@ class Connection {
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
 };
+
+namespace {
 
 // Silences, disconnects and lets go of a stream; the loop must be locked.
 void closeStream(pa_stream*& stream) {

@@ -15,7 +15,16 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
-namespace marvokel::daemon::platform {
+namespace marvokel::daemon::backends {
+
+// Not file-local: TesseractTextRecognizer::EngineSlot holds an engine.
+struct TesseractEngineDeleter {
+  void operator()(tesseract::TessBaseAPI* api) const {
+    api->End();
+    delete api;
+  }
+};
+using Engine = std::unique_ptr<tesseract::TessBaseAPI, TesseractEngineDeleter>;
 
 namespace {
 
@@ -39,14 +48,6 @@ std::string joined(const std::vector<std::string>& languages) {
   }
   return all;
 }
-
-struct EngineDeleter {
-  void operator()(tesseract::TessBaseAPI* api) const {
-    api->End();
-    delete api;
-  }
-};
-using Engine = std::unique_ptr<tesseract::TessBaseAPI, EngineDeleter>;
 
 // An engine for a data folder, language set and correction setting; nothing
 // when Tesseract cannot load them.
@@ -211,4 +212,4 @@ std::expected<std::vector<TextObservation>, std::string> TesseractTextRecognizer
   return observations;
 }
 
-}  // namespace marvokel::daemon::platform
+}  // namespace marvokel::daemon::backends

@@ -12,7 +12,7 @@
 
 #include "daemon/TextRecognizer.h"
 
-namespace marvokel::daemon::platform {
+namespace marvokel::daemon::backends {
 
 // The Tesseract language of a language tag ("zh-Hans" -> "chi_sim"); nothing
 // for a tag without one. Pure.
@@ -62,4 +62,4 @@ class TesseractTextRecognizer final : public TextRecognizer {
   std::atomic<int> active_{0};  // recognitions between their start and end
 };
 
-}  // namespace marvokel::daemon::platform
+}  // namespace marvokel::daemon::backends

@@ -22,7 +22,7 @@
 #include "daemon/platform/CameraFrameConverter.h"
 #include "daemon/platform/V4l2Cameras.h"
 
-namespace marvokel::daemon::platform {
+namespace marvokel::daemon::backends {
 namespace {
 
 // The "high quality" preset: the largest size that fits 1280x720.
@@ -368,10 +368,10 @@ std::shared_ptr<CameraSystem> v4l2CameraSystem(std::string devDir) {
   return std::make_shared<V4l2CameraSystem>(std::move(devDir));
 }
 
-}  // namespace marvokel::daemon::platform
+}  // namespace marvokel::daemon::backends
 
 namespace marvokel::daemon {
 
-std::shared_ptr<CameraSystem> systemCameras() { return platform::v4l2CameraSystem(); }
+std::shared_ptr<CameraSystem> systemCameras() { return backends::v4l2CameraSystem(); }
 
 }  // namespace marvokel::daemon

@@ -5,7 +5,7 @@
 
 #include "daemon/recording/CameraSystem.h"
 
-namespace marvokel::daemon::platform {
+namespace marvokel::daemon::backends {
 
 // Cameras as V4L2 capture devices under `devDir`: id = the stable by-id link
 // (or the device path), name = the driver's card name, default = the first.
@@ -14,4 +14,4 @@ namespace marvokel::daemon::platform {
 // the driver's monotonic buffer time.
 std::shared_ptr<CameraSystem> v4l2CameraSystem(std::string devDir = "/dev");
 
-}  // namespace marvokel::daemon::platform
+}  // namespace marvokel::daemon::backends

@@ -4,7 +4,7 @@
 #define ZX_USE_UTF8 1
 #include <ReadBarcode.h>
 
-namespace marvokel::daemon::platform {
+namespace marvokel::daemon::backends {
 
 std::expected<std::vector<BarcodeObservation>, std::string> ZXingBarcodeDetector::detect(const QImage& image) {
   const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
@@ -25,4 +25,4 @@ std::expected<std::vector<BarcodeObservation>, std::string> ZXingBarcodeDetector
   return observations;
 }
 
-}  // namespace marvokel::daemon::platform
+}  // namespace marvokel::daemon::backends

@@ -2,7 +2,7 @@
 
 #include "daemon/BarcodeDetector.h"
 
-namespace marvokel::daemon::platform {
+namespace marvokel::daemon::backends {
 
 // Barcode detection with ZXing-cpp, every format it reads. Codes it finds
 // but cannot decode are left out.
@@ -11,4 +11,4 @@ class ZXingBarcodeDetector final : public BarcodeDetector {
   std::expected<std::vector<BarcodeObservation>, std::string> detect(const QImage& image) override;
 };
 
-}  // namespace marvokel::daemon::platform
+}  // namespace marvokel::daemon::backends

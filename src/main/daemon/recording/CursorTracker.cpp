@@ -15,25 +15,27 @@
 #include "daemon/recording/TrackerTimeline.h"
 
 namespace marvokel::daemon {
-namespace {
 
-constexpr std::array<std::string_view, 8> cursorWireNames{
-    "arrow", "pointingHand", "openHand", "closedHand", "iBeam", "crosshair", "resizeLeftRight", "resizeUpDown"};
-
-struct Position {
+// Not file-local: CursorTracker::State holds a list of pending events.
+struct CursorPosition {
   double x = 0;
   double y = 0;
 };
 
-struct PendingEvent {
-  Position position;  // raw pointer location, normalised when written
+struct PendingCursorEvent {
+  CursorPosition position;  // raw pointer location, normalised when written
   std::string_view type;
   std::optional<std::string_view> button;
   std::optional<CursorType> cursor;
   TrackerClock::TimePoint wallTime;
 };
 
-std::string eventObject(double timestamp, Position normalized, std::string_view type,
+namespace {
+
+constexpr std::array<std::string_view, 8> cursorWireNames{
+    "arrow", "pointingHand", "openHand", "closedHand", "iBeam", "crosshair", "resizeLeftRight", "resizeUpDown"};
+
+std::string eventObject(double timestamp, CursorPosition normalized, std::string_view type,
                         std::optional<std::string_view> button, std::optional<CursorType> cursor) {
   std::string object = fmt::format(R"({{"timestamp":{:.3f},"x":{:.4f},"y":{:.4f},"type":"{}")", timestamp,
                                    normalized.x, normalized.y, type);
@@ -81,7 +83,7 @@ struct CursorTracker::State : std::enable_shared_from_this<CursorTracker::State>
   std::mutex syncLock;
   TrackerFile file;                                   // guarded by syncLock
   TrackerTimeline timeline;                           // guarded by syncLock
-  std::vector<PendingEvent> pendingEvents;            // guarded by syncLock
+  std::vector<PendingCursorEvent> pendingEvents;            // guarded by syncLock
   std::optional<CursorType> lastWrittenCursorType;    // guarded by syncLock
 
   RecordingRect trackedArea() const {
@@ -94,7 +96,7 @@ struct CursorTracker::State : std::enable_shared_from_this<CursorTracker::State>
   }
 
   // Global coordinates are already y-down here, so no flip is needed.
-  Position normalizePosition(Position p) const {
+  CursorPosition normalizePosition(CursorPosition p) const {
     const RecordingRect area = trackedArea();
     const auto clamp01 = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); };
     const double u = clamp01((p.x - area.x) / area.width);
@@ -111,27 +113,27 @@ struct CursorTracker::State : std::enable_shared_from_this<CursorTracker::State>
   }
 
   // Caller holds syncLock.
-  void writeLocked(double timestamp, Position normalized, std::string_view type, std::optional<std::string_view> button,
-                   std::optional<CursorType> cursor) {
+  void writeLocked(double timestamp, CursorPosition normalized, std::string_view type,
+                   std::optional<std::string_view> button, std::optional<CursorType> cursor) {
     if (!file.isOpen()) return;
     file.writeEvent(eventObject(timestamp, normalized, type, button, cursor));
     if (cursor) lastWrittenCursorType = cursor;
   }
 
-  void record(Position p, Position normalized, std::string_view type, std::optional<std::string_view> button,
-              std::optional<CursorType> cursor) {
+  void record(CursorPosition p, CursorPosition normalized, std::string_view type,
+              std::optional<std::string_view> button, std::optional<CursorType> cursor) {
     const auto now = clock.now();
     std::lock_guard guard(syncLock);
     if (!timeline.isSynced) {
-      pendingEvents.push_back(PendingEvent{p, type, button, cursor, now});
+      pendingEvents.push_back(PendingCursorEvent{p, type, button, cursor, now});
       return;
     }
     writeLocked(timeline.timestamp(now), normalized, type, button, cursor);
   }
 
-  void recordMove(Position p, bool force) {
+  void recordMove(CursorPosition p, bool force) {
     if (isPaused()) return;
-    const Position n = normalizePosition(p);
+    const CursorPosition n = normalizePosition(p);
     if (!force && std::abs(n.x - lastNormalizedX) < movementThreshold &&
         std::abs(n.y - lastNormalizedY) < movementThreshold) {
       return;
@@ -148,9 +150,9 @@ struct CursorTracker::State : std::enable_shared_from_this<CursorTracker::State>
     record(p, n, "move", std::nullopt, cursor);
   }
 
-  void recordClick(Position p, std::string_view type, std::string_view button) {
+  void recordClick(CursorPosition p, std::string_view type, std::string_view button) {
     if (isPaused()) return;
-    const Position n = normalizePosition(p);
+    const CursorPosition n = normalizePosition(p);
     lastNormalizedX = n.x;
     lastNormalizedY = n.y;
     const auto cursor =
@@ -162,7 +164,7 @@ struct CursorTracker::State : std::enable_shared_from_this<CursorTracker::State>
     if (isPaused()) return;
     const auto pointer = input->pointer();
     if (!pointer) return;
-    const Position p{pointer->x, pointer->y};
+    const CursorPosition p{pointer->x, pointer->y};
     recordButton(p, PointerInput::Button::left, pointer->leftDown);
     recordButton(p, PointerInput::Button::right, pointer->rightDown);
     recordMove(p, false);
@@ -170,7 +172,7 @@ struct CursorTracker::State : std::enable_shared_from_this<CursorTracker::State>
 
   // The poll and the button watch both see every press; whichever tells of a
   // change first writes it, so one press gives one "down" and one "up".
-  void recordButton(Position p, PointerInput::Button button, bool pressed) {
+  void recordButton(CursorPosition p, PointerInput::Button button, bool pressed) {
     const bool left = button == PointerInput::Button::left;
     bool& last = left ? lastLeftButtonDown : lastRightButtonDown;
     if (pressed == last) return;

@@ -12,8 +12,7 @@
 #include "daemon/recording/TrackerTimeline.h"
 
 namespace marvokel::daemon {
-namespace {
-
+// Not file-local: KeyboardTracker::State holds a list of them.
 struct PendingKeyEvent {
   std::string key;
   int keyCode = 0;
@@ -21,6 +20,8 @@ struct PendingKeyEvent {
   std::string_view type;
   TrackerClock::TimePoint wallTime;
 };
+
+namespace {
 
 // In the order keys.json lists them.
 constexpr std::pair<std::uint32_t, std::string_view> modifierNames[] = {

@@ -13,6 +13,7 @@
 #include "app/capture/scroll/UiPoster.h"
 #include "app/intents/DesktopIconHider.h"
 #include "app/state/ActivityFlags.h"
+#include "app/util/LogLine.h"
 #include "common/json/Json.h"
 #include "common/protocol/DaemonContract.h"
 
@@ -21,8 +22,6 @@ namespace marvokel::scroll {
 namespace {
 
 using Contract = protocol::DaemonContract::ScrollCapture;
-
-void log_line(const std::string& line) { fmt::print(stderr, "{}\n", line); }
 
 // Without a known display the windows are placed on a 1920 x 1080 one.
 const QRectF kFallbackDisplay(0, 0, 1920, 1080);

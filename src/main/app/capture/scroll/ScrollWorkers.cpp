@@ -13,6 +13,7 @@
 #include "app/daemon/DaemonClient.h"
 #include "app/daemon/DaemonRequests.h"
 #include "app/intents/DesktopIconHider.h"
+#include "app/util/LogLine.h"
 #include "common/json/Json.h"
 #include "common/protocol/DaemonContract.h"
 
@@ -21,8 +22,6 @@ namespace marvokel::scroll {
 namespace {
 
 using Contract = protocol::DaemonContract::ScrollCapture;
-
-void log_line(const std::string& line) { fmt::print(stderr, "{}\n", line); }
 
 template <typename Body>
 bool spawn_named(const char* os_name, Body body, std::string& error) {

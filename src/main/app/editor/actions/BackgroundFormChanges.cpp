@@ -18,13 +18,6 @@ using editor::StyleKind;
 constexpr std::size_t kMaxColors = 5;
 constexpr std::size_t kMinColors = 2;
 constexpr std::string_view kFallbackColor = "#3b82f6";
-constexpr double kPaddingWithBackdrop = 50;
-
-std::uint64_t epoch_ms() {
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
-}
 
 // A fresh form: a new background, or a copy of the entry with `id`.
 BackgroundForm open_form(const config::SettingsConfig& settings, const std::optional<std::string>& id,

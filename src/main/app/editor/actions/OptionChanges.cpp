@@ -39,7 +39,6 @@ constexpr std::array<NamedGradient, 8> kGradients{{
     {"dusk", "#6366f1", "#0f172a"},
 }};
 constexpr double kGradientAngle = 135;
-constexpr double kPaddingWithBackdrop = 50;
 
 // The kinds that also restyle the text being typed.
 bool restyles_typed_text(StyleKind kind) {
@@ -123,12 +122,6 @@ void write_preferences(const editor::StyleDefaults& style, config::EditorPrefere
   out.redact_style = style.redact_style;
   out.redact_intensity = style.redact_intensity;
   out.shape_fill_mode = style.shape_fill_mode;
-}
-
-std::uint64_t epoch_ms() {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-  return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
 }
 
 // The wallpaper kinds and the sheet's commands on presets and backgrounds.
@@ -317,6 +310,12 @@ void apply_option_change(EditorState& s, const CommandHooks& h, const SettingsAc
   h.refresh_edge_color();
   h.relayout_layers();
   h.after_change();
+}
+
+std::uint64_t epoch_ms() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+  return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
 }
 
 }  // namespace marvokel::actions

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "app/config/SettingsConfig.h"
@@ -24,6 +25,14 @@ struct SettingsAccess {
 
 // The settings of the running application.
 SettingsAccess app_settings(state::AppContext& context);
+
+// The padding a screenshot gets when a backdrop is chosen while it has none,
+// so the backdrop shows.
+inline constexpr double kPaddingWithBackdrop = 50;
+
+// Milliseconds since the epoch, which make ids of saved presets and custom
+// backgrounds unique.
+std::uint64_t epoch_ms();
 
 // The eight named gradients of the backdrop choice ({id, two colours, 135}).
 std::optional<config::GradientOption> gradient_preset(std::string_view id);

@@ -12,14 +12,13 @@
 #include "app/editor/wallpaper_sheet/SheetPainters.h"
 #include "app/editor/wallpaper_sheet/SheetTables.h"
 #include "app/editor/wallpaper_sheet/SheetWidgets.h"
+#include "app/ui/QtText.h"
 #include "app/ui/background_controls/BackgroundControls.h"
 #include "app/ui/icon/Icon.h"
 #include "app/ui/primitives/Button.h"
 
 namespace marvokel::wallpaper_sheet {
 namespace {
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 constexpr int kPaletteColumns = 8;
 

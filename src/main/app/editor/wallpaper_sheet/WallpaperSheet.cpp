@@ -18,6 +18,7 @@
 #include "app/editor/wallpaper_sheet/SheetPainters.h"
 #include "app/editor/wallpaper_sheet/SheetWidgets.h"
 #include "app/editor/wallpaper_sheet/SliderRow.h"
+#include "app/ui/QtText.h"
 #include "app/ui/background_controls/BackgroundControls.h"
 #include "app/ui/icon/Icon.h"
 #include "app/ui/primitives/Button.h"
@@ -25,8 +26,6 @@
 
 namespace marvokel::wallpaper_sheet {
 namespace {
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 constexpr primitives::CubicBezier kSheetEasing{0.42f, 0, 0.58f, 1};
 

@@ -11,10 +11,6 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 16;
 
-std::uint32_t read_be32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
 class FarbfeldDecoder final : public FormatDecoder {
  public:
   std::span<const std::uint8_t> bytes;

@@ -13,6 +13,11 @@
 
 namespace marvokel::images {
 
+// A big-endian 32-bit field of a header (QOI, farbfeld).
+inline std::uint32_t read_be32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
 // One format's decoder over bytes in memory. Creating it reads the header;
 // `read_pixels` then writes width × height pixels of `layout` into a buffer
 // the caller allocated. Allocations besides those pixels stay under `limit`.

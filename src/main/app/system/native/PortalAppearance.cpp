@@ -11,13 +11,12 @@ namespace marvokel::native {
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
 
 QDBusMessage call(const QDBusConnection& bus, const QString& method, std::chrono::milliseconds timeout) {
-  QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+  QDBusMessage message =
+      QDBusMessage::createMethodCall(kService, kPortalSettingsPath, kPortalSettingsInterface, method);
   message << kNamespace << kKey;
   return bus.call(message, QDBus::Block, static_cast<int>(timeout.count()));
 }

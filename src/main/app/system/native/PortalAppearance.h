@@ -6,6 +6,11 @@
 
 namespace marvokel::native {
 
+// The portal object whose settings hold the colour scheme, read here and
+// watched for changes by PortalAppearanceWatcher.
+inline constexpr char kPortalSettingsPath[] = "/org/freedesktop/portal/desktop";
+inline constexpr char kPortalSettingsInterface[] = "org.freedesktop.portal.Settings";
+
 // Values of the desktop portal's org.freedesktop.appearance color-scheme.
 inline constexpr std::uint32_t kColorSchemeNoPreference = 0;
 inline constexpr std::uint32_t kColorSchemePreferDark = 1;

@@ -3,11 +3,11 @@
 #include <QDBusConnection>
 #include <QDBusVariant>
 
+#include "app/system/native/PortalAppearance.h"
+
 namespace marvokel::native {
 namespace {
 
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kSignal = QStringLiteral("SettingChanged");
 
 }  // namespace
@@ -17,13 +17,13 @@ PortalAppearanceWatcher::PortalAppearanceWatcher(std::function<void(std::uint32_
   QDBusConnection bus = QDBusConnection::sessionBus();
   // Any sender: the portal's unique name changes when it restarts.
   watching_ = bus.isConnected() &&
-              bus.connect(QString(), kPath, kInterface, kSignal, this,
+              bus.connect(QString(), kPortalSettingsPath, kPortalSettingsInterface, kSignal, this,
                           SLOT(on_setting_changed(QDBusMessage)));
 }
 
 PortalAppearanceWatcher::~PortalAppearanceWatcher() {
   if (watching_)
-    QDBusConnection::sessionBus().disconnect(QString(), kPath, kInterface, kSignal, this,
+    QDBusConnection::sessionBus().disconnect(QString(), kPortalSettingsPath, kPortalSettingsInterface, kSignal, this,
                                              SLOT(on_setting_changed(QDBusMessage)));
 }
 

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "common/text/Ascii.h"
 #include "common/text/Utf8.h"
 #include "common/thread/ThreadName.h"
 
@@ -22,21 +23,6 @@ namespace marvokel::decoder {
 namespace {
 
 constexpr std::size_t kLineBufferSize = 8 * 1024;
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string_view first_word(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  std::size_t end = 0;
-  while (end < s.size() && !is_space(s[end])) ++end;
-  return s.substr(0, end);
-}
 
 template <typename T>
 std::optional<T> parse_number(std::string_view s) {
@@ -257,8 +243,8 @@ std::optional<double> ShowinfoParser::feed(std::string_view line) {
     rest = rest.substr(0, rest.find(','));
     const std::size_t slash = rest.find('/');
     if (slash != std::string_view::npos) {
-      auto num = parse_number<std::uint64_t>(trim(rest.substr(0, slash)));
-      auto den = parse_number<std::uint64_t>(trim(rest.substr(slash + 1)));
+      auto num = parse_number<std::uint64_t>(text::trim_ascii_space(rest.substr(0, slash)));
+      auto den = parse_number<std::uint64_t>(text::trim_ascii_space(rest.substr(slash + 1)));
       if (num && den && *num != 0 && *den != 0) time_base_ = std::pair{*num, *den};
     }
     return std::nullopt;
@@ -266,13 +252,13 @@ std::optional<double> ShowinfoParser::feed(std::string_view line) {
   if (time_base_) {
     const std::size_t at = line.find(" pts:");
     if (at == std::string_view::npos) return std::nullopt;
-    if (auto pts = parse_number<std::int64_t>(first_word(line.substr(at + 5))))
+    if (auto pts = parse_number<std::int64_t>(text::first_ascii_word(line.substr(at + 5))))
       return static_cast<double>(*pts) * static_cast<double>(time_base_->first) /
              static_cast<double>(time_base_->second);
   }
   const std::size_t at = line.find("pts_time:");
   if (at == std::string_view::npos) return std::nullopt;
-  return parse_number<double>(first_word(line.substr(at + 9)));
+  return parse_number<double>(text::first_ascii_word(line.substr(at + 9)));
 }
 
 void parse_showinfo_line(os::UniqueFd stderr_fd, thread::Sender<double> timestamps) {

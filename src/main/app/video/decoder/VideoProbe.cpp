@@ -7,22 +7,15 @@
 #include <vector>
 
 #include "app/video/tools/FfmpegTool.h"
+#include "common/text/Ascii.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::decoder {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 std::string_view trim_start(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && text::is_ascii_space(s.front())) s.remove_prefix(1);
   return s;
 }
 
@@ -44,17 +37,12 @@ std::vector<std::string_view> words(std::string_view s) {
   std::vector<std::string_view> out;
   std::size_t i = 0;
   while (i < s.size()) {
-    while (i < s.size() && is_space(s[i])) ++i;
+    while (i < s.size() && text::is_ascii_space(s[i])) ++i;
     const std::size_t begin = i;
-    while (i < s.size() && !is_space(s[i])) ++i;
+    while (i < s.size() && !text::is_ascii_space(s[i])) ++i;
     if (i > begin) out.push_back(s.substr(begin, i - begin));
   }
   return out;
-}
-
-std::string_view first_word(std::string_view s) {
-  auto w = words(s);
-  return w.empty() ? std::string_view{} : w.front();
 }
 
 std::optional<std::uint32_t> parse_u32(std::string_view s) {
@@ -79,8 +67,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> size_token(std::string_vi
   std::size_t i = 0;
   while (i <= line.size()) {
     std::size_t end = i;
-    while (end < line.size() && line[end] != ',' && !is_space(line[end])) ++end;
-    const std::string_view token = trim(line.substr(i, end - i));
+    while (end < line.size() && line[end] != ',' && !text::is_ascii_space(line[end])) ++end;
+    const std::string_view token = text::trim_ascii_space(line.substr(i, end - i));
     const std::size_t x = token.find('x');
     if (x != std::string_view::npos) {
       auto w = parse_u32(token.substr(0, x));
@@ -97,7 +85,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> size_token(std::string_vi
 bool apply_pixel_aspect(std::string_view video_line, VideoProbe& probe) {
   const std::size_t at = video_line.find("[SAR ");
   if (at == std::string_view::npos) return true;
-  std::string_view word = first_word(video_line.substr(at + 5));
+  std::string_view word = text::first_ascii_word(video_line.substr(at + 5));
   while (!word.empty() && word.back() == ']') word.remove_suffix(1);
   const std::size_t colon = word.find(':');
   if (colon == std::string_view::npos) return true;
@@ -125,7 +113,7 @@ void apply_rotation(const std::vector<std::string_view>& lines, std::size_t vide
     if (trim_start(line).starts_with("Stream #")) return;
     const std::size_t at = line.find("rotation of ");
     if (at == std::string_view::npos) continue;
-    auto r = parse_f64(first_word(line.substr(at + 12)));
+    auto r = parse_f64(text::first_ascii_word(line.substr(at + 12)));
     if (!r) continue;
     if (std::abs(std::fmod(std::abs(*r), 180.0) - 90.0) < 0.5) std::swap(probe.width, probe.height);
     return;
@@ -145,7 +133,7 @@ double frame_rate_of(std::string_view video_line) {
 
 void apply_duration_line(std::string_view line, VideoProbe& probe) {
   std::string_view after = line.substr(line.find("Duration: ") + 10);
-  after = trim(after.substr(0, after.find(',')));
+  after = text::trim_ascii_space(after.substr(0, after.find(',')));
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   for (;;) {

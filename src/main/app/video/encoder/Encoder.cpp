@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "common/os/ErrorText.h"
 #include "common/os/UniqueFd.h"
 #include "common/os/WriteAll.h"
 #include "common/text/Utf8.h"
@@ -24,8 +25,6 @@ constexpr const char* kVideoCodec = "libx264";
 constexpr const char* kVideoCodecPreset = "veryfast";
 constexpr const char* kAudioCodec = "aac";
 constexpr int kAudioBitrateKbit = 128;
-
-std::string errno_text(int error) { return std::strerror(error); }
 
 // Drains a pipe to its end on a thread of its own.
 class StderrDrain {
@@ -71,7 +70,7 @@ class Session {
     if (!audio_fd_) {
       audio_fd_.reset(::open(staged_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
       if (!audio_fd_) {
-        pending_ = fmt::format("audio staging failed: {}", errno_text(errno));
+        pending_ = fmt::format("audio staging failed: {}", os::error_message(errno));
         return;
       }
       staged_created_ = true;

@@ -24,14 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_regular(const fs::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::optional<fs::path> plain_fallback(const fs::path& config_dir, const std::string& original) {
   fs::path plain = history_store::plain_thumbnail_path(config_dir, original);
-  if (is_regular(plain)) return plain;
+  if (files::is_regular_file(plain)) return plain;
   return std::nullopt;
 }
 
@@ -66,8 +61,8 @@ std::atomic<std::uint64_t> temp_counter{0};
 
 std::optional<fs::path> screenshot_thumbnail(const fs::path& config_dir, const std::string& original) {
   const fs::path srgb = history_store::srgb_thumbnail_path(config_dir, original);
-  if (is_regular(srgb)) return srgb;
-  if (!is_regular(original)) return plain_fallback(config_dir, original);
+  if (files::is_regular_file(srgb)) return srgb;
+  if (!files::is_regular_file(original)) return plain_fallback(config_dir, original);
   const fs::path folder = history_store::thumbnails_dir(config_dir);
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -95,8 +90,10 @@ ThumbnailEntry recording_thumbnail(const fs::path& config_dir, const std::string
   ThumbnailEntry entry;
   entry.path = plain_fallback(config_dir, original);
   if (project::bundle_dir(original)) {
-    entry.features = {is_regular(project::mic_audio_path(original)), is_regular(project::system_audio_path(original)),
-                      is_regular(project::camera_video_path(original)), is_regular(project::cursor_data_path(original))};
+    entry.features = {files::is_regular_file(project::mic_audio_path(original)),
+                      files::is_regular_file(project::system_audio_path(original)),
+                      files::is_regular_file(project::camera_video_path(original)),
+                      files::is_regular_file(project::cursor_data_path(original))};
   }
   return entry;
 }

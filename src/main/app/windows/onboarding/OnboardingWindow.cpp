@@ -20,6 +20,7 @@
 #include "app/theme/Fonts.h"
 #include "app/theme/AppearanceEvent.h"
 #include "app/theme/Theme.h"
+#include "app/ui/QtText.h"
 #include "app/ui/icon/Icon.h"
 #include "app/ui/primitives/Button.h"
 #include "app/ui/primitives/Scrollbar.h"
@@ -33,8 +34,6 @@ namespace {
 using settings::styled_label;
 
 const QColor kGranted("#22c55e");
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 struct StepText {
   const char* icon;

@@ -19,6 +19,7 @@
 #include "app/system/Desktop.h"
 #include "app/system/Notification.h"
 #include "app/theme/Theme.h"
+#include "app/ui/QtText.h"
 #include "app/ui/icon/Icon.h"
 #include "app/ui/primitives/Button.h"
 #include "app/ui/primitives/TextStyles.h"
@@ -34,12 +35,6 @@ constexpr std::string_view kMakerSite = "https://kestrawin.com";
 constexpr std::string_view kProductSite = "https://kestrawin.com/marvokel";
 constexpr std::string_view kSourceRepository = "https://github.com/Kestrawin/Marvokel";
 constexpr std::string_view kUpstreamRepository = "https://github.com/Kestrawin/Nuvex";
-
-const QColor kSuccess("#22c55e");
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-const QColor kDanger("#ef4444");
 
 // The notes line by line: a final line feed adds no empty line, an empty
 // line keeps its height as a no-break space.
@@ -134,8 +129,8 @@ QWidget* build_about_page(SettingsWindow& window) {
                             : kind == Kind::Available                      ? "download"
                             : kind == Kind::Failed || kind == Kind::Unavailable ? "alert-circle"
                                                                             : "refresh-cw";
-    const QColor colour = kind == Kind::UpToDate      ? kSuccess
-                          : kind == Kind::Failed      ? kDanger
+    const QColor colour = kind == Kind::UpToDate      ? kSuccessText
+                          : kind == Kind::Failed      ? kDangerText
                           : kind == Kind::Unavailable ? muted
                                                       : text;
     auto* status_icon = icon::icon_element(icon_name, 16, status_row);
@@ -217,7 +212,7 @@ QWidget* build_about_page(SettingsWindow& window) {
     layout->addWidget(action, 0, Qt::AlignLeft);
   }
   if (kind == Kind::Failed) {
-    auto* message = styled_label(qs(status.message), 12, 400, kDanger, page);
+    auto* message = styled_label(qs(status.message), 12, 400, kDangerText, page);
     message->setObjectName("about-update-error");
     message->setWordWrap(true);
     layout->addWidget(message);

@@ -17,6 +17,7 @@
 #include "app/theme/Presets.h"
 #include "app/theme/Theme.h"
 #include "app/theme/color/FixedColors.h"
+#include "app/ui/QtText.h"
 #include "app/ui/icon/Icon.h"
 #include "app/ui/primitives/Button.h"
 #include "app/ui/primitives/Inputs.h"
@@ -30,11 +31,6 @@
 namespace marvokel::settings {
 namespace {
 
-constexpr int kMeterSegments = 32;
-const QColor kSuccess("#22c55e");
-const QColor kDanger("#ef4444");
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 QString id_of(std::string_view key, std::string_view suffix) { return qs(fmt::format("{}-{}", key, suffix)); }
 
 QWidget* row_box(QWidget* parent, QBoxLayout::Direction direction, int gap, QBoxLayout** layout_out) {
@@ -311,7 +307,7 @@ QWidget* RowBuilder::naming_pattern() {
   }
 
   if (const auto problem = naming_pattern_problem(pattern)) {
-    auto* message = styled_label(qs(*problem), 14, 400, kDanger, widget);
+    auto* message = styled_label(qs(*problem), 14, 400, kDangerText, widget);
     message->setObjectName("naming-pattern-error");
     layout->addWidget(message);
   }
@@ -357,11 +353,11 @@ QWidget* RowBuilder::test_connection(const SettingDescriptor& entry) {
   QObject::connect(button, &QAbstractButton::clicked, &window_, [window = &window_] { window->start_connection_test(); });
   layout->addWidget(button);
   if (state == 2) {
-    auto* message = styled_label("Connection successful!", 14, 400, kSuccess, widget);
+    auto* message = styled_label("Connection successful!", 14, 400, kSuccessText, widget);
     message->setObjectName("cloud-test-message");
     layout->addWidget(message);
   } else if (state == 3) {
-    auto* message = styled_label(qs(window_.test_error().value_or("Connection failed")), 14, 400, kDanger, widget);
+    auto* message = styled_label(qs(window_.test_error().value_or("Connection failed")), 14, 400, kDangerText, widget);
     message->setObjectName("cloud-test-message");
     layout->addWidget(message);
   }

@@ -9,6 +9,10 @@ class QWidget;
 // Small drawing helpers shared by the settings and onboarding windows.
 namespace marvokel::settings {
 
+// Text colours of a success and a failure message (update check, connection test).
+inline constexpr QColor kSuccessText{0x22, 0xc5, 0x5e};
+inline constexpr QColor kDangerText{0xef, 0x44, 0x44};
+
 // An opaque background of `color` on `widget`.
 void fill_background(QWidget* widget, const QColor& color);
 

@@ -21,6 +21,7 @@
 #include "app/theme/Fonts.h"
 #include "app/theme/AppearanceEvent.h"
 #include "app/theme/Theme.h"
+#include "app/ui/QtText.h"
 #include "app/ui/icon/Icon.h"
 #include "app/ui/primitives/Button.h"
 #include "app/ui/primitives/Scrollbar.h"
@@ -35,8 +36,6 @@ namespace {
 constexpr int kWindowWidth = 880;
 constexpr int kWindowHeight = 700;
 constexpr int kSidebarWidth = 240;
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QWidget* column(QWidget* parent, int gap, QVBoxLayout** layout_out) {
   auto* widget = new QWidget(parent);

@@ -13,6 +13,7 @@
 
 #include "app/video/music_retention/MusicRetention.h"
 #include "app/video/project/ProjectPaths.h"
+#include "common/os/ErrorText.h"
 #include "common/os/UniqueFd.h"
 #include "common/text/Utf8.h"
 
@@ -22,25 +23,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string errno_text(int error) { return std::strerror(error); }
-
 // Whether `name` is free in the music folder: no entry of that name (links
 // included) and no retention marker for it.
 std::expected<bool, std::string> name_is_free(const fs::path& music_dir, const std::string& name) {
   struct stat info {};
   if (::lstat((music_dir / name).c_str(), &info) == 0) return false;
-  if (errno != ENOENT) return std::unexpected(errno_text(errno));
+  if (errno != ENOENT) return std::unexpected(os::error_message(errno));
   const fs::path project_dir = music_dir.parent_path();
   if (project_dir.empty()) return std::unexpected(std::string("music folder has no parent"));
   const fs::path retention = project_dir / music_retention::kRetentionFolder;
   if (::lstat(retention.c_str(), &info) != 0) {
     if (errno == ENOENT) return true;
-    return std::unexpected(errno_text(errno));
+    return std::unexpected(os::error_message(errno));
   }
   if (!S_ISDIR(info.st_mode)) return std::unexpected(std::string("invalid retention folder"));
   if (::lstat((retention / music_retention::json_file_name(name)).c_str(), &info) == 0) return false;
   if (errno == ENOENT) return true;
-  return std::unexpected(errno_text(errno));
+  return std::unexpected(os::error_message(errno));
 }
 
 bool copy_all(int from, int to, std::string& error) {
@@ -50,14 +49,14 @@ bool copy_all(int from, int to, std::string& error) {
     if (got == 0) return true;
     if (got < 0) {
       if (errno == EINTR) continue;
-      error = errno_text(errno);
+      error = os::error_message(errno);
       return false;
     }
     for (ssize_t done = 0; done < got;) {
       const ssize_t put = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
       if (put < 0) {
         if (errno == EINTR) continue;
-        error = errno_text(errno);
+        error = os::error_message(errno);
         return false;
       }
       done += put;
@@ -117,7 +116,7 @@ std::expected<ImportedMusic, std::string> import_music_file(const fs::path& reco
   const std::string chosen_name = chosen.filename().string();
   if (chosen_name.empty() || !text::is_valid_utf8(chosen_name)) return std::unexpected(std::string("the file has no name"));
   os::UniqueFd source(::open(chosen.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!source) return std::unexpected("could not open the file: " + errno_text(errno));
+  if (!source) return std::unexpected("could not open the file: " + os::error_message(errno));
 
   const std::string stem_text = chosen.stem().string();
   const std::string stem = text::is_valid_utf8(stem_text) && !stem_text.empty() ? stem_text : "audio";
@@ -138,7 +137,7 @@ std::expected<ImportedMusic, std::string> import_music_file(const fs::path& reco
     stored = os::UniqueFd(
         ::open((*music_dir / stored_name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     // Taken meanwhile by another writer: choose again.
-    if (!stored && errno != EEXIST) return std::unexpected("could not create the file: " + errno_text(errno));
+    if (!stored && errno != EEXIST) return std::unexpected("could not create the file: " + os::error_message(errno));
   }
   const fs::path stored_path = *music_dir / stored_name;
 

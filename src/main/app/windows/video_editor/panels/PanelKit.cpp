@@ -15,8 +15,6 @@
 
 namespace marvokel::panels {
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 QLabel* sized_text(const QString& text, int pixels, const QColor& color, int weight) {
   auto* label = new QLabel(text);
   QFont font = label->font();

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "app/theme/Palette.h"
+#include "app/ui/QtText.h"
 #include "app/ui/primitives/Button.h"
 #include "app/windows/video_editor/model/DataEditorDocuments.h"
 #include "app/windows/video_editor/model/TimelineItems.h"
@@ -41,7 +42,7 @@ struct PanelEnv {
   state::AppContext& context;
 };
 
-QString qs(std::string_view text);
+using marvokel::qs;
 
 // Text of `pixels` size in a colour: sized_text on one line, panel_text wrapping.
 QLabel* sized_text(const QString& text, int pixels, const QColor& color, int weight = 400);

@@ -19,7 +19,7 @@
 namespace marvokel::panels {
 namespace {
 
-constexpr int kGap = 8;
+constexpr int kElementGap = 8;
 
 // A box with rounded corners in one colour behind its children.
 class RoundedBox : public QWidget {
@@ -54,7 +54,7 @@ QWidget* data_row(const QString& title, QWidget* action, const std::optional<QSt
   auto* card = new QWidget;
   auto* layout = new QVBoxLayout(card);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(kGap);
+  layout->setSpacing(kElementGap);
   layout->addWidget(primitives::title_text_medium(title, palette));
   layout->addWidget(action);
   if (summary) layout->addWidget(panel_text(*summary, 12, palette.qcolor(theme::Palette::kMutedText)));
@@ -65,7 +65,7 @@ QWidget* data_format_help(const QString& title, const QString& description, cons
   auto* box = new RoundedBox(palette.qcolor(theme::Palette::kSurface), 6);
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(12, 12, 12, 12);
-  layout->setSpacing(kGap);
+  layout->setSpacing(kElementGap);
   layout->addWidget(panel_text(title, 14, palette.qcolor(theme::Palette::kText), 500));
   layout->addWidget(primitives::description_text(description, palette));
   return box;
@@ -75,7 +75,7 @@ QWidget* busy_label(const QString& text) {
   auto* row_widget = new QWidget;
   auto* row = new QHBoxLayout(row_widget);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(kGap);
+  row->setSpacing(kElementGap);
   row->setAlignment(Qt::AlignVCenter);
   row->addWidget(new icon::Loader("video-panel-spinner", 14));
   row->addWidget(new QLabel(text));
@@ -86,14 +86,14 @@ QWidget* labeled_group(const QString& label, const std::vector<QWidget*>& childr
   auto* row_widget = new QWidget;
   auto* row = new QHBoxLayout(row_widget);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(kGap);
+  row->setSpacing(kElementGap);
   auto* text = panel_text(label, 12, palette.qcolor(theme::Palette::kMutedText));
   text->setWordWrap(false);
   row->addWidget(text, 1);
   auto* group = new QWidget;
   auto* group_row = new QHBoxLayout(group);
   group_row->setContentsMargins(0, 0, 0, 0);
-  group_row->setSpacing(kGap);
+  group_row->setSpacing(kElementGap);
   for (QWidget* child : children) group_row->addWidget(child, 0, Qt::AlignVCenter);
   row->addWidget(group, 0, Qt::AlignVCenter);
   return row_widget;

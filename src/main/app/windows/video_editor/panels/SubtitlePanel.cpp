@@ -16,8 +16,8 @@
 namespace marvokel::panels {
 namespace {
 
-const ChoicePairs kSizes = {{"small", "Small"}, {"medium", "Medium"}, {"large", "Large"}};
-const ChoicePairs kPositions = {{"bottom", "Bottom"}, {"top", "Top"}};
+const ChoicePairs kSubtitleSizes = {{"small", "Small"}, {"medium", "Medium"}, {"large", "Large"}};
+const ChoicePairs kSubtitlePositions = {{"bottom", "Bottom"}, {"top", "Top"}};
 const ChoicePairs kBackgrounds = {{"dark", "Dark"}, {"light", "Light"}, {"none", "None"}};
 const ChoicePairs kModels = {{"base", "Base"}, {"small", "Small"}, {"medium", "Medium"}};
 
@@ -78,8 +78,9 @@ QWidget* render_subtitle_panel(const PanelEnv& env, bool mic_audio) {
       return panel_scaffold("subtitle", window.sidebar_scroll(), std::move(sections));
     }
     sections.push_back(
-        window_select(env, "Size", "subtitle-font-size", kSizes, style.font_size, &Window::set_subtitle_font_size));
-    sections.push_back(window_select(env, "Position", "subtitle-position", kPositions, style.position,
+        window_select(env, "Size", "subtitle-font-size", kSubtitleSizes, style.font_size,
+                      &Window::set_subtitle_font_size));
+    sections.push_back(window_select(env, "Position", "subtitle-position", kSubtitlePositions, style.position,
                                      &Window::set_subtitle_position));
     sections.push_back(window_select(env, "Background", "subtitle-background", kBackgrounds, style.background_color,
                                      &Window::set_subtitle_background));

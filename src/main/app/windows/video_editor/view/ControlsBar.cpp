@@ -6,7 +6,7 @@
 #include <QScrollArea>
 #include <QSlider>
 
-#include "app/system/hotkeys/ShortcutLabel.h"
+#include "app/ui/QtText.h"
 #include "app/ui/primitives/Button.h"
 #include "app/ui/primitives/Panels.h"
 #include "app/ui/primitives/ShortcutText.h"
@@ -18,7 +18,7 @@
 namespace marvokel::video_editor {
 namespace {
 
-constexpr int kIconSize = 16;
+constexpr int kControlIconSize = 16;
 constexpr double kMinClipSpeed = 0.5;
 constexpr double kMaxClipSpeed = 4;
 const QColor kClipCountColor{0xf5, 0x9e, 0x0b};
@@ -26,10 +26,6 @@ const QColor kClipCountColor{0xf5, 0x9e, 0x0b};
 QString with_shortcut(std::string_view label, std::string_view shortcut) {
   return QString::fromStdString(primitives::label_with_shortcut(label, shortcut));
 }
-QString with_accelerator(std::string_view label, std::string_view accelerator) {
-  return with_shortcut(label, hotkeys::shortcut_label_compact(accelerator));
-}
-
 QLabel* sized_label(int pixels, QWidget* parent) {
   auto* label = new QLabel(parent);
   QFont font = label->font();
@@ -113,7 +109,7 @@ ControlsBar::ControlsBar(const theme::ThemeProvider& provider, const theme::Pale
   row_->addWidget(primitives::vertical_divider(palette_, inner));
   QWidget* zoom = group("zoom");
   zoom_out_ = button(zoom, QStringLiteral("timeline-zoom-out"), "minus",
-                     with_accelerator("Zoom Out", "CommandOrControl+-"),
+                     qs(primitives::label_with_accelerator("Zoom Out", "CommandOrControl+-")),
                      [this] { if (actions_.zoom_out) actions_.zoom_out(); });
   zoom_ = new QSlider(Qt::Horizontal, zoom);
   zoom_->setObjectName(QStringLiteral("timeline-zoom"));
@@ -127,7 +123,8 @@ ControlsBar::ControlsBar(const theme::ThemeProvider& provider, const theme::Pale
     }
   });
   zoom->layout()->addWidget(zoom_);
-  zoom_in_ = button(zoom, QStringLiteral("timeline-zoom-in"), "plus", with_accelerator("Zoom In", "CommandOrControl+="),
+  zoom_in_ = button(zoom, QStringLiteral("timeline-zoom-in"), "plus",
+                    qs(primitives::label_with_accelerator("Zoom In", "CommandOrControl+=")),
                     [this] { if (actions_.zoom_in) actions_.zoom_in(); });
   button(zoom, QStringLiteral("timeline-fit"), "maximize-2", with_shortcut("Fit to View", "F"),
          [this] { if (actions_.fit) actions_.fit(); });
@@ -148,7 +145,8 @@ ControlsBar::ControlsBar(const theme::ThemeProvider& provider, const theme::Pale
 
   row_->addWidget(primitives::vertical_divider(palette_, inner));
   QWidget* help = group("help");
-  help_ = primitives::muted_icon_button(provider_, QStringLiteral("timeline-help"), "help-circle", kIconSize, help);
+  help_ =
+      primitives::muted_icon_button(provider_, QStringLiteral("timeline-help"), "help-circle", kControlIconSize, help);
   help_->setAccessibleName(QStringLiteral("Keyboard shortcuts"));
   help_->setFocusPolicy(Qt::TabFocus);
   tooltip::appkit_hover_tooltip(help_, timeline_help_text(false));
@@ -170,7 +168,7 @@ QWidget* ControlsBar::group(const char* key) {
 
 primitives::KitButton* ControlsBar::button(QWidget* group, const QString& id, const char* icon,
                                            const QString& tooltip, std::function<void()> action) {
-  auto* b = primitives::icon_button(provider_, id, icon, kIconSize, group);
+  auto* b = primitives::icon_button(provider_, id, icon, kControlIconSize, group);
   b->setFocusPolicy(Qt::TabFocus);
   tooltip::appkit_hover_tooltip(b, tooltip);
   QObject::connect(b, &QAbstractButton::clicked, this, std::move(action));

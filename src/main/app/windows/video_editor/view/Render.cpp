@@ -34,16 +34,12 @@
 #include "app/windows/video_editor/view/TimelineTracks.h"
 #include "app/windows/video_editor/view/TitleBar.h"
 #include "app/windows/video_editor/view/ViewState.h"
+#include "common/files/FileIo.h"
 
 namespace marvokel::video_editor {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool is_file(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error);
-}
 
 QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
 
@@ -257,7 +253,7 @@ void VideoEditorWindow::render() {
     preview.project_path = qpath(*recording_path_);
     const fs::path config_dir = config::config_dir();
     const fs::path thumbnail = history_store::plain_thumbnail_path(config_dir, recording_path_->string());
-    if (is_file(thumbnail)) preview.thumbnail_path = qpath(thumbnail);
+    if (files::is_regular_file(thumbnail)) preview.thumbnail_path = qpath(thumbnail);
   }
   v.preview->refresh(std::move(preview));
   // Drawing on the frame while the Drawing tab is open.

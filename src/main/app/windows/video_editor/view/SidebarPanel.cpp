@@ -14,26 +14,22 @@
 #include "app/windows/video_editor/view/SidebarView.h"
 #include "app/windows/video_editor/view/TabStrip.h"
 #include "app/windows/video_editor/view/ViewState.h"
+#include "common/files/FileIo.h"
 
 namespace marvokel::video_editor {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool is_file(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error);
-}
-
 }  // namespace
 
 PanelAvailability panel_availability_of(const std::optional<std::filesystem::path>& recording) {
   PanelAvailability available;
   if (!recording) return available;
-  available.cursor_data = is_file(project::cursor_data_path(*recording));
-  available.camera_video = is_file(project::camera_video_path(*recording));
-  available.keys_data = is_file(project::keys_data_path(*recording));
-  available.mic_audio = is_file(project::mic_audio_path(*recording));
+  available.cursor_data = files::is_regular_file(project::cursor_data_path(*recording));
+  available.camera_video = files::is_regular_file(project::camera_video_path(*recording));
+  available.keys_data = files::is_regular_file(project::keys_data_path(*recording));
+  available.mic_audio = files::is_regular_file(project::mic_audio_path(*recording));
   return available;
 }
 

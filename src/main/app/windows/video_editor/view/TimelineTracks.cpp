@@ -21,7 +21,7 @@ namespace marvokel::video_editor {
 namespace {
 
 constexpr double kLaneStride = kLaneHeight + 1;  // a lane and its separator line
-constexpr int kIconSize = 12;
+constexpr int kTrackIconSize = 12;
 const QColor kPlayheadColour{0xef, 0x44, 0x44};
 const QColor kCutMarkerColour{0xf5, 0x9e, 0x0b};
 
@@ -34,7 +34,7 @@ QPointF wheel_pixels(const QWheelEvent& event) {
 }
 
 QWidget* make_icon(std::string_view name, const QColor& colour, QWidget* parent) {
-  QWidget* icon = icon::icon_element(name, kIconSize, parent);
+  QWidget* icon = icon::icon_element(name, kTrackIconSize, parent);
   icon->setAttribute(Qt::WA_TransparentForMouseEvents);
   QPalette p = icon->palette();
   p.setColor(QPalette::WindowText, colour);
@@ -42,11 +42,15 @@ QWidget* make_icon(std::string_view name, const QColor& colour, QWidget* parent)
   return icon;
 }
 
+}  // namespace
+
 // A widget of the track area: moves and the primary release go to the
 // window's gesture handling wherever the press was.
-class PointerWidget : public QWidget {
+class TimelinePointerWidget : public QWidget {
  public:
-  PointerWidget(TimelinePanel* panel, QWidget* parent) : QWidget(parent), panel_(panel) { setMouseTracking(true); }
+  TimelinePointerWidget(TimelinePanel* panel, QWidget* parent) : QWidget(parent), panel_(panel) {
+    setMouseTracking(true);
+  }
 
  protected:
   void mouseMoveEvent(QMouseEvent* event) override {
@@ -63,8 +67,6 @@ class PointerWidget : public QWidget {
 
   TimelinePanel* panel_;
 };
-
-}  // namespace
 
 class TimelinePlayhead : public QWidget {
  public:
@@ -144,9 +146,9 @@ class TimelineRuler : public QWidget {
   TimelinePanel* panel_;
 };
 
-class TimelineHandleWidget : public PointerWidget {
+class TimelineHandleWidget : public TimelinePointerWidget {
  public:
-  TimelineHandleWidget(TimelinePanel* panel, QWidget* parent) : PointerWidget(panel, parent) {
+  TimelineHandleWidget(TimelinePanel* panel, QWidget* parent) : TimelinePointerWidget(panel, parent) {
     setCursor(Qt::SizeHorCursor);
     setAttribute(Qt::WA_Hover);
   }
@@ -166,9 +168,9 @@ class TimelineHandleWidget : public PointerWidget {
   }
 };
 
-class TimelineItemWidget : public PointerWidget {
+class TimelineItemWidget : public TimelinePointerWidget {
  public:
-  TimelineItemWidget(TimelinePanel* panel, QWidget* parent) : PointerWidget(panel, parent) {
+  TimelineItemWidget(TimelinePanel* panel, QWidget* parent) : TimelinePointerWidget(panel, parent) {
     start_handle_ = new TimelineHandleWidget(panel, this);
     end_handle_ = new TimelineHandleWidget(panel, this);
   }
@@ -205,7 +207,7 @@ class TimelineItemWidget : public PointerWidget {
       icon_name_ = item.icon;
     }
     icon_->setVisible(with_icon);
-    icon_->move(6, (static_cast<int>(kLaneHeight) - kIconSize) / 2);
+    icon_->move(6, (static_cast<int>(kLaneHeight) - kTrackIconSize) / 2);
     icon_->stackUnder(start_handle_);
     update();
   }
@@ -248,7 +250,7 @@ class TimelineItemWidget : public PointerWidget {
     const bool clip = lane_.kind == TrackKind::Clips;
     const double min_label = lane_.kind == TrackKind::Zoom ? 50 : 100;
     double x = 6;
-    if (icon_ && icon_->isVisible()) x += kIconSize + 4;
+    if (icon_ && icon_->isVisible()) x += kTrackIconSize + 4;
     QFont font = painter.font();
     font.setPixelSize(11);
     font.setWeight(QFont::Medium);
@@ -310,7 +312,7 @@ class TimelineLaneOverlay : public QWidget {
     marker.setAlphaF(0.5);
     while (scissors_.size() < cuts.size()) scissors_.push_back(make_icon("scissors", marker, this));
     for (std::size_t i = 0; i < cuts.size(); ++i) {
-      scissors_[i]->move(static_cast<int>(std::lround(cuts[i])) - kIconSize / 2, 1);
+      scissors_[i]->move(static_cast<int>(std::lround(cuts[i])) - kTrackIconSize / 2, 1);
       scissors_[i]->show();
     }
     cuts_ = std::move(cuts);
@@ -391,9 +393,9 @@ class TimelineLaneOverlay : public QWidget {
   const TimelineInputs* inputs_ = nullptr;
 };
 
-class TimelineLaneWidget : public PointerWidget {
+class TimelineLaneWidget : public TimelinePointerWidget {
  public:
-  TimelineLaneWidget(TimelinePanel* panel, QWidget* parent) : PointerWidget(panel, parent) {
+  TimelineLaneWidget(TimelinePanel* panel, QWidget* parent) : TimelinePointerWidget(panel, parent) {
     overlay_ = new TimelineLaneOverlay(panel, this);
   }
 
@@ -455,9 +457,9 @@ namespace {
 
 // The visible part of the lanes; the press below the lanes seeks, leaving
 // it ends the hover and the wheel zooms or scrolls.
-class TracksViewport : public PointerWidget {
+class TracksViewport : public TimelinePointerWidget {
  public:
-  TracksViewport(TimelinePanel* panel, QWidget* parent) : PointerWidget(panel, parent) {
+  TracksViewport(TimelinePanel* panel, QWidget* parent) : TimelinePointerWidget(panel, parent) {
     setObjectName(QStringLiteral("timeline-tracks-scroll"));
   }
 
@@ -627,8 +629,8 @@ void TimelinePanel::layout_lanes() {
   for (int i = static_cast<int>(header_icons_.size()); i < count; ++i) {
     QWidget* icon = make_icon(in.lanes[static_cast<std::size_t>(i)].icon, palette_.qcolor(theme::Palette::kMutedText),
                               header_);
-    icon->move((static_cast<int>(kLaneHeaderWidth) - kIconSize) / 2,
-               static_cast<int>(i * kLaneStride + (kLaneHeight - kIconSize) / 2));
+    icon->move((static_cast<int>(kLaneHeaderWidth) - kTrackIconSize) / 2,
+               static_cast<int>(i * kLaneStride + (kLaneHeight - kTrackIconSize) / 2));
     icon->show();
     header_icons_.emplace_back(icon);
   }

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "app/system/hotkeys/ShortcutLabel.h"
+#include "app/ui/QtText.h"
 #include "app/ui/icon/Icon.h"
 #include "app/ui/primitives/Button.h"
 #include "app/ui/primitives/ShortcutText.h"
@@ -15,14 +15,9 @@
 namespace marvokel::video_editor {
 namespace {
 
-constexpr int kIconSize = 16;
+constexpr int kTitleIconSize = 16;
 // The macOS window buttons' inset, kept as plain padding.
 constexpr int kDragInset = 88;
-
-QString with_shortcut(std::string_view label, std::string_view accelerator) {
-  return QString::fromStdString(
-      primitives::label_with_shortcut(label, hotkeys::shortcut_label_compact(accelerator)));
-}
 
 }  // namespace
 
@@ -70,13 +65,16 @@ VideoTitleBar::VideoTitleBar(const theme::ThemeProvider& provider, const theme::
   });
   buttons_->addWidget(indicator_);
 
-  undo_ = add_button(QStringLiteral("video-undo"), "rotate-ccw", with_shortcut("Undo", "CommandOrControl+Z"),
+  undo_ = add_button(QStringLiteral("video-undo"), "rotate-ccw",
+                     qs(primitives::label_with_accelerator("Undo", "CommandOrControl+Z")),
                      [this] { if (actions_.undo) actions_.undo(); });
-  redo_ = add_button(QStringLiteral("video-redo"), "rotate-cw", with_shortcut("Redo", "CommandOrControl+Shift+Z"),
+  redo_ = add_button(QStringLiteral("video-redo"), "rotate-cw",
+                     qs(primitives::label_with_accelerator("Redo", "CommandOrControl+Shift+Z")),
                      [this] { if (actions_.redo) actions_.redo(); });
   add_button(QStringLiteral("video-reset"), "refresh-ccw", QStringLiteral("Reset to Defaults"),
              [this] { if (actions_.reset) actions_.reset(); });
-  add_button(QStringLiteral("video-delete"), "trash-2", with_shortcut("Delete Video", "CommandOrControl+Backspace"),
+  add_button(QStringLiteral("video-delete"), "trash-2",
+             qs(primitives::label_with_accelerator("Delete Video", "CommandOrControl+Backspace")),
              [this] { if (actions_.delete_video) actions_.delete_video(); });
   auto toggle = [this] { if (actions_.toggle_sidebar) actions_.toggle_sidebar(); };
   sidebar_open_ = add_button(QStringLiteral("video-toggle-sidebar"), "panel-right-close",
@@ -88,7 +86,7 @@ VideoTitleBar::VideoTitleBar(const theme::ThemeProvider& provider, const theme::
 
 primitives::KitButton* VideoTitleBar::add_button(const QString& id, const char* icon, const QString& tooltip,
                                                  std::function<void()> action) {
-  auto* button = primitives::icon_button(provider_, id, icon, kIconSize, buttons_->parentWidget());
+  auto* button = primitives::icon_button(provider_, id, icon, kTitleIconSize, buttons_->parentWidget());
   // Buttons take focus only from the keyboard, so a click leaves the editor's keys working.
   button->setFocusPolicy(Qt::TabFocus);
   tooltip::appkit_hover_tooltip(button, tooltip);
