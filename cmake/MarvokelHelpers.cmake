@@ -20,3 +20,14 @@ function(marvokel_headers_of name target)
     endif()
   endforeach()
 endfunction()
+
+# marvokel_unity(<target>...)
+# Compiles the targets' sources in batches when MARVOKEL_UNITY_BUILD is on.
+# Sources of one batch share one translation unit: file-local names
+# (anonymous namespaces, statics) must not clash across them.
+function(marvokel_unity)
+  if(MARVOKEL_UNITY_BUILD)
+    set_target_properties(${ARGN} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MARVOKEL_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
