@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/capture/Background.h"
 #include "app/capture/Coordinator.h"
 #include "app/config/SettingsConfig.h"
 #include "app/config/SettingsHandle.h"
@@ -104,6 +105,7 @@ struct CaptureFixture {
     // Jobs on the pool (a window list asked of the daemon, say) post back to
     // the context when the shutdown ends them: it must outlive them.
     QThreadPool::globalInstance()->waitForDone();
+    capture::background_pool()->waitForDone();
   }
 
   // A small PNG: a 2x2-pixel checkerboard of red and blue cells.

@@ -36,6 +36,7 @@
 #include "app/windows/registry/WindowRegistry.h"
 #include "app/windows/tray_menu/TrayMenu.h"
 #include "common/json/Json.h"
+#include "platform/ToolkitWindows.h"
 #include "support/TestDesktop.h"
 
 namespace marvokel::capture {
@@ -67,6 +68,10 @@ struct OverlayFixture : CaptureFixture {
   ~OverlayFixture() {
     end_session(context);
     test::waitUntil([&] { return session_overlays(context).empty(); });
+    // Overlays parked or made ahead for a next session paint with this
+    // context's theme: they go with it, not in a later test's event loop.
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (qobject_cast<AreaOverlay*>(window) != nullptr) delete window;
   }
 
   std::vector<AreaOverlay*> shown_overlays() {
@@ -240,6 +245,15 @@ void each_frozen_press_paints_the_screen_as_it_is_then() {
     if (!press.over_open_overlay) {
       end_session(f.context);
       ASSERT_TRUE(test::waitUntil([&] { return f.shown_overlays().empty(); }));
+      // The ended session's windows are parked from the event loop; the test
+      // window repaints only when recoloured, so that comes after they went.
+      ASSERT_TRUE(test::run_until([] {
+        const auto windows = QApplication::topLevelWidgets();
+        return std::none_of(windows.begin(), windows.end(), [](const QWidget* window) {
+          return qobject_cast<const AreaOverlay*>(window) != nullptr && window->isVisible();
+        });
+      }));
+      platform::syncToolkit();  // and the X server has taken them down
     }
     if (before) scenery.recolour(0, press.colour);
     begin_area_capture(f.context, OverlayPurpose::Screenshot);

@@ -36,9 +36,9 @@ TEST(RecordingHandover, TheOpenPanelIsDrawnAgainWhenTheWaitBeginsAndEnds) {
 
     recording::PanelTarget target;
     target.kind = recording::kWindowTarget;
+    // Without a daemon the wait can be over before the call returns (a job
+    // already done runs its continuation at once), so only its end is waited for.
     open_window_recording_panel(context, target);
-    EXPECT_TRUE(context.overlay_session.request_in_flight);
-    EXPECT_EQ(panel.refreshes, suppressed ? 0 : 1);
     ASSERT_TRUE(test::run_until([&] { return !context.overlay_session.request_in_flight; }));
     EXPECT_EQ(panel.refreshes, suppressed ? 0 : 2);
     registry::remove_window(registry::WindowKind::RecordingControl);
