@@ -47,16 +47,23 @@ void save_artifact(const platform::Rect& area, const std::string& name) {
   runProgram({"import", "-window", "root", "-crop", geometry, (folder / (name + ".png")).string()});
 }
 
-// Waits for the bar's button and clicks it as a user does.
-::testing::AssertionResult click_bar_button(Dot dot) {
+// Waits for the bar's start or stop button; where it is. `panel` is the bar
+// as last seen, if it showed.
+std::optional<Spot> wait_for_bar_button(Dot dot, std::optional<platform::Rect>& panel) {
   std::optional<Spot> spot;
-  std::optional<platform::Rect> panel;
-  const bool found = wait_until([&] {
+  wait_until([&] {
     panel = shown_window(kControlsTitle);
     if (panel) spot = bar_button(*panel, dot);
     return spot.has_value();
   });
-  if (!found) {
+  return spot;
+}
+
+// Waits for the bar's button and clicks it as a user does.
+::testing::AssertionResult click_bar_button(Dot dot) {
+  std::optional<platform::Rect> panel;
+  const std::optional<Spot> spot = wait_for_bar_button(dot, panel);
+  if (!spot) {
     if (panel) save_artifact(*panel, dot == Dot::start ? "recording-bar-without-start" : "recording-bar-without-stop");
     if (!panel) return ::testing::AssertionFailure() << "the bar never showed";
     return ::testing::AssertionFailure() << "no " << (dot == Dot::start ? "start" : "stop") << " button on the bar";
@@ -157,14 +164,9 @@ std::optional<platform::RgbaImage> settled_display() {
   if (!running.hand_over("record-screen")) return ::testing::AssertionFailure() << "the intent was not handed over";
   if (auto clicked = click_bar_button(Dot::start); !clicked) return clicked << " (" << since() << " after the intent)";
   const auto clicked_after = since();
-  std::optional<Spot> found;
   std::optional<platform::Rect> panel;
-  const bool shown = wait_until([&] {
-    panel = shown_window(kControlsTitle);
-    if (panel) found = bar_button(*panel, Dot::stop);
-    return found.has_value();
-  });
-  if (!shown) {
+  const std::optional<Spot> found = wait_for_bar_button(Dot::stop, panel);
+  if (!found) {
     if (panel) save_artifact(*panel, "recording-bar-without-stop-after-start");
     return ::testing::AssertionFailure() << "start clicked " << clicked_after << " after the intent, but "
                                          << (panel ? "no stop button on the bar" : "the bar went")
