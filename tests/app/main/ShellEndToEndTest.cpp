@@ -287,6 +287,38 @@ TEST(ShellEndToEnd, TheTrayIconAndShortcutsComeUpWhileTheDaemonIsStillStarting) 
   EXPECT_EQ(log.find("[daemon]"), std::string::npos) << log;
 }
 
+TEST(ShellEndToEnd, AnAreaShortcutPressedWhileTheDaemonStartsOpensTheOverlayOnceItIsReady) {
+  PrivateDisplay display;
+  AppFolders folders;
+  std::filesystem::create_directories(folders.config);
+  std::ofstream(folders.config / "config.json")
+      << R"({"onboarding": {"completed": true}, "screenshot": {"freezeScreen": true}})";
+  const auto gate = folders.tree / "daemon-gate";
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  FakeDaemon daemon("gate " + gate.string() + "\nready\nserve\n");
+  auto environment = folders.environment(FakeDaemon::program().string());
+  environment["DISPLAY"] = display.name();
+  Program app({app_program()}, environment_with(environment));
+  WindowTree windows(display);
+
+  ASSERT_TRUE(wait_until_held(display, XK_4, kCtrlShift)) << app.stop();
+  // Pressed while the daemon is held at its gate: the press waits for it.
+  run_on(display, {"xdotool", "key", "ctrl+shift+4"});
+  int writer = -1;
+  ASSERT_TRUE(wait_until([&] {
+    writer = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return writer >= 0;
+  })) << app.stop();
+  ::close(writer);
+
+  EXPECT_TRUE(wait_until([&] { return windows.shows_window_titled("Marvokel capture overlay"); })) << app.stop();
+  const auto methods = daemon.receivedMethods();
+  EXPECT_NE(std::ranges::find(methods, "freeze-screen freeze"), methods.end()) << app.stop();
+  // The freeze warms the daemon itself: no launch prewarm competes with its grab.
+  EXPECT_EQ(std::ranges::find(methods, "freeze-screen prewarm"), methods.end()) << app.stop();
+  app.stop();
+}
+
 TEST(ShellEndToEnd, AHiddenTrayIconStaysHiddenUntilTheAppIsLaunchedAgain) {
   PrivateDisplay display;
   const pid_t tray = display.start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/capture/Background.h"
+#include "app/capture/CaptureGenerations.h"
 #include "app/config/SettingsStore.h"
 #include "app/daemon/DaemonClient.h"
 #include "app/state/AppContext.h"
@@ -50,6 +51,9 @@ void prewarm_freeze_on_launch(state::AppContext& context) {
   const auto handles = state::handles(context);
   if (!handles.daemon || !handles.settings) return;
   if (!handles.settings->store()->snapshot().screenshot.freeze_screen) return;
+  // A freeze already asked for (a shortcut pressed while the daemon started)
+  // does the same work and needs the daemon to itself.
+  if (handles.capture_generations && handles.capture_generations->issued() > 0) return;
   (void)spawn_job([client = handles.daemon] { prewarm_freeze(*client); });
 }
 

@@ -26,7 +26,8 @@ bool release_frozen_screen(daemon::DaemonClient& client);
 // Asks a running daemon to get its freeze ready; failures only logged.
 void prewarm_freeze(daemon::DaemonClient& client);
 // At start-up, once the daemon runs: the prewarm on the background pool when
-// screenshot.freezeScreen is on and quitting has not begun. UI thread.
+// screenshot.freezeScreen is on, quitting has not begun and no capture has
+// asked for a freeze yet. UI thread.
 void prewarm_freeze_on_launch(state::AppContext& context);
 
 }  // namespace marvokel::capture

@@ -202,8 +202,14 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
     main::dispatch_app_events(context);
   };
   start_daemon(context, client, [&context, file_argument, serve_requests](bool started) {
-    if (started) capture::prewarm_freeze_on_launch(context);
     if (!file_argument) serve_requests();
+    if (!started) return;
+    // After the requests that waited for the daemon (their drain is queued
+    // first): a capture among them warms the daemon itself, and a prewarm
+    // beside it would only compete with its grab.
+    QMetaObject::invokeMethod(
+        context.continuations.get(), [&context] { capture::prewarm_freeze_on_launch(context); },
+        Qt::QueuedConnection);
   });
   // The tray icon and the shortcuts before the rest of the launch: they need
   // only the settings, and the icon is what tells the user the app runs.
