@@ -96,7 +96,8 @@ void expect_group_gone(const std::filesystem::path& pid_file) {
 TEST(SupervisedRun, TheTimeLimitKillsTheWholeGroup) {
   test::TempTree tree;
   const auto started = Clock::now();
-  auto run = run_supervised<std::string>(shell(hanging_group(tree / "pids")), read_all_output, 300ms);
+  // Long enough for the shell to fork and write both pids on a loaded machine.
+  auto run = run_supervised<std::string>(shell(hanging_group(tree / "pids")), read_all_output, 3s);
   ASSERT_FALSE(run);
   EXPECT_EQ(run.error().kind, ToolErrorKind::timed_out);
   EXPECT_EQ(run.error().message, "FFmpeg timed out");
@@ -109,9 +110,10 @@ TEST(SupervisedRun, ACancelCheckStopsTheRunSoonAndKillsTheGroup) {
   const auto cancel_at = Clock::now() + 300ms;
   std::atomic<int> checks{0};
   Clock::time_point cancelled_at{};
+  // Cancels after a while, and not before the whole group runs (both pids written).
   CancelCheck cancel = [&] {
     ++checks;
-    if (Clock::now() < cancel_at) return false;
+    if (Clock::now() < cancel_at || read_pids(tree / "pids").size() < 2) return false;
     if (cancelled_at == Clock::time_point{}) cancelled_at = Clock::now();
     return true;
   };

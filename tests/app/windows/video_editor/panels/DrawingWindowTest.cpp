@@ -258,8 +258,10 @@ TEST_F(DrawingWindowTest, TextIsTypedIntoThePanelAndNumbersCountOn) {
 
   // Number markers count every marker of every drawing.
   for (const char* expected : {"1", "2"}) {
+    // The panel is built again after each edit; its new buttons show a turn later.
+    ASSERT_TRUE(test::run_until([&] { return find(window, "drawing-tool-number") != nullptr; }));
     click(find(window, "drawing-tool-number"));
-    overlay = find(window, "video-drawing-overlay");
+    ASSERT_TRUE(test::run_until([&] { return (overlay = find(window, "video-drawing-overlay")) != nullptr; }));
     QTest::mouseClick(overlay, Qt::LeftButton, Qt::NoModifier, overlay->rect().center() + QPoint(80, 60));  // clear of the text
     settle();
     const auto* number =
