@@ -235,5 +235,37 @@ TEST(PlatformGrabTest, GrabsOfAnySizeInAnyOrderAndAtOnceShowTheirArea) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+// The warm-up at a program's start: grabs asked for while it runs wait for
+// it and still show exactly their area, and it leaves a buffer of the whole
+// screen for later grabs.
+TEST(PlatformGrabTest, GrabsDuringTheWarmUpShowTheirAreaAndItLeavesAWholeScreenBuffer) {
+  TestWindows host({"400x300+50+60:Warmed:AA2266"});
+  const auto windows = listWindows();
+  const WindowInfo* window = find(windows, host.ids()[0]);
+  ASSERT_NE(window, nullptr);
+  const Rect& b = window->bounds;
+  const auto grabShows = [&](const Rect& area) {
+    auto image = grabScreen(area, ExcludedWindows::keep);
+    if (!image || image->width != area.width || image->height != area.height) return false;
+    for (int y = 0; y < area.height; ++y)
+      for (int x = 0; x < area.width; ++x)
+        if (rgbAt(*image, x, y) != checkerColour(0xAA2266, area.x + x - b.x, area.y + y - b.y)) return false;
+    keepPixelsForGrabs(std::move(image->pixels));
+    return true;
+  };
+  const Rect small{b.x + 13, b.y + 7, 17, 9};
+  ASSERT_TRUE(test::waitUntil([&] { return grabShows(small); })) << "the window never showed";
+
+  std::jthread warmUp = startGrabWarmUp();
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (const Rect& area : {Rect{b.x, b.y, b.width, b.height}, small})
+    threads.emplace_back([&, area] { wrong += grabShows(area) ? 0 : 1; });
+  for (auto& t : threads) t.join();
+  warmUp.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GE(largestKeptPixelBuffer(), std::size_t{1920} * 1080 * 4);
+}
+
 }  // namespace
 }  // namespace marvokel::platform

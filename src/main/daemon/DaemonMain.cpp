@@ -10,6 +10,7 @@
 #include "daemon/Output.h"
 #include "daemon/Router.h"
 #include "daemon/StdinReader.h"
+#include "platform/ScreenGrab.h"
 
 namespace marvokel::daemon {
 namespace {
@@ -24,6 +25,8 @@ void onMainQueue(F&& work) {
 }  // namespace
 
 void runDaemon(int argc, char** argv) {
+  // Beside the start: the first freeze then grabs as quickly as later ones.
+  const std::jthread grabsReady = platform::startGrabWarmUp();
   QApplication app(argc, argv);
   // No window of its own; panels come and go without ending the process.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -4,6 +4,8 @@
 #include <xcb/shm.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -45,6 +47,27 @@ struct SparePixels {
 SparePixels& sparePixels() {
   static SparePixels* const spare = new SparePixels;
   return *spare;
+}
+
+// A warm-up of grabs under way (startGrabWarmUp).
+struct WarmUp {
+  // A grab waits no longer than this for it: past it the server is stuck
+  // and the grab would be too.
+  static constexpr std::chrono::seconds kLongestWait{2};
+  std::mutex mutex;
+  std::condition_variable over;
+  bool running = false;  // guarded by mutex
+};
+
+WarmUp& warmUp() {
+  static WarmUp* const warm = new WarmUp;
+  return *warm;
+}
+
+void waitForWarmUp() {
+  WarmUp& warm = warmUp();
+  std::unique_lock lock(warm.mutex);
+  warm.over.wait_for(lock, WarmUp::kLongestWait, [&warm] { return !warm.running; });
 }
 
 // An image of the given size whose every pixel the caller sets: a kept
@@ -256,6 +279,7 @@ std::expected<RgbaImage, std::string> grab(const Rect& area, bool leaveOut, std:
   if (x == nullptr) return std::unexpected("No X display");
   const Rect r = intersect(area, {0, 0, x->screen()->width_in_pixels, x->screen()->height_in_pixels});
   if (r.empty()) return std::unexpected("The area is outside the screen");
+  waitForWarmUp();
   // The grab of the root replaces every pixel.
   RgbaImage image = imageToFill(r.width, r.height);
   if (!grabRoot(*x, r, image)) return std::unexpected("The screen could not be read");
@@ -284,6 +308,41 @@ void keepPixelsForGrabs(std::vector<std::uint8_t>&& pixels) {
   // Full: the largest are the ones worth keeping.
   const auto smallest = std::ranges::min_element(spare.buffers, {}, [](const auto& b) { return b.capacity(); });
   if (smallest->capacity() < pixels.capacity()) *smallest = std::move(pixels);
+}
+
+std::jthread startGrabWarmUp() {
+  WarmUp& warm = warmUp();
+  {
+    std::lock_guard lock(warm.mutex);
+    warm.running = true;
+  }
+  return std::jthread([&warm] {
+    // Over on every way out, so that no grab waits for it in vain.
+    struct Over {
+      WarmUp& warm;
+      ~Over() {
+        {
+          std::lock_guard lock(warm.mutex);
+          warm.running = false;
+        }
+        warm.over.notify_all();
+      }
+    } over{warm};
+    XConnection* x = XConnection::shared();
+    if (x == nullptr) return;
+    const Rect whole{0, 0, x->screen()->width_in_pixels, x->screen()->height_in_pixels};
+    RgbaImage image = imageToFill(whole.width, whole.height);
+    (void)grabRoot(*x, whole, image);
+    keepPixelsForGrabs(std::move(image.pixels));
+  });
+}
+
+std::size_t largestKeptPixelBuffer() {
+  SparePixels& spare = sparePixels();
+  std::lock_guard lock(spare.mutex);
+  std::size_t largest = 0;
+  for (const auto& buffer : spare.buffers) largest = std::max(largest, buffer.capacity());
+  return largest;
 }
 
 std::expected<RgbaImage, std::string> grabScreen(const Rect& area, std::span<const std::uint32_t> alsoLeaveOut) {

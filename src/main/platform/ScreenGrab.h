@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Geometry.h"
@@ -27,6 +28,17 @@ std::expected<RgbaImage, std::string> grabScreen(const Rect& area,
 // grabs, whose pages are then already faulted in; a few are kept, the rest
 // freed. Any thread.
 void keepPixelsForGrabs(std::vector<std::uint8_t>&& pixels);
+
+// Readies grabs ahead of the first one asked for: one grab of the whole root
+// into the kept shared memory, its pixel buffer kept for later grabs, so
+// that both sides have faulted in their pages. Runs on the returned thread;
+// grabScreen calls made meanwhile wait for it (they would otherwise do the
+// same work beside it, each the slower). Nothing to do without a display.
+std::jthread startGrabWarmUp();
+
+// The capacity of the largest pixel buffer kept for later grabs (0 when
+// none). For tests.
+std::size_t largestKeptPixelBuffer();
 
 // As above with `leaveOut`, and the windows `alsoLeaveOut` names are left
 // out too: client ids (the window manager's frame goes with its client) or
