@@ -42,6 +42,7 @@
 #include "app/system/hotkeys/NativeShell.h"
 #include "app/system/single_instance/FileUrl.h"
 #include "app/system/native/PortalAppearanceWatcher.h"
+#include "app/system/native/ScreenBackdrop.h"
 #include "app/system/native/XcbHotKeys.h"
 #include "app/theme/Appearance.h"
 #include "app/theme/Fonts.h"
@@ -211,6 +212,7 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
         context.continuations.get(), [&context] { capture::prewarm_freeze_on_launch(context); },
         Qt::QueuedConnection);
   });
+  native::prepare_backdrop_grabs();
   // The tray icon and the shortcuts before the rest of the launch: they need
   // only the settings, and the icon is what tells the user the app runs.
   const config::SettingsConfig current = settings->store()->snapshot();

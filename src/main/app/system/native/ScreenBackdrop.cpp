@@ -1,6 +1,7 @@
 #include "app/system/native/ScreenBackdrop.h"
 
 #include <cstdint>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,12 @@ std::optional<QImage> grab_backdrop(const QRect& area) {
         delete pixels;
       },
       pixels);
+}
+
+void prepare_backdrop_grabs() {
+  if (compositing_manager_running()) return;
+  // Kept for the process's life: joined at exit, long after it ended.
+  static const std::jthread warm_up = platform::startGrabWarmUp();
 }
 
 void push_window_requests() { platform::syncToolkit(); }

@@ -19,6 +19,11 @@ bool compositing_manager_running();
 // plain copy. Any thread.
 std::optional<QImage> grab_backdrop(const QRect& area);
 
+// Without a compositing manager: readies backdrop grabs ahead of the first
+// (platform::startGrabWarmUp), so that the first overlay after launch does
+// not wait for a cold one. Once per process; any thread.
+void prepare_backdrop_grabs();
+
 // Pushes the toolkit's window requests (windows just hidden, shown or
 // moved) to the server, so a grab from another connection sees them done.
 // UI thread.
