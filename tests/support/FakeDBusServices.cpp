@@ -1,7 +1,10 @@
 #include "support/FakeDBusServices.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QUuid>
+
+#include "support/MediaFixtures.h"
 
 namespace marvokel::test {
 
@@ -26,6 +29,13 @@ FakeNotificationServer::FakeNotificationServer()
 uint FakeNotificationServer::Notify(const QString& app_name, uint, const QString&,
                                     const QString& summary, const QString& body,
                                     const QStringList&, const QVariantMap&, int expire_timeout) {
+  // Tests run side by side on one bus: a toast of another test's program
+  // is not this test's to count.
+  const auto sender = connection().interface()->servicePid(message().service());
+  if (!sender.isValid() || !started_by_this_process(static_cast<pid_t>(sender.value()))) {
+    sendErrorReply(QDBusError::ServiceUnknown, "not this test's notification server");
+    return 0;
+  }
   if (fail_notify) {
     sendErrorReply(QDBusError::InvalidArgs, "refused by the fake server");
     return 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -49,9 +50,35 @@ bool same_source(std::string_view file, std::string_view source) {
   return file.size() == source.size() || file[file.size() - source.size() - 1] == '/';
 }
 
+// A case that needs a desktop of its own (see marvokel_test) gets one from
+// CTest's "displays" resource: CTEST_RESOURCE_GROUP_<n> names the resource,
+// CTEST_RESOURCE_GROUP_<n>_DISPLAYS says "id:<display number>,slots:1".
+// False, with the reason written, when CTest handed out none.
+bool take_own_display() {
+  const char* wanted = std::getenv("MARVOKEL_TEST_OWN_DISPLAY");
+  if (!wanted || std::string_view(wanted) != "1") return true;
+  const char* count = std::getenv("CTEST_RESOURCE_GROUP_COUNT");
+  for (int group = 0; count && group < std::atoi(count); ++group) {
+    const std::string prefix = "CTEST_RESOURCE_GROUP_" + std::to_string(group);
+    const char* type = std::getenv(prefix.c_str());
+    const char* given = std::getenv((prefix + "_DISPLAYS").c_str());
+    if (!type || std::string_view(type) != "displays" || !given) continue;
+    std::string_view id = given;
+    if (id.rfind("id:", 0) != 0) continue;
+    id.remove_prefix(3);
+    id = id.substr(0, id.find(','));
+    ::setenv("DISPLAY", (":" + std::string(id)).c_str(), 1);
+    return true;
+  }
+  std::fprintf(stderr,
+               "this case needs a desktop of its own: run it through scripts/test, which hands them out\n");
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!take_own_display()) return 2;
   ::testing::InitGoogleMock(&argc, argv);
   const std::string filter = GTEST_FLAG_GET(filter);
   if (filter.rfind(kGroupFilter, 0) == 0) {

@@ -106,4 +106,15 @@ bool process_alive(pid_t pid) {
   return state != 'Z' && state != 'X';
 }
 
+bool started_by_this_process(pid_t pid) {
+  const pid_t self = ::getpid();
+  std::string comm;
+  char state = 0;
+  for (pid_t ppid = 0; pid > 1; pid = ppid) {
+    if (pid == self) return true;
+    if (!read_stat(pid, comm, state, ppid)) return false;
+  }
+  return false;
+}
+
 }  // namespace marvokel::test

@@ -33,6 +33,8 @@ std::vector<pid_t> children_named(const std::string& command);
 bool wait_process_end(pid_t pid, std::chrono::milliseconds limit);
 // False once the process is gone or a zombie.
 bool process_alive(pid_t pid);
+// True for this process and the processes it started, at any depth.
+bool started_by_this_process(pid_t pid);
 
 // Single-quoted for /bin/sh.
 std::string shell_quote(const std::string& text);
