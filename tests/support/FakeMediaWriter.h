@@ -12,6 +12,7 @@
 
 #include "common/thread/SerialQueue.h"
 #include "daemon/recording/media/MediaWriter.h"
+#include "daemon/recording/media/WriterFailure.h"
 
 namespace marvokel::daemon::media {
 
@@ -159,5 +160,12 @@ class FakeWriterFactory : public WriterFactory {
   std::vector<Movie> movies_;
   std::vector<Audio> audios_;
 };
+
+// Failures as the recording queues pass them on: a fault of the capture, and
+// one a writer reported.
+inline RecorderFailure captureFailure(const char* message) { return RecorderError::capture(message); }
+inline RecorderFailure writerFailure(const char* message) {
+  return PlatformFailure{std::string(mediaWriterErrorDomain), 0, message};
+}
 
 }  // namespace marvokel::daemon::media

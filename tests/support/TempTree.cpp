@@ -5,6 +5,10 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include "common/files/FileIo.h"
+
 namespace marvokel::test {
 
 TempTree::TempTree() {
@@ -33,6 +37,12 @@ void TempTree::add(std::initializer_list<std::string> relatives) const {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path) << "#!/bin/sh\n";
   }
+}
+
+std::string read_or_fail(const std::filesystem::path& path) {
+  auto bytes = files::read_file(path);
+  EXPECT_TRUE(bytes) << path;
+  return bytes ? *bytes : std::string();
 }
 
 }  // namespace marvokel::test

@@ -27,6 +27,10 @@ class TempTree {
   std::filesystem::path root_;
 };
 
+// The whole file at `path`; one that cannot be read fails the test and reads
+// as "".
+std::string read_or_fail(const std::filesystem::path& path);
+
 // The permission bits of what is at `path` (links not followed); 0 when absent.
 inline mode_t file_mode(const std::filesystem::path& path) {
   struct stat st {};

@@ -23,6 +23,7 @@
 #include "common/files/FileIo.h"
 #include "platform/Displays.h"
 #include "platform/Windows.h"
+#include "support/Clipboard.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
 #include "support/TestDesktop.h"
@@ -39,12 +40,7 @@ std::optional<platform::WindowInfo> window_titled(const std::string& title) {
   return std::nullopt;
 }
 
-std::string clipboard_png() {
-  const QMimeData* data = QApplication::clipboard()->mimeData();
-  if (!data || !data->hasFormat("image/png")) return {};
-  const QByteArray bytes = data->data("image/png");
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
+using marvokel::test::clipboard_png;
 
 TEST(CaptureOnTheDesktop, ASelectionBecomesANamedPngInHistoryAndOnTheClipboard) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";

@@ -28,6 +28,7 @@
 #include "app/windows/preview/CapturePreviewWindow.h"
 #include "app/state/AppContext.h"
 #include "app/state/Permissions.h"
+#include "common/json/Json.h"
 #include "support/FakeDaemon.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
@@ -143,5 +144,10 @@ struct CaptureFixture {
   // Requests the fake received, as "<module> <method>".
   std::vector<std::string> methods() const { return fake.receivedMethods(); }
 };
+
+// The params of the k-th request (from 1) the fake daemon received.
+inline json::Json params_of(const CaptureFixture& f, std::size_t k) {
+  return json::Json::parse(f.fake.received().at(k - 1)).at("params");
+}
 
 }  // namespace marvokel::capture::test_support

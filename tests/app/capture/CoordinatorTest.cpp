@@ -13,6 +13,7 @@
 #include "app/capture/SessionState.h"
 #include "common/files/FileIo.h"
 #include "common/json/Json.h"
+#include "support/Clipboard.h"
 #include "support/QtWait.h"
 
 namespace marvokel::capture {
@@ -33,12 +34,7 @@ CaptureRequest area_request(OverlayPurpose purpose = OverlayPurpose::Screenshot)
   return request;
 }
 
-std::string clipboard_png() {
-  const QMimeData* data = QApplication::clipboard()->mimeData();
-  if (!data || !data->hasFormat("image/png")) return {};
-  const QByteArray bytes = data->data("image/png");
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
+using marvokel::test::clipboard_png;
 
 void clear_clipboard() { QApplication::clipboard()->clear(); }
 

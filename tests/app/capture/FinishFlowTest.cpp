@@ -10,6 +10,7 @@
 #include "app/capture/CaptureFixture.h"
 #include "app/editor/window/EditorWindow.h"
 #include "common/files/FileIo.h"
+#include "support/Clipboard.h"
 #include "support/QtWait.h"
 #include "support/StderrCapture.h"
 
@@ -21,12 +22,7 @@ using test_support::CaptureFixture;
 using test_support::Toast;
 using marvokel::test::run_until;
 
-std::string clipboard_png() {
-  const QMimeData* data = QApplication::clipboard()->mimeData();
-  if (!data || !data->hasFormat("image/png")) return {};
-  const QByteArray bytes = data->data("image/png");
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
+using marvokel::test::clipboard_png;
 
 // Runs the finish flow for `path` and waits until all of its steps are over.
 bool finish(CaptureFixture& f, const fs::path& path, bool scroll_capture = false) {

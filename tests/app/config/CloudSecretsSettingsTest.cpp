@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using marvokel::test::ScopedEnv;
+using marvokel::test::read_or_fail;
 using marvokel::test::StderrCapture;
 using marvokel::test::TempTree;
 using cloud_secrets::kCurrentPrefix;
@@ -33,12 +34,6 @@ using cloud_secrets::kCurrentPrefix;
 constexpr std::string_view kSecretA = "SECRET-alpha-7Qx";
 constexpr std::string_view kSecretB = "SECRET-bravo-9Zk";
 constexpr std::string_view kHeaderValue = "SECRET-header-Bearer";
-
-std::string read(const fs::path& p) {
-  auto bytes = files::read_file(p);
-  EXPECT_TRUE(bytes) << p;
-  return bytes ? *bytes : std::string();
-}
 
 SettingsConfig parse(const std::string& bytes) {
   auto record = SettingsConfig::deserialize(bytes);
@@ -88,7 +83,7 @@ class CloudSettings : public ::testing::Test {
       if (entry.path().filename().string().starts_with("config.corrupt-")) copies.push_back(entry.path());
     EXPECT_EQ(copies.size(), 1u);
     if (copies.empty()) return {};
-    std::string bytes = read(copies[0]);
+    std::string bytes = read_or_fail(copies[0]);
     fs::remove(copies[0]);
     return bytes;
   }
@@ -101,7 +96,7 @@ TEST_F(CloudSettings, UnchangedSecretsKeepTheirTextAndEveryChangeSealsAnew) {
   auto flush_and_read = [&] {
     store->flush(*handle);
     EXPECT_EQ(store->saved(), store->changes());
-    return parse(read(config)).cloud;
+    return parse(read_or_fail(config)).cloud;
   };
 
   store->update([](SettingsConfig& s) {
@@ -132,7 +127,7 @@ TEST_F(CloudSettings, UnchangedSecretsKeepTheirTextAndEveryChangeSealsAnew) {
 
   // Memory keeps plain text; the file never does.
   EXPECT_EQ(store->snapshot().cloud.s3.secret_access_key, kSecretA);
-  EXPECT_FALSE(holds_any_secret(read(config)));
+  EXPECT_FALSE(holds_any_secret(read_or_fail(config)));
 }
 
 TEST_F(CloudSettings, SealedSecretsReadBackAtTheNextStart) {
@@ -140,7 +135,7 @@ TEST_F(CloudSettings, SealedSecretsReadBackAtTheNextStart) {
   ASSERT_TRUE(files::write_new_file(
       config, R"({"cloud": {"s3": {"secretAccessKey": ")" + cloud_secrets::encrypt(key, kSecretA).value() +
                   R"("}, "rest": {"headers": [{"key": "X-Token", "value": ")" + header + R"("}]}}})"));
-  const std::string before = read(config);
+  const std::string before = read_or_fail(config);
   auto handle = SettingsConfig::load();
   ASSERT_TRUE(handle) << handle.error();
   const CloudConfig cloud = handle->store()->snapshot().cloud;
@@ -148,7 +143,7 @@ TEST_F(CloudSettings, SealedSecretsReadBackAtTheNextStart) {
   ASSERT_EQ(cloud.rest.headers.size(), 1u);
   EXPECT_EQ(cloud.rest.headers[0].value, kHeaderValue);
   // Nothing was plain on disk, so nothing is written at load.
-  EXPECT_EQ(read(config), before);
+  EXPECT_EQ(read_or_fail(config), before);
 }
 
 TEST_F(CloudSettings, AnAlteredTextReadsEmptyAndSurvivesUntilANewValueIsEntered) {
@@ -164,11 +159,11 @@ TEST_F(CloudSettings, AnAlteredTextReadsEmptyAndSurvivesUntilANewValueIsEntered)
   for (int i = 0; i < 2; ++i) {
     store->update([i](SettingsConfig& s) { s.cloud.rest.url = fmt::format("https://up.example/{}", i); });
     store->flush(*handle);
-    EXPECT_EQ(parse(read(config)).cloud.s3.secret_access_key, stored) << i;
+    EXPECT_EQ(parse(read_or_fail(config)).cloud.s3.secret_access_key, stored) << i;
   }
   store->update([](SettingsConfig& s) { s.cloud.s3.secret_access_key = kSecretB; });
   store->flush(*handle);
-  const std::string now = parse(read(config)).cloud.s3.secret_access_key;
+  const std::string now = parse(read_or_fail(config)).cloud.s3.secret_access_key;
   EXPECT_NE(now, stored);
   EXPECT_EQ(opened(now), kSecretB);
 }
@@ -185,7 +180,7 @@ TEST_F(CloudSettings, PlainSecretsOnDiskAreSealedDuringLoad) {
   EXPECT_EQ(memory.rest.headers[0].value, kHeaderValue);
   EXPECT_EQ(memory.rest.headers[1].value, "");
 
-  const std::string bytes = read(config);
+  const std::string bytes = read_or_fail(config);
   EXPECT_FALSE(holds_any_secret(bytes));
   const CloudConfig disk = parse(bytes).cloud;
   EXPECT_EQ(opened(disk.s3.secret_access_key), kSecretA);
@@ -200,10 +195,10 @@ TEST_F(CloudSettings, SwappedHeadersAreSealedAnew) {
   auto store = handle->store();
   store->update([](SettingsConfig& s) { s.cloud.rest.headers = {{"A", "SECRET-1"}, {"B", "SECRET-2"}}; });
   store->flush(*handle);
-  const auto before = parse(read(config)).cloud.rest.headers;
+  const auto before = parse(read_or_fail(config)).cloud.rest.headers;
   store->update([](SettingsConfig& s) { std::swap(s.cloud.rest.headers[0], s.cloud.rest.headers[1]); });
   store->flush(*handle);
-  const auto after = parse(read(config)).cloud.rest.headers;
+  const auto after = parse(read_or_fail(config)).cloud.rest.headers;
   ASSERT_EQ(after.size(), 2u);
   EXPECT_EQ(after[0].key, "B");
   EXPECT_NE(after[0].value, before[1].value);
@@ -223,7 +218,7 @@ TEST_F(CloudSettings, NoSecretInClearInCorruptCopiesOrTheLog) {
     });
   }
   // Damage the saved file: its copy keeps only protected texts.
-  ASSERT_TRUE(files::write_file_atomically(config, read(config) + "}", dir / "t", 0600));
+  ASSERT_TRUE(files::write_file_atomically(config, read_or_fail(config) + "}", dir / "t", 0600));
   { ASSERT_TRUE(SettingsConfig::load()); }
   const std::string copy = take_corrupt_copy();
   EXPECT_NE(copy.find(kCurrentPrefix), std::string::npos) << copy;
@@ -250,7 +245,7 @@ TEST_F(CloudSettings, WithoutADeploymentKeyNewSecretsAreStoredEmpty) {
   handle->store()->update([](SettingsConfig& s) { s.cloud.s3.secret_access_key = kSecretA; });
   handle->store()->flush(*handle);
   EXPECT_EQ(log.text(), "[settings] failed to protect cloud credential\n");
-  EXPECT_EQ(parse(read(config)).cloud.s3.secret_access_key, "");
+  EXPECT_EQ(parse(read_or_fail(config)).cloud.s3.secret_access_key, "");
   EXPECT_EQ(handle->store()->snapshot().cloud.s3.secret_access_key, kSecretA);
 }
 
@@ -268,7 +263,7 @@ TEST(CloudSettingsKeychain, ShortMasterKeyItemFailsEveryEncryptionAndIsLeftAlone
   auto written = SettingsConfig::save(record, CredentialCache{}, source, tmp / "config.json");
   ASSERT_TRUE(written);
   EXPECT_EQ(log.text(), "[settings] failed to protect cloud credential\n");
-  const CloudConfig disk = parse(read(tmp / "config.json")).cloud;
+  const CloudConfig disk = parse(read_or_fail(tmp / "config.json")).cloud;
   EXPECT_EQ(disk.s3.secret_access_key, "");
   EXPECT_EQ(disk.rest.headers[0].value, "");
   EXPECT_EQ(fake->item(service, account), crypto::Bytes(crypto::bytes_of("0123456789abcdef").begin(),
@@ -313,7 +308,7 @@ TEST(CloudSettingsKeychain, SwitchedOffMeansNoBusTraffic) {
     handle->store()->flush(*handle);
     EXPECT_EQ(log.text(), "[settings] failed to protect cloud credential\n");
   }
-  const CloudConfig disk = parse(read(config)).cloud;
+  const CloudConfig disk = parse(read_or_fail(config)).cloud;
   EXPECT_EQ(disk.s3.secret_access_key, current);
   EXPECT_EQ(disk.rest.headers[0].value, predecessor);
   EXPECT_EQ(disk.rest.headers[1].value, "");

@@ -28,15 +28,10 @@ namespace {
 namespace fs = std::filesystem;
 using marvokel::test::command_output;
 using marvokel::test::ScopedEnv;
+using marvokel::test::read_or_fail;
 
 constexpr std::chrono::seconds kStartDeadline{15};
 constexpr std::string_view kKeyringPassword = "keyring-pw";
-
-std::string read(const fs::path& p) {
-  auto bytes = files::read_file(p);
-  EXPECT_TRUE(bytes) << p;
-  return bytes ? *bytes : std::string();
-}
 
 // Reads one line from `fd` before the deadline.
 std::optional<std::string> read_line(int fd, std::chrono::steady_clock::time_point deadline) {
@@ -209,7 +204,7 @@ TEST_F(SecretServiceKeychain, PredecessorSecretIsRevealedAndTheNextSaveWritesThe
   ASSERT_TRUE(files::write_new_file(config, R"({"cloud": {"s3": {"secretAccessKey": ")" + s3 +
                                                 R"("}, "rest": {"headers": [{"key": "Auth", "value": ")" + header +
                                                 R"("}]}}})"));
-  const std::string before = read(config);
+  const std::string before = read_or_fail(config);
   {
     auto handle = SettingsConfig::load();
     ASSERT_TRUE(handle) << handle.error();
@@ -218,13 +213,13 @@ TEST_F(SecretServiceKeychain, PredecessorSecretIsRevealedAndTheNextSaveWritesThe
     EXPECT_EQ(cloud.s3.secret_access_key, "SECRET-legacy-s3");
     EXPECT_EQ(cloud.rest.headers[0].value, "SECRET-legacy-header");
     // The predecessor form counts as protected: nothing is written at load.
-    EXPECT_EQ(read(config), before);
+    EXPECT_EQ(read_or_fail(config), before);
     EXPECT_EQ(count_items(cloud_secrets::kMasterKeyService), 0);
 
     handle->store()->update([](SettingsConfig& s) { s.cloud.enabled = true; });
     handle->store()->flush(*handle);
   }
-  const std::string bytes = read(config);
+  const std::string bytes = read_or_fail(config);
   EXPECT_EQ(bytes.find("SECRET-legacy"), std::string::npos);
   const CloudConfig disk = SettingsConfig::deserialize(bytes).value().cloud;
   ASSERT_TRUE(disk.s3.secret_access_key.starts_with(cloud_secrets::kCurrentPrefix));
@@ -259,7 +254,7 @@ TEST_F(SecretServiceKeychain, ShortMasterKeyItemFailsEveryEncryptionAndIsLeftAlo
     handle->store()->flush(*handle);
   }
   EXPECT_EQ(log.text(), "[settings] failed to protect cloud credential\n");
-  EXPECT_EQ(SettingsConfig::deserialize(read(config)).value().cloud.s3.secret_access_key, "");
+  EXPECT_EQ(SettingsConfig::deserialize(read_or_fail(config)).value().cloud.s3.secret_access_key, "");
   EXPECT_EQ(lookup(cloud_secrets::kMasterKeyService, cloud_secrets::kMasterKeyAccount), "0123456789abcdef");
   EXPECT_EQ(count_items(cloud_secrets::kMasterKeyService), 1);
 }

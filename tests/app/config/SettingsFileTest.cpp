@@ -25,13 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using marvokel::test::ScopedEnv;
+using marvokel::test::read_or_fail;
 using marvokel::test::TempTree;
-
-std::string read(const fs::path& p) {
-  auto bytes = files::read_file(p);
-  EXPECT_TRUE(bytes) << p;
-  return bytes ? *bytes : std::string();
-}
 
 std::vector<fs::path> corrupt_copies(const fs::path& dir) {
   static const std::regex name(R"(config\.corrupt-[0-9]+\.json)");
@@ -65,7 +60,7 @@ TEST_F(SettingsFile, FirstStartCreatesTheFolderAndWritesPrivateDefaults) {
     EXPECT_EQ(handle->store()->changes(), 0u);
     EXPECT_EQ(handle->store()->saved(), 0u);
   }
-  EXPECT_EQ(read(file), SettingsConfig::serialize(SettingsConfig::defaults()));
+  EXPECT_EQ(read_or_fail(file), SettingsConfig::serialize(SettingsConfig::defaults()));
   EXPECT_EQ(marvokel::test::file_mode(file), 0600u);
   EXPECT_FALSE(fs::exists(tmp.root() / "a" / "b" / "config.json.tmp"));
   EXPECT_TRUE(test::python_reads(file.string()));
@@ -116,10 +111,10 @@ TEST_F(SettingsFile, UnparsableFileIsCopiedAsideDefaultsAreUsedAndTheUserIsTold)
 
     const auto copies = corrupt_copies(dir);
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(read(copies[0]), c.bytes);
+    EXPECT_EQ(read_or_fail(copies[0]), c.bytes);
     EXPECT_EQ(marvokel::test::file_mode(copies[0]), 0600u);
     // The damaged file stays as it was until the next save.
-    EXPECT_EQ(read(config), c.bytes);
+    EXPECT_EQ(read_or_fail(config), c.bytes);
     const auto told = notices.all();
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].first, "Settings Reset");
@@ -176,8 +171,8 @@ TEST_F(SettingsFile, AnInvalidValueTakesItsDefaultAndEveryOtherSettingIsKept) {
     EXPECT_EQ(log, "[settings] invalid settings reset to their defaults: " + listed + "\n");
     const auto copies = corrupt_copies(dir);
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(read(copies[0]), bytes);
-    EXPECT_EQ(read(config), bytes);
+    EXPECT_EQ(read_or_fail(copies[0]), bytes);
+    EXPECT_EQ(read_or_fail(config), bytes);
     const auto told = notices.all();
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].first, "Settings Reset");
@@ -202,7 +197,7 @@ TEST_F(SettingsFile, ASymlinkedConfigStaysALinkAcrossSaves) {
   }
   ASSERT_TRUE(fs::is_symlink(config));
   EXPECT_EQ(fs::read_symlink(config), real);
-  auto saved = SettingsConfig::deserialize(read(real));
+  auto saved = SettingsConfig::deserialize(read_or_fail(real));
   ASSERT_TRUE(saved);
   EXPECT_FALSE(saved->general.start_on_login);
   EXPECT_FALSE(saved->general.play_sound_on_screenshot);
@@ -219,7 +214,7 @@ TEST_F(SettingsFile, AValidPartialFileIsReadAndNotRewrittenAtLoad) {
     expected.general.start_on_login = false;
     EXPECT_EQ(handle->store()->snapshot(), expected);
   }
-  EXPECT_EQ(read(config), bytes);
+  EXPECT_EQ(read_or_fail(config), bytes);
   EXPECT_TRUE(corrupt_copies(dir).empty());
 }
 
@@ -238,7 +233,7 @@ TEST_F(SettingsFile, AHistoryLimitBelowOneIsTheDefaultAndSaidOnce) {
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(log, "[settings] history.maxItems " + std::string(limit) +
                        " is not a valid limit; the default of 50 is used\n");
-    EXPECT_EQ(read(config), bytes);  // the user's file is left as it is
+    EXPECT_EQ(read_or_fail(config), bytes);  // the user's file is left as it is
   }
 }
 
@@ -261,7 +256,7 @@ TEST_F(SettingsFile, FileWithoutReadPermissionIsALoadErrorAndIsNeverTouched) {
   auto handle = SettingsConfig::load();
   fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_FALSE(handle);
-  EXPECT_EQ(read(config), bytes);
+  EXPECT_EQ(read_or_fail(config), bytes);
 }
 
 TEST_F(SettingsFile, FolderThatCannotBeCreatedFailsTheLoad) {
@@ -288,7 +283,7 @@ TEST_F(SettingsFile, ConfigFolderThatIsARegularFileRunsOnDefaultsAndEverySaveFai
   }
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("[settings] failed to save config\n"), std::string::npos) << log;
-  EXPECT_EQ(read(tmp.root() / "plain"), "x");
+  EXPECT_EQ(read_or_fail(tmp.root() / "plain"), "x");
 }
 
 TEST(ConfigDir, EnvironmentChoosesTheFolderAndTheKeySource) {
@@ -335,7 +330,7 @@ TEST_F(SettingsFile, WithoutAKeyNoCredentialIsErasedOrNewlyWrittenPlain) {
     EXPECT_EQ(loaded.cloud.rest.headers[0].value, "plain-token");
     // The plain value on disk made the loader save at once; it could not be
     // sealed, so the file keeps it as it was, and the protected text too.
-    auto at_load = SettingsConfig::deserialize(read(config));
+    auto at_load = SettingsConfig::deserialize(read_or_fail(config));
     ASSERT_TRUE(at_load);
     EXPECT_EQ(at_load->cloud.s3.secret_access_key, sealed);
     EXPECT_EQ(at_load->cloud.rest.headers[0].value, "plain-token");
@@ -352,7 +347,7 @@ TEST_F(SettingsFile, WithoutAKeyNoCredentialIsErasedOrNewlyWrittenPlain) {
     // Memory keeps what the user typed.
     EXPECT_EQ(store->snapshot().cloud.rest.headers[1].value, "new-secret");
   }
-  const std::string bytes = read(config);
+  const std::string bytes = read_or_fail(config);
   EXPECT_EQ(bytes.find("new-secret"), std::string::npos);
   auto saved = SettingsConfig::deserialize(bytes);
   ASSERT_TRUE(saved);

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-HistoryItem video(std::string id, std::string path) {
+HistoryItem video_entry(std::string id, std::string path) {
   HistoryItem item;
   item.id = std::move(id);
   item.timestamp = 1;
@@ -28,8 +28,8 @@ HistoryItem video(std::string id, std::string path) {
 TEST(HistoryPathUpdate, TheFirstMatchingEntryTakesTheNewPath) {
   test::TempTree tree;
   const fs::path file = history_file(tree.root());
-  ASSERT_TRUE(write_items(file, {video("a", "/r/a.marvokel"), video("b", "/r/old.marvokel/recording.mov"),
-                                 video("c", "/r/old.marvokel/recording.mov")}));
+  ASSERT_TRUE(write_items(file, {video_entry("a", "/r/a.marvokel"), video_entry("b", "/r/old.marvokel/recording.mov"),
+                                 video_entry("c", "/r/old.marvokel/recording.mov")}));
   auto outcome = update_entry_path(tree.root(), "/r/old.marvokel/recording.mov", "/r/new.marvokel/recording.mov");
   EXPECT_EQ(outcome.kind, PathUpdateOutcome::Kind::Updated);
   auto items = read_items(file);

@@ -17,15 +17,12 @@ using canvas::RasterCanvas;
 using canvas::test::alpha_at;
 using canvas::test::ink_bounds;
 using canvas::test::make_canvas;
+using canvas::test::word_at;
 using editor::Annotation;
 
 std::array<int, 4> pixel(const QImage& img, int x, int y) {
   const std::uint8_t* p = img.constScanLine(y) + x * 4;
   return {p[0], p[1], p[2], p[3]};
-}
-
-std::uint32_t word(const QImage& img, int x, int y) {
-  return reinterpret_cast<const std::uint32_t*>(img.constScanLine(y))[x];
 }
 
 RasterCanvas white_canvas(int w, int h) {
@@ -278,7 +275,7 @@ bool uniform_blocks(const QImage& img, QRect region, int b) {
   for (int y = region.top(); y <= region.bottom(); ++y) {
     for (int x = region.left(); x <= region.right(); ++x) {
       const int bx = region.left() + (x - region.left()) / b * b, by = region.top() + (y - region.top()) / b * b;
-      if (word(img, x, y) != word(img, bx, by)) return false;
+      if (word_at(img, x, y) != word_at(img, bx, by)) return false;
     }
   }
   return true;
@@ -302,25 +299,25 @@ TEST(AnnotationDrawing, RedactionsHideWhatIsBeneathInBothEntries) {
     for (const std::string style : {"blackout", "mosaic", ""}) {
       const QImage out = draw(style, 5);
       for (int y = region.top(); y <= region.bottom(); ++y) {
-        for (int x = region.left(); x <= region.right(); ++x) ASSERT_EQ(word(out, x, y), 0xFF000000u) << style;
+        for (int x = region.left(); x <= region.right(); ++x) ASSERT_EQ(word_at(out, x, y), 0xFF000000u) << style;
       }
-      EXPECT_EQ(word(out, 7, 20), word(original, 7, 20));
+      EXPECT_EQ(word_at(out, 7, 20), word_at(original, 7, 20));
     }
     const QImage pixelated = draw("pixelate", 5);
     EXPECT_TRUE(uniform_blocks(pixelated, region, 8));
     std::set<std::uint32_t> colours;
     for (int y = 8; y < 48; y += 8) {
-      for (int x = 8; x < 48; x += 8) colours.insert(word(pixelated, x, y));
+      for (int x = 8; x < 48; x += 8) colours.insert(word_at(pixelated, x, y));
     }
     EXPECT_EQ(colours.size(), 25u);
 
     const QImage blurred = draw("blur", 3);
     int changed = 0;
     for (int y = region.top(); y <= region.bottom(); ++y) {
-      for (int x = region.left(); x <= region.right(); ++x) changed += word(blurred, x, y) != word(original, x, y);
+      for (int x = region.left(); x <= region.right(); ++x) changed += word_at(blurred, x, y) != word_at(original, x, y);
     }
     EXPECT_GT(changed, 40 * 40 * 9 / 10);
-    EXPECT_EQ(word(blurred, 50, 20), word(original, 50, 20));
+    EXPECT_EQ(word_at(blurred, 50, 20), word_at(original, 50, 20));
   }
 }
 
@@ -334,10 +331,10 @@ TEST(AnnotationDrawing, ExportRedactionsFollowTheDrawingScale) {
 
   RasterCanvas black = RasterCanvas::from_pixmap(original);
   draw_annotation(black, Annotation::Redact{"x", 10.4, 2, 5.2, 4, "blackout", 5}, 1);
-  EXPECT_EQ(word(black.pixmap(), 10, 3), 0xFF000000u);
-  EXPECT_EQ(word(black.pixmap(), 15, 3), 0xFF000000u);
-  EXPECT_EQ(word(black.pixmap(), 16, 3), word(original, 16, 3));
-  EXPECT_EQ(word(black.pixmap(), 9, 3), word(original, 9, 3));
+  EXPECT_EQ(word_at(black.pixmap(), 10, 3), 0xFF000000u);
+  EXPECT_EQ(word_at(black.pixmap(), 15, 3), 0xFF000000u);
+  EXPECT_EQ(word_at(black.pixmap(), 16, 3), word_at(original, 16, 3));
+  EXPECT_EQ(word_at(black.pixmap(), 9, 3), word_at(original, 9, 3));
 }
 
 TEST(AnnotationDrawing, PictureForReview) {

@@ -18,6 +18,11 @@ inline QPainterPath rect_path(double x, double y, double w, double h) {
 
 inline std::uint8_t alpha_at(const QImage& img, int x, int y) { return img.constScanLine(y)[x * 4 + 3]; }
 
+// The pixel as one 32-bit word in the image's own byte order.
+inline std::uint32_t word_at(const QImage& img, int x, int y) {
+  return reinterpret_cast<const std::uint32_t*>(img.constScanLine(y))[x];
+}
+
 inline std::uint8_t mask_at(const QImage& mask, int x, int y) { return mask.constScanLine(y)[x]; }
 
 // An opaque image with a different colour in every pixel.

@@ -13,11 +13,8 @@ namespace {
 
 using canvas::RasterCanvas;
 using canvas::test::make_canvas;
+using canvas::test::word_at;
 using canvas::test::pattern_image;
-
-std::uint32_t word(const QImage& img, int x, int y) {
-  return reinterpret_cast<const std::uint32_t*>(img.constScanLine(y))[x];
-}
 
 // The region's pixels are one colour per block of bw × bh starting at (x0, y0).
 bool uniform_blocks(const QImage& img, QRect region, QPoint anchor, int bw, int bh) {
@@ -25,7 +22,7 @@ bool uniform_blocks(const QImage& img, QRect region, QPoint anchor, int bw, int 
     for (int x = region.left(); x <= region.right(); ++x) {
       const int bx = anchor.x() + int(std::floor(double(x - anchor.x()) / bw)) * bw;
       const int by = anchor.y() + int(std::floor(double(y - anchor.y()) / bh)) * bh;
-      if (word(img, x, y) != word(img, std::max(bx, region.left()), std::max(by, region.top()))) return false;
+      if (word_at(img, x, y) != word_at(img, std::max(bx, region.left()), std::max(by, region.top()))) return false;
     }
   }
   return true;
@@ -34,7 +31,7 @@ bool uniform_blocks(const QImage& img, QRect region, QPoint anchor, int bw, int 
 bool same_outside(const QImage& a, const QImage& b, QRect region) {
   for (int y = 0; y < a.height(); ++y) {
     for (int x = 0; x < a.width(); ++x) {
-      if (!region.contains(x, y) && word(a, x, y) != word(b, x, y)) return false;
+      if (!region.contains(x, y) && word_at(a, x, y) != word_at(b, x, y)) return false;
     }
   }
   return true;
@@ -71,9 +68,9 @@ TEST(Blackout, WidensToWholeImagePixelsAndIsOpaque) {
     canvas.shadow = canvas::CanvasShadow{{1, 0, 0, 1}, 4, 3, 3};  // never drawn under a redaction
     blackout_export(canvas, c.x, 2, c.w, 5);
     const QImage& px = canvas.pixmap();
-    for (int x = c.first; x < c.end; ++x) EXPECT_EQ(word(px, x, int(3 * c.scale)), 0xFF000000u) << x;
-    EXPECT_NE(word(px, c.first - 1, int(3 * c.scale)), 0xFF000000u);
-    EXPECT_NE(word(px, c.end, int(3 * c.scale)), 0xFF000000u);
+    for (int x = c.first; x < c.end; ++x) EXPECT_EQ(word_at(px, x, int(3 * c.scale)), 0xFF000000u) << x;
+    EXPECT_NE(word_at(px, c.first - 1, int(3 * c.scale)), 0xFF000000u);
+    EXPECT_NE(word_at(px, c.end, int(3 * c.scale)), 0xFF000000u);
     EXPECT_TRUE(canvas.shadow);
   }
 }
@@ -85,11 +82,11 @@ TEST(Blackout, SnapsToTheGridOriginOfATile) {
   blackout_export(canvas, 10.2, 2, 3, 4);
   // 10.7 .. 13.7 in the grid widens to 10 .. 14, which is 9.5 .. 13.5 here.
   const QImage& px = canvas.pixmap();
-  for (int x = 10; x < 13; ++x) EXPECT_EQ(word(px, x, 4), 0xFF000000u) << x;
+  for (int x = 10; x < 13; ++x) EXPECT_EQ(word_at(px, x, 4), 0xFF000000u) << x;
   // The half-covered edge pixels are darkened, not left as they were.
-  EXPECT_NE(word(px, 9, 4), word(pattern_image(40, 20), 9, 4));
-  EXPECT_NE(word(px, 13, 4), word(pattern_image(40, 20), 13, 4));
-  EXPECT_EQ(word(px, 14, 4), word(pattern_image(40, 20), 14, 4));
+  EXPECT_NE(word_at(px, 9, 4), word_at(pattern_image(40, 20), 9, 4));
+  EXPECT_NE(word_at(px, 13, 4), word_at(pattern_image(40, 20), 13, 4));
+  EXPECT_EQ(word_at(px, 14, 4), word_at(pattern_image(40, 20), 14, 4));
 }
 
 TEST(PixelateExport, BlocksTakeTheRoundedMeanAndNothingElseChanges) {
@@ -104,7 +101,7 @@ TEST(PixelateExport, BlocksTakeTheRoundedMeanAndNothingElseChanges) {
   for (int by = 0; by < 5; ++by) {
     for (int bx = 0; bx < 5; ++bx) {
       const int x0 = 8 + bx * 8, y0 = 8 + by * 8;
-      blocks.insert(word(px, x0, y0));
+      blocks.insert(word_at(px, x0, y0));
       // Opaque pixels: each channel is the rounded mean of the block.
       for (int c = 0; c < 3; ++c) {
         int sum = 0;
@@ -128,8 +125,8 @@ TEST(PixelateExport, GridFollowsTheDeviceRegionAndTheDrawingScale) {
   const QRect region(0, 0, 30, 30);
   EXPECT_TRUE(uniform_blocks(canvas.pixmap(), region, QPoint(3, 5), 4, 4));
   // Boundaries at 3 and 7: columns 2 and 3 belong to different blocks.
-  EXPECT_NE(word(canvas.pixmap(), 2, 10), word(canvas.pixmap(), 3, 10));
-  EXPECT_EQ(word(canvas.pixmap(), 3, 10), word(canvas.pixmap(), 6, 10));
+  EXPECT_NE(word_at(canvas.pixmap(), 2, 10), word_at(canvas.pixmap(), 3, 10));
+  EXPECT_EQ(word_at(canvas.pixmap(), 3, 10), word_at(canvas.pixmap(), 6, 10));
 }
 
 TEST(PixelateExport, TranslucentBlocksMeanAlphaAndColourSeparately) {
@@ -164,11 +161,11 @@ TEST(PixelatePreview, ShrinksAndEnlargesIntoBlocks) {
     pixelate_preview(canvas, 0, 0, 30, 30, 8);
     std::set<std::uint32_t> colours;
     for (int y = 0; y < 30; ++y) {
-      for (int x = 0; x < 30; ++x) colours.insert(word(canvas.pixmap(), x, y));
+      for (int x = 0; x < 30; ++x) colours.insert(word_at(canvas.pixmap(), x, y));
     }
     EXPECT_EQ(colours.size(), 16u);
-    EXPECT_EQ(word(canvas.pixmap(), 7, 0), word(canvas.pixmap(), 0, 0));
-    EXPECT_NE(word(canvas.pixmap(), 8, 0), word(canvas.pixmap(), 7, 0));
+    EXPECT_EQ(word_at(canvas.pixmap(), 7, 0), word_at(canvas.pixmap(), 0, 0));
+    EXPECT_NE(word_at(canvas.pixmap(), 8, 0), word_at(canvas.pixmap(), 7, 0));
   }
 }
 
@@ -230,10 +227,10 @@ TEST(PixmapInRect, DrawsWithNearestSampling) {
   for (int i = 0; i < 4; ++i) reinterpret_cast<std::uint32_t*>(two.scanLine(i / 2))[i % 2] = colours[i];
   RasterCanvas canvas = make_canvas(20, 20);
   draw_pixmap_in_rect(canvas, two, 0, 0, 20, 20);
-  EXPECT_EQ(word(canvas.pixmap(), 9, 9), colours[0]);
-  EXPECT_EQ(word(canvas.pixmap(), 10, 9), colours[1]);
-  EXPECT_EQ(word(canvas.pixmap(), 9, 10), colours[2]);
-  EXPECT_EQ(word(canvas.pixmap(), 19, 19), colours[3]);
+  EXPECT_EQ(word_at(canvas.pixmap(), 9, 9), colours[0]);
+  EXPECT_EQ(word_at(canvas.pixmap(), 10, 9), colours[1]);
+  EXPECT_EQ(word_at(canvas.pixmap(), 9, 10), colours[2]);
+  EXPECT_EQ(word_at(canvas.pixmap(), 19, 19), colours[3]);
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ double maxVolume(const std::filesystem::path& path, double start, double length)
   return value == "-inf" ? -1000.0 : std::stod(value);
 }
 
-class LibavWritersTest : public testing::Test {
+class LibavWritersTest : public ::testing::Test {
  protected:
   test::TempTree tree;
   std::shared_ptr<WriterFactory> factory = libavWriterFactory();

@@ -9,6 +9,7 @@
 #include "common/json/Json.h"
 #include "support/FakeMediaWriter.h"
 #include "support/FakeScreenStream.h"
+#include "support/MediaProbes.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/SyntheticCamera.h"
@@ -20,7 +21,7 @@ namespace {
 using media::MediaTime;
 namespace fs = std::filesystem;
 
-MediaTime at(double seconds) { return MediaTime::fromNanoseconds(std::llround(seconds * 1e9)); }
+using test::media_time;
 
 const CameraDevice kBuiltIn{"cam-built-in", "Built-in Camera"};
 const CameraDevice kUsb{"cam-usb", "USB \"Pro\" Camera"};
@@ -51,8 +52,8 @@ class CameraRecorderTest : public ::testing::Test {
         recorder(cameras, writers),
         moviePath((tree / "camera.mov").string()),
         metadataPath((tree / "camera.json").string()) {
-    cameraClock.set(at(1000).value);
-    screenClock.set(at(1000).value);
+    cameraClock.set(media_time(1000).value);
+    screenClock.set(media_time(1000).value);
     cameras->setBehaviour({.formatSize = CameraSize{1280, 720}, .clock = &cameraClock});
   }
 
@@ -184,53 +185,53 @@ TEST_F(CameraRecorderTest, OldMovieIsReplacedAndTheWriterGetsTheCameraSize) {
 
 TEST_F(CameraRecorderTest, ScreenModePlacesFramesOnTheScreenTimeline) {
   // The screen clock reads 500 s behind the camera clock.
-  cameraClock.set(at(1000).value);
-  screenClock.set(at(500).value);
+  cameraClock.set(media_time(1000).value);
+  screenClock.set(media_time(500).value);
   startRecording();
-  const MediaTime origin = at(400);  // first screen frame, on the screen clock
+  const MediaTime origin = media_time(400);  // first screen frame, on the screen clock
   ASSERT_TRUE(recorder.syncWithScreenStart(origin, screenClock, MediaTime::zero()));
 
-  ASSERT_TRUE(feed->deliver(at(900 - 0.040)));  // 40 ms before the screen's first frame
-  ASSERT_TRUE(feed->deliver(at(900.010)));
-  ASSERT_TRUE(feed->deliver(at(900.010)));      // not later than the last frame
+  ASSERT_TRUE(feed->deliver(media_time(900 - 0.040)));  // 40 ms before the screen's first frame
+  ASSERT_TRUE(feed->deliver(media_time(900.010)));
+  ASSERT_TRUE(feed->deliver(media_time(900.010)));      // not later than the last frame
   EXPECT_EQ(appendedSeconds(), (std::vector<double>{0.0, 0.010})) << "anchor copy at zero, then the frame";
   EXPECT_EQ(movie().writer->sessionStart(), MediaTime::zero());
 
   recorder.pause();
-  ASSERT_TRUE(feed->deliver(at(910)));
-  recorder.resumeWithScreenPause(at(5));
+  ASSERT_TRUE(feed->deliver(media_time(910)));
+  recorder.resumeWithScreenPause(media_time(5));
   EXPECT_FALSE(recorder.isPaused());
-  ASSERT_TRUE(feed->deliver(at(920)));  // 20 s after the first screen frame
+  ASSERT_TRUE(feed->deliver(media_time(920)));  // 20 s after the first screen frame
   EXPECT_EQ(appendedSeconds(), (std::vector<double>{0.0, 0.010, 15.0}));
 
-  EXPECT_TRUE(recorder.syncWithScreenStart(at(0), screenClock, at(100))) << "a second sync changes nothing";
-  ASSERT_TRUE(feed->deliver(at(921)));
+  EXPECT_TRUE(recorder.syncWithScreenStart(media_time(0), screenClock, media_time(100))) << "a second sync changes nothing";
+  ASSERT_TRUE(feed->deliver(media_time(921)));
   EXPECT_EQ(appendedSeconds().back(), 16.0);
 }
 
 TEST_F(CameraRecorderTest, ScreenSyncNeedsARunningSessionWithAClock) {
-  EXPECT_FALSE(recorder.syncWithScreenStart(at(1), screenClock, MediaTime::zero()));
+  EXPECT_FALSE(recorder.syncWithScreenStart(media_time(1), screenClock, MediaTime::zero()));
   cameras->setBehaviour({.noClock = true});
   recorder.configure(std::nullopt, std::nullopt, 30, moviePath);
   ASSERT_FALSE(recorder.start());
-  EXPECT_FALSE(recorder.syncWithScreenStart(at(1), screenClock, MediaTime::zero()));
+  EXPECT_FALSE(recorder.syncWithScreenStart(media_time(1), screenClock, MediaTime::zero()));
 }
 
 TEST_F(CameraRecorderTest, VideoStartModeStartsAtTheFirstFrameAfterTheSignal) {
   startRecording();
-  for (double t : {10.000, 10.100, 10.200}) ASSERT_TRUE(feed->deliver(at(t)));
+  for (double t : {10.000, 10.100, 10.200}) ASSERT_TRUE(feed->deliver(media_time(t)));
   recorder.syncWithVideoStart();
-  ASSERT_TRUE(feed->deliver(at(10.5)));
-  ASSERT_TRUE(feed->deliver(at(10.6)));
+  ASSERT_TRUE(feed->deliver(media_time(10.5)));
+  ASSERT_TRUE(feed->deliver(media_time(10.6)));
   EXPECT_EQ(appendedSeconds(), (std::vector<double>{0.0, 0.1})) << "no anchor, buffered frames discarded";
 
   // Pause at movie time 3.0, resume 4 s later; frames every 0.1 s.
-  ASSERT_TRUE(feed->deliver(at(13.5)));
+  ASSERT_TRUE(feed->deliver(media_time(13.5)));
   recorder.pause();
-  ASSERT_TRUE(feed->deliver(at(15.5)));  // dropped while paused
+  ASSERT_TRUE(feed->deliver(media_time(15.5)));  // dropped while paused
   recorder.resume();
-  ASSERT_TRUE(feed->deliver(at(17.5)));  // lands on 3.0 again: dropped
-  ASSERT_TRUE(feed->deliver(at(17.6)));
+  ASSERT_TRUE(feed->deliver(media_time(17.5)));  // lands on 3.0 again: dropped
+  ASSERT_TRUE(feed->deliver(media_time(17.6)));
   const auto times = appendedSeconds();
   ASSERT_EQ(times.size(), 4u);
   EXPECT_DOUBLE_EQ(times[2], 3.0);
@@ -246,16 +247,16 @@ TEST_F(CameraRecorderTest, VideoStartModeStartsAtTheFirstFrameAfterTheSignal) {
 
 TEST_F(CameraRecorderTest, OnlyTheSixNewestFramesWaitButTheOffsetCountsFromTheFirst) {
   startRecording();
-  for (int i = 0; i <= 8; ++i) ASSERT_TRUE(feed->deliver(at(10.0 + i * 0.1)));
+  for (int i = 0; i <= 8; ++i) ASSERT_TRUE(feed->deliver(media_time(10.0 + i * 0.1)));
   recorder.syncWithVideoStart();
-  ASSERT_TRUE(feed->deliver(at(11.0)));
+  ASSERT_TRUE(feed->deliver(media_time(11.0)));
   ASSERT_TRUE(recorder.stop());
   EXPECT_EQ(metadata()["meta"]["syncOffsetMs"], 800.0);
 }
 
 TEST_F(CameraRecorderTest, NeverSynchronisedWritesNothingAndAbandonsTheMovie) {
   startRecording();
-  for (int i = 0; i < 8; ++i) ASSERT_TRUE(feed->deliver(at(1 + i * 0.033)));
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(feed->deliver(media_time(1 + i * 0.033)));
   EXPECT_TRUE(movie().video->appends().empty());
   const auto writer = movie().writer;
   const auto files = recorder.stop();
@@ -273,9 +274,9 @@ TEST_F(CameraRecorderTest, StopFinishesTheMovieAndDescribesIt) {
   ASSERT_FALSE(recorder.start());
   feed = cameras->lastFeed();
   ASSERT_TRUE(files::write_new_file(moviePath, "movie"));
-  ASSERT_TRUE(recorder.syncWithScreenStart(at(999), screenClock, MediaTime::zero()));
-  ASSERT_TRUE(feed->deliver(at(1000.5)));
-  ASSERT_TRUE(feed->deliver(at(1002.25)));
+  ASSERT_TRUE(recorder.syncWithScreenStart(media_time(999), screenClock, MediaTime::zero()));
+  ASSERT_TRUE(feed->deliver(media_time(1000.5)));
+  ASSERT_TRUE(feed->deliver(media_time(1002.25)));
   recorder.setVisibleRanges({{0, 1.5}, {2, 3.25}});
 
   const auto files = recorder.stop();
@@ -304,12 +305,12 @@ TEST_F(CameraRecorderTest, StopFinishesTheMovieAndDescribesIt) {
 TEST_F(CameraRecorderTest, SuspendedFramesAreLeftOutAndTheMovieEndsAtTheLastWrittenFrame) {
   startRecording();
   recorder.syncWithVideoStart();
-  ASSERT_TRUE(feed->deliver(at(5.0)));
-  ASSERT_TRUE(feed->deliver(at(5.5)));
+  ASSERT_TRUE(feed->deliver(media_time(5.0)));
+  ASSERT_TRUE(feed->deliver(media_time(5.5)));
   recorder.suspend();
   EXPECT_TRUE(recorder.isSuspended());
-  ASSERT_TRUE(feed->deliver(at(6.0)));
-  ASSERT_TRUE(feed->deliver(at(7.0)));
+  ASSERT_TRUE(feed->deliver(media_time(6.0)));
+  ASSERT_TRUE(feed->deliver(media_time(7.0)));
   EXPECT_EQ(appendedSeconds(), (std::vector<double>{0.0, 0.5}));
   ASSERT_TRUE(recorder.stop());
   EXPECT_EQ(metadata()["meta"]["duration"], 0.5);
@@ -318,12 +319,12 @@ TEST_F(CameraRecorderTest, SuspendedFramesAreLeftOutAndTheMovieEndsAtTheLastWrit
 TEST_F(CameraRecorderTest, UnsuspendContinuesWithoutAGap) {
   startRecording();
   recorder.syncWithVideoStart();
-  ASSERT_TRUE(feed->deliver(at(5.0)));
-  ASSERT_TRUE(feed->deliver(at(5.1)));
+  ASSERT_TRUE(feed->deliver(media_time(5.0)));
+  ASSERT_TRUE(feed->deliver(media_time(5.1)));
   recorder.suspend();
   recorder.unsuspend();
-  ASSERT_TRUE(feed->deliver(at(9.1)));  // takes up the gap: lands on 0.1, dropped
-  ASSERT_TRUE(feed->deliver(at(9.2)));
+  ASSERT_TRUE(feed->deliver(media_time(9.1)));  // takes up the gap: lands on 0.1, dropped
+  ASSERT_TRUE(feed->deliver(media_time(9.2)));
   const auto times = appendedSeconds();
   ASSERT_EQ(times.size(), 3u);
   EXPECT_NEAR(times[2], 0.2, 1e-9);
@@ -331,11 +332,11 @@ TEST_F(CameraRecorderTest, UnsuspendContinuesWithoutAGap) {
 
 TEST_F(CameraRecorderTest, StartedPausedWaitsForTheScreen) {
   startRecording(true);
-  ASSERT_TRUE(recorder.syncWithScreenStart(at(1000), screenClock, at(2)));
-  ASSERT_TRUE(feed->deliver(at(1003)));
+  ASSERT_TRUE(recorder.syncWithScreenStart(media_time(1000), screenClock, media_time(2)));
+  ASSERT_TRUE(feed->deliver(media_time(1003)));
   EXPECT_TRUE(movie().video->appends().empty());
-  recorder.resumeWithScreenPause(at(2));
-  ASSERT_TRUE(feed->deliver(at(1004)));
+  recorder.resumeWithScreenPause(media_time(2));
+  ASSERT_TRUE(feed->deliver(media_time(1004)));
   EXPECT_EQ(appendedSeconds(), (std::vector<double>{0.0, 2.0}));
 }
 
@@ -343,20 +344,20 @@ TEST_F(CameraRecorderTest, FramesTheWriterCannotTakeAreDropped) {
   startRecording();
   recorder.syncWithVideoStart();
   movie().video->setReady(false);
-  ASSERT_TRUE(feed->deliver(at(1)));
+  ASSERT_TRUE(feed->deliver(media_time(1)));
   movie().video->setReady(true);
   movie().video->failAppends(true);
-  ASSERT_TRUE(feed->deliver(at(2)));
+  ASSERT_TRUE(feed->deliver(media_time(2)));
   EXPECT_TRUE(movie().video->appends().empty());
   movie().video->failAppends(false);
-  ASSERT_TRUE(feed->deliver(at(3)));
+  ASSERT_TRUE(feed->deliver(media_time(3)));
   EXPECT_EQ(appendedSeconds(), (std::vector<double>{0.0, 1.0})) << "the anchor copy comes first";
 }
 
 TEST_F(CameraRecorderTest, AFailedFinishAbandonsTheMovie) {
   startRecording();
   recorder.syncWithVideoStart();
-  ASSERT_TRUE(feed->deliver(at(1)));
+  ASSERT_TRUE(feed->deliver(media_time(1)));
   movie().writer->failFinishWith("encoder gone");
   const auto files = recorder.stop();
   ASSERT_TRUE(files);
@@ -368,7 +369,7 @@ TEST_F(CameraRecorderTest, AFailedFinishAbandonsTheMovie) {
 TEST_F(CameraRecorderTest, AbortCancelsAndDeletes) {
   startRecording();
   recorder.syncWithVideoStart();
-  ASSERT_TRUE(feed->deliver(at(1)));
+  ASSERT_TRUE(feed->deliver(media_time(1)));
   ASSERT_TRUE(files::write_new_file(metadataPath, "{}"));
   const auto writer = movie().writer;
   recorder.abort();
@@ -377,7 +378,7 @@ TEST_F(CameraRecorderTest, AbortCancelsAndDeletes) {
   EXPECT_FALSE(fs::exists(moviePath));
   EXPECT_FALSE(fs::exists(metadataPath));
   EXPECT_TRUE(feed->isRemoved());
-  EXPECT_FALSE(feed->deliver(at(2)));
+  EXPECT_FALSE(feed->deliver(media_time(2)));
 }
 
 // The camera's stop runs off the calling (main) thread: its answer comes back
@@ -396,7 +397,7 @@ TEST_F(CameraRecorderTest, TheStopperAnswersOnTheMainThreadWithinItsTimeLimit) {
     CameraStopper stopper(shared, 5s);
     startRecording();
     recorder.syncWithVideoStart();
-    ASSERT_TRUE(feed->deliver(at(10.5)));
+    ASSERT_TRUE(feed->deliver(media_time(10.5)));
     Answer answer;
     stopper.stop([&](std::optional<std::string> path) { answer = {answer.given + 1, std::move(path)}; });
     ASSERT_TRUE(test::run_until([&] { return answer.given > 0; }));
@@ -407,7 +408,7 @@ TEST_F(CameraRecorderTest, TheStopperAnswersOnTheMainThreadWithinItsTimeLimit) {
   CameraStopper stopper(shared, 300ms);
   startRecording();
   recorder.syncWithVideoStart();
-  ASSERT_TRUE(feed->deliver(at(20.5)));
+  ASSERT_TRUE(feed->deliver(media_time(20.5)));
   movie().writer->holdFinish();  // the movie takes its time to finish
   Answer answer;
   const auto asked = std::chrono::steady_clock::now();

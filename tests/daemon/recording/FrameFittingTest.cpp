@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "support/MediaProbes.h"
+
 namespace marvokel::daemon {
 namespace {
 
@@ -27,14 +29,7 @@ struct Picture {
   RgbaView view() const { return {pixels.data(), width, height, width * 4}; }
 };
 
-struct Bgra {
-  int b, g, r, a;
-  friend bool operator==(const Bgra&, const Bgra&) = default;
-};
-Bgra at(const media::PixelBuffer& frame, int x, int y) {
-  const std::uint8_t* p = frame.row(y) + x * 4;
-  return {p[0], p[1], p[2], p[3]};
-}
+using test::Bgra;
 Bgra red(int g) { return {0, g, 200, 255}; }
 Bgra blue(int g) { return {150, g, 0, 255}; }
 
@@ -43,7 +38,7 @@ TEST(FitIntoFrame, CopiesASameSizedPictureExactlyAsOpaqueBgra) {
   auto frame = media::PixelBuffer::black(8, 4);
   EXPECT_EQ(fitIntoFrame(picture.view(), frame, FrameFit::fill), (RectD{0, 0, 8, 4}));
   for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 8; ++x) ASSERT_EQ(at(frame, x, y), x < 4 ? red(y) : blue(y)) << x << "," << y;
+    for (int x = 0; x < 8; ++x) ASSERT_EQ(test::bgra_at(frame, x, y), x < 4 ? red(y) : blue(y)) << x << "," << y;
   }
 }
 
@@ -51,31 +46,31 @@ TEST(FitIntoFrame, StretchesToFillTheFrame) {
   const Picture picture(8, 2);
   auto frame = media::PixelBuffer::black(16, 2);
   EXPECT_EQ(fitIntoFrame(picture.view(), frame, FrameFit::fill), (RectD{0, 0, 16, 2}));
-  EXPECT_EQ(at(frame, 0, 0), red(0));
-  EXPECT_EQ(at(frame, 6, 1), red(1));
-  EXPECT_EQ(at(frame, 9, 0), blue(0));
-  EXPECT_EQ(at(frame, 15, 1), blue(1));
+  EXPECT_EQ(test::bgra_at(frame, 0, 0), red(0));
+  EXPECT_EQ(test::bgra_at(frame, 6, 1), red(1));
+  EXPECT_EQ(test::bgra_at(frame, 9, 0), blue(0));
+  EXPECT_EQ(test::bgra_at(frame, 15, 1), blue(1));
 }
 
 TEST(FitIntoFrame, ShrinksALargerPictureKeepingItsAspectAtTheTopLeft) {
   const Picture picture(40, 20);
   auto frame = media::PixelBuffer::black(10, 10);
   EXPECT_EQ(fitIntoFrame(picture.view(), frame, FrameFit::shrinkToFit), (RectD{0, 0, 10, 5}));
-  EXPECT_EQ(at(frame, 1, 0).r, 200);
-  EXPECT_EQ(at(frame, 8, 4).b, 150);
-  EXPECT_EQ(at(frame, 8, 4).a, 255);
+  EXPECT_EQ(test::bgra_at(frame, 1, 0).r, 200);
+  EXPECT_EQ(test::bgra_at(frame, 8, 4).b, 150);
+  EXPECT_EQ(test::bgra_at(frame, 8, 4).a, 255);
   // Below the picture the frame is untouched.
-  EXPECT_EQ(at(frame, 0, 5), (Bgra{0, 0, 0, 255}));
-  EXPECT_EQ(at(frame, 9, 9), (Bgra{0, 0, 0, 255}));
+  EXPECT_EQ(test::bgra_at(frame, 0, 5), (Bgra{0, 0, 0, 255}));
+  EXPECT_EQ(test::bgra_at(frame, 9, 9), (Bgra{0, 0, 0, 255}));
 }
 
 TEST(FitIntoFrame, KeepsASmallerPictureAtItsOwnSize) {
   const Picture picture(4, 2);
   auto frame = media::PixelBuffer::black(10, 6);
   EXPECT_EQ(fitIntoFrame(picture.view(), frame, FrameFit::shrinkToFit), (RectD{0, 0, 4, 2}));
-  EXPECT_EQ(at(frame, 1, 1), red(1));
-  EXPECT_EQ(at(frame, 3, 0), blue(0));
-  EXPECT_EQ(at(frame, 4, 0), (Bgra{0, 0, 0, 255}));
+  EXPECT_EQ(test::bgra_at(frame, 1, 1), red(1));
+  EXPECT_EQ(test::bgra_at(frame, 3, 0), blue(0));
+  EXPECT_EQ(test::bgra_at(frame, 4, 0), (Bgra{0, 0, 0, 255}));
 }
 
 TEST(FitIntoFrame, AnswersAnEmptyRectangleForEmptyInput) {

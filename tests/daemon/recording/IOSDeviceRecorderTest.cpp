@@ -7,6 +7,7 @@
 #include "common/files/FileIo.h"
 #include "support/FakeMediaWriter.h"
 #include "support/FakeMicrophoneSystem.h"
+#include "support/MediaProbes.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/SyntheticCamera.h"
@@ -19,7 +20,7 @@ namespace {
 using media::MediaTime;
 namespace fs = std::filesystem;
 
-MediaTime at(double seconds) { return MediaTime::fromNanoseconds(std::llround(seconds * 1e9)); }
+using test::media_time;
 
 TEST(PickIOSDeviceTest, RulesInOrder) {
   const std::vector<MuxedDevice> ipads{{"a", "Office iPad"}, {"b", "iPad"}};
@@ -40,7 +41,7 @@ class IOSDeviceRecorderTest : public ::testing::Test {
  public:
   IOSDeviceRecorderTest() {
     test::qt_app();
-    hostClock.set(at(50).value);
+    hostClock.set(media_time(50).value);
     recorder = std::make_unique<IOSDeviceRecorder>(IOSDeviceRecorder::Dependencies{
         .devices = devices,
         .microphones = microphones,
@@ -69,7 +70,7 @@ class IOSDeviceRecorderTest : public ::testing::Test {
     recorder->configure(std::move(c));
     recorder->start(true, session, [&](std::optional<RecorderFailure> f) { outcome = std::move(f); });
     if (deliverFirstFrame && !outcome) {
-      EXPECT_TRUE(devices->lastFeed()->deliverFrame(at(100), 1921, 1081));
+      EXPECT_TRUE(devices->lastFeed()->deliverFrame(media_time(100), 1921, 1081));
     }
     EXPECT_TRUE(test::run_until([&] { return outcome.has_value(); }));
     return outcome;
@@ -151,9 +152,9 @@ TEST_F(IOSDeviceRecorderTest, FirstFrameStartsTheMovieAtZero) {
   EXPECT_EQ(recorder->status().duration, 0.0);
 
   const auto feed = devices->lastFeed();
-  ASSERT_TRUE(feed->deliverFrame(at(100.5), 1921, 1081));
-  ASSERT_TRUE(feed->deliverFrame(at(100.5), 1921, 1081));  // the same time is written
-  ASSERT_TRUE(feed->deliverFrame(at(100.4), 1921, 1081));  // earlier: dropped
+  ASSERT_TRUE(feed->deliverFrame(media_time(100.5), 1921, 1081));
+  ASSERT_TRUE(feed->deliverFrame(media_time(100.5), 1921, 1081));  // the same time is written
+  ASSERT_TRUE(feed->deliverFrame(media_time(100.4), 1921, 1081));  // earlier: dropped
   EXPECT_EQ(videoTimes(), (std::vector<double>{0.0, 0.5, 0.5}));
   EXPECT_EQ(recorder->status().duration, 0.5);
 }
@@ -164,16 +165,16 @@ TEST_F(IOSDeviceRecorderTest, PausedTimeIsTakenOutOfTheVideo) {
   EXPECT_EQ(recorder->resume()->description(), "Cannot resume: recorder is recording");
   ASSERT_FALSE(recorder->pause());
   EXPECT_EQ(recorder->pause()->description(), "Cannot pause: recorder is paused");
-  ASSERT_TRUE(feed->deliverFrame(at(101), 64, 64));  // while paused: dropped
-  hostClock.set(at(53).value);
+  ASSERT_TRUE(feed->deliverFrame(media_time(101), 64, 64));  // while paused: dropped
+  hostClock.set(media_time(53).value);
   ASSERT_FALSE(recorder->resume());
-  ASSERT_TRUE(feed->deliverFrame(at(105), 64, 64));
+  ASSERT_TRUE(feed->deliverFrame(media_time(105), 64, 64));
   recorder->waitForPendingSamples();  // timed with the pause total of its moment
   // Two pauses add up.
   ASSERT_FALSE(recorder->pause());
-  hostClock.set(at(55).value);
+  hostClock.set(media_time(55).value);
   ASSERT_FALSE(recorder->resume());
-  ASSERT_TRUE(feed->deliverFrame(at(110), 64, 64));
+  ASSERT_TRUE(feed->deliverFrame(media_time(110), 64, 64));
   EXPECT_EQ(videoTimes(), (std::vector<double>{0.0, 2.0, 5.0}));
 
   ASSERT_FALSE(recorder->pause());
@@ -188,10 +189,10 @@ TEST_F(IOSDeviceRecorderTest, DeviceSoundBeforeTheFirstFrameLandsAtZero) {
   std::optional<std::optional<RecorderFailure>> outcome;
   recorder->start(true, 3, [&](auto f) { outcome = f; });
   const auto feed = devices->lastFeed();
-  ASSERT_TRUE(feed->deliverAudio(silentChunk(at(99.5))));
-  ASSERT_TRUE(feed->deliverFrame(at(100), 64, 64));
+  ASSERT_TRUE(feed->deliverAudio(silentChunk(media_time(99.5))));
+  ASSERT_TRUE(feed->deliverFrame(media_time(100), 64, 64));
   ASSERT_TRUE(test::run_until([&] { return outcome.has_value(); }));
-  ASSERT_TRUE(feed->deliverAudio(silentChunk(at(100.25))));
+  ASSERT_TRUE(feed->deliverAudio(silentChunk(media_time(100.25))));
   recorder->waitForPendingSamples();
   const auto audio = writers->audioFor((tree / "system.m4a").string());
   ASSERT_TRUE(audio);
@@ -234,13 +235,13 @@ TEST_F(IOSDeviceRecorderTest, MicrophoneHasItsOwnZeroAndStaysCloseToTheVideo) {
     capture->drainMicQueue();
     return true;
   };
-  ASSERT_TRUE(mic(at(99)));  // before the first frame: lost
+  ASSERT_TRUE(mic(media_time(99)));  // before the first frame: lost
   const auto feed = devices->lastFeed();
-  ASSERT_TRUE(feed->deliverFrame(at(100), 64, 64));
+  ASSERT_TRUE(feed->deliverFrame(media_time(100), 64, 64));
   ASSERT_TRUE(test::run_until([&] { return outcome.has_value(); }));
-  ASSERT_TRUE(mic(at(200)));  // the microphone's zero
-  ASSERT_TRUE(feed->deliverFrame(at(100.2), 64, 64));
-  ASSERT_TRUE(mic(at(200.5)));  // 0.3 s past the video: held to 0.1 past it
+  ASSERT_TRUE(mic(media_time(200)));  // the microphone's zero
+  ASSERT_TRUE(feed->deliverFrame(media_time(100.2), 64, 64));
+  ASSERT_TRUE(mic(media_time(200.5)));  // 0.3 s past the video: held to 0.1 past it
   recorder->waitForPendingSamples();
   const auto micFile = writers->audioFor((tree / "mic.m4a").string());
   ASSERT_TRUE(micFile);
@@ -317,8 +318,8 @@ TEST_F(IOSDeviceRecorderTest, CameraFollowsTheDeviceVideo) {
   c.cameraEnabled = true;
   ASSERT_FALSE(*start(c, true));
   const auto cameraFeed = cameras->lastFeed();
-  ASSERT_TRUE(cameraFeed->deliver(at(200)));
-  ASSERT_TRUE(cameraFeed->deliver(at(200.1)));
+  ASSERT_TRUE(cameraFeed->deliver(media_time(200)));
+  ASSERT_TRUE(cameraFeed->deliver(media_time(200.1)));
   const auto result = stop();
   ASSERT_TRUE(result);
   EXPECT_EQ(result->cameraPath, (tree / "camera.mov").string());

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "daemon/recording/ScreenCaptureFrame.h"
+#include "support/MediaProbes.h"
 
 namespace marvokel::daemon {
 namespace {
@@ -29,14 +30,7 @@ PixelBufferRef numbered(int width, int height) {
   return buffer;
 }
 
-struct Pixel {
-  int b, g, r, a;
-  friend bool operator==(const Pixel&, const Pixel&) = default;
-};
-Pixel at(const PixelBuffer& buffer, int x, int y) {
-  const std::uint8_t* p = buffer.row(y) + x * 4;
-  return {p[0], p[1], p[2], p[3]};
-}
+using Pixel = test::Bgra;
 constexpr Pixel kBlack{0, 0, 0, 255};
 
 FrameInfo content(RectD rect, double scale = 1) { return {FrameInfo::Status::complete, rect, scale}; }
@@ -55,11 +49,11 @@ TEST(WindowRecordingFrame, MovesPartialContentToTheCentreOfABlackFrame) {
     for (int x = 0; x < 10; ++x) {
       const bool inside = x >= 3 && x < 7 && y >= 3 && y < 6;
       const Pixel expected = inside ? Pixel{x - 3, y - 3, 7, 255} : kBlack;
-      ASSERT_EQ(at(*out, x, y), expected) << x << "," << y;
+      ASSERT_EQ(test::bgra_at(*out, x, y), expected) << x << "," << y;
     }
   }
   // The source frame is left as it was.
-  EXPECT_EQ(at(*image, 0, 0), (Pixel{0, 0, 7, 255}));
+  EXPECT_EQ(test::bgra_at(*image, 0, 0), (Pixel{0, 0, 7, 255}));
 }
 
 TEST(WindowRecordingFrame, ScalesTheContentRectangleAndRoundsItsEdges) {
@@ -70,12 +64,12 @@ TEST(WindowRecordingFrame, ScalesTheContentRectangleAndRoundsItsEdges) {
   const auto out = frame.centered(image, content({2.25, 0, 2.5, 1.5}, 2), &pool);
   ASSERT_NE(out, image);
   // 5 columns wide: left spare floor(7 / 2) = 3; 3 rows high: bottom spare floor(3 / 2) = 1, so top row 2.
-  EXPECT_EQ(at(*out, 3, 2), (Pixel{5, 0, 7, 255}));
-  EXPECT_EQ(at(*out, 7, 4), (Pixel{9, 2, 7, 255}));
-  EXPECT_EQ(at(*out, 2, 2), kBlack);
-  EXPECT_EQ(at(*out, 8, 4), kBlack);
-  EXPECT_EQ(at(*out, 3, 1), kBlack);
-  EXPECT_EQ(at(*out, 3, 5), kBlack);
+  EXPECT_EQ(test::bgra_at(*out, 3, 2), (Pixel{5, 0, 7, 255}));
+  EXPECT_EQ(test::bgra_at(*out, 7, 4), (Pixel{9, 2, 7, 255}));
+  EXPECT_EQ(test::bgra_at(*out, 2, 2), kBlack);
+  EXPECT_EQ(test::bgra_at(*out, 8, 4), kBlack);
+  EXPECT_EQ(test::bgra_at(*out, 3, 1), kBlack);
+  EXPECT_EQ(test::bgra_at(*out, 3, 5), kBlack);
 }
 
 TEST(WindowRecordingFrame, ClipsContentThatReachesBeyondTheFrame) {
@@ -85,9 +79,9 @@ TEST(WindowRecordingFrame, ClipsContentThatReachesBeyondTheFrame) {
   // Only 6..10 x 0..4 of the rectangle lies in the frame: moved to x 3, top 3.
   const auto out = frame.centered(image, content({6, -4, 8, 8}), &pool);
   ASSERT_NE(out, image);
-  EXPECT_EQ(at(*out, 3, 3), (Pixel{6, 0, 7, 255}));
-  EXPECT_EQ(at(*out, 6, 6), (Pixel{9, 3, 7, 255}));
-  EXPECT_EQ(at(*out, 7, 6), kBlack);
+  EXPECT_EQ(test::bgra_at(*out, 3, 3), (Pixel{6, 0, 7, 255}));
+  EXPECT_EQ(test::bgra_at(*out, 6, 6), (Pixel{9, 3, 7, 255}));
+  EXPECT_EQ(test::bgra_at(*out, 7, 6), kBlack);
 }
 
 TEST(WindowRecordingFrame, ReturnsTheGivenFrameWhenNothingCanOrNeedsToMove) {

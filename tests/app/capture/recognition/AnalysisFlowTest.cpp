@@ -32,9 +32,7 @@ CaptureRequest selection(OverlayPurpose purpose) {
 std::string clipboard_text() { return QApplication::clipboard()->text().toStdString(); }
 
 // The "params" of the request line received k-th (from 1).
-Json params_of(const CaptureFixture& f, std::size_t k) {
-  return Json::parse(f.fake.received().at(k - 1)).at("params");
-}
+using test_support::params_of;
 
 // A stand-in for the captured area's PNG, for the fake to write.
 std::string capture_source(const CaptureFixture& f) {

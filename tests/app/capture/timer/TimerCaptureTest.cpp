@@ -29,8 +29,8 @@ using namespace std::chrono_literals;
 
 constexpr std::uint64_t kSession = 7;
 
-struct Client {
-  Client() {
+struct TimerClient {
+  TimerClient() {
     daemon::DaemonClientOptions options;
     options.timings.ready_timeout = 5s;
     options.timings.quit_grace = 50ms;
@@ -38,7 +38,7 @@ struct Client {
     options.diagnostics = [d = diagnostics](const std::string& line) { d->add(line); };
     client = daemon::DaemonClient::create(FakeDaemon::program(), std::move(options));
   }
-  ~Client() { client->shutdown(); }
+  ~TimerClient() { client->shutdown(); }
 
   std::shared_ptr<Collector<std::string>> diagnostics = std::make_shared<Collector<std::string>>();
   std::shared_ptr<daemon::DaemonClient> client;
@@ -106,7 +106,7 @@ line {"event":"timer-control:completed"}
 read
 reply 2 {"visible":false}
 hang)");
-  Client c;
+  TimerClient c;
   Surroundings s;
   hand_over_timer(start(c.client), s.ports());
   EXPECT_TRUE(timer_capture_active());
@@ -139,7 +139,7 @@ TEST_F(TimerCaptureTest, EveryOtherEndOfTheCountdownHidesTheControlAndCapturesNo
     SCOPED_TRACE(c.name);
     const std::string event = c.event_step.empty() ? "" : c.event_step + "\n";
     FakeDaemon fake("ready\nread\nreply 1 {\"visible\":true}\n" + event + "read\nreply 2 {\"visible\":false}\nhang");
-    Client client;
+    TimerClient client;
     Surroundings s;
     // The ending cases use the limit; the session end must come first.
     hand_over_timer(start(client.client, c.end_session ? 60s : 300ms), s.ports());
@@ -159,7 +159,7 @@ TEST_F(TimerCaptureTest, EveryOtherEndOfTheCountdownHidesTheControlAndCapturesNo
 
 TEST_F(TimerCaptureTest, DaemonExitDuringTheCountdownCountsAsCancelled) {
   FakeDaemon fake("ready\nread\nreply 1 {\"visible\":true}\nexit 3");
-  Client c;
+  TimerClient c;
   Surroundings s;
   hand_over_timer(start(c.client), s.ports());
   ASSERT_TRUE(run_until([&] { return s.ended(); }));
@@ -177,7 +177,7 @@ TEST_F(TimerCaptureTest, AControlThatCannotBeShownIsReportedWhileTheSessionIsCur
   for (bool current : {true, false}) {
     SCOPED_TRACE(current);
     FakeDaemon fake("ready\nread\nfail 1 INVALID_PARAMS show requires position, duration, and theme colors\nhang");
-    Client c;
+    TimerClient c;
     Surroundings s;
     hand_over_timer(start(c.client), s.ports());
     s.current = current;
@@ -196,7 +196,7 @@ TEST_F(TimerCaptureTest, AControlThatCannotBeShownIsReportedWhileTheSessionIsCur
 
 TEST_F(TimerCaptureTest, ASecondTimerCaptureIsRefusedWhileOneRuns) {
   FakeDaemon fake("ready\nhang");
-  Client c;
+  TimerClient c;
   for (bool current : {true, false}) {
     SCOPED_TRACE(current);
     ASSERT_TRUE(claim_timer_capture());
@@ -218,7 +218,7 @@ TEST_F(TimerCaptureTest, ASecondTimerCaptureIsRefusedWhileOneRuns) {
 
 TEST_F(TimerCaptureTest, ASessionThatMovedOnBeforeTheHandOverIsDroppedAndFreesTheFlag) {
   FakeDaemon fake("ready\nhang");
-  Client c;
+  TimerClient c;
   Surroundings s;
   s.current = false;
   hand_over_timer(start(c.client), s.ports());

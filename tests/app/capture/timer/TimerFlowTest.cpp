@@ -29,9 +29,7 @@ CaptureRequest timer_selection(const state::AppContext& context) {
   return request;
 }
 
-Json params_of(const CaptureFixture& f, std::size_t k) {
-  return Json::parse(f.fake.received().at(k - 1)).at("params");
-}
+using test_support::params_of;
 
 class TimerFlow : public ::testing::Test {
  protected:

@@ -66,7 +66,7 @@ WallpaperSheetInputs plain_inputs() {
   return inputs;
 }
 
-config::WallpaperPreset preset(std::string id, std::string name) {
+config::WallpaperPreset named_preset(std::string id, std::string name) {
   config::WallpaperPreset p;
   p.id = std::move(id);
   p.name = std::move(name);
@@ -92,7 +92,7 @@ TEST(WallpaperSheet, PresetListMarksTheDefaultAndItsButtonsSendTheirMessages) {
   test::qt_app();
   Fixture f;
   auto inputs = plain_inputs();
-  inputs.config.presets = {preset("p1", "Soft"), preset("p2", "Bold")};
+  inputs.config.presets = {named_preset("p1", "Soft"), named_preset("p2", "Bold")};
   inputs.config.default_preset_id = "p2";
   inputs.chosen_preset_id = "p2";
   f.sheet.render(inputs);
@@ -237,7 +237,7 @@ TEST(WallpaperSheet, BuiltinTilesAreDrawnNamedAndSendTheirId) {
   inputs.wallpaper.gradient = project::GradientOption{first, {}, 0};
   inputs.wallpaper.padding = 48;
   inputs.desktop = DesktopLookup::Pending;
-  inputs.config.presets = {preset("p1", "Soft")};
+  inputs.config.presets = {named_preset("p1", "Soft")};
   inputs.config.default_preset_id = "p1";
   inputs.chosen_preset_id = "p1";
   f.sheet.render(inputs);

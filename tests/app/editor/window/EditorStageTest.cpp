@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorWindowFixture.h"
 #include "app/config/SettingsConfig.h"
 #include "app/config/SettingsHandle.h"
 #include "app/config/SettingsStore.h"
@@ -58,11 +59,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-bool write_text(const fs::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  return static_cast<bool>(out.flush());
-}
+using fixture::write_text;
 
 // The application on an offscreen screen of 1440 x 875 and a private config
 // folder for the whole program; settings as the app loads them.
@@ -91,11 +88,11 @@ Environment& environment() {
   return *env;
 }
 
-struct Editor {
+struct StageEditor {
   state::AppContext context;
   EditorWindow* window = nullptr;
 
-  explicit Editor(QImage image, std::shared_ptr<daemon::DaemonClient> daemon = nullptr) {
+  explicit StageEditor(QImage image, std::shared_ptr<daemon::DaemonClient> daemon = nullptr) {
     auto& env = environment();
     context.app_state = state::AppState{std::move(daemon), env.settings};
     context.theme.init_provider();
@@ -106,7 +103,7 @@ struct Editor {
     }
     EXPECT_TRUE(window) << "no editor window opened";
   }
-  ~Editor() {
+  ~StageEditor() {
     // Gone before the context it was opened with.
     QPointer<EditorWindow> open(window);
     if (open) open->close();
@@ -182,7 +179,7 @@ QImage checkerboard(int width, int height) {
 }
 
 TEST(EditorStage, TheBackgroundSheetPutsTheBackdropOnTheStageAndInTheSavedImage) {
-  Editor editor(checkerboard(400, 300));
+  StageEditor editor(checkerboard(400, 300));
   ASSERT_TRUE(editor.window);
   auto& s = editor.window->state();
   const QColor stage_colour = editor.window->canvas()->colors().stage;
@@ -244,7 +241,7 @@ TEST(EditorStage, TheBackgroundSheetPutsTheBackdropOnTheStageAndInTheSavedImage)
 }
 
 TEST(EditorStage, ABackgroundMadeInTheSheetIsSavedAndAppliedAndAFrameGoesAroundTheImage) {
-  Editor editor(checkerboard(300, 200));
+  StageEditor editor(checkerboard(300, 200));
   ASSERT_TRUE(editor.window);
   auto& s = editor.window->state();
   const auto before = environment().settings->store()->snapshot().wallpaper.custom_backgrounds.size();
@@ -278,7 +275,7 @@ TEST(EditorStage, ABackgroundMadeInTheSheetIsSavedAndAppliedAndAFrameGoesAroundT
 
 TEST(EditorStage, ASavedPresetIsListedWhenTheEditorOpensAgain) {
   {
-    Editor editor(checkerboard(300, 200));
+    StageEditor editor(checkerboard(300, 200));
     ASSERT_TRUE(editor.window);
     ASSERT_TRUE(editor.click("wallpaper"));
     ASSERT_TRUE(editor.click("wallpaper-preset-save"));
@@ -295,7 +292,7 @@ TEST(EditorStage, ASavedPresetIsListedWhenTheEditorOpensAgain) {
   ASSERT_FALSE(presets.empty());
   EXPECT_EQ(presets.back().name, "Crimson look");
 
-  Editor again(checkerboard(300, 200));
+  StageEditor again(checkerboard(300, 200));
   ASSERT_TRUE(again.window);
   ASSERT_TRUE(again.click("wallpaper"));
   QComboBox* list = nullptr;
@@ -334,7 +331,7 @@ TEST(EditorStage, TheDesktopWallpaperBecomesTheBackdrop) {
                                           test::builtProgram("marvokel-daemon"));
   ASSERT_TRUE(daemon->ensure_started());
   {
-    Editor editor(checkerboard(400, 300), daemon);
+    StageEditor editor(checkerboard(400, 300), daemon);
     ASSERT_TRUE(editor.window);
     ASSERT_TRUE(editor.click("wallpaper"));
     // The tile shows the wallpaper once the daemon answered.
@@ -374,7 +371,7 @@ TEST(EditorStage, TheDesktopWallpaperBecomesTheBackdrop) {
 }
 
 // Drag with the left button from one image point to another, on the stage.
-void drag_on_stage(const Editor& editor, QPointF from_image, QPointF to_image) {
+void drag_on_stage(const StageEditor& editor, QPointF from_image, QPointF to_image) {
   QWidget* stage = editor.stage();
   const QPoint from = editor.on_stage(from_image).toPoint();
   const QPoint to = editor.on_stage(to_image).toPoint();
@@ -385,7 +382,7 @@ void drag_on_stage(const Editor& editor, QPointF from_image, QPointF to_image) {
 }
 
 // Crimson wallpaper where the backdrop belongs, not the stage colour.
-::testing::AssertionResult shows_backdrop(const Editor& editor, const QImage& shown, QPointF image_point) {
+::testing::AssertionResult shows_backdrop(const StageEditor& editor, const QImage& shown, QPointF image_point) {
   const QColor c = shown.pixelColor(editor.on_stage(image_point).toPoint());
   if (channel_distance(c, editor.window->canvas()->colors().stage) > 40 && c.red() > c.blue() + 40)
     return ::testing::AssertionSuccess();
@@ -394,7 +391,7 @@ void drag_on_stage(const Editor& editor, QPointF from_image, QPointF to_image) {
 }
 
 TEST(EditorStage, TheBackdropIsRenderedOnceWhileAnnotationsAndTheLookAroundTheImageChange) {
-  Editor editor(checkerboard(400, 300));
+  StageEditor editor(checkerboard(400, 300));
   ASSERT_TRUE(editor.window);
   auto& s = editor.window->state();
   ASSERT_TRUE(editor.click("wallpaper"));
@@ -476,7 +473,7 @@ QImage banded(int width, int height) {
 
 TEST(EditorStage, ATallScreenshotOnABackdropShowsWholeFromTopToBottom) {
   // The height a scroll capture of a long page makes.
-  Editor editor(banded(1920, 20000));
+  StageEditor editor(banded(1920, 20000));
   ASSERT_TRUE(editor.window);
   auto& s = editor.window->state();
   ASSERT_TRUE(editor.click("wallpaper"));
@@ -528,7 +525,7 @@ TEST(EditorStage, ATallScreenshotOnABackdropShowsWholeFromTopToBottom) {
 }
 
 // Moves a slider of the sheet to its far end with the keyboard.
-::testing::AssertionResult slide_to_end(const Editor& editor, const QString& name) {
+::testing::AssertionResult slide_to_end(const StageEditor& editor, const QString& name) {
   QWidget* slider = nullptr;
   test::run_until([&] { return (slider = editor.find(name)) != nullptr; });
   if (!slider) return ::testing::AssertionFailure() << "no visible " << name.toStdString();
@@ -538,7 +535,7 @@ TEST(EditorStage, ATallScreenshotOnABackdropShowsWholeFromTopToBottom) {
 }
 
 TEST(EditorStage, WhileAStageIsMadeTheWallpaperAlreadyShowsAroundTheImage) {
-  Editor editor(checkerboard(400, 300));
+  StageEditor editor(checkerboard(400, 300));
   ASSERT_TRUE(editor.window);
   auto& s = editor.window->state();
   const auto& shown_state = editor.window->canvas()->state();
@@ -653,7 +650,7 @@ TEST(EditorStage, WhileAStageIsMadeACustomPictureOrItsPlainFillShowsAroundTheIma
       store->update([&](config::SettingsConfig& c) { c.wallpaper.custom_backgrounds = backgrounds; });
     }
   } restore{store, earlier};
-  Editor editor(checkerboard(400, 300));
+  StageEditor editor(checkerboard(400, 300));
   ASSERT_TRUE(editor.window);
   auto& s = editor.window->state();
   const auto& shown_state = editor.window->canvas()->state();
@@ -711,7 +708,7 @@ TEST(EditorStage, WhileAStageIsMadeACustomPictureOrItsPlainFillShowsAroundTheIma
 // screen as in the saved file, not the stage colour.
 TEST(EditorStage, ABlurOverTheRoundedCornerOfATallScreenshotBlursTheWallpaperBeneathIt) {
   environment().settings->store()->update([](config::SettingsConfig& c) { c.editor.redact_style = "blur"; });
-  Editor editor(banded(400, 17000));
+  StageEditor editor(banded(400, 17000));
   ASSERT_TRUE(editor.window);
   auto& s = editor.window->state();
   const auto& shown_state = editor.window->canvas()->state();
@@ -792,7 +789,7 @@ int words_read(const std::string& text) {
 TEST(EditorStage, ABlurRedactionHidesTheTextOnScreenAndInTheSavedImage) {
   environment().settings->store()->update([](config::SettingsConfig& c) { c.editor.redact_style = "blur"; });
   const QImage picture = test::textPicture({"The quick brown fox jumps over the lazy dog"}, QSize(560, 160), 14);
-  Editor editor(picture);
+  StageEditor editor(picture);
   ASSERT_TRUE(editor.window);
   ASSERT_TRUE(editor.click("zoom-reset"));
   ASSERT_EQ(editor.window->state().zoom, 1.0f);
@@ -855,7 +852,7 @@ TEST(EditorStage, ABlurRedactionHidesTheTextOnScreenAndInTheSavedImage) {
 // the edge nearest the pointer and attaches a dropped image there; other
 // files attach nothing. "Remove attached images" in the sheet takes them away.
 TEST(EditorStage, ADroppedImageIsAttachedAtTheEdgeAndRemovedFromTheSheet) {
-  Editor editor(checkerboard(400, 300));
+  StageEditor editor(checkerboard(400, 300));
   ASSERT_TRUE(editor.window);
   auto& s = editor.window->state();
   test::TempTree files;
@@ -944,7 +941,7 @@ TEST(EditorStage, BalanceTrimsTheSurroundOnTheStageAndInTheSavedImage) {
     painter.fillRect(QRect(50, 30, 200, 100), frame);
     painter.fillRect(QRect(60, 60, 180, 60), content);
   }
-  Editor editor(shot);
+  StageEditor editor(shot);
   ASSERT_TRUE(editor.window);
   ASSERT_TRUE(editor.click("wallpaper"));
   ASSERT_TRUE(test::run_until([&] { return editor.sheet_in_place(); }));

@@ -44,7 +44,7 @@ using namespace std::chrono_literals;
 
 const QColor kMark(0xFF, 0x3B, 0x30);
 
-int channel_distance(QColor a, QColor b) {
+int colour_distance(QColor a, QColor b) {
   return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
 }
 
@@ -82,10 +82,10 @@ struct Screenshot {
 // the screenshot scaled by `scale` and placed at `origin`.
 void expect_screenshot(const QImage& picture, QPointF origin, double scale) {
   const auto at = [&](double x, double y) { return picture.pixelColor((origin + QPointF(x, y) * scale).toPoint()); };
-  EXPECT_LE(channel_distance(at(330, 40), kMark), 24);
-  EXPECT_LE(channel_distance(at(10, 10), QColor(230, 230, 230)), 24);
-  EXPECT_LE(channel_distance(at(30, 10), QColor(40, 90, 160)), 24);
-  EXPECT_LE(channel_distance(at(370, 290), QColor(230, 230, 230)), 24);
+  EXPECT_LE(colour_distance(at(330, 40), kMark), 24);
+  EXPECT_LE(colour_distance(at(10, 10), QColor(230, 230, 230)), 24);
+  EXPECT_LE(colour_distance(at(30, 10), QColor(40, 90, 160)), 24);
+  EXPECT_LE(colour_distance(at(370, 290), QColor(230, 230, 230)), 24);
 }
 
 TEST(EditorOutputs, TheCloudButtonUploadsTheScreenshotAndCopiesItsLink) {
@@ -182,7 +182,7 @@ TEST(EditorOutputs, CtrlPPrintsTheScreenshotThroughThePrintPanel) {
     QRect found;
     for (int y = 0; y < picture.height(); ++y)
       for (int x = 0; x < picture.width(); ++x)
-        if (channel_distance(picture.pixelColor(x, y), QColor(40, 90, 160)) <= 24) found |= QRect(x, y, 1, 1);
+        if (colour_distance(picture.pixelColor(x, y), QColor(40, 90, 160)) <= 24) found |= QRect(x, y, 1, 1);
     ASSERT_FALSE(found.isEmpty()) << "no capture on the printed page";
     // The blue squares reach all four edges of the capture.
     const double scale = found.width() / 400.0;

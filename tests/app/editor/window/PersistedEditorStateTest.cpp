@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorWindowFixture.h"
 #include "app/editor/window/PersistScheduler.h"
 #include "app/editor/window/PersistedEditorState.h"
 #include "app/history_store/HistoryFile.h"
@@ -15,11 +16,7 @@
 namespace marvokel::editor {
 namespace {
 
-bool write_text(const std::filesystem::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  return static_cast<bool>(out.flush());
-}
+using fixture::write_text;
 
 namespace fs = std::filesystem;
 using history_store::HistoryItem;

@@ -5,17 +5,14 @@
 #include <QKeyEvent>
 
 #include "app/system/hotkeys/Accelerator.h"
+#include "app/system/hotkeys/AcceleratorIds.h"
 #include "app/system/hotkeys/FormatShortcut.h"
 #include "app/system/hotkeys/ShortcutLabel.h"
 
 namespace marvokel::hotkeys {
 namespace {
 
-std::uint32_t id_of(std::string_view text) {
-  const auto hotkey = parse_accelerator(text);
-  EXPECT_TRUE(hotkey) << text;
-  return hotkey ? hotkey->id() : 0;
-}
+using test::hotkey_id;
 
 TEST(Accelerator, SpellingsOfOneCombinationShareOneId) {
   // Each row: spellings that must bind the same keys.
@@ -34,11 +31,11 @@ TEST(Accelerator, SpellingsOfOneCombinationShareOneId) {
       {"Ctrl+Up", "Ctrl+ArrowUp"},
   };
   for (const auto& group : groups) {
-    for (const auto text : group) EXPECT_EQ(id_of(text), id_of(group.front())) << text;
+    for (const auto text : group) EXPECT_EQ(hotkey_id(text), hotkey_id(group.front())) << text;
   }
-  EXPECT_NE(id_of("CommandOrControl+Shift+4"), id_of("Cmd+Shift+4"));
-  EXPECT_NE(id_of("Ctrl+Shift+4"), id_of("Ctrl+Shift+5"));
-  EXPECT_NE(id_of("Ctrl+4"), id_of("Ctrl+Shift+4"));
+  EXPECT_NE(hotkey_id("CommandOrControl+Shift+4"), hotkey_id("Cmd+Shift+4"));
+  EXPECT_NE(hotkey_id("Ctrl+Shift+4"), hotkey_id("Ctrl+Shift+5"));
+  EXPECT_NE(hotkey_id("Ctrl+4"), hotkey_id("Ctrl+Shift+4"));
 }
 
 TEST(Accelerator, ModifiersAndKeyArePackedIntoTheId) {
@@ -134,8 +131,8 @@ TEST(FormatShortcut, RecordsKeyPressesAsAcceleratorText) {
     EXPECT_EQ(format_shortcut(c.keystroke, c.single_key), c.text) << c.keystroke.key;
   }
   // What the recorder writes binds what was pressed.
-  EXPECT_EQ(id_of(*format_shortcut(key("4", true, false, true, false), false)), id_of("CommandOrControl+Shift+4"));
-  EXPECT_EQ(id_of(*format_shortcut(key("4", false, false, true, true), false)), id_of("Cmd+Shift+4"));
+  EXPECT_EQ(hotkey_id(*format_shortcut(key("4", true, false, true, false), false)), hotkey_id("CommandOrControl+Shift+4"));
+  EXPECT_EQ(hotkey_id(*format_shortcut(key("4", false, false, true, true), false)), hotkey_id("Cmd+Shift+4"));
 }
 
 TEST(FormatShortcut, QtKeyEventsGiveKeyNamesAndModifiers) {

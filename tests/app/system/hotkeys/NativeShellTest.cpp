@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "app/system/hotkeys/AcceleratorIds.h"
 #include "app/system/hotkeys/NativeShell.h"
 #include "support/QtApp.h"
 #include "support/StderrCapture.h"
@@ -44,7 +45,7 @@ class ScriptedService : public HotKeyService {
   std::shared_ptr<Log> log_;
 };
 
-std::uint32_t id_of(std::string_view text) { return parse_accelerator(text)->id(); }
+using test::hotkey_id;
 
 struct Fixture {
   std::shared_ptr<ScriptedService::Log> log = std::make_shared<ScriptedService::Log>();
@@ -66,30 +67,30 @@ TEST(NativeShellShortcuts, FirstBindingOfACombinationWinsAndBadTextsAreSkipped) 
   EXPECT_EQ(capture.text(),
             "[hotkey] unsupported accelerator Hyper+K for CaptureWindow\n"
             "[hotkey] unsupported accelerator Cmd+F13 for History\n");
-  EXPECT_EQ(f.log->calls, (std::vector<std::string>{"register " + std::to_string(id_of("Ctrl+Shift+4")),
-                                                    "register " + std::to_string(id_of("Alt+S"))}));
-  EXPECT_EQ(f.shell.intent_of(id_of("Ctrl+Shift+4")), IntentCode::CaptureArea);
-  EXPECT_EQ(f.shell.intent_of(id_of("Alt+S")), IntentCode::AllInOne);
+  EXPECT_EQ(f.log->calls, (std::vector<std::string>{"register " + std::to_string(hotkey_id("Ctrl+Shift+4")),
+                                                    "register " + std::to_string(hotkey_id("Alt+S"))}));
+  EXPECT_EQ(f.shell.intent_of(hotkey_id("Ctrl+Shift+4")), IntentCode::CaptureArea);
+  EXPECT_EQ(f.shell.intent_of(hotkey_id("Alt+S")), IntentCode::AllInOne);
   EXPECT_EQ(f.shell.registered_hotkeys().size(), 2u);
 }
 
 TEST(NativeShellShortcuts, ARefusedCombinationIsLoggedAndTheRestStillRegister) {
   Fixture f;
-  f.log->refuse_register.insert(id_of("Ctrl+Shift+5"));
+  f.log->refuse_register.insert(hotkey_id("Ctrl+Shift+5"));
   test::StderrCapture capture;
   f.shell.register_shortcuts({{"Ctrl+Shift+5", "capture-window"}, {"Ctrl+Shift+3", "capture-screen"}});
   EXPECT_EQ(capture.text(), "[hotkey] register Ctrl+Shift+5 failed: taken\n");
-  EXPECT_FALSE(f.shell.intent_of(id_of("Ctrl+Shift+5")));
-  EXPECT_EQ(f.shell.intent_of(id_of("Ctrl+Shift+3")), IntentCode::CaptureScreen);
+  EXPECT_FALSE(f.shell.intent_of(hotkey_id("Ctrl+Shift+5")));
+  EXPECT_EQ(f.shell.intent_of(hotkey_id("Ctrl+Shift+3")), IntentCode::CaptureScreen);
 }
 
 TEST(NativeShellShortcuts, ReRegisteringReplacesEveryKey) {
   Fixture f;
   f.shell.register_shortcuts({{"Ctrl+Shift+4", "capture-area"}, {"Ctrl+Shift+3", "capture-screen"}});
   f.shell.register_shortcuts({{"Ctrl+Alt+4", "capture-area"}});
-  EXPECT_EQ(f.log->held, (std::set<std::uint32_t>{id_of("Ctrl+Alt+4")}));
-  EXPECT_FALSE(f.shell.intent_of(id_of("Ctrl+Shift+4")));
-  EXPECT_EQ(f.shell.intent_of(id_of("Ctrl+Alt+4")), IntentCode::CaptureArea);
+  EXPECT_EQ(f.log->held, (std::set<std::uint32_t>{hotkey_id("Ctrl+Alt+4")}));
+  EXPECT_FALSE(f.shell.intent_of(hotkey_id("Ctrl+Shift+4")));
+  EXPECT_EQ(f.shell.intent_of(hotkey_id("Ctrl+Alt+4")), IntentCode::CaptureArea);
   EXPECT_EQ(f.shell.registered_hotkeys(), (std::vector<HotKey>{*parse_accelerator("Ctrl+Alt+4")}));
 }
 
@@ -97,28 +98,28 @@ TEST(NativeShellShortcuts, AKeyThatWillNotUnregisterStaysTrackedAndKeepsWorking)
   Fixture f;
   f.shell.register_shortcuts({{"Ctrl+Shift+4", "capture-area"}, {"Ctrl+Shift+3", "capture-screen"},
                               {"Ctrl+Shift+5", "capture-window"}});
-  f.log->refuse_unregister.insert(id_of("Ctrl+Shift+4"));
+  f.log->refuse_unregister.insert(hotkey_id("Ctrl+Shift+4"));
   test::StderrCapture capture;
   f.shell.register_shortcuts({{"Ctrl+Alt+3", "capture-screen"}});
   EXPECT_EQ(capture.text(), "[hotkey] unregister failed: stuck\n");
   // Every other key was still released.
-  EXPECT_EQ(f.log->held, (std::set<std::uint32_t>{id_of("Ctrl+Shift+4"), id_of("Ctrl+Alt+3")}));
+  EXPECT_EQ(f.log->held, (std::set<std::uint32_t>{hotkey_id("Ctrl+Shift+4"), hotkey_id("Ctrl+Alt+3")}));
   // The stuck key keeps its old registration and is tried again next time.
-  EXPECT_EQ(f.shell.intent_of(id_of("Ctrl+Shift+4")), IntentCode::CaptureArea);
+  EXPECT_EQ(f.shell.intent_of(hotkey_id("Ctrl+Shift+4")), IntentCode::CaptureArea);
   f.log->refuse_unregister.clear();
   f.shell.register_shortcuts({{"Ctrl+Alt+3", "capture-screen"}});
-  EXPECT_EQ(f.log->held, (std::set<std::uint32_t>{id_of("Ctrl+Alt+3")}));
-  EXPECT_FALSE(f.shell.intent_of(id_of("Ctrl+Shift+4")));
+  EXPECT_EQ(f.log->held, (std::set<std::uint32_t>{hotkey_id("Ctrl+Alt+3")}));
+  EXPECT_FALSE(f.shell.intent_of(hotkey_id("Ctrl+Shift+4")));
 }
 
 TEST(NativeShellShortcuts, AStuckKeyNamedAgainIsTakenOverWithoutASecondRegistration) {
   Fixture f;
   f.shell.register_shortcuts({{"Ctrl+Shift+4", "capture-area"}});
-  f.log->refuse_unregister.insert(id_of("Ctrl+Shift+4"));
+  f.log->refuse_unregister.insert(hotkey_id("Ctrl+Shift+4"));
   f.log->calls.clear();
   f.shell.register_shortcuts({{"Ctrl+Shift+4", "record-area"}});
-  EXPECT_EQ(f.log->calls, (std::vector<std::string>{"unregister " + std::to_string(id_of("Ctrl+Shift+4"))}));
-  EXPECT_EQ(f.shell.intent_of(id_of("Ctrl+Shift+4")), IntentCode::RecordArea);
+  EXPECT_EQ(f.log->calls, (std::vector<std::string>{"unregister " + std::to_string(hotkey_id("Ctrl+Shift+4"))}));
+  EXPECT_EQ(f.shell.intent_of(hotkey_id("Ctrl+Shift+4")), IntentCode::RecordArea);
   EXPECT_EQ(f.shell.registered_hotkeys().size(), 1u);
 }
 
@@ -126,14 +127,14 @@ TEST(NativeShellShortcuts, HotKeysRouteToTheirEventsAndUnknownIdsToNothing) {
   Fixture f;
   f.shell.register_shortcuts({{"Ctrl+Shift+4", "capture-area"}});
   f.shell.set_prerecording_escape(true);
-  EXPECT_EQ(f.shell.route_hotkey(id_of("Ctrl+Shift+4")),
+  EXPECT_EQ(f.shell.route_hotkey(hotkey_id("Ctrl+Shift+4")),
             intents::ShellEvent(intents::RunIntent{IntentCode::CaptureArea, std::nullopt}));  // no tray, no anchor
-  EXPECT_EQ(f.shell.route_hotkey(id_of("Escape")), intents::ShellEvent(intents::PreRecordingEscape{}));
-  EXPECT_EQ(f.shell.route_hotkey(id_of("Ctrl+Shift+9")), std::nullopt);
+  EXPECT_EQ(f.shell.route_hotkey(hotkey_id("Escape")), intents::ShellEvent(intents::PreRecordingEscape{}));
+  EXPECT_EQ(f.shell.route_hotkey(hotkey_id("Ctrl+Shift+9")), std::nullopt);
   f.shell.set_prerecording_escape(false);
   f.shell.set_scroll_capture_keys(true);
-  EXPECT_EQ(f.shell.route_hotkey(id_of("Enter")), intents::ShellEvent(intents::ScrollCaptureEnter{}));
-  EXPECT_EQ(f.shell.route_hotkey(id_of("Escape")), intents::ShellEvent(intents::ScrollCaptureEscape{}));
+  EXPECT_EQ(f.shell.route_hotkey(hotkey_id("Enter")), intents::ShellEvent(intents::ScrollCaptureEnter{}));
+  EXPECT_EQ(f.shell.route_hotkey(hotkey_id("Escape")), intents::ShellEvent(intents::ScrollCaptureEscape{}));
 }
 
 TEST(NativeShellTemporaryKeys, PreRecordingEscapeIsHeldOnceAndAFailedReleaseKeepsIt) {
@@ -143,7 +144,7 @@ TEST(NativeShellTemporaryKeys, PreRecordingEscapeIsHeldOnceAndAFailedReleaseKeep
   EXPECT_EQ(f.log->calls.size(), 1u);
   EXPECT_TRUE(f.shell.holds_prerecording_escape());
 
-  f.log->refuse_unregister.insert(id_of("Escape"));
+  f.log->refuse_unregister.insert(hotkey_id("Escape"));
   test::StderrCapture capture;
   f.shell.set_prerecording_escape(false);
   EXPECT_EQ(capture.text(), "[hotkey] unregister pre-recording Escape failed: stuck\n");
@@ -156,7 +157,7 @@ TEST(NativeShellTemporaryKeys, PreRecordingEscapeIsHeldOnceAndAFailedReleaseKeep
 
 TEST(NativeShellTemporaryKeys, RefusedPreRecordingEscapeIsNotHeld) {
   Fixture f;
-  f.log->refuse_register.insert(id_of("Escape"));
+  f.log->refuse_register.insert(hotkey_id("Escape"));
   test::StderrCapture capture;
   f.shell.set_prerecording_escape(true);
   EXPECT_EQ(capture.text(), "[hotkey] register pre-recording Escape failed: taken\n");
@@ -166,7 +167,7 @@ TEST(NativeShellTemporaryKeys, RefusedPreRecordingEscapeIsNotHeld) {
 TEST(NativeShellTemporaryKeys, ScrollCaptureKeysComeAsAPairOrNotAtAll) {
   for (const std::string refused : {"Enter", "Escape"}) {
     Fixture f;
-    f.log->refuse_register.insert(id_of(refused));
+    f.log->refuse_register.insert(hotkey_id(refused));
     test::StderrCapture capture;
     f.shell.set_scroll_capture_keys(true);
     EXPECT_EQ(capture.text(), "[hotkey] register scroll-capture shortcuts failed: taken\n") << refused;
@@ -178,13 +179,13 @@ TEST(NativeShellTemporaryKeys, ScrollCaptureKeysComeAsAPairOrNotAtAll) {
 
   Fixture f;
   f.shell.set_scroll_capture_keys(true);
-  EXPECT_EQ(f.log->held, (std::set<std::uint32_t>{id_of("Enter"), id_of("Escape")}));
-  f.log->refuse_unregister.insert(id_of("Escape"));
+  EXPECT_EQ(f.log->held, (std::set<std::uint32_t>{hotkey_id("Enter"), hotkey_id("Escape")}));
+  f.log->refuse_unregister.insert(hotkey_id("Escape"));
   test::StderrCapture capture;
   f.shell.set_scroll_capture_keys(false);
   EXPECT_EQ(capture.text(), "[hotkey] unregister scroll-capture Escape failed: stuck\n");
-  EXPECT_EQ(f.shell.route_hotkey(id_of("Enter")), std::nullopt);
-  EXPECT_EQ(f.shell.route_hotkey(id_of("Escape")), intents::ShellEvent(intents::ScrollCaptureEscape{}));
+  EXPECT_EQ(f.shell.route_hotkey(hotkey_id("Enter")), std::nullopt);
+  EXPECT_EQ(f.shell.route_hotkey(hotkey_id("Escape")), intents::ShellEvent(intents::ScrollCaptureEscape{}));
 }
 
 TEST(NativeShellShortcuts, WithoutAHotKeyServiceNothingIsRegistered) {
@@ -195,7 +196,7 @@ TEST(NativeShellShortcuts, WithoutAHotKeyServiceNothingIsRegistered) {
   shell.set_scroll_capture_keys(true);
   EXPECT_EQ(capture.text(), "");
   EXPECT_TRUE(shell.registered_hotkeys().empty());
-  EXPECT_EQ(shell.route_hotkey(id_of("Ctrl+Shift+4")), std::nullopt);
+  EXPECT_EQ(shell.route_hotkey(hotkey_id("Ctrl+Shift+4")), std::nullopt);
 }
 
 TEST(NativeShellShortcuts, DroppingTheShellReleasesEveryKey) {

@@ -1,6 +1,7 @@
 #include "CompositorFixture.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 
@@ -54,6 +55,12 @@ CompositorInput small_input() {
   input.source_height = 30;
   input.frame_rate = 30;
   return input;
+}
+
+QImage render(VideoCompositor& compositor, const FrameSources& sources, double t) {
+  auto frame = compositor.render_frame_at(sources, t);
+  EXPECT_TRUE(frame.has_value()) << (frame ? "" : frame.error());
+  return frame ? *frame : QImage();
 }
 
 FrameSources sources(std::optional<QImage> screen, std::optional<QImage> camera) {

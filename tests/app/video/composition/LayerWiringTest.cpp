@@ -15,15 +15,10 @@ using json::Json;
 using test::pixel;
 using test::Rgba;
 
-const Rgba kRed{255, 0, 0, 255};
-const Rgba kBlue{0, 0, 255, 255};
-const Rgba kGreen{0, 255, 0, 255};
-
-QImage render(VideoCompositor& compositor, const FrameSources& sources, double t) {
-  auto frame = compositor.render_frame_at(sources, t);
-  EXPECT_TRUE(frame.has_value());
-  return frame ? *frame : QImage();
-}
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
+using test::render;
 
 model::ZoomSegment manual_zoom(double level, double x, double y) {
   model::ZoomSegment z;

@@ -15,16 +15,11 @@ using json::Json;
 using test::pixel;
 using test::Rgba;
 
-const Rgba kRed{255, 0, 0, 255};
-const Rgba kGreen{0, 255, 0, 255};
-const Rgba kBlue{0, 0, 255, 255};
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
+using test::render;
 const Rgba kClear{0, 0, 0, 0};
-
-QImage render(VideoCompositor& compositor, const FrameSources& sources, double t) {
-  auto frame = compositor.render_frame_at(sources, t);
-  EXPECT_TRUE(frame.has_value()) << (frame ? "" : frame.error());
-  return frame ? *frame : QImage();
-}
 
 editor::Annotation filled_rect(double x, double y, double w, double h, std::string color) {
   editor::Annotation::Rectangle r;

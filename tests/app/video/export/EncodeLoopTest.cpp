@@ -47,12 +47,6 @@ EncodePlan small_plan(std::uint32_t frames, bool audio) {
   return plan;
 }
 
-FrameSource solid_frames(int width, int height, std::uint32_t rate) {
-  return [=](double t) -> std::expected<QImage, std::string> {
-    return solid_frame(width, height, static_cast<int>(std::lround(t * rate)));
-  };
-}
-
 TEST(EncodeLoop, SyntheticFramesAndToneMakeAnH264AacMp4) {
   Fixture f;
   const auto out = f.tree / "out.mp4";

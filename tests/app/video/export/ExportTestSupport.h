@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/video/export/EncodeLoop.h"
 #include "support/CommandOutput.h"
 
 // Synthetic inputs and outside checks for export tests.
@@ -24,6 +25,13 @@ inline QImage solid_frame(int width, int height, int index) {
   QImage image(width, height, QImage::Format_RGBA8888_Premultiplied);
   image.fill(QColor::fromHsv((index * 37) % 360, 200, 220));
   return image;
+}
+
+// solid_frame at `rate` frames a second, for an export's frame source.
+inline FrameSource solid_frames(int width, int height, std::uint32_t rate) {
+  return [=](double t) -> std::expected<QImage, std::string> {
+    return solid_frame(width, height, static_cast<int>(std::lround(t * rate)));
+  };
 }
 
 // Noise that an encoder cannot squeeze: bitrates then show in the file size.

@@ -18,10 +18,10 @@ namespace {
 
 using namespace test_support;
 
-struct Fixture {
+struct GifFixture {
   test::TempTree tree;
   EncoderTools tools;
-  Fixture() {
+  GifFixture() {
     std::filesystem::create_directory(tree / "staging");
     tools.ffmpeg = "/usr/bin/ffmpeg";
     tools.staging_dir = tree / "staging";
@@ -60,7 +60,7 @@ TEST(GifConversion, ArgumentsCarryTheFilterTemplate) {
 }
 
 TEST(GifConversion, RealFfmpegMakesALoopingGifOfTheChosenWidth) {
-  Fixture f;
+  GifFixture f;
   const auto out = f.tree / "clip.gif";
   std::vector<float> progress;
   GifConversionPlan plan{"/usr/bin/ffmpeg", 15, 32, 2.0};
@@ -79,7 +79,7 @@ TEST(GifConversion, RealFfmpegMakesALoopingGifOfTheChosenWidth) {
 }
 
 TEST(GifConversion, CancelWhileConvertingLeavesNeitherFile) {
-  Fixture f;
+  GifFixture f;
   const auto out = f.tree / "clip.gif";
   const auto started = f.tree / "started";
   const auto fake = f.script("convert", "touch '" + out.string() + "' '" + started.string() + "'; exec sleep 600");
@@ -93,7 +93,7 @@ TEST(GifConversion, CancelWhileConvertingLeavesNeitherFile) {
 }
 
 TEST(GifConversion, FailuresRemoveBothFiles) {
-  Fixture f;
+  GifFixture f;
   const auto out = f.tree / "clip.gif";
   const std::string touch = "touch '" + out.string() + "'; ";
   struct Case {
@@ -124,7 +124,7 @@ TEST(GifConversion, FailuresRemoveBothFiles) {
 }
 
 TEST(GifConversion, ProgressFollowsTheWrittenSeconds) {
-  Fixture f;
+  GifFixture f;
   const auto out = f.tree / "clip.gif";
   // Reports half, then all, of a 2 s output.
   const auto fake = f.script("convert", "printf 'out_time_us=1000000\\nprogress=continue\\nout_time_ms=2000000\\n'; touch '" +

@@ -69,12 +69,6 @@ GifFile read_gif(const std::filesystem::path& path) {
   return out;
 }
 
-FrameSource solid_frames(int width, int height, std::uint32_t rate) {
-  return [=](double t) -> std::expected<QImage, std::string> {
-    return solid_frame(width, height, static_cast<int>(std::lround(t * rate)));
-  };
-}
-
 TEST(GifDirect, WritesALoopingGif89aWithRoundedDelays) {
   test::TempTree tree;
   const auto out = tree / "clip.gif";

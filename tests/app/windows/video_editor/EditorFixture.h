@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include <QCoreApplication>
 
@@ -12,9 +13,9 @@
 
 namespace marvokel::video_editor::test_support {
 
-inline model::Segment clip(std::string id, double start, double end) {
+inline model::Segment clip(std::string id, double start, double end, std::optional<double> speed = std::nullopt) {
   return model::Segment{.id = std::move(id), .original_start = start, .original_end = end, .trim_min_start = start,
-                        .trim_max_end = end, .speed = std::nullopt};
+                        .trim_max_end = end, .speed = speed};
 }
 
 inline model::ZoomSegment zoom(std::string id, double start, double end) {

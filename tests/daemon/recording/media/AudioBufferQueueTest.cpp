@@ -13,11 +13,6 @@ using testing::countingChunk;
 using testing::sampleAt;
 using Outcome = std::optional<RecorderFailure>;
 
-RecorderFailure capture(const char* message) { return RecorderError::capture(message); }
-RecorderFailure writerError(const char* message) {
-  return PlatformFailure{std::string(mediaWriterErrorDomain), 0, message};
-}
-
 MediaTime at(std::int64_t samples) { return MediaTime::make(samples, 48000); }
 
 class AudioBufferQueueTest : public ::testing::Test {
@@ -41,7 +36,7 @@ class AudioBufferQueueTest : public ::testing::Test {
     queue.finish([&](Outcome o) { outcome.add(std::move(o)); });
     EXPECT_TRUE(outcome.waitFor([](const auto& items) { return !items.empty(); }));
     auto items = outcome.items();
-    return items.empty() ? Outcome(capture("no outcome")) : items.front();
+    return items.empty() ? Outcome(captureFailure("no outcome")) : items.front();
   }
 
   std::shared_ptr<FakeWriter> writer = std::make_shared<FakeWriter>();
@@ -120,8 +115,8 @@ TEST_F(AudioBufferQueueTest, SilenceThatCannotBeCutOrTimedFailsTheQueue) {
     failures = std::make_shared<test::Collector<RecorderFailure>>();
     auto queue = makeQueue(AudioBufferQueue::kDefaultMaximumQueuedBytes, c.prefix, c.adjust);
     ASSERT_TRUE(queue->enqueueSilence(*muted(countingChunk(1024, at(0))), at(0), at(100)));
-    EXPECT_EQ(finish(*queue), capture(c.message));
-    EXPECT_EQ(failures->items(), std::vector<RecorderFailure>{capture(c.message)});
+    EXPECT_EQ(finish(*queue), captureFailure(c.message));
+    EXPECT_EQ(failures->items(), std::vector<RecorderFailure>{captureFailure(c.message)});
   }
 }
 
@@ -136,12 +131,12 @@ TEST_F(AudioBufferQueueTest, ABufferPastTheByteBudgetFailsTheWholeQueue) {
   ASSERT_TRUE(queue->enqueue(big));
   EXPECT_FALSE(queue->enqueue(big));
   ASSERT_TRUE(failures->waitFor([](const auto& items) { return !items.empty(); }));
-  EXPECT_EQ(failures->items(), std::vector<RecorderFailure>{capture("Audio writer could not keep up")});
+  EXPECT_EQ(failures->items(), std::vector<RecorderFailure>{captureFailure("Audio writer could not keep up")});
 
   // Everything accepted before is dropped; nothing more is taken.
   input->setReady(true);
   EXPECT_FALSE(queue->enqueue(countingChunk(4, at(0))));
-  EXPECT_EQ(finish(*queue), capture("Audio writer could not keep up"));
+  EXPECT_EQ(finish(*queue), captureFailure("Audio writer could not keep up"));
   EXPECT_TRUE(input->appends().empty());
   queue->cancel();  // closing a failed queue reports nothing more
   EXPECT_EQ(failures->items().size(), 1u);
@@ -154,12 +149,12 @@ TEST_F(AudioBufferQueueTest, WriterProblemsBecomeOneFailure) {
     RecorderFailure expected;
   } cases[] = {
       {"writer failed with an error", [](FakeWriter& w, FakeAudioInput&) { w.fail("disk full"); },
-       writerError("disk full")},
+       writerFailure("disk full")},
       {"writer stopped without one",
        [](FakeWriter& w, FakeAudioInput&) { w.setStatus(MediaWriter::Status::completed); },
-       capture("Audio writer stopped unexpectedly")},
+       captureFailure("Audio writer stopped unexpectedly")},
       {"input refuses", [](FakeWriter&, FakeAudioInput& i) { i.failAppends(true); },
-       capture("Failed to write audio")},
+       captureFailure("Failed to write audio")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,17 +172,17 @@ TEST_F(AudioBufferQueueTest, WriterProblemsBecomeOneFailure) {
     EXPECT_FALSE(queue->enqueue(countingChunk(4, at(4))));
     EXPECT_EQ(finish(*queue), c.expected);
     writer->notifyObservers();  // later reports find the queue failed and stay quiet
-    queue->reportFailure(capture("later"));
+    queue->reportFailure(captureFailure("later"));
     EXPECT_EQ(failures->items(), std::vector<RecorderFailure>{c.expected});
   }
 }
 
 TEST_F(AudioBufferQueueTest, ProducerFailuresTakeTheSameRoad) {
   auto queue = makeQueue();
-  queue->reportFailure(capture("Could not normalize non-interleaved system audio"));
-  EXPECT_EQ(failures->items(), std::vector<RecorderFailure>{capture("Could not normalize non-interleaved system audio")});
+  queue->reportFailure(captureFailure("Could not normalize non-interleaved system audio"));
+  EXPECT_EQ(failures->items(), std::vector<RecorderFailure>{captureFailure("Could not normalize non-interleaved system audio")});
   EXPECT_FALSE(queue->enqueue(countingChunk(4, at(0))));
-  EXPECT_EQ(finish(*queue), capture("Could not normalize non-interleaved system audio"));
+  EXPECT_EQ(finish(*queue), captureFailure("Could not normalize non-interleaved system audio"));
 }
 
 TEST_F(AudioBufferQueueTest, FinishWaitsForQueuedItemsAndRefusesNewOnes) {
@@ -197,7 +192,7 @@ TEST_F(AudioBufferQueueTest, FinishWaitsForQueuedItemsAndRefusesNewOnes) {
   test::Collector<Outcome> first;
   queue->finish([&](Outcome o) { first.add(std::move(o)); });
   // A second finish while the first waits is refused; the first still completes.
-  EXPECT_EQ(finish(*queue), capture("Audio writer is already closed"));
+  EXPECT_EQ(finish(*queue), captureFailure("Audio writer is already closed"));
   EXPECT_FALSE(queue->enqueue(countingChunk(4, at(4))));
   EXPECT_FALSE(queue->enqueueSilence(*muted(countingChunk(4, at(0))), at(8), at(100)));
   EXPECT_TRUE(first.items().empty());
@@ -208,7 +203,7 @@ TEST_F(AudioBufferQueueTest, FinishWaitsForQueuedItemsAndRefusesNewOnes) {
   EXPECT_EQ(first.items().front(), std::nullopt);
   EXPECT_EQ(input->appends().size(), 1u);
   EXPECT_TRUE(input->markedAsFinished());
-  EXPECT_EQ(finish(*queue), capture("Audio writer is already closed"));
+  EXPECT_EQ(finish(*queue), captureFailure("Audio writer is already closed"));
   EXPECT_EQ(writer->observerCount(), 0u);
 }
 
@@ -228,10 +223,10 @@ TEST_F(AudioBufferQueueTest, CancelDropsEverythingAndAnswersAWaitingFinish) {
   // The queue is serial: the finish is in place before the cancel runs.
   queue->cancel();
   ASSERT_TRUE(waiting.waitFor([](const auto& items) { return !items.empty(); }));
-  EXPECT_EQ(waiting.items().front(), capture("Audio writer was cancelled"));
+  EXPECT_EQ(waiting.items().front(), captureFailure("Audio writer was cancelled"));
   input->setReady(true);
   EXPECT_FALSE(queue->enqueue(countingChunk(4, at(4))));
-  EXPECT_EQ(finish(*queue), capture("Audio writer is already closed"));
+  EXPECT_EQ(finish(*queue), captureFailure("Audio writer is already closed"));
   EXPECT_TRUE(input->appends().empty());
   EXPECT_FALSE(input->markedAsFinished());
   EXPECT_TRUE(failures->items().empty());

@@ -10,11 +10,6 @@ namespace {
 
 using Outcome = std::optional<RecorderFailure>;
 
-RecorderFailure capture(const char* message) { return RecorderError::capture(message); }
-RecorderFailure writerError(const char* message) {
-  return PlatformFailure{std::string(mediaWriterErrorDomain), 0, message};
-}
-
 class VideoFrameFinalizerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -32,7 +27,7 @@ class VideoFrameFinalizerTest : public ::testing::Test {
     EXPECT_TRUE(outcomes.waitFor([](const auto& items) { return !items.empty(); }));
     auto items = outcomes.items();
     EXPECT_EQ(items.size(), 1u);
-    return items.empty() ? Outcome(capture("no outcome")) : items.front();
+    return items.empty() ? Outcome(captureFailure("no outcome")) : items.front();
   }
 
   const MediaTime kTime = MediaTime::make(1234, 600);
@@ -77,18 +72,18 @@ TEST_F(VideoFrameFinalizerTest, ReportsWhyTheFrameCouldNotBeWritten) {
     RecorderFailure expected;
   } cases[] = {
       {"writer already failed", [](FakeWriter& w, FakeVideoInput&) { w.fail("disk full"); }, nullptr,
-       writerError("disk full")},
+       writerFailure("disk full")},
       {"writer already finishing",
        [](FakeWriter& w, FakeVideoInput&) { w.setStatus(MediaWriter::Status::completed); }, nullptr,
-       capture("Video writer stopped unexpectedly")},
+       captureFailure("Video writer stopped unexpectedly")},
       {"writer fails while waiting", [](FakeWriter&, FakeVideoInput& i) { i.setReady(false); },
        [](FakeWriter& w, FakeVideoInput&) { w.fail("encoder gone"); },
-       writerError("encoder gone")},
+       writerFailure("encoder gone")},
       {"writer stops while waiting", [](FakeWriter&, FakeVideoInput& i) { i.setReady(false); },
        [](FakeWriter& w, FakeVideoInput&) { w.setStatus(MediaWriter::Status::failed); },
-       capture("Video writer stopped unexpectedly")},
+       captureFailure("Video writer stopped unexpectedly")},
       {"input refuses", [](FakeWriter&, FakeVideoInput& i) { i.failAppends(true); }, nullptr,
-       capture("Failed to write final video frame")},
+       captureFailure("Failed to write final video frame")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

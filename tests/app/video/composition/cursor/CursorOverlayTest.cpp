@@ -9,7 +9,7 @@ namespace {
 
 using recorder::CursorEvent;
 
-CursorEvent ev(double t, double x, double y, const char* type = "move") {
+CursorEvent cursor_event(double t, double x, double y, const char* type = "move") {
   CursorEvent e;
   e.timestamp = t;
   e.x = x;
@@ -52,7 +52,7 @@ int opaque_in(const QImage& img, int x0, int y0, int x1, int y1) {
 
 TEST(CursorOverlay, ArrowTipSitsOnTheRecordedPosition) {
   Scene s;
-  s.data.events = {ev(0, 0.25, 0.2), ev(2, 0.75, 0.2)};
+  s.data.events = {cursor_event(0, 0.25, 0.2), cursor_event(2, 0.75, 0.2)};
   // At 1 s the cursor is half-way: (0.5, 0.2) of 200 × 100 is (100, 20).
   const QImage img = s.draw(1.0);
   EXPECT_GT(opaque_in(img, 100, 20, 125, 55), 100);  // the arrow hangs below-right of its tip
@@ -73,7 +73,7 @@ TEST(CursorOverlay, ArrowTipSitsOnTheRecordedPosition) {
 
 TEST(CursorOverlay, PressShrinksTheCursorAndReturns) {
   Scene s;
-  s.data.events = {ev(0, 0.5, 0.2), ev(1.0, 0.5, 0.2, "down"), ev(1.1, 0.5, 0.2, "up"), ev(5, 0.5, 0.2)};
+  s.data.events = {cursor_event(0, 0.5, 0.2), cursor_event(1.0, 0.5, 0.2, "down"), cursor_event(1.1, 0.5, 0.2, "up"), cursor_event(5, 0.5, 0.2)};
   const int rest = opaque_in(s.draw(0.5), 0, 0, 200, 100);
   const int mid_press = opaque_in(s.draw(1.175), 0, 0, 200, 100);  // progress 0.5: scale 0.7
   const int after = opaque_in(s.draw(2.0), 0, 0, 200, 100);
@@ -89,12 +89,12 @@ TEST(CursorOverlay, IdleCursorIsHidden) {
   Scene s;
   s.style.hide_on_idle = true;
   s.style.hide_on_idle_timeout = 1;
-  s.data.events = {ev(0, 0.5, 0.2), ev(0.5, 0.5, 0.2), ev(4, 0.5, 0.2)};
+  s.data.events = {cursor_event(0, 0.5, 0.2), cursor_event(0.5, 0.5, 0.2), cursor_event(4, 0.5, 0.2)};
   EXPECT_GT(opaque_in(s.draw(0.8), 0, 0, 200, 100), 100);
   EXPECT_EQ(opaque_in(s.draw(1.5), 0, 0, 200, 100), 0);
 
   // After moving at 2 s it shows again, then fades: at 3.25 s the alpha is half.
-  s.data.events = {ev(0, 0.1, 0.2), ev(2, 0.5, 0.2), ev(10, 0.5, 0.2)};
+  s.data.events = {cursor_event(0, 0.1, 0.2), cursor_event(2, 0.5, 0.2), cursor_event(10, 0.5, 0.2)};
   EXPECT_GT(opaque_in(s.draw(2.5), 0, 0, 200, 100), 100);
   const QImage fading = s.draw(3.25);
   int strongest = 0;
@@ -105,7 +105,7 @@ TEST(CursorOverlay, IdleCursorIsHidden) {
 
 TEST(CursorOverlay, MotionBlurSmearsAlongTheMotion) {
   Scene s;
-  s.data.events = {ev(0, 0.1, 0.2), ev(1, 0.9, 0.2)};  // 160 px per second
+  s.data.events = {cursor_event(0, 0.1, 0.2), cursor_event(1, 0.9, 0.2)};  // 160 px per second
   auto visible_columns = [](const QImage& img) {
     int n = 0;
     for (int x = 0; x < img.width(); ++x) {
@@ -122,7 +122,7 @@ TEST(CursorOverlay, MotionBlurSmearsAlongTheMotion) {
   EXPECT_GT(blurred, sharp + 30);
 
   // Standing still: the single sharp draw.
-  s.data.events = {ev(0, 0.5, 0.2), ev(1, 0.5, 0.2)};
+  s.data.events = {cursor_event(0, 0.5, 0.2), cursor_event(1, 0.5, 0.2)};
   s.style.motion_blur = false;
   const QImage still = s.draw(0.5);
   s.style.motion_blur = true;

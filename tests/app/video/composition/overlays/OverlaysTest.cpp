@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/render/RasterCanvas.h"
+#include "app/video/composition/CompositorFixture.h"
 #include "app/video/composition/overlays/KeyboardOverlay.h"
 #include "app/video/composition/overlays/OverlayText.h"
 #include "app/video/composition/overlays/SubtitleOverlay.h"
@@ -11,14 +12,7 @@
 namespace marvokel::composition {
 namespace {
 
-std::vector<video_export::TimeMapEntry> identity_map(double length) {
-  model::Segment clip;
-  clip.id = "c";
-  clip.original_end = length;
-  clip.trim_max_end = length;
-  const std::vector clips{clip};
-  return video_export::build_time_map(clips);
-}
+using test::identity_map;
 
 subtitles::SubtitleSegment segment(double start, double end, std::string text,
                                    std::optional<std::vector<subtitles::SubtitleWord>> words = std::nullopt) {
@@ -129,7 +123,7 @@ TEST(SubtitleOverlay, ZoneOnlyForVisibleBottomSubtitles) {
 }
 
 TEST(SubtitleOverlay, BoxColourFollowsTheBackgroundKeyword) {
-  test::qt_app();
+  marvokel::test::qt_app();
   subtitles::SubtitleData data;
   data.segments = {segment(0, 5, "WW")};
   const auto map = identity_map(10);
@@ -154,7 +148,7 @@ TEST(SubtitleOverlay, BoxColourFollowsTheBackgroundKeyword) {
 }
 
 TEST(SubtitleOverlay, SpokenWordsLightUpInPlace) {
-  test::qt_app();
+  marvokel::test::qt_app();
   subtitles::SubtitleData data;
   data.segments = {segment(0, 20, "", std::vector{word("WW", 0, 1), word("WW", 10, 11)})};
   const auto map = identity_map(30);
@@ -246,7 +240,7 @@ TEST(KeyboardOverlay, OnlyRecentShortcutsShow) {
 }
 
 TEST(KeyboardOverlay, PillsSitAtTheBottomAndAvoidBottomSubtitles) {
-  test::qt_app();
+  marvokel::test::qt_app();
   keyboard_audio::KeyboardData data;
   data.events = {key(1.0, "s", {"command"})};
   const auto map = identity_map(10);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/video/composition/CompositorFixture.h"
 #include "app/video/composition/zoom/ZoomMotion.h"
 
 namespace marvokel::composition {
@@ -21,15 +22,7 @@ model::ZoomSegment zoom(std::string id, double start, double end, double level, 
   return seg;
 }
 
-std::vector<video_export::TimeMapEntry> identity_map(double length) {
-  model::Segment clip;
-  clip.id = "c";
-  clip.original_start = 0;
-  clip.original_end = length;
-  clip.trim_max_end = length;
-  const std::vector clips{clip};
-  return video_export::build_time_map(clips);
-}
+using test::identity_map;
 
 TEST(ZoomMotion, EaseInOutQuad) {
   struct Case {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/windows/video_editor/audio/FakeAudioOutput.h"
 #include "app/windows/video_editor/audio/PreviewAudioSetup.h"
 #include "support/StderrCapture.h"
 
@@ -7,17 +8,11 @@ namespace marvokel::video_editor {
 namespace {
 
 using preview_audio::AudioOutput;
-using preview_audio::AudioSink;
 using preview_audio::OutputOpener;
 using preview_audio::Preparation;
 using preview_audio::ScheduledSource;
-using preview_audio::SinkMixer;
 
-class FakeOutput final : public AudioOutput {
- public:
-  std::shared_ptr<AudioSink> create_sink() override { return std::make_shared<AudioSink>(mixer); }
-  std::shared_ptr<SinkMixer> mixer = std::make_shared<SinkMixer>();
-};
+using test_support::FakeOutput;
 
 Preparation one_source() {
   auto buffer = std::make_shared<const audio::PcmBuffer>(96000, 100);

@@ -3,6 +3,7 @@
 #include "support/MediaFixtures.h"
 #include "app/video/music_retention/MusicRetention.h"
 #include "app/windows/video_editor/EditorFixture.h"
+#include "app/windows/video_editor/audio/FakeAudioOutput.h"
 #include "support/QtWait.h"
 
 namespace marvokel::video_editor {
@@ -10,13 +11,7 @@ namespace {
 
 using test_support::EditorFixture;
 
-class FakeOutput final : public preview_audio::AudioOutput {
- public:
-  std::shared_ptr<preview_audio::AudioSink> create_sink() override {
-    return std::make_shared<preview_audio::AudioSink>(mixer);
-  }
-  std::shared_ptr<preview_audio::SinkMixer> mixer = std::make_shared<preview_audio::SinkMixer>();
-};
+using test_support::FakeOutput;
 
 preview_audio::OutputOpener fake_opener(int& opens) {
   return [&opens]() -> std::expected<std::unique_ptr<preview_audio::AudioOutput>, std::string> {

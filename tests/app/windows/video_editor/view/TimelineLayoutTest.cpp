@@ -2,15 +2,13 @@
 // places and handle widths, and the pure rules of the timeline gestures.
 #include <gtest/gtest.h>
 
+#include "app/windows/video_editor/EditorFixture.h"
 #include "app/windows/video_editor/view/TimelineLayout.h"
 
 namespace marvokel::video_editor {
 namespace {
 
-model::Segment clip(std::string id, double start, double end, std::optional<double> speed = std::nullopt) {
-  return model::Segment{.id = std::move(id), .original_start = start, .original_end = end, .trim_min_start = start,
-                        .trim_max_end = end, .speed = speed};
-}
+using test_support::clip;
 
 model::MusicTrack track(std::string id, std::string group, std::string source, double start, double end) {
   model::MusicTrack t;
