@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/ProgramEnd.h"
+
 // "<group>=<source>,<source>;<group>=..." with sources relative to the
 // project folder; written by the build next to this program.
 extern const char* const marvokel_test_groups;
@@ -117,5 +119,7 @@ int main(int argc, char** argv) {
     if (faults > 0) return 2;
     GTEST_FLAG_SET(filter, selected);
   }
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  marvokel::test::run_program_end();
+  return result;
 }

@@ -1,5 +1,6 @@
 #include "support/TestDesktop.h"
 
+#include "support/QtApp.h"
 #include "support/QtWait.h"
 
 #include <csignal>
@@ -25,6 +26,7 @@ void ensureApplication() {
   static char name[] = "marvokel-test";
   static char* argv[] = {name, nullptr};
   static QApplication* app = new QApplication(argc, argv);
+  finish_pool_jobs_at_program_end();
   QApplication::setQuitOnLastWindowClosed(false);
   (void)app;
 }

@@ -259,6 +259,12 @@ TEST_F(CursorTrackerTest, ThePollAndTheWatchKeepTheTwoButtonsApart) {
   }
   poll();
   input->onButton({PointerInput::Button::left, true});
+  // As on the server, the state changes before its event: the tracker's own
+  // poll timer, which may run at any time, must see the right button up.
+  {
+    std::lock_guard lock(input->mutex);
+    input->position.rightDown = false;
+  }
   input->onButton({PointerInput::Button::right, false});
   executor.drain();
   std::vector<std::string> kinds;

@@ -47,6 +47,7 @@
 #include "app/state/AppContext.h"
 #include "app/theme/Theme.h"
 #include "support/DaemonProcess.h"
+#include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
@@ -78,6 +79,7 @@ struct Environment {
     static char* argv[] = {name, flag, platform.data(), nullptr};
     static int argc = 3;
     app = std::make_unique<QApplication>(argc, argv);
+    test::finish_pool_jobs_at_program_end();
     auto loaded = config::SettingsConfig::load(config::WriterOptions{.quiet_period = std::chrono::minutes(10), .save = {}});
     if (loaded) settings = std::make_shared<config::SettingsHandle>(std::move(*loaded));
   }

@@ -15,6 +15,7 @@
 
 #include "app/editor/window/EditorWindow.h"
 #include "app/state/AppContext.h"
+#include "support/QtApp.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
 
@@ -48,6 +49,7 @@ struct Environment {
     static char* argv[] = {name, flag, platform.data(), nullptr};
     static int argc = 3;
     app = std::make_unique<QApplication>(argc, argv);
+    test::finish_pool_jobs_at_program_end();
   }
 };
 
