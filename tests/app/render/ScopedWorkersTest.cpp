@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace marvokel::render {
 namespace {
@@ -68,6 +76,30 @@ TEST(RunScoped, NestedCallsFromSeveralThreadsEachRunEveryIndexOnce) {
     }
   }
   for (std::size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].load(), int(kRounds)) << "index " << i;
+}
+
+// Each task off the pool hands part of its work to Qt's global pool and
+// waits on a semaphore for it, as QPainter does with a large fill; the caller is a job
+// on that pool, which has a single thread. The caller must leave its thread
+// to those parts while it waits, or nothing moves.
+TEST(RunScoped, ACallerOnQtsPoolLeavesItsThreadToWorkTheTasksQueueThere) {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = pool->maxThreadCount();
+  pool->setMaxThreadCount(1);
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  (void)QtConcurrent::run([done] {
+    run_scoped(4, [](std::size_t) {
+      // Like QPainter, a task on the pool itself does the part inline.
+      if (QThreadPool::globalInstance()->contains(QThread::currentThread())) return;
+      QSemaphore part_done;
+      QThreadPool::globalInstance()->start([&part_done] { part_done.release(); });
+      part_done.acquire();
+    });
+    done->set_value();
+  });
+  EXPECT_EQ(finished.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  pool->setMaxThreadCount(threads);
 }
 
 }  // namespace

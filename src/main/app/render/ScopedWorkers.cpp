@@ -8,6 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include <QThread>
+#include <QThreadPool>
+
 namespace marvokel::render {
 namespace {
 
@@ -62,7 +65,15 @@ class WorkerPool {
       run_one(batch, index, lock);
     }
     retire(batch);
+    // A caller on Qt's global pool gives its slot back while it waits: the
+    // tasks' painting may queue parts of a large fill on that pool and wait
+    // for them, and with as few pool threads as cores (two, say) every one
+    // could be such a waiting caller.
+    QThreadPool* qt_pool = QThreadPool::globalInstance();
+    const bool on_qt_pool = qt_pool && qt_pool->contains(QThread::currentThread());
+    if (on_qt_pool) qt_pool->releaseThread();
     batch.all_finished.wait(lock, [&] { return batch.finished == batch.count; });
+    if (on_qt_pool) qt_pool->reserveThread();
   }
 
  private:
