@@ -309,8 +309,9 @@ TEST_F(HistoryWindowTest, OpenWithTheRealEditorStaysOpenWhenTheFileDoesNotLoad) 
     return out;
   };
 
+  // A decode that fails at once may end the opening within the call, so
+  // only its end is checked.
   w->open_item(0);
-  EXPECT_TRUE(w->opening());
   ASSERT_TRUE(test::run_until([&] { return !w->opening(); }));
   EXPECT_FALSE(w->closing()) << "the editor did not open, so the history stays";
   EXPECT_TRUE(editors().empty());

@@ -108,7 +108,8 @@ TEST_F(PanelsWindowTest, KeyboardAndAudioPanelsStoreTheirSwitches) {
   click(find(window, "keyboard-visible"));
   screenshot("keyboard");
   EXPECT_EQ(saved()["keyboardStyle"]["visible"], true);
-  ASSERT_NE(find(window, "keyboard-font-size"), nullptr);  // shown once the overlay is on
+  // Shown once the overlay is on, in the panel as built again a turn later.
+  ASSERT_TRUE(test::run_until([&] { return find(window, "keyboard-font-size") != nullptr; }));
   click(find(window, "keyboard-reset"));
   EXPECT_EQ(saved()["keyboardStyle"]["visible"], false);
 
