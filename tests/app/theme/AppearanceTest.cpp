@@ -3,6 +3,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QObject>
+#include <QTimer>
 
 #include <thread>
 
@@ -110,6 +113,71 @@ TEST_F(Appearance, APortalThatDoesNotAnswerCountsAsNoPortal) {
   timer.start();
   EXPECT_EQ(native::read_portal_color_scheme(std::chrono::milliseconds(100)), std::nullopt);
   EXPECT_LT(timer.elapsed(), 2000) << "the read must give up at its time limit";
+}
+
+// What the read that does not block hands its callback, and how long the call
+// itself took; nothing when no answer came by the deadline.
+struct AsyncRead {
+  std::optional<std::optional<std::uint32_t>> scheme;
+  qint64 call_ms = 0;
+};
+
+AsyncRead read_without_blocking(QObject* receiver, std::chrono::milliseconds timeout) {
+  AsyncRead read;
+  QEventLoop loop;
+  QElapsedTimer timer;
+  timer.start();
+  native::read_portal_color_scheme_async(
+      receiver,
+      [&](std::optional<std::uint32_t> scheme) {
+        read.scheme = scheme;
+        loop.quit();
+      },
+      timeout);
+  read.call_ms = timer.elapsed();
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  if (!read.scheme) loop.exec();
+  return read;
+}
+
+TEST_F(Appearance, TheReadThatDoesNotBlockAnswersAsTheBlockingOneLater) {
+  struct Case {
+    std::vector<std::string> portal;
+    std::optional<std::uint32_t> scheme;
+  } const cases[] = {
+      {{"--color-scheme", "1"}, 1u},
+      {{"--legacy", "2"}, 2u},  // ReadOne unknown: Read is asked next
+      {{"--missing"}, std::nullopt},
+      {{"--silent"}, std::nullopt},  // no answer: nothing, once the limit passed
+  };
+  for (const auto& c : cases) {
+    FakePortal portal(c.portal);
+    QObject receiver;
+    const auto read = read_without_blocking(&receiver, std::chrono::milliseconds(1500));
+    ASSERT_TRUE(read.scheme.has_value()) << c.portal.front() << ": the callback never ran";
+    EXPECT_EQ(*read.scheme, c.scheme) << c.portal.front();
+    EXPECT_LT(read.call_ms, 750) << c.portal.front() << ": the call waited for the portal";
+  }
+  {
+    // No portal on the bus at all.
+    QObject receiver;
+    const auto read = read_without_blocking(&receiver, std::chrono::milliseconds(1500));
+    ASSERT_TRUE(read.scheme.has_value());
+    EXPECT_EQ(*read.scheme, std::nullopt);
+  }
+}
+
+TEST_F(Appearance, AReceiverGoneBeforeTheAnswerHearsNothing) {
+  FakePortal portal({"--color-scheme", "1"});
+  bool called = false;
+  {
+    QObject receiver;
+    native::read_portal_color_scheme_async(&receiver, [&](std::optional<std::uint32_t>) { called = true; });
+  }
+  // The blocking read answers only after the portal handled the first call.
+  EXPECT_EQ(native::read_portal_color_scheme(), 1u);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(called);
 }
 
 }  // namespace

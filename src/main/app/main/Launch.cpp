@@ -41,6 +41,7 @@
 #include "app/system/hotkeys/HotKeys.h"
 #include "app/system/hotkeys/NativeShell.h"
 #include "app/system/single_instance/FileUrl.h"
+#include "app/system/native/PortalAppearance.h"
 #include "app/system/native/PortalAppearanceWatcher.h"
 #include "app/system/native/ScreenBackdrop.h"
 #include "app/system/native/XcbHotKeys.h"
@@ -99,7 +100,11 @@ void open_keep_alive(state::AppContext& context) {
   }
   context.keep_alive = std::move(*window);
   // The anchor's appearance is the desktop's; it follows every later change.
-  main::follow_system_appearance(context, theme::system_is_dark(theme::kFollowSystem));
+  // The first read does not hold up the launch: a portal that is still
+  // starting would keep the shortcuts unanswered for up to the read's limit.
+  native::read_portal_color_scheme_async(context.keep_alive.get(), [&context](std::optional<std::uint32_t> scheme) {
+    main::follow_system_appearance(context, theme::appearance_of_color_scheme(scheme));
+  });
   new native::PortalAppearanceWatcher(
       [&context](std::uint32_t scheme) {
         main::follow_system_appearance(context, theme::appearance_of_color_scheme(scheme));
