@@ -191,6 +191,24 @@ TEST(PlatformGrabTest, AreasAreClippedToTheScreen) {
   EXPECT_FALSE(grabScreen({3000, 0, 10, 10}).has_value());
 }
 
+// Whether a grab of `area` shows exactly the test window at `bounds` (its
+// checker pattern of `colour`), opaque. The pixels are handed back to later
+// grabs marked, so that a grab that kept any of them shows.
+bool grabShowsWindow(const Rect& area, const Rect& bounds, std::uint32_t colour) {
+  auto image = grabScreen(area, ExcludedWindows::keep);
+  if (!image || image->width != area.width || image->height != area.height) return false;
+  bool shows = true;
+  for (int y = 0; y < area.height; ++y)
+    for (int x = 0; x < area.width; ++x) {
+      if (rgbAt(*image, x, y) != checkerColour(colour, area.x + x - bounds.x, area.y + y - bounds.y) ||
+          image->pixel(x, y)[3] != 255)
+        shows = false;
+    }
+  std::ranges::fill(image->pixels, std::uint8_t{0x5a});
+  keepPixelsForGrabs(std::move(image->pixels));
+  return shows;
+}
+
 // Grabs reuse shared memory and the pixel buffers handed back to them: one
 // after another, larger and smaller, and several at once, each still shows
 // exactly its own area, opaque, with nothing left of what a buffer held.
@@ -200,21 +218,7 @@ TEST(PlatformGrabTest, GrabsOfAnySizeInAnyOrderAndAtOnceShowTheirArea) {
   const WindowInfo* window = find(windows, host.ids()[0]);
   ASSERT_NE(window, nullptr);
   const Rect& b = window->bounds;
-  const auto grabShows = [&](const Rect& area) {
-    auto image = grabScreen(area, ExcludedWindows::keep);
-    if (!image || image->width != area.width || image->height != area.height) return false;
-    bool shows = true;
-    for (int y = 0; y < area.height; ++y)
-      for (int x = 0; x < area.width; ++x) {
-        if (rgbAt(*image, x, y) != checkerColour(0x22AA66, area.x + x - b.x, area.y + y - b.y) ||
-            image->pixel(x, y)[3] != 255)
-          shows = false;
-      }
-    // Handed back marked, so that a later grab that kept any of it shows.
-    std::ranges::fill(image->pixels, std::uint8_t{0x5a});
-    keepPixelsForGrabs(std::move(image->pixels));
-    return shows;
-  };
+  const auto grabShows = [&](const Rect& area) { return grabShowsWindow(area, b, 0x22AA66); };
   const Rect whole{b.x, b.y, b.width, b.height};
   const Rect small{b.x + 13, b.y + 7, 17, 9};
   const Rect wide{b.x + 1, b.y + 200, b.width - 2, 3};
@@ -244,15 +248,7 @@ TEST(PlatformGrabTest, GrabsDuringTheWarmUpShowTheirAreaAndItLeavesAWholeScreenB
   const WindowInfo* window = find(windows, host.ids()[0]);
   ASSERT_NE(window, nullptr);
   const Rect& b = window->bounds;
-  const auto grabShows = [&](const Rect& area) {
-    auto image = grabScreen(area, ExcludedWindows::keep);
-    if (!image || image->width != area.width || image->height != area.height) return false;
-    for (int y = 0; y < area.height; ++y)
-      for (int x = 0; x < area.width; ++x)
-        if (rgbAt(*image, x, y) != checkerColour(0xAA2266, area.x + x - b.x, area.y + y - b.y)) return false;
-    keepPixelsForGrabs(std::move(image->pixels));
-    return true;
-  };
+  const auto grabShows = [&](const Rect& area) { return grabShowsWindow(area, b, 0xAA2266); };
   const Rect small{b.x + 13, b.y + 7, 17, 9};
   ASSERT_TRUE(test::waitUntil([&] { return grabShows(small); })) << "the window never showed";
 

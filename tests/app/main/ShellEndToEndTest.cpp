@@ -160,6 +160,35 @@ class WindowTree {
 
 constexpr std::uint16_t kCtrlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
 
+// A fake daemon that says it is ready only once the test opens its gate, a
+// FIFO it waits at.
+class GatedDaemon {
+ public:
+  explicit GatedDaemon(const AppFolders& folders)
+      : gate_(made_fifo(folders.tree / "daemon-gate")), daemon_("gate " + gate_.string() + "\nready\nserve\n") {}
+
+  // The gate opens for a writer only while the daemon waits at it, so an
+  // opened gate also shows it had not been given up on.
+  bool open() {
+    int writer = -1;
+    const bool opened = wait_until([&] {
+      writer = ::open(gate_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      return writer >= 0;
+    });
+    if (opened) ::close(writer);
+    return opened;
+  }
+  std::vector<std::string> receivedMethods() const { return daemon_.receivedMethods(); }
+
+ private:
+  static std::filesystem::path made_fifo(std::filesystem::path path) {
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    return path;
+  }
+  std::filesystem::path gate_;
+  FakeDaemon daemon_;
+};
+
 TEST(ShellEndToEnd, AGlobalShortcutRunsItsIntentOnce) {
   PrivateDisplay display;
   AppOnDisplay run(display, R"({"shortcuts": {"recording": {"area": "Alt+Shift+T", "screen": "Alt+Shift+Q"}}})");
@@ -258,10 +287,7 @@ TEST(ShellEndToEnd, TheTrayIconAndShortcutsComeUpWhileTheDaemonIsStillStarting) 
   const pid_t tray = display.start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                                     "--height", "24", "--SetDockType", "true"});
   AppFolders folders;
-  const auto gate = folders.tree / "daemon-gate";
-  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
-  // The daemon says it is ready only once the test opens the gate.
-  FakeDaemon daemon("gate " + gate.string() + "\nready\nserve\n");
+  GatedDaemon daemon(folders);
   auto environment = folders.environment(FakeDaemon::program().string());
   environment["DISPLAY"] = display.name();
   Program app({app_program()}, environment_with(environment));
@@ -270,14 +296,7 @@ TEST(ShellEndToEnd, TheTrayIconAndShortcutsComeUpWhileTheDaemonIsStillStarting) 
   ASSERT_TRUE(wait_until([&] { return windows.embedded_window(app.pid(), tray).has_value(); })) << app.stop();
   ASSERT_TRUE(wait_until_held(display, XK_4, kCtrlShift)) << app.stop();
 
-  // The gate opens for a writer only while the daemon waits at it: it has
-  // not been given up on.
-  int writer = -1;
-  ASSERT_TRUE(wait_until([&] {
-    writer = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    return writer >= 0;
-  })) << app.stop();
-  ::close(writer);
+  ASSERT_TRUE(daemon.open()) << app.stop();
   // What waited for the daemon goes out once it is ready: the launch's freeze prewarm.
   EXPECT_TRUE(wait_until([&] {
     const auto methods = daemon.receivedMethods();
@@ -293,9 +312,7 @@ TEST(ShellEndToEnd, AnAreaShortcutPressedWhileTheDaemonStartsOpensTheOverlayOnce
   std::filesystem::create_directories(folders.config);
   std::ofstream(folders.config / "config.json")
       << R"({"onboarding": {"completed": true}, "screenshot": {"freezeScreen": true}})";
-  const auto gate = folders.tree / "daemon-gate";
-  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
-  FakeDaemon daemon("gate " + gate.string() + "\nready\nserve\n");
+  GatedDaemon daemon(folders);
   auto environment = folders.environment(FakeDaemon::program().string());
   environment["DISPLAY"] = display.name();
   Program app({app_program()}, environment_with(environment));
@@ -304,12 +321,7 @@ TEST(ShellEndToEnd, AnAreaShortcutPressedWhileTheDaemonStartsOpensTheOverlayOnce
   ASSERT_TRUE(wait_until_held(display, XK_4, kCtrlShift)) << app.stop();
   // Pressed while the daemon is held at its gate: the press waits for it.
   run_on(display, {"xdotool", "key", "ctrl+shift+4"});
-  int writer = -1;
-  ASSERT_TRUE(wait_until([&] {
-    writer = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    return writer >= 0;
-  })) << app.stop();
-  ::close(writer);
+  ASSERT_TRUE(daemon.open()) << app.stop();
 
   EXPECT_TRUE(wait_until([&] { return windows.shows_window_titled("Marvokel capture overlay"); })) << app.stop();
   const auto methods = daemon.receivedMethods();
