@@ -5,6 +5,10 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "common/json/Json.h"
 #include "support/DaemonProcess.h"
 #include "support/QtApp.h"
@@ -52,6 +56,76 @@ TEST(ServiceModulesEndToEnd, ReadsTextAndQRCodesFromImageFiles) {
 
   daemon.write(request("bad", "ocr", "recognize", {{"imagePath", 42}}));
   EXPECT_EQ(daemon.readJson()["error"], (Json{{"code", "INVALID_PARAMS"}, {"message", "Missing imagePath parameter"}}));
+}
+
+std::string mappedFiles(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::stringstream text;
+  text << maps.rdbuf();
+  return text.str();
+}
+
+// The media libraries stay unloaded until a request needs them: the daemon's
+// start does not wait for the dynamic loader to map them.
+TEST(ServiceModulesEndToEnd, MediaLibrariesAreMappedOnlyOnceARequestNeedsThem) {
+  TempTree tree;
+  const auto qr = tree / "qr.png";
+  ASSERT_EQ(runProgram({"qrencode", "-o", qr.string(), "lazy"}).code, 0);
+
+  DaemonProcess daemon;
+  daemon.expectReady();
+  const struct {
+    const char* file;
+    bool atReady;
+  } libraries[] = {
+      {"libQt6Core.so", true},  // the check sees what is mapped
+      {"marvokel-media.so", false},
+      {"libavcodec.so", false},
+      {"libavformat.so", false},
+      {"libswscale.so", false},
+      {"libswresample.so", false},
+      {"libtesseract.so", false},
+      {"libZXing.so", false},
+  };
+  const std::string atReady = mappedFiles(daemon.pid());
+  for (const auto& library : libraries) {
+    EXPECT_EQ(atReady.find(library.file) != std::string::npos, library.atReady) << library.file;
+  }
+
+  daemon.write(request("qr", "qrcode", "detect", {{"imagePath", qr.string()}}));
+  EXPECT_EQ(daemon.readJson(60s), success("qr", {{"payload", "lazy"}}));
+  const std::string afterRequest = mappedFiles(daemon.pid());
+  for (const auto& library : libraries) {
+    EXPECT_NE(afterRequest.find(library.file), std::string::npos) << library.file;
+  }
+}
+
+// A daemon without its media module beside it still starts, and the requests
+// that need the module say why they cannot be served.
+TEST(ServiceModulesEndToEnd, WithoutTheMediaModuleItsRequestsAnswerWhy) {
+  TempTree tree;
+  const auto image = tree / "image.png";
+  ASSERT_EQ(runProgram({"qrencode", "-o", image.string(), "x"}).code, 0);
+  const auto alone = tree / "alone";
+  std::filesystem::create_directories(alone);
+  std::filesystem::copy_file(builtProgram("marvokel-daemon"), alone / "marvokel-daemon");
+
+  DaemonProcess daemon({(alone / "marvokel-daemon").string()});
+  daemon.expectReady();
+  const struct {
+    const char* module;
+    const char* method;
+    const char* code;
+  } requests[] = {{"ocr", "recognize", "OCR_FAILED"}, {"qrcode", "detect", "QR_DETECTION_FAILED"}};
+  for (const auto& r : requests) {
+    daemon.write(request(r.module, r.module, r.method, {{"imagePath", image.string()}}));
+    const Json answer = daemon.readJson();
+    EXPECT_EQ(answer.value("id", ""), r.module);
+    EXPECT_EQ(answer["error"].value("code", ""), r.code) << answer.dump();
+    const std::string message = answer["error"].value("message", "");
+    EXPECT_TRUE(message.starts_with("media support could not be loaded: ")) << message;
+    EXPECT_NE(message.find((alone / "marvokel-media.so").string()), std::string::npos) << message;
+  }
 }
 
 TEST(ServiceModulesEndToEnd, CountdownCompletesAfterItsSecondsAndAClickCancelsIt) {

@@ -20,16 +20,15 @@
 #include "daemon/ScrollCaptureModule.h"
 #include "daemon/TimerControlModule.h"
 #include "daemon/WindowSelectorModule.h"
-#include "daemon/platform/TesseractTextRecognizer.h"
-#include "daemon/platform/ZXingBarcodeDetector.h"
+#include "daemon/platform/MediaSupport.h"
 
 namespace marvokel::daemon {
 
 namespace contract = protocol::DaemonContract;
 
 void registerModules(Router& router, LineWriter& out) {
-  router.registerModule(std::make_unique<OCRModule>(out, std::make_shared<backends::TesseractTextRecognizer>()));
-  router.registerModule(std::make_unique<QRCodeModule>(out, std::make_shared<backends::ZXingBarcodeDetector>()));
+  router.registerModule(std::make_unique<OCRModule>(out, backends::lazyTextRecognizer()));
+  router.registerModule(std::make_unique<QRCodeModule>(out, backends::lazyBarcodeDetector()));
   router.registerModule(std::make_unique<DesktopWallpaperModule>(out));
   router.registerModule(std::make_unique<WindowSelectorModule>(out));
   router.registerModule(std::make_unique<FreezeScreenModule>(out));

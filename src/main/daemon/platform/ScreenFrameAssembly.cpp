@@ -1,9 +1,5 @@
 #include "daemon/platform/ScreenFrameAssembly.h"
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -11,11 +7,15 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 
+#include "daemon/platform/MediaSupport.h"
+
 namespace marvokel::daemon {
 
+// Made at the first picture that needs scaling: a recording at the area's
+// own size never opens the media module for it.
 struct ScreenFrameAssembly::Scaler {
-  SwsContext* context = nullptr;
-  ~Scaler() { sws_freeContext(context); }
+  std::unique_ptr<backends::PictureScaler> scaler;
+  bool tried = false;
 };
 
 ScreenFrameAssembly::ScreenFrameAssembly(int width, int height)
@@ -105,19 +105,17 @@ RectD ScreenFrameAssembly::scale(const std::uint8_t* pixels, int stride, int wid
   if (bgrx && w == width && h == height) {
     copyOpaque(pixels, stride, frame, w, h);
   } else {
-    // Source alpha is not wanted (grabs are opaque; a window's straight alpha
-    // is dropped as before): RGB0 / BGR0 makes libswscale write it full.
-    scaler_->context = sws_getCachedContext(scaler_->context, width, height, bgrx ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_RGB0,
-                                            w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (scaler_->context == nullptr) {
+    if (!scaler_->tried) {
+      scaler_->tried = true;
+      if (auto support = backends::mediaSupport()) scaler_->scaler = (*support)->pictureScaler();
+    }
+    // Without a scaler (the module could not be loaded) the frame stays black;
+    // the recording's writers fail with the reason before any frame is kept.
+    if (!scaler_->scaler || !scaler_->scaler->scale(pixels, stride, width, height, bgrx, frame.row(0), frame.stride,
+                                                    w, h)) {
       blackOutside(frame, 0, 0);
       return {};
     }
-    const std::uint8_t* sourcePlanes[1] = {pixels};
-    const int sourceStrides[1] = {stride};
-    std::uint8_t* targetPlanes[1] = {frame.row(0)};
-    const int targetStrides[1] = {frame.stride};
-    sws_scale(scaler_->context, sourcePlanes, sourceStrides, 0, height, targetPlanes, targetStrides);
   }
   if (w < frame.width || h < frame.height) blackOutside(frame, w, h);
   return {0, 0, static_cast<double>(w), static_cast<double>(h)};

@@ -259,6 +259,7 @@ class V4l2Session final : public CameraSession {
     CameraFrameConverter converter(
         fourcc_ == V4L2_PIX_FMT_MJPEG ? CameraFrameConverter::Format::mjpeg : CameraFrameConverter::Format::yuyv,
         size_->width, size_->height);
+    if (converter.error()) return fail(*converter.error());
     for (;;) {
       pollfd fds[2] = {{fd_.get(), POLLIN, 0}, {stopFd_.get(), POLLIN, 0}};
       const int ready = ::poll(fds, 2, kPollTimeoutMs);
