@@ -14,6 +14,7 @@
 #include "platform/CaptureExclusion.h"
 #include "platform/DesktopPicture.h"
 #include "platform/PixelFormat.h"
+#include "platform/Prefault.h"
 #include "platform/ShmSegment.h"
 #include "platform/XConnection.h"
 
@@ -85,6 +86,10 @@ RgbaImage imageToFill(int width, int height) {
       image.pixels = std::move(*fits);
       spare.buffers.erase(fits);
     }
+  }
+  if (image.pixels.capacity() < size) {
+    image.pixels.reserve(size);
+    prefault(image.pixels.data(), size);
   }
   image.pixels.resize(size);
   return image;

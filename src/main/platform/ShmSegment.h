@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Prefault.h"
 #include "platform/XConnection.h"
 
 namespace marvokel::platform {
@@ -23,6 +24,8 @@ class ShmSegment {
     if (id < 0) return;
     if (void* address = shmat(id, nullptr, 0); address != reinterpret_cast<void*>(-1)) {
       address_ = static_cast<std::uint8_t*>(address);
+      // Present before the server writes into it, not a fault per page there.
+      prefault(address_, size);
       seg_ = xcb_generate_id(conn_);
       // Checked, so the server has attached by the time it returns.
       XcbError error(xcb_request_check(conn_, xcb_shm_attach_checked(conn_, seg_, id, 0)));
