@@ -175,6 +175,13 @@ void a_scroll_selection_keeps_its_window_and_starts_the_capture() {
   EXPECT_TRUE(test::waitUntil([&] { return f.context.overlay_session.prewarmed_windows.size() == 1; }));
   EXPECT_EQ(f.context.overlay_session.prewarmed_windows[0].data(), left.data());
   EXPECT_FALSE(right && right->isVisible());
+  // Escape reaches the capture through its control bar, which opens once the
+  // daemon's start answer is back on the UI thread (only then does the
+  // shortcut exist for a user).
+  ASSERT_TRUE(test::waitUntil([] {
+    const auto windows = QApplication::topLevelWidgets();
+    return std::ranges::any_of(windows, [](QWidget* w) { return qobject_cast<scroll::ScrollControlBar*>(w); });
+  })) << "the scroll capture's control bar never opened";
   scroll::scroll_capture_escape(f.context);
   EXPECT_TRUE(test::waitUntil([] { return !scroll::scroll_capture_active().load(); }));
 }
