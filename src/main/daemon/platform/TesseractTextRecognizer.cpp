@@ -93,11 +93,6 @@ std::optional<std::string_view> tesseractLanguageFor(std::string_view tag) {
 TesseractTextRecognizer::~TesseractTextRecognizer() = default;
 
 TesseractTextRecognizer::TesseractTextRecognizer(std::string dataFolder) : dataFolder_(std::move(dataFolder)) {
-  // Tesseract runs its networks in OpenMP teams. Requests already spread over
-  // the thread pool, and on a busy machine the teams spin waiting for each
-  // other: a recognition of seconds took a minute. No parallel region becomes
-  // active in this process, so each recognition keeps to its own thread.
-  omp_set_max_active_levels(0);
   if (dataFolder_.empty()) {
     const char* prefix = std::getenv("TESSDATA_PREFIX");
     dataFolder_ = prefix != nullptr && *prefix != '\0' ? prefix : std::string(kSystemDataFolder);
@@ -180,6 +175,11 @@ std::size_t TesseractTextRecognizer::enginesMade() const {
 
 std::expected<std::vector<TextObservation>, std::string> TesseractTextRecognizer::recognizeWith(
     EngineSlot& slot, const QImage& image, const std::string& languages, bool correction) {
+  // Tesseract runs its networks in OpenMP teams. Requests already spread over
+  // the thread pool, and on a busy machine the teams spin waiting for each
+  // other: a recognition of seconds took a minute. The limit is kept per
+  // thread, so it is set on the thread that recognises.
+  omp_set_max_active_levels(0);
   // A set that failed to load is tried again by the next request.
   if (!slot.engine) {
     slot.engine = makeEngine(dataFolder_, languages, correction);
