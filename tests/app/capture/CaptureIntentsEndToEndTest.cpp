@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -52,16 +53,49 @@ class ShownImage {
 
   const platform::Rect& bounds() const { return bounds_; }
 
+  // Where the text (the dark pixels) lies in the picture and on the screen
+  // now, which shows the picture dimmed while a selection is made: says
+  // whether the capture had the whole document to read.
+  std::string inkOnScreen() const {
+    const auto grabbed = platform::grabScreen(area(), platform::ExcludedWindows::keep);
+    if (!grabbed) return grabbed.error();
+    const fs::path folder = fs::path(MARVOKEL_BIN_DIR).parent_path() / "artifacts";
+    fs::create_directories(folder);
+    QImage shown(grabbed->pixels.data(), grabbed->width, grabbed->height, grabbed->width * 4, QImage::Format_RGBA8888);
+    shown.save(QString::fromStdString((folder / "capture-text-frozen.png").string()));
+    return "ink in the picture " + inkExtent(picture_) + ", on the screen " + inkExtent(shown);
+  }
+
  private:
+  platform::Rect area() const {
+    return {bounds_.x, bounds_.y, std::min(bounds_.width, picture_.width()), std::min(bounds_.height, picture_.height())};
+  }
+
+  // The box of pixels much darker than the corner's.
+  static std::string inkExtent(const QImage& image) {
+    const int paper = qGray(image.pixel(0, 0));
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qGray(image.pixel(x, y)) < paper / 2) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    if (right < 0) return "none";
+    return "x " + std::to_string(left) + ".." + std::to_string(right) + ", y " + std::to_string(top) + ".." +
+           std::to_string(bottom);
+  }
+
+  std::optional<QPoint> firstDifference(const platform::RgbaImage& grabbed) const {
+    for (int x = 0; x < grabbed.width; x += 5)
+      for (int y = 0; y < grabbed.height; y += 7)
+        if (rgbAt(grabbed, x, y) != (picture_.pixel(x, y) & 0xffffff)) return QPoint(x, y);
+    return std::nullopt;
+  }
+
   bool painted() const {
-    const platform::Rect area{bounds_.x, bounds_.y, std::min(bounds_.width, picture_.width()),
-                              std::min(bounds_.height, picture_.height())};
-    const auto grabbed = platform::grabScreen(area, platform::ExcludedWindows::keep);
-    if (!grabbed) return false;
-    for (int y = 0; y < area.height; y += 7)
-      for (int x = 0; x < area.width; x += 5)
-        if (rgbAt(*grabbed, x, y) != (picture_.pixel(x, y) & 0xffffff)) return false;
-    return true;
+    const auto grabbed = platform::grabScreen(area(), platform::ExcludedWindows::keep);
+    return grabbed && !firstDifference(*grabbed);
   }
 
   Program program_;
@@ -93,10 +127,11 @@ TEST_F(CaptureIntents, TextAndQrCodeFromTheFrozenScreenReachTheClipboardAndScree
 
   QApplication::clipboard()->setText("before");
   ASSERT_TRUE(running.open_overlay("capture-text"));
+  const std::string frozen = document.inkOnScreen();
   const auto started = Clock::now();
   RunningApp::drag(document.bounds());
   ASSERT_TRUE(waitUntil([&] { return clipboard_text() == text; }, kAppWait))
-      << "clipboard: " << clipboard_text() << "\n" << running.app().stop();
+      << "clipboard: " << clipboard_text() << "\nbefore the drag, " << frozen << "\n" << running.app().stop();
   const auto seconds = std::chrono::duration<double>(Clock::now() - started).count();
   RecordProperty("capture_text_seconds", std::to_string(seconds));
   EXPECT_LT(seconds, 15.0);
