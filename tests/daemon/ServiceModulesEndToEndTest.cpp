@@ -11,6 +11,7 @@
 
 #include "common/json/Json.h"
 #include "support/DaemonProcess.h"
+#include "support/PrivateDisplay.h"
 #include "support/QtApp.h"
 #include "support/TempTree.h"
 #include "support/TestDesktop.h"
@@ -29,14 +30,20 @@ std::string request(const std::string& id, const std::string& module, const std:
 
 Json success(const std::string& id, Json result) { return Json{{"id", id}, {"success", true}, {"result", result}}; }
 
-TEST(ServiceModulesEndToEnd, ReadsTextAndQRCodesFromImageFiles) {
-  TempTree tree;
+// Two lines of text, "Meeting moved to Thursday" and "Room 12 on the third floor".
+std::filesystem::path meetingNote(const TempTree& tree) {
   const auto text = tree / "text.png";
   const auto made = runProgram({"convert", "-size", "1000x240", "xc:white", "-font",
                                 "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "-pointsize", "40", "-fill", "black",
                                 "-annotate", "+40+90", "Meeting moved to Thursday", "-annotate", "+40+170",
                                 "Room 12 on the third floor", text.string()});
-  ASSERT_EQ(made.code, 0) << made.errors;
+  EXPECT_EQ(made.code, 0) << made.errors;
+  return text;
+}
+
+TEST(ServiceModulesEndToEnd, ReadsTextAndQRCodesFromImageFiles) {
+  TempTree tree;
+  const auto text = meetingNote(tree);
   const auto qr = tree / "qr.png";
   ASSERT_EQ(runProgram({"qrencode", "-o", qr.string(), "https://example.com/a?b=c"}).code, 0);
 
@@ -56,6 +63,42 @@ TEST(ServiceModulesEndToEnd, ReadsTextAndQRCodesFromImageFiles) {
 
   daemon.write(request("bad", "ocr", "recognize", {{"imagePath", 42}}));
   EXPECT_EQ(daemon.readJson()["error"], (Json{{"code", "INVALID_PARAMS"}, {"message", "Missing imagePath parameter"}}));
+}
+
+// The names of a process's threads, one per line.
+std::string threadNames(pid_t pid) {
+  std::string names;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    names += name + "\n";
+  }
+  return names;
+}
+
+// Recognitions run side by side on the request pool, each on its own thread:
+// Tesseract's OpenMP teams would only spin against each other. The test run
+// limits OpenMP for every program, so this daemon is started without that.
+TEST(ServiceModulesEndToEnd, RecognitionsAtOnceStartNoThreadsBeyondOneEach) {
+  TempTree tree;
+  const auto text = meetingNote(tree);
+  DaemonProcess daemon({find_on_path("env"), "-u", "OMP_THREAD_LIMIT", builtProgram("marvokel-daemon")});
+  daemon.expectReady();
+  constexpr int kRequests = 6;
+  for (int i = 0; i < kRequests; ++i)
+    daemon.write(request("r" + std::to_string(i), "ocr", "recognize", {{"imagePath", text.string()}}));
+  for (int i = 0; i < kRequests; ++i) {
+    const Json answer = daemon.readJson(60s);
+    EXPECT_TRUE(answer.value("success", false)) << answer.dump();
+  }
+  // The pool's threads are named so; an OpenMP team's threads take their starter's name.
+  const std::string names = threadNames(daemon.pid());
+  std::size_t pooled = 0;
+  for (std::size_t at = names.find("Thread (pooled)\n"); at != std::string::npos;
+       at = names.find("Thread (pooled)\n", at + 1))
+    ++pooled;
+  EXPECT_LE(pooled, static_cast<std::size_t>(kRequests)) << names;
 }
 
 std::string mappedFiles(pid_t pid) {
