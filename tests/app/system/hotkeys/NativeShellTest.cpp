@@ -112,14 +112,35 @@ TEST(NativeShellShortcuts, AKeyThatWillNotUnregisterStaysTrackedAndKeepsWorking)
   EXPECT_FALSE(f.shell.intent_of(hotkey_id("Ctrl+Shift+4")));
 }
 
+TEST(NativeShellShortcuts, ACombinationNamedAgainStaysHeldAndOnlyTheChangedKeysMove) {
+  Fixture f;
+  f.shell.register_shortcuts({{"Ctrl+Shift+4", "capture-area"}, {"Ctrl+Shift+3", "capture-screen"}});
+  f.log->calls.clear();
+  // Ctrl+Shift+4 is never let go, so a press cannot fall between a release and a new grab.
+  f.shell.register_shortcuts({{"ctrl+shift+4", "record-area"}, {"Ctrl+Shift+5", "capture-window"}});
+  EXPECT_EQ(f.log->calls, (std::vector<std::string>{"unregister " + std::to_string(hotkey_id("Ctrl+Shift+3")),
+                                                    "register " + std::to_string(hotkey_id("Ctrl+Shift+5"))}));
+  EXPECT_EQ(f.log->held, (std::set<std::uint32_t>{hotkey_id("Ctrl+Shift+4"), hotkey_id("Ctrl+Shift+5")}));
+  EXPECT_EQ(f.shell.intent_of(hotkey_id("Ctrl+Shift+4")), IntentCode::RecordArea);
+  EXPECT_FALSE(f.shell.intent_of(hotkey_id("Ctrl+Shift+3")));
+  EXPECT_EQ(f.shell.registered_hotkeys().size(), 2u);
+
+  // The same bindings again touch no key at all.
+  f.log->calls.clear();
+  f.shell.register_shortcuts({{"Ctrl+Shift+4", "record-area"}, {"Ctrl+Shift+5", "capture-window"}});
+  EXPECT_TRUE(f.log->calls.empty());
+  EXPECT_EQ(f.shell.registered_hotkeys().size(), 2u);
+}
+
 TEST(NativeShellShortcuts, AStuckKeyNamedAgainIsTakenOverWithoutASecondRegistration) {
   Fixture f;
-  f.shell.register_shortcuts({{"Ctrl+Shift+4", "capture-area"}});
-  f.log->refuse_unregister.insert(hotkey_id("Ctrl+Shift+4"));
+  f.shell.register_shortcuts({{"Ctrl+Shift+4", "capture-area"}, {"Ctrl+Shift+3", "capture-screen"}});
+  f.log->refuse_unregister.insert(hotkey_id("Ctrl+Shift+3"));
+  f.shell.register_shortcuts({{"Ctrl+Shift+4", "capture-area"}});  // Ctrl+Shift+3 sticks
   f.log->calls.clear();
-  f.shell.register_shortcuts({{"Ctrl+Shift+4", "record-area"}});
+  f.shell.register_shortcuts({{"Ctrl+Shift+3", "record-area"}});
   EXPECT_EQ(f.log->calls, (std::vector<std::string>{"unregister " + std::to_string(hotkey_id("Ctrl+Shift+4"))}));
-  EXPECT_EQ(f.shell.intent_of(hotkey_id("Ctrl+Shift+4")), IntentCode::RecordArea);
+  EXPECT_EQ(f.shell.intent_of(hotkey_id("Ctrl+Shift+3")), IntentCode::RecordArea);
   EXPECT_EQ(f.shell.registered_hotkeys().size(), 1u);
 }
 

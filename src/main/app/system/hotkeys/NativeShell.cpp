@@ -82,19 +82,16 @@ void NativeShell::set_tray_visible_locked(bool visible) {
 void NativeShell::register_shortcuts_locked(const std::vector<config::GlobalShortcut>& bindings) {
   if (!service_) return;
 
-  // Every key is tried; one the desktop will not release stays registered
-  // and tracked, so a later round can release or reuse it.
-  std::vector<HotKey> still_held;
-  for (const HotKey& key : registered_) {
-    if (auto released = service_->unregister_hotkey(key); !released) {
-      fmt::print(stderr, "[hotkey] unregister failed: {}\n", released.error());
-      still_held.push_back(key);
-    }
-  }
-  const auto previous = std::move(intents_);
-  intents_.clear();
-  registered_.clear();
-
+  struct Wanted {
+    HotKey hotkey;
+    intents::IntentCode code;
+    const std::string& accelerator;
+  };
+  // The first binding of a combination keeps it.
+  std::vector<Wanted> wanted;
+  const auto is_wanted = [&](const HotKey& key) {
+    return std::ranges::any_of(wanted, [&](const Wanted& entry) { return entry.hotkey == key; });
+  };
   for (const auto& binding : bindings) {
     const auto code = intents::intent_from_id(binding.intent);
     const auto hotkey = parse_accelerator(binding.accelerator);
@@ -103,17 +100,37 @@ void NativeShell::register_shortcuts_locked(const std::vector<config::GlobalShor
                  intent_log_name(binding.intent));
       continue;
     }
-    // The first binding of a combination keeps it.
-    if (intents_.contains(hotkey->id())) continue;
-    const auto held = std::ranges::find(still_held, *hotkey);
-    if (held != still_held.end()) {
-      still_held.erase(held);
-    } else if (auto registered = service_->register_hotkey(*hotkey); !registered) {
-      fmt::print(stderr, "[hotkey] register {} failed: {}\n", binding.accelerator, registered.error());
-      continue;
+    if (!is_wanted(*hotkey)) wanted.push_back({*hotkey, *code, binding.accelerator});
+  }
+
+  // A combination that stays wanted stays grabbed: letting it go and taking
+  // it again would lose a press made in between (and let another program
+  // take it). Every other key is tried; one the desktop will not release
+  // stays registered and tracked, so a later round can release or reuse it.
+  const auto previous = std::move(intents_);
+  const auto held = std::move(registered_);
+  intents_.clear();
+  registered_.clear();
+  std::vector<HotKey> kept;
+  std::vector<HotKey> still_held;
+  for (const HotKey& key : held) {
+    if (is_wanted(key)) {
+      kept.push_back(key);
+    } else if (auto released = service_->unregister_hotkey(key); !released) {
+      fmt::print(stderr, "[hotkey] unregister failed: {}\n", released.error());
+      still_held.push_back(key);
     }
-    intents_[hotkey->id()] = *code;
-    registered_.push_back(*hotkey);
+  }
+
+  for (const Wanted& entry : wanted) {
+    if (std::ranges::find(kept, entry.hotkey) == kept.end()) {
+      if (auto registered = service_->register_hotkey(entry.hotkey); !registered) {
+        fmt::print(stderr, "[hotkey] register {} failed: {}\n", entry.accelerator, registered.error());
+        continue;
+      }
+    }
+    intents_[entry.hotkey.id()] = entry.code;
+    registered_.push_back(entry.hotkey);
   }
 
   // Keys that could not be released keep working as before.
