@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace marvokel::test {
 
@@ -23,21 +24,27 @@ KeyGrabber::KeyGrabber(const std::string& display) {
 KeyGrabber::~KeyGrabber() { xcb_disconnect(conn_); }
 
 bool KeyGrabber::grab(std::uint32_t keysym, std::uint16_t modifiers) {
+  const Tried tried = try_grab(keysym, modifiers);
+  return tried.codes > 0 && tried.refused == 0;
+}
+
+KeyGrabber::Tried KeyGrabber::try_grab(std::uint32_t keysym, std::uint16_t modifiers) {
   xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(conn_);
   xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
-  bool all = codes != nullptr && *codes != XCB_NO_SYMBOL;
+  Tried tried;
   for (xcb_keycode_t* code = codes; code && *code != XCB_NO_SYMBOL; ++code) {
+    ++tried.codes;
     auto cookie = xcb_grab_key_checked(conn_, 0, root_, modifiers, *code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     if (xcb_generic_error_t* error = xcb_request_check(conn_, cookie)) {
       std::free(error);
-      all = false;
+      ++tried.refused;
     } else {
       grabbed_.emplace_back(*code, modifiers);
     }
   }
   std::free(codes);
   xcb_key_symbols_free(symbols);
-  return all;
+  return tried;
 }
 
 void KeyGrabber::release_all() {
@@ -45,6 +52,25 @@ void KeyGrabber::release_all() {
   grabbed_.clear();
   // A round trip, so the server has let go before the caller goes on.
   std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+}
+
+bool KeyGrabber::held_elsewhere(std::uint32_t keysym, std::uint16_t modifiers) {
+  struct HeldServer {
+    xcb_connection_t* conn;
+    explicit HeldServer(xcb_connection_t* c) : conn(c) { xcb_grab_server(conn); }
+    ~HeldServer() {
+      xcb_ungrab_server(conn);
+      xcb_flush(conn);
+    }
+    HeldServer(const HeldServer&) = delete;
+    HeldServer& operator=(const HeldServer&) = delete;
+  } held(conn_);
+  auto earlier = std::move(grabbed_);
+  grabbed_.clear();
+  const Tried tried = try_grab(keysym, modifiers);
+  release_all();
+  grabbed_ = std::move(earlier);
+  return tried.refused > 0;
 }
 
 }  // namespace marvokel::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -25,8 +26,18 @@ class KeyGrabber {
   bool grab(std::uint32_t keysym, std::uint16_t modifiers);
   // Lets go of everything grabbed here.
   void release_all();
+  // Whether another client holds `keysym` with exactly `modifiers` on the
+  // root window. The try is made with the server held, so a client grabbing
+  // the same keys meanwhile is served before or after it, never refused.
+  bool held_elsewhere(std::uint32_t keysym, std::uint16_t modifiers);
 
  private:
+  struct Tried {
+    std::size_t codes = 0;
+    std::size_t refused = 0;
+  };
+  Tried try_grab(std::uint32_t keysym, std::uint16_t modifiers);
+
   xcb_connection_t* conn_ = nullptr;
   std::uint32_t root_ = 0;
   std::vector<std::pair<std::uint8_t, std::uint16_t>> grabbed_;

@@ -44,6 +44,19 @@ std::size_t count_of(const std::string& text, const std::string& part) {
   return count;
 }
 
+// Starts the app with `folders` on `display`, its settings `config_json` if
+// any, its daemon the fake.
+void start_app(std::optional<Program>& app, const PrivateDisplay& display, const AppFolders& folders,
+               const std::string& config_json = {}) {
+  if (!config_json.empty()) {
+    std::filesystem::create_directories(folders.config);
+    std::ofstream(folders.config / "config.json") << config_json;
+  }
+  auto environment = folders.environment(FakeDaemon::program().string());
+  environment["DISPLAY"] = display.name();
+  app.emplace(std::vector<std::string>{app_program()}, environment_with(environment));
+}
+
 // The app with its own folders on `display`, the daemon a scripted fake that
 // stays ready until the app goes.
 struct AppOnDisplay {
@@ -52,25 +65,15 @@ struct AppOnDisplay {
   std::optional<Program> app;
 
   explicit AppOnDisplay(const PrivateDisplay& display, const std::string& config_json = {}) {
-    if (!config_json.empty()) {
-      std::filesystem::create_directories(folders.config);
-      std::ofstream(folders.config / "config.json") << config_json;
-    }
-    auto environment = folders.environment(FakeDaemon::program().string());
-    environment["DISPLAY"] = display.name();
-    app.emplace(std::vector<std::string>{app_program()}, environment_with(environment));
+    start_app(app, display, folders, config_json);
   }
 };
 
-// Waits until some client holds `keysym` with `modifiers` on the display (our
-// own attempt to grab it is refused).
+// Waits until some client holds `keysym` with `modifiers` on the display. The
+// look holds the server, so it never takes the keys from under the app.
 bool wait_until_held(const PrivateDisplay& display, std::uint32_t keysym, std::uint16_t modifiers) {
   KeyGrabber probe(display.name());
-  return wait_until([&] {
-    if (!probe.grab(keysym, modifiers)) return true;
-    probe.release_all();
-    return false;
-  });
+  return wait_until([&] { return probe.held_elsewhere(keysym, modifiers); });
 }
 
 // A connection of the test's own to `display`, to look at its windows.
@@ -189,6 +192,18 @@ class GatedDaemon {
   FakeDaemon daemon_;
 };
 
+// The app with its own folders on `display`, its fake daemon held at the gate
+// until the test opens it.
+struct GatedAppOnDisplay {
+  AppFolders folders;
+  GatedDaemon daemon{folders};
+  std::optional<Program> app;
+
+  explicit GatedAppOnDisplay(const PrivateDisplay& display, const std::string& config_json = {}) {
+    start_app(app, display, folders, config_json);
+  }
+};
+
 TEST(ShellEndToEnd, AGlobalShortcutRunsItsIntentOnce) {
   PrivateDisplay display;
   AppOnDisplay run(display, R"({"shortcuts": {"recording": {"area": "Alt+Shift+T", "screen": "Alt+Shift+Q"}}})");
@@ -286,49 +301,40 @@ TEST(ShellEndToEnd, TheTrayIconAndShortcutsComeUpWhileTheDaemonIsStillStarting) 
   PrivateDisplay display;
   const pid_t tray = display.start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                                     "--height", "24", "--SetDockType", "true"});
-  AppFolders folders;
-  GatedDaemon daemon(folders);
-  auto environment = folders.environment(FakeDaemon::program().string());
-  environment["DISPLAY"] = display.name();
-  Program app({app_program()}, environment_with(environment));
+  GatedAppOnDisplay run(display);
   WindowTree windows(display);
 
-  ASSERT_TRUE(wait_until([&] { return windows.embedded_window(app.pid(), tray).has_value(); })) << app.stop();
-  ASSERT_TRUE(wait_until_held(display, XK_4, kCtrlShift)) << app.stop();
+  ASSERT_TRUE(wait_until([&] { return windows.embedded_window(run.app->pid(), tray).has_value(); }))
+      << run.app->stop();
+  ASSERT_TRUE(wait_until_held(display, XK_4, kCtrlShift)) << run.app->stop();
 
-  ASSERT_TRUE(daemon.open()) << app.stop();
+  ASSERT_TRUE(run.daemon.open()) << run.app->stop();
   // What waited for the daemon goes out once it is ready: the launch's freeze prewarm.
   EXPECT_TRUE(wait_until([&] {
-    const auto methods = daemon.receivedMethods();
+    const auto methods = run.daemon.receivedMethods();
     return std::ranges::find(methods, "freeze-screen prewarm") != methods.end();
-  })) << app.stop();
-  const std::string log = app.stop();
+  })) << run.app->stop();
+  const std::string log = run.app->stop();
   EXPECT_EQ(log.find("[daemon]"), std::string::npos) << log;
 }
 
 TEST(ShellEndToEnd, AnAreaShortcutPressedWhileTheDaemonStartsOpensTheOverlayOnceItIsReady) {
   PrivateDisplay display;
-  AppFolders folders;
-  std::filesystem::create_directories(folders.config);
-  std::ofstream(folders.config / "config.json")
-      << R"({"onboarding": {"completed": true}, "screenshot": {"freezeScreen": true}})";
-  GatedDaemon daemon(folders);
-  auto environment = folders.environment(FakeDaemon::program().string());
-  environment["DISPLAY"] = display.name();
-  Program app({app_program()}, environment_with(environment));
+  GatedAppOnDisplay run(display, R"({"onboarding": {"completed": true}, "screenshot": {"freezeScreen": true}})");
   WindowTree windows(display);
 
-  ASSERT_TRUE(wait_until_held(display, XK_4, kCtrlShift)) << app.stop();
+  ASSERT_TRUE(wait_until_held(display, XK_4, kCtrlShift)) << run.app->stop();
   // Pressed while the daemon is held at its gate: the press waits for it.
   run_on(display, {"xdotool", "key", "ctrl+shift+4"});
-  ASSERT_TRUE(daemon.open()) << app.stop();
+  ASSERT_TRUE(run.daemon.open()) << run.app->stop();
 
-  EXPECT_TRUE(wait_until([&] { return windows.shows_window_titled("Marvokel capture overlay"); })) << app.stop();
-  const auto methods = daemon.receivedMethods();
-  EXPECT_NE(std::ranges::find(methods, "freeze-screen freeze"), methods.end()) << app.stop();
+  EXPECT_TRUE(wait_until([&] { return windows.shows_window_titled("Marvokel capture overlay"); }))
+      << run.app->stop();
+  const auto methods = run.daemon.receivedMethods();
+  EXPECT_NE(std::ranges::find(methods, "freeze-screen freeze"), methods.end()) << run.app->stop();
   // The freeze warms the daemon itself: no launch prewarm competes with its grab.
-  EXPECT_EQ(std::ranges::find(methods, "freeze-screen prewarm"), methods.end()) << app.stop();
-  app.stop();
+  EXPECT_EQ(std::ranges::find(methods, "freeze-screen prewarm"), methods.end()) << run.app->stop();
+  run.app->stop();
 }
 
 TEST(ShellEndToEnd, AHiddenTrayIconStaysHiddenUntilTheAppIsLaunchedAgain) {
