@@ -320,12 +320,29 @@ void CameraPreviewModule::presentNew(std::uint64_t generation, std::optional<QPo
 
 void CameraPreviewModule::waitUntilPlaced(const std::shared_ptr<FloatingPanel>& panel, QPoint target,
                                           std::function<void()> next) {
-  // A window manager maps a new window first and places it a moment later;
-  // until then the panel's frame is not where it will stay.
-  auto deadline = std::make_shared<QDeadlineTimer>(kPlacementWait);
+  // A window manager maps a new window first and places it a moment later:
+  // before the map the frame is only the one asked for, and after it the
+  // window may sit where the manager parked it (0,0) until placed. So the
+  // panel is placed once it is mapped where asked, or, when the manager put
+  // it elsewhere, once it has stayed there a while. The whole wait is bounded.
+  struct Wait {
+    QDeadlineTimer whole{kPresentationWait};
+    QDeadlineTimer settled{kPlacementWait};
+    std::optional<QPoint> seen;
+  };
+  auto wait = std::make_shared<Wait>();
   auto poll = std::make_shared<std::function<void()>>();
-  *poll = [this, panel, target, next = std::move(next), deadline, weakPoll = std::weak_ptr(poll)] {
-    if (panel->pos() == target || deadline->hasExpired() || panel_ != panel) return next();
+  *poll = [this, panel, target, next = std::move(next), wait, weakPoll = std::weak_ptr(poll)] {
+    const QWindow* handle = panel->windowHandle();
+    const bool mapped = handle != nullptr && handle->isExposed();
+    const QPoint at = panel->pos();
+    if (panel_ != panel || (mapped && at == target) || wait->whole.hasExpired()) return next();
+    if (!mapped || wait->seen != at) {
+      wait->seen = mapped ? std::optional(at) : std::nullopt;
+      wait->settled.setRemainingTime(kPlacementWait);
+    } else if (wait->settled.hasExpired()) {
+      return next();
+    }
     // The running timer holds the poll; the next one takes it over.
     QTimer::singleShot(kPlacementPoll, &queueContext_, [again = weakPoll.lock()] { (*again)(); });
   };

@@ -31,8 +31,11 @@ class CameraPreviewModule final : public ContractModule<protocol::DaemonContract
  public:
   static constexpr int kPanelSize = 270;
   static constexpr int kPadding = 20;
-  // How long a new panel may take to reach its place, and how often to look.
+  // A new panel that the window manager put somewhere other than asked is
+  // taken as placed once it stayed there kPlacementWait; kPresentationWait
+  // bounds the whole wait for the map and the placement; how often to look.
   static constexpr std::chrono::milliseconds kPlacementWait{500};
+  static constexpr std::chrono::milliseconds kPresentationWait{5000};
   static constexpr std::chrono::milliseconds kPlacementPoll{10};
 
   // Shown or not, or the failure's description.
