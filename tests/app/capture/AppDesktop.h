@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/main/AppProgram.h"
+#include "common/json/Json.h"
 #include "platform/Geometry.h"
 #include "support/PrivateDisplay.h"
 #include "support/TestDesktop.h"
@@ -54,14 +55,21 @@ inline std::set<fs::path> files_in(const fs::path& folder) {
   return files;
 }
 
-// The running app with private folders and the settings given.
+// `config_json` (none: the defaults) for an app past its first run, unless
+// it says otherwise: a first run's welcome window opens centred whenever the
+// launch gets to it, also above a window a test showed meanwhile.
+inline std::string after_first_run(const std::string& config_json) {
+  json::Json settings = config_json.empty() ? json::Json::object() : json::Json::parse(config_json);
+  if (!settings.contains("onboarding")) settings["onboarding"] = {{"completed", true}};
+  return settings.dump();
+}
+
+// The running app with private folders and the settings given, past its first run.
 class RunningApp {
  public:
   explicit RunningApp(const std::string& config_json = {}) {
-    if (!config_json.empty()) {
-      fs::create_directories(folders_.config);
-      std::ofstream(folders_.config / "config.json") << config_json;
-    }
+    fs::create_directories(folders_.config);
+    std::ofstream(folders_.config / "config.json") << after_first_run(config_json);
     app_.emplace(std::vector<std::string>{app_program()}, environment());
     // Intents are taken from the start of the launch on; wait until it got that far.
     if (!wait_until([&] { return fs::exists(folders_.autostart); })) throw std::runtime_error(app_->stop());
