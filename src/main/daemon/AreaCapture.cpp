@@ -149,7 +149,7 @@ CaptureResult captureAreaExcludingWindows(CaptureSource& source, ScreenshotWindo
   }
   if (display == nullptr) return std::unexpected(kDisplayGone);
 
-  const auto matched = source.shareableWindows(ids, !requireAll);
+  auto matched = source.shareableWindows(ids, !requireAll);
   if (!matched) return std::unexpected(kUnverifiable);
   bool allMatched = true;
   for (std::uint32_t id : ids) allMatched = allMatched && matched->contains(id);
@@ -164,8 +164,17 @@ CaptureResult captureAreaExcludingWindows(CaptureSource& source, ScreenshotWindo
       }
       onScreen.insert(static_cast<std::uint32_t>(*entry));
     }
-    if (!unresolvedVisibleScreenshotExclusions(ids, *matched, onScreen).empty()) {
-      return std::unexpected(kVisibleNotExcluded);
+    // A window that a window manager mapped between the two reads (controls
+    // shown just before the capture) is on the list but was not viewable yet
+    // for the first: it is looked up again, now that it shows.
+    const auto unresolved = unresolvedVisibleScreenshotExclusions(ids, *matched, onScreen);
+    if (!unresolved.empty()) {
+      const auto mapped = source.shareableWindows(unresolved, true);
+      if (!mapped) return std::unexpected(kUnverifiable);
+      matched->insert(mapped->begin(), mapped->end());
+      if (!unresolvedVisibleScreenshotExclusions(ids, *matched, onScreen).empty()) {
+        return std::unexpected(kVisibleNotExcluded);
+      }
     }
   }
 

@@ -128,6 +128,15 @@ TEST_F(ExcludingCaptureTest, AMissingWindowThatIsNotOnScreenIsSimplyNotThereToHi
   EXPECT_EQ(source.calls().leftOut.back(), (std::set<std::uint32_t>{900}));
 }
 
+TEST_F(ExcludingCaptureTest, AWindowMappedBetweenTheReadsIsLeftOutAsItShows) {
+  // Controls shown just before the capture: not viewable for the first read,
+  // on the list by the second.
+  source.whileListing = [](SyntheticCaptureSource& s) { s.shareable->insert(6); };
+  const auto result = capture({10, 10, 50, 50}, 11, {5, 6});
+  ASSERT_TRUE(result) << result.error().description;
+  EXPECT_EQ(source.calls().leftOut.back(), (std::set<std::uint32_t>{5, 6, 900}));
+}
+
 TEST(ScreenshotWindowListCaptureTest, ComposesTheListWithoutTheExcludedWindows) {
   SyntheticCaptureSource source;
   source.onScreen = std::vector<std::optional<std::int64_t>>{3, 4, 5};

@@ -3,6 +3,7 @@
 // A scripted screen for the capture routines: displays, window lists and
 // images as a test sets them, and a record of what was asked.
 
+#include <functional>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -29,6 +30,8 @@ class SyntheticCaptureSource final : public daemon::CaptureSource {
   QColor screenColour = Qt::red;
   std::optional<QImage> windowImage;
   bool excludes = true;
+  // Runs as the on-screen list is read: the screen changing between two reads.
+  std::function<void(SyntheticCaptureSource&)> whileListing;
 
   // What the calls were given.
   struct Calls {
@@ -56,7 +59,10 @@ class SyntheticCaptureSource final : public daemon::CaptureSource {
     }
     return found;
   }
-  std::optional<std::vector<std::optional<std::int64_t>>> onScreenWindowList() override { return onScreen; }
+  std::optional<std::vector<std::optional<std::int64_t>>> onScreenWindowList() override {
+    if (whileListing) whileListing(*this);
+    return onScreen;
+  }
   std::optional<QImage> captureScreen(const QRectF& rect, const std::set<std::uint32_t>& leaveOut) override {
     std::lock_guard lock(mutex_);
     calls_.screen.push_back(rect);

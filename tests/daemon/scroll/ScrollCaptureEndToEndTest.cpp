@@ -69,26 +69,42 @@ class ScrollDaemon {
     daemon.write(Json{{"id", id}, {"module", "scroll-capture"}, {"method", method}, {"params", params}}.dump() + "\n");
     return id;
   }
-  // Reads lines until `done` accepts one; every line read is kept.
-  Json readUntil(const std::function<bool(const Json&)>& done, std::chrono::milliseconds wait = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
+  // Reads lines until `done` accepts one; every line read is kept. A miss
+  // names what was awaited and what came meanwhile, so that a rare failure
+  // says which step the daemon did not take.
+  Json readUntil(const std::string& what, const std::function<bool(const Json&)>& done,
+                 std::chrono::milliseconds wait = std::chrono::seconds(30)) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + wait;
+    const std::size_t before = seen.size();
+    bool ended = false;
     while (std::chrono::steady_clock::now() < deadline) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       const auto line = daemon.readLine(left);
-      if (!line) break;
+      if (!line) {
+        ended = std::chrono::steady_clock::now() < deadline;
+        break;
+      }
       Json parsed = Json::parse(*line);
       seen.push_back(parsed);
       if (done(parsed)) return parsed;
     }
-    ADD_FAILURE() << "the daemon did not send what was awaited";
+    std::string meanwhile;
+    for (std::size_t i = before; i < seen.size(); ++i) meanwhile += "\n  " + seen[i].dump().substr(0, 200);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    ADD_FAILURE() << "the daemon did not send " << what << (ended ? " (its output ended)" : "") << " within "
+                  << waited.count() << " ms; it sent meanwhile:" << (meanwhile.empty() ? " nothing" : meanwhile)
+                  << "\nits errors: " << daemon.stderrText(std::chrono::milliseconds(200));
     return nullptr;
   }
-  Json answerTo(const std::string& id) {
-    return readUntil([&](const Json& line) { return line.contains("id") && line["id"] == id; });
+  Json call(const std::string& method, const Json& params = Json::object()) {
+    const std::string id = send(method, params);
+    return readUntil("the answer to " + method,
+                     [&](const Json& line) { return line.contains("id") && line["id"] == id; });
   }
-  Json call(const std::string& method, const Json& params = Json::object()) { return answerTo(send(method, params)); }
   Json event(const std::string& name) {
-    return readUntil([&](const Json& line) { return line.value("event", "") == "scroll-capture:" + name; });
+    return readUntil("the event " + name,
+                     [&](const Json& line) { return line.value("event", "") == "scroll-capture:" + name; });
   }
   std::vector<Json> seenEvents(const std::string& name) const {
     std::vector<Json> found;
@@ -136,6 +152,7 @@ TEST(ScrollCaptureEndToEnd, AutoScrollToTheEndStitchesThePageIntoOnePng) {
 
   const std::string path = tree / "page.png";
   const Json finished = daemon.call("finish", Json{{"outputPath", path}});
+  ASSERT_FALSE(finished.is_null());
   EXPECT_EQ(finished["result"], (Json{{"success", true},
                                       {"outputPath", path},
                                       {"width", kView.width},
@@ -171,6 +188,7 @@ TEST(ScrollCaptureEndToEnd, ReturnFinishesTheScrollingAndEscapeHeldElsewhereRefu
     KeyGrabber other;
     ASSERT_TRUE(other.grab(XK_Escape, 0));
     const Json refused = daemon.call("start", viewArea({{"nativeControls", true}}));
+    ASSERT_FALSE(refused.is_null());
     EXPECT_EQ(refused["error"], (Json{{"code", "UI_ERROR"}, {"message", "Failed to register scroll capture shortcuts"}}));
   }
   EXPECT_EQ(daemon.call("start", viewArea({{"nativeControls", true}}))["result"], (Json{{"started", true}}));
@@ -180,6 +198,7 @@ TEST(ScrollCaptureEndToEnd, ReturnFinishesTheScrollingAndEscapeHeldElsewhereRefu
   daemon.event("done");
   const std::string path = tree / "part.png";
   const Json finished = daemon.call("finish", Json{{"outputPath", path}});
+  ASSERT_FALSE(finished.is_null());
   EXPECT_EQ(finished["result"]["success"], true);
   const int height = finished["result"]["height"].get<int>();
   // Whatever was scrolled before Return: the top of the page, exactly.
