@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -64,6 +66,20 @@ PixelBufferRef solid(int width, int height, std::uint8_t b, std::uint8_t g, std:
       p[1] = g;
       p[2] = r;
     }
+  return frame;
+}
+
+// Random pixels: nothing in one can be predicted from another frame or from
+// its own neighbours, so each is dear to encode (and no dearer to convert).
+PixelBufferRef noise(int width, int height, std::uint64_t seed) {
+  auto frame = std::make_shared<PixelBuffer>(PixelBuffer::black(width, height));
+  std::uint64_t state = seed * 0x9E3779B97F4A7C15ull;
+  for (std::size_t i = 0; i + 8 <= frame->bytes.size(); i += 8) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    std::memcpy(frame->bytes.data() + i, &state, 8);
+  }
   return frame;
 }
 
@@ -201,7 +217,11 @@ TEST_F(LibavWritersTest, ABusyEncoderMakesTheInputNotReadyUntilItCatchesUp) {
   handle->writer->startSession(MediaTime::zero());
   // Full-HD frames handed over without waiting outrun the encoder: the
   // input turns busy and refuses frames instead of queueing without bound.
-  auto frame = solid(1920, 1080, 30, 60, 90);
+  // Each frame is new noise, which takes the encoder two to three times as
+  // long as its conversion here, loaded machine or not. (A solid colour costs
+  // next to nothing to encode: with conversion slowed by load, the encoder
+  // kept up for over a hundred frames.)
+  const std::array<PixelBufferRef, 2> frames{noise(1920, 1080, 1), noise(1920, 1080, 2)};
   int accepted = 0;
   bool sawBusy = false;
   // The reports counted before the last look that found the input busy: the
@@ -210,7 +230,7 @@ TEST_F(LibavWritersTest, ABusyEncoderMakesTheInputNotReadyUntilItCatchesUp) {
   // How soon depends on the machine: frames go on until one is refused.
   int offered = 0;
   for (; offered < 600 && accepted == offered; ++offered) {
-    if (handle->video->append(frame, MediaTime::make(offered, 60))) ++accepted;
+    if (handle->video->append(frames[std::size_t(offered) % frames.size()], MediaTime::make(offered, 60))) ++accepted;
     const int seen = reports.load();
     if (!handle->video->isReadyForMoreMediaData()) {
       sawBusy = true;
