@@ -1,8 +1,18 @@
 // The desktop modules as the app reaches them: through the built daemon's stdin and stdout.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <list>
+
 #include "common/json/Json.h"
 #include "support/DaemonProcess.h"
+#include "support/ScopedEnv.h"
 #include "support/TestDesktop.h"
 
 namespace marvokel::test {
@@ -44,6 +54,82 @@ TEST(DesktopModulesEndToEnd, WindowListAndDesktopCoversThroughTheDaemon) {
 
   daemon.write(request("w", "desktop-wallpaper", "fetch"));
   EXPECT_EQ(daemon.readJson()["error"], (Json{{"code", "METHOD_NOT_FOUND"}, {"message", "Unknown method: fetch"}}));
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return QDir().mkpath(QFileInfo(path).path()) && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// GNOME's desktop settings as a GNOME session has them, in a folder of the
+// test's own: the background schema compiled there, the values in a keyfile.
+class GnomeSettings {
+ public:
+  explicit GnomeSettings(const std::string& pictureUri) {
+    const QString schemas = dir_.filePath("schemas");
+    EXPECT_TRUE(writeFile(schemas + "/org.gnome.desktop.background.gschema.xml", R"(<schemalist>
+  <schema id="org.gnome.desktop.background" path="/org/gnome/desktop/background/">
+    <key name="picture-uri" type="s"><default>''</default></key>
+    <key name="picture-uri-dark" type="s"><default>''</default></key>
+    <key name="picture-options" type="s"><default>'zoom'</default></key>
+  </schema>
+</schemalist>
+)"));
+    const auto compiled = runProgram({"glib-compile-schemas", schemas.toStdString()});
+    EXPECT_EQ(compiled.code, 0) << compiled.errors;
+    EXPECT_TRUE(writeFile(dir_.filePath("config/glib-2.0/settings/keyfile"),
+                          QByteArray::fromStdString("[org/gnome/desktop/background]\npicture-uri='" + pictureUri +
+                                                    "'\npicture-options='zoom'\n")));
+    env_.emplace_back("GSETTINGS_BACKEND", "keyfile");
+    env_.emplace_back("GSETTINGS_SCHEMA_DIR", schemas.toStdString());
+    env_.emplace_back("XDG_CONFIG_HOME", dir_.filePath("config").toStdString());
+  }
+
+ private:
+  QTemporaryDir dir_;
+  std::list<ScopedEnv> env_;
+};
+
+std::string desktopBackgroundXml(const std::string& picture) {
+  return "<?xml version=\"1.0\"?>\n<background>\n  <starttime><year>2009</year><month>08</month><day>04</day>"
+         "<hour>00</hour><minute>00</minute><second>00</second></starttime>\n  <static><duration>8640000.0</duration>"
+         "<file><size width=\"1920\" height=\"1080\">" + picture + "</size></file></static>\n</background>\n";
+}
+
+json::Json getWallpaper() {
+  DaemonProcess daemon;
+  daemon.expectReady();
+  daemon.write(request("w", "desktop-wallpaper", "get"));
+  return daemon.readJson();
+}
+
+TEST(DesktopModulesEndToEnd, TheGnomeSlideshowSettingNamesThePictureOnlyInAGnomeSession) {
+  ensureApplication();
+  QTemporaryDir pictures;
+  const std::string photo = pictures.filePath("1920x1080.jpg").toStdString();
+  const auto made = runProgram({"convert", "logo:", "-resize", "1920x1080!", photo});
+  ASSERT_EQ(made.code, 0) << made.errors;
+  const QString xml = pictures.filePath("desktop-background.xml");
+  ASSERT_TRUE(writeFile(xml, QByteArray::fromStdString(desktopBackgroundXml(photo))));
+  GnomeSettings settings("file://" + xml.toStdString());
+  // The root window shows a picture of its own, as on a desktop where the setting is stale.
+  const RootPixmap root([](int, int) { return 0x1e9e5au; });
+
+  {
+    ScopedEnv gnome("XDG_CURRENT_DESKTOP", "GNOME");
+    EXPECT_EQ(getWallpaper(), (Json{{"id", "w"}, {"success", true}, {"result", {{"type", "path"}, {"value", photo}}}}));
+  }
+  // Under openbox the same setting is there, but the root window is what shows.
+  ScopedEnv openbox("XDG_CURRENT_DESKTOP", "openbox");
+  const Json answer = getWallpaper();
+  ASSERT_EQ(answer["result"]["type"], "data") << answer.dump().substr(0, 200);
+  const std::string value = answer["result"]["value"].get<std::string>();
+  const QImage shown = QImage::fromData(
+      QByteArray::fromBase64(QByteArray::fromStdString(value.substr(value.find(',') + 1))), "JPEG");
+  ASSERT_FALSE(shown.isNull());
+  const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+  EXPECT_LE(std::abs(centre.red() - 0x1e) + std::abs(centre.green() - 0x9e) + std::abs(centre.blue() - 0x5a), 16)
+      << centre.name().toStdString();
 }
 
 }  // namespace

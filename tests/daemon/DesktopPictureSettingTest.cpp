@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ScopedEnv.h"
+
 namespace marvokel::daemon::backends {
 namespace {
 
@@ -26,7 +28,31 @@ class DesktopPictureSettingTest : public ::testing::Test {
   GSettings* iface = nullptr;
 };
 
+TEST(GnomeSession, IsOneOfTheNamesOfTheCurrentDesktop) {
+  for (const char* gnome : {"GNOME", "gnome", "ubuntu:GNOME", "GNOME-Classic:GNOME", "GNOME-Flashback:GNOME"}) {
+    EXPECT_TRUE(isGnomeSession(gnome)) << gnome;
+  }
+  for (const char* other : {"", "openbox", "i3", "KDE", "XFCE", "GNOME-Classic", "X-Cinnamon", "Budgie:GNOME-ish", ":"}) {
+    EXPECT_FALSE(isGnomeSession(other)) << other;
+  }
+}
+
+TEST_F(DesktopPictureSettingTest, OnlyAGnomeSessionReadsTheSetting) {
+  g_settings_set_string(background, "picture-options", "zoom");
+  g_settings_set_string(iface, "color-scheme", "default");
+  g_settings_set_string(background, "picture-uri", "file:///usr/share/images/desktop-base/desktop-background.xml");
+  for (const char* other : {"openbox", "i3", "KDE"}) {
+    test::ScopedEnv desktop("XDG_CURRENT_DESKTOP", other);
+    EXPECT_EQ(desktopPictureSettingPath(), std::nullopt) << other;
+  }
+  test::ScopedEnv none("XDG_CURRENT_DESKTOP", std::nullopt);
+  EXPECT_EQ(desktopPictureSettingPath(), std::nullopt);
+  test::ScopedEnv gnome("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+  EXPECT_EQ(desktopPictureSettingPath(), "/usr/share/images/desktop-base/desktop-background.xml");
+}
+
 TEST_F(DesktopPictureSettingTest, ThePictureUriOfTheColourSchemeBecomesALocalPath) {
+  test::ScopedEnv gnome("XDG_CURRENT_DESKTOP", "GNOME");
   g_settings_set_string(background, "picture-options", "zoom");
   g_settings_set_string(iface, "color-scheme", "default");
   g_settings_set_string(background, "picture-uri", "file:///home/someone/Pictures/sea%20view.jpg");

@@ -61,40 +61,98 @@ class DesktopWallpaperTest : public ::testing::Test {
   QTemporaryDir dir;
 };
 
+// A photograph as a file: ImageMagick's built-in picture, resized.
+std::string photo(const QString& path, const char* size = "640x480!") {
+  const auto made = test::runProgram({"convert", "logo:", "-resize", size, path.toStdString()});
+  EXPECT_EQ(made.code, 0) << made.errors;
+  return path.toStdString();
+}
+
+DesktopWallpaperSources sourcesFor(std::optional<std::string> path, std::optional<QImage> picture) {
+  return DesktopWallpaperSources{[path] { return path; }, [picture] { return picture; }, [] { return 13; },
+                                 [] { return std::time(nullptr); }, [] { return std::optional(QSize(320, 180)); }};
+}
+
+// The green the desktop shows in these tests, when the answer is a picture of it.
+::testing::AssertionResult showsTheDesktop(const Json& answer) {
+  if (answer["result"]["type"] != "data") return ::testing::AssertionFailure() << answer.dump().substr(0, 200);
+  const QImage image = decodeDataUrl(answer);
+  const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+  if (image.size() != QSize(64, 48) || std::abs(centre.green() - 200) + centre.red() + centre.blue() >= 12)
+    return ::testing::AssertionFailure() << "not the desktop's picture: " << centre.name().toStdString();
+  return ::testing::AssertionSuccess();
+}
+
 TEST_F(DesktopWallpaperTest, AnsweringFromTheSettingsFileOrFromThePicture) {
-  const std::string png = file("wall.png");  // never read: any content does
+  const std::string png = photo(dir.filePath("wall.png"));
+  const std::string webp = photo(dir.filePath("wall.webp"));
   const std::string heicUpper = file("dyn.HEIC", "not an image");
   const std::string folder = dir.filePath("rotating").toStdString();
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
   const std::string missing = dir.filePath("gone.jpg").toStdString();
+  // Named like a picture, but nothing that decodes.
+  const std::string notAPicture = file("wall.jpg", "x");
+  const std::string list = file("backgrounds.xml", "<?xml version=\"1.0\"?><wallpapers><wallpaper>"
+                                                  "<filename>/nowhere.png</filename></wallpaper></wallpapers>");
 
-  auto sources = [](std::optional<std::string> path, std::optional<QImage> picture) {
-    return DesktopWallpaperSources{[path] { return path; }, [picture] { return picture; }, [] { return 13; }};
-  };
-  EXPECT_EQ(get(sources(png, solid(Qt::red))), (Json{{"id", "g"}, {"success", true},
-                                                     {"result", {{"type", "path"}, {"value", png}}}}));
-
-  // Not a usable file: the picture on screen is sent instead.
-  for (const std::string& path : {heicUpper, folder, missing, std::string()}) {
-    const Json answer = get(sources(path.empty() ? std::nullopt : std::optional(path), solid(QColor(0, 200, 0))));
-    ASSERT_EQ(answer["result"]["type"], "data") << path;
-    const QImage image = decodeDataUrl(answer);
-    ASSERT_EQ(image.size(), QSize(64, 48)) << path;
-    const QColor centre = image.pixelColor(32, 24);
-    EXPECT_LT(std::abs(centre.green() - 200) + centre.red() + centre.blue(), 12) << path;
+  for (const std::string& path : {png, webp}) {
+    EXPECT_EQ(get(sourcesFor(path, solid(Qt::red))),
+              (Json{{"id", "g"}, {"success", true}, {"result", {{"type", "path"}, {"value", path}}}}));
   }
 
-  EXPECT_EQ(get(sources(std::nullopt, std::nullopt)),
+  // Not a usable file: the picture on screen is sent instead.
+  for (const std::string& path : {heicUpper, folder, missing, notAPicture, list, std::string()}) {
+    EXPECT_TRUE(showsTheDesktop(get(sourcesFor(path.empty() ? std::nullopt : std::optional(path), solid(QColor(0, 200, 0))))))
+        << path;
+  }
+
+  EXPECT_EQ(get(sourcesFor(std::nullopt, std::nullopt)),
             (Json{{"id", "g"}, {"success", false},
                   {"error", {{"code", "WALLPAPER_UNAVAILABLE"}, {"message", "Could not get desktop wallpaper"}}}}));
+}
+
+// The slideshow Debian's desktop-base names, pointing at real files.
+QByteArray slideshow(const std::string& first, const std::string& second) {
+  return QByteArray::fromStdString(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<background>\n  <starttime>\n    <year>2009</year>\n"
+      "    <month>08</month>\n    <day>04</day>\n    <hour>00</hour>\n    <minute>00</minute>\n"
+      "    <second>00</second>\n  </starttime>\n  <static>\n    <duration>8640000.0</duration>\n    <file>\n"
+      "      <size width=\"1920\" height=\"1080\">" + first + "</size>\n    </file>\n  </static>\n"
+      "  <transition type=\"overlay\">\n    <duration>5.0</duration>\n    <from>" + first + "</from>\n"
+      "    <to>" + second + "</to>\n  </transition>\n</background>\n");
+}
+
+TEST_F(DesktopWallpaperTest, ASlideshowAnswersThePictureItShowsNow) {
+  const std::string picture = photo(dir.filePath("1920x1080.jpg"));
+  const std::string xml = file("desktop-background.xml", slideshow(picture, picture));
+  EXPECT_EQ(get(sourcesFor(xml, solid(Qt::red))),
+            (Json{{"id", "g"}, {"success", true}, {"result", {{"type", "path"}, {"value", picture}}}}));
+
+  // A drawing, as desktop-base's themes have them: sent as a picture at the display's size.
+  const std::string svg = file("1920x1080.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1920\" "
+                                                "height=\"1080\" viewBox=\"0 0 1920 1080\"><rect width=\"1920\" "
+                                                "height=\"1080\" fill=\"#2050d0\"/><circle cx=\"960\" cy=\"540\" "
+                                                "r=\"300\" fill=\"#f0c020\"/></svg>");
+  const Json drawn = get(sourcesFor(file("drawing.xml", slideshow(svg, svg)), solid(Qt::red)));
+  ASSERT_EQ(drawn["result"]["type"], "data") << drawn.dump().substr(0, 200);
+  const QImage image = decodeDataUrl(drawn);
+  ASSERT_EQ(image.size(), QSize(320, 180));
+  const QColor corner = image.pixelColor(10, 10), middle = image.pixelColor(160, 90);
+  EXPECT_GT(corner.blue(), corner.red() + 100) << corner.name().toStdString();
+  EXPECT_GT(middle.red(), middle.blue() + 100) << middle.name().toStdString();
+
+  // Pictures that are gone or do not decode leave what the desktop shows.
+  for (const std::string& named : {dir.filePath("gone.jpg").toStdString(), file("broken.jpg", "x")}) {
+    EXPECT_TRUE(showsTheDesktop(get(sourcesFor(file("show.xml", slideshow(named, named)), solid(QColor(0, 200, 0))))))
+        << named;
+  }
 }
 
 TEST_F(DesktopWallpaperTest, AStillWallpaperWithTheHeicSuffixIsReadUnlessAMovieSitsBesideIt) {
   QImage blue = solid(Qt::blue);
   const std::string still = dir.filePath("still.Heic").toStdString();
   ASSERT_TRUE(blue.save(QString::fromStdString(still), "PNG"));
-  DesktopWallpaperSources sources{[still] { return std::optional(still); }, [] { return std::optional(solid(Qt::red)); },
-                                  [] { return 13; }};
+  const DesktopWallpaperSources sources = sourcesFor(still, solid(Qt::red));
   QImage fromFile = decodeDataUrl(get(sources));
   ASSERT_FALSE(fromFile.isNull());
   EXPECT_GT(fromFile.pixelColor(32, 24).blue(), 240);
@@ -103,8 +161,7 @@ TEST_F(DesktopWallpaperTest, AStillWallpaperWithTheHeicSuffixIsReadUnlessAMovieS
   const std::string link = dir.filePath("linked.heic").toStdString();
   ASSERT_TRUE(QFile::link(QString::fromStdString(still), QString::fromStdString(link)));
   file("still.mov");
-  DesktopWallpaperSources viaLink{[link] { return std::optional(link); },
-                                  [] { return std::optional(solid(Qt::red)); }, [] { return 13; }};
+  const DesktopWallpaperSources viaLink = sourcesFor(link, solid(Qt::red));
   QImage fromScreen = decodeDataUrl(get(viaLink));
   ASSERT_FALSE(fromScreen.isNull());
   EXPECT_GT(fromScreen.pixelColor(32, 24).red(), 240);

@@ -6,8 +6,10 @@
 #include <filesystem>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 
+#include "daemon/GnomeSlideshow.h"
 #include "daemon/ImageConversion.h"
 #include "daemon/platform/DesktopPictureSetting.h"
 #include "platform/DesktopPicture.h"
@@ -24,6 +26,29 @@ bool endsWithHeic(const std::string& path) {
   std::string tail = path.substr(path.size() - 5);
   std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
   return tail == ".heic";
+}
+
+// Formats the editor opens from a path (the others are sent as pictures).
+bool editorOpens(const QByteArray& format) {
+  static const QByteArray kFormats[] = {"png", "jpeg", "jpg", "gif", "webp", "tiff", "tif", "bmp", "ico",
+                                        "pbm", "pgm", "ppm"};
+  return std::find(std::begin(kFormats), std::end(kFormats), format) != std::end(kFormats);
+}
+
+// The file's format as its content says, when it holds a picture of some size.
+std::optional<QByteArray> pictureFormat(const std::string& path) {
+  QImageReader reader(QString::fromStdString(path));
+  reader.setDecideFormatFromContent(true);
+  if (!reader.canRead()) return std::nullopt;
+  const QSize size = reader.size();
+  if (size.isValid() && size.isEmpty()) return std::nullopt;
+  return reader.format();
+}
+
+std::optional<QSize> mainDisplaySize() {
+  const auto displays = marvokel::platform::listDisplays();
+  if (displays.empty()) return std::nullopt;
+  return QSize(displays.front().frame.width, displays.front().frame.height);
 }
 
 std::optional<QImage> mainDisplayPicture() {
@@ -44,7 +69,8 @@ int localHour() {
 }  // namespace
 
 DesktopWallpaperSources DesktopWallpaperSources::system() {
-  return {backends::desktopPictureSettingPath, mainDisplayPicture, localHour};
+  return {backends::desktopPictureSettingPath, mainDisplayPicture, localHour, [] { return std::time(nullptr); },
+          mainDisplaySize};
 }
 
 int dynamicWallpaperIndex(int count, int hour) {
@@ -75,12 +101,48 @@ void DesktopWallpaperModule::handleGet(const std::string& requestId) {
   respondError(requestId, "WALLPAPER_UNAVAILABLE", "Could not get desktop wallpaper");
 }
 
+std::optional<std::string> DesktopWallpaperModule::settingPicture() {
+  auto path = sources_.pictureSettingPath ? sources_.pictureSettingPath() : std::nullopt;
+  if (!path) return std::nullopt;
+  std::error_code ec;
+  if (!fs::is_regular_file(*path, ec) || endsWithHeic(*path)) return path;
+  QFile file(QString::fromStdString(*path));
+  if (!file.open(QIODevice::ReadOnly)) return path;
+  // Descriptions are a few kilobytes; a picture is never one.
+  const QByteArray head = file.read(64 * 1024);
+  if (!slideshow::looksLikeSlideshow(head)) return path;
+  const auto show = slideshow::parse(head + file.readAll(), fs::path(*path).parent_path().string());
+  if (!show) return std::nullopt;
+  const QSize display = sources_.displaySize ? sources_.displaySize().value_or(QSize()) : QSize();
+  const std::time_t now = sources_.currentTime ? sources_.currentTime() : std::time(nullptr);
+  return slideshow::currentPicture(*show, now, display.width(), display.height());
+}
+
 std::optional<std::string> DesktopWallpaperModule::getDesktopWallpaperPath() {
-  const auto path = sources_.pictureSettingPath ? sources_.pictureSettingPath() : std::nullopt;
+  const auto path = settingPicture();
   if (!path) return std::nullopt;
   std::error_code ec;
   if (!fs::is_regular_file(*path, ec) || endsWithHeic(*path)) return std::nullopt;
+  // Only a picture the editor can open goes by its path.
+  const auto format = pictureFormat(*path);
+  if (!format || !editorOpens(*format)) return std::nullopt;
   return path;
+}
+
+std::optional<QImage> DesktopWallpaperModule::renderPicture(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec) || endsWithHeic(path) || !pictureFormat(path)) return std::nullopt;
+  QImageReader reader(QString::fromStdString(path));
+  reader.setDecideFormatFromContent(true);
+  const QSize natural = reader.size();
+  const auto display = sources_.displaySize ? sources_.displaySize() : std::nullopt;
+  // A drawing has no size of its own worth keeping: it fills the display.
+  if (natural.isValid() && display && !display->isEmpty() && (reader.format() == "svg" || reader.format() == "svgz")) {
+    reader.setScaledSize(natural.scaled(*display, Qt::KeepAspectRatioByExpanding));
+  }
+  QImage image = reader.read();
+  if (image.isNull()) return std::nullopt;
+  return image;
 }
 
 std::optional<QByteArray> DesktopWallpaperModule::getWallpaperImageData() {
@@ -96,6 +158,10 @@ std::optional<QByteArray> DesktopWallpaperModule::getWallpaperImageData() {
       }
     }
   }
+  if (auto path = settingPicture()) {
+    if (auto picture = renderPicture(*path)) return encodeJPEG(*picture);
+  }
+  // Nothing the settings name decodes: what the desktop shows.
   if (auto picture = sources_.desktopPicture ? sources_.desktopPicture() : std::nullopt) return encodeJPEG(*picture);
   return std::nullopt;
 }

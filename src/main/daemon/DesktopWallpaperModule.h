@@ -1,11 +1,13 @@
 #pragma once
 
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 
 #include "daemon/Module.h"
 
@@ -19,6 +21,10 @@ struct DesktopWallpaperSources {
   std::function<std::optional<QImage>()> desktopPicture;
   // The current hour of the day, 0..23, local time.
   std::function<int()> currentHour;
+  // Now, for a slideshow's picture of the moment.
+  std::function<std::time_t()> currentTime;
+  // The main display's size in pixels, if known.
+  std::function<std::optional<QSize>()> displaySize;
 
   static DesktopWallpaperSources system();
 };
@@ -40,6 +46,13 @@ class DesktopWallpaperModule final : public ContractModule<protocol::DaemonContr
   static std::optional<QByteArray> encodeJPEG(const QImage& image);
 
  private:
+  // The picture the settings name: through a slideshow description, the one
+  // it shows now.
+  std::optional<std::string> settingPicture();
+  // A picture that decodes but not in a format the editor opens (a drawing,
+  // for one), made at the display's size.
+  std::optional<QImage> renderPicture(const std::string& path);
+
   void handleMethod(Method method, const std::optional<protocol::Params>& params,
                     const std::string& requestId) override;
 

@@ -2,7 +2,10 @@
 
 #include <gio/gio.h>
 
+#include <cstdlib>
 #include <memory>
+
+#include "common/text/Ascii.h"
 
 namespace marvokel::daemon::backends {
 
@@ -43,7 +46,19 @@ std::string readString(GSettings* settings, const char* key) {
 
 }  // namespace
 
+bool isGnomeSession(std::string_view currentDesktop) {
+  while (!currentDesktop.empty()) {
+    const std::size_t end = currentDesktop.find(':');
+    if (text::equals_ignoring_ascii_case(currentDesktop.substr(0, end), "GNOME")) return true;
+    if (end == std::string_view::npos) break;
+    currentDesktop.remove_prefix(end + 1);
+  }
+  return false;
+}
+
 std::optional<std::string> desktopPictureSettingPath() {
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  if (desktop == nullptr || !isGnomeSession(desktop)) return std::nullopt;
   Settings background = openSettings("org.gnome.desktop.background");
   if (!background) return std::nullopt;
   if (readString(background.get(), "picture-options") == "none") return std::nullopt;
