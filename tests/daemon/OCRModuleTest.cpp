@@ -5,7 +5,9 @@
 #include <fstream>
 #include <mutex>
 
+#include <QFont>
 #include <QImage>
+#include <QPainter>
 
 #include "daemon/platform/TesseractTextRecognizer.h"
 #include "support/QtApp.h"
@@ -82,7 +84,8 @@ TEST(OCRCandidateRule, FirstCandidateWithACJKIdeographWinsElseTheTopOne) {
       {"kana alone is not an ideograph", {{"abc", "かな"}}, "abc"},
       {"extension A ideograph counts", {{"x", "㐀x"}}, "㐀x"},
       {"compatibility ideograph counts", {{"x", "豈"}}, "豈"},
-      {"just past the ranges does not", {{"x", "\xE4\xB6\xC0"}}, "x"},  // U+4DC0, a hexagram
+      {"just past the ranges does not", {{"x", "\xE4\xB7\x80"}}, "x"},  // U+4DC0, a hexagram
+      {"bytes that are no UTF-8 hold none", {{"x", "\xE4\xB6\xC0"}}, "x"},
       {"an observation without candidates gives no line", {{"one"}, {}, {"two"}}, "one\ntwo"},
       {"nothing", {}, ""},
   };
@@ -210,8 +213,81 @@ TEST_F(OCRModuleTest, ManyRequestsAtOnceAllAnswerAndShareOneEnginePerLanguageSet
     const int index = std::stoi(answer["id"].get<std::string>().substr(1));
     EXPECT_EQ(answer["result"]["text"], index % 3 == 2 ? "" : "Invoice number 4721") << line;
   }
-  // The first pass's set and the second pass's set (the blank image needs both).
-  EXPECT_EQ(recognizer->enginesMade(), 2u);
+  // Made once per language and pass, then shared: the same burst again makes none.
+  const std::size_t made = recognizer->enginesMade();
+  EXPECT_LT(made, std::size_t(kRequests));
+  out.clear();
+  for (int i = 0; i < kRequests; ++i)
+    module.handle("recognize", path(i % 3 == 2 ? blank : text), "s" + std::to_string(i));
+  ASSERT_TRUE(test::run_until([&] { return out.lines().size() == kRequests; }, kTesseractWait * 2));
+  EXPECT_EQ(recognizer->enginesMade(), made);
+}
+
+// Lines as a screen shows them, each in a font made for its script.
+struct ScriptLine {
+  QString font;
+  QString text;
+  // Characters only this script writes so, and their forms in the other Chinese script.
+  QString own;
+  QString other;
+};
+
+const ScriptLine kTraditional{"WenQuanYi Micro Hei", "這些內容來自許多用戶的回饋，我們會盡快處理", "這內來許戶饋們會處",
+                              "这内来许户馈们会处"};
+const ScriptLine kSimplified{"WenQuanYi Micro Hei", "这些内容来自许多用户的反馈，我们会尽快处理", "这内来许户馈们会处",
+                             "這內來許戶饋們會處"};
+const ScriptLine kJapanese{"IPAGothic", "設定画面で言語を選んでから、アプリを再起動してください", "でをんからアプリてくださ", ""};
+const ScriptLine kEnglish{"DejaVu Sans", "Choose the language in Settings, then restart the app", "", ""};
+
+QImage scriptLines(const std::vector<ScriptLine>& lines) {
+  QImage image(1000, 40 + 56 * int(lines.size()), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setPen(QColor(0x20, 0x20, 0x20));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    QFont font(lines[i].font);
+    font.setPixelSize(24);
+    painter.setFont(font);
+    painter.drawText(24, 52 + 56 * int(i), lines[i].text);
+  }
+  return image;
+}
+
+// How many of the characters of `set` the text holds.
+int heldOf(const QString& text, const QString& set) {
+  int held = 0;
+  for (const QChar c : set) held += text.contains(c) ? 1 : 0;
+  return held;
+}
+
+TEST_F(OCRModuleTest, TesseractGivesEachLineInItsOwnScript) {
+  OCRModule module(out, std::make_shared<backends::TesseractTextRecognizer>());
+  const std::vector<std::vector<ScriptLine>> pages = {
+      {kTraditional, kSimplified, kJapanese, kEnglish},  // a simplified line after a traditional one
+      {kSimplified, kJapanese, kTraditional, kEnglish},
+      {kSimplified},
+      {kTraditional},
+  };
+  int n = 0;
+  for (const auto& page : pages) {
+    const auto file = savePng(scriptLines(page), "scripts-" + std::to_string(++n) + ".png");
+    const Json answer = call(module, path(file), kTesseractWait);
+    ASSERT_EQ(answer["success"], true) << answer.dump();
+    const QStringList got = QString::fromStdString(answer["result"]["text"].get<std::string>()).split('\n');
+    ASSERT_EQ(got.size(), qsizetype(page.size())) << answer.dump();
+    for (std::size_t i = 0; i < page.size(); ++i) {
+      const ScriptLine& expected = page[i];
+      const QString& line = got[qsizetype(i)];
+      SCOPED_TRACE("page " + std::to_string(n) + ", line " + std::to_string(i + 1) + ": " + line.toStdString());
+      if (expected.own.isEmpty()) {
+        EXPECT_EQ(line, expected.text);
+        continue;
+      }
+      // Nearly all of its own characters, none of the other script's.
+      EXPECT_GE(heldOf(line, expected.own), expected.own.size() - 2);
+      EXPECT_EQ(heldOf(line, expected.other), 0);
+    }
+  }
 }
 
 }  // namespace

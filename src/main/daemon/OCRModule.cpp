@@ -9,12 +9,7 @@
 
 namespace marvokel::daemon {
 
-bool containsCJKIdeograph(std::string_view text) {
-  const QList<uint> scalars = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4();
-  return std::any_of(scalars.begin(), scalars.end(), [](uint c) {
-    return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
-  });
-}
+bool containsCJKIdeograph(std::string_view text) { return text::contains_cjk_ideograph(text); }
 
 std::string collectText(const std::vector<TextObservation>& observations) {
   std::string text;

@@ -152,6 +152,20 @@ std::string_view first_code_points(std::string_view s, std::size_t count) {
   return s.substr(0, i);
 }
 
+bool contains_cjk_ideograph(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const int length = sequence_length(s, i);
+    if (length < 0) {  // not UTF-8: no character at all
+      i += static_cast<std::size_t>(-length);
+      continue;
+    }
+    char32_t c = 0;
+    i += static_cast<std::size_t>(decode(s, i, c));
+    if ((c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF)) return true;
+  }
+  return false;
+}
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

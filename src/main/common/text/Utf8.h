@@ -27,6 +27,10 @@ std::string_view trim_unicode_whitespace(std::string_view s);
 // becomes one " ". Expects valid UTF-8.
 std::string collapse_unicode_whitespace(std::string_view s);
 
+// True when valid UTF-8 holds a CJK ideograph: a code point in U+3400-U+4DBF,
+// U+4E00-U+9FFF or U+F900-U+FAFF.
+bool contains_cjk_ideograph(std::string_view s);
+
 // Appends the UTF-8 form of a Unicode scalar value (surrogates and values
 // above U+10FFFF are the caller's to refuse).
 void append_utf8(std::string& out, char32_t code_point);

@@ -1,5 +1,8 @@
 #include "daemon/platform/TesseractTextRecognizer.h"
 
+#include "common/text/Utf8.h"
+#include "daemon/platform/GlyphLikeness.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -40,13 +43,70 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kTagLang
     {"fr-FR", "fra"},
 }};
 
-std::string joined(const std::vector<std::string>& languages) {
-  std::string all;
-  for (const auto& language : languages) {
-    if (!all.empty()) all += '+';
-    all += language;
+// A first reading this sure already has the line's script right.
+constexpr double kSure = 90;
+// A later language's reading wins only by this much mean confidence.
+constexpr double kClearlyBetter = 3;
+
+enum class Script { han, japanese, latin, other };
+
+Script scriptOf(std::string_view language) {
+  if (language == "chi_sim" || language == "chi_tra") return Script::han;
+  if (language == "jpn") return Script::japanese;
+  for (std::string_view latin : {"eng", "spa", "por", "deu", "fra"}) {
+    if (language == latin) return Script::latin;
   }
-  return all;
+  return Script::other;
+}
+
+// The other languages a line's first reading leaves open, in order: when it
+// is sure, those of its own script (Chinese text: the other Chinese; Latin
+// letters: the other Latin languages), else all.
+std::vector<std::string> languagesWorthTrying(const LineReading& first, const std::vector<std::string>& languages) {
+  std::vector<std::string> worth;
+  const bool sure = first.confidence >= kSure;
+  const Script script = text::contains_cjk_ideograph(first.text) ? Script::han : Script::latin;
+  for (const std::string& language : languages) {
+    if (language == first.language) continue;
+    if (!sure || scriptOf(language) == script) worth.push_back(language);
+  }
+  return worth;
+}
+
+// The lines of the engine's last recognition, with their characters.
+std::vector<LineReading> readResults(tesseract::TessBaseAPI& engine, const std::string& language) {
+  std::vector<LineReading> lines;
+  std::unique_ptr<tesseract::ResultIterator> it(engine.GetIterator());
+  if (!it || it->Empty(tesseract::RIL_SYMBOL)) return lines;
+  int words = 0;
+  const auto box = [&](tesseract::PageIteratorLevel level) {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    it->BoundingBox(level, &left, &top, &right, &bottom);
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+  };
+  const auto finishLine = [&] {
+    if (lines.empty()) return;
+    LineReading& line = lines.back();
+    line.confidence = words > 0 ? line.confidence / words : 0;
+    while (!line.text.empty() && (line.text.back() == '\n' || line.text.back() == '\r')) line.text.pop_back();
+    if (line.text.empty()) lines.pop_back();
+  };
+  do {
+    if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+      finishLine();
+      std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+      lines.push_back({language, box(tesseract::RIL_TEXTLINE), text ? std::string(text.get()) : std::string(), 0, {}});
+      words = 0;
+    }
+    if (it->IsAtBeginningOf(tesseract::RIL_WORD)) {
+      lines.back().confidence += it->Confidence(tesseract::RIL_WORD);
+      ++words;
+    }
+    std::unique_ptr<char[]> symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+    if (symbol) lines.back().characters.push_back({box(tesseract::RIL_SYMBOL), symbol.get()});
+  } while (it->Next(tesseract::RIL_SYMBOL));
+  finishLine();
+  return lines;
 }
 
 // An engine for a data folder, language set and correction setting; nothing
@@ -88,6 +148,35 @@ std::optional<std::string_view> tesseractLanguageFor(std::string_view tag) {
     if (t == tag) return language;
   }
   return std::nullopt;
+}
+
+const LineReading& chooseHanVariant(const QImage& page, const LineReading& best,
+                                    const std::map<std::string, LineReading>& readings,
+                                    const std::vector<std::string>& languages) {
+  if (scriptOf(best.language) != Script::han) return best;
+  const auto simplified = readings.find("chi_sim"), traditional = readings.find("chi_tra");
+  if (simplified == readings.end() || traditional == readings.end()) return best;
+  // Each character that the two read differently votes for the reading it looks like.
+  double vote = 0;  // above 0: simplified
+  for (const LineReading::Character& s : simplified->second.characters) {
+    if (!text::contains_cjk_ideograph(s.text)) continue;
+    const LineReading::Character* t = nullptr;
+    int overlap = 0;
+    for (const LineReading::Character& candidate : traditional->second.characters) {
+      const QRect common = s.box.intersected(candidate.box);
+      const int area = common.isEmpty() ? 0 : common.width() * common.height();
+      if (area > overlap) overlap = area, t = &candidate;
+    }
+    const int smaller = std::min(s.box.width() * s.box.height(), t ? t->box.width() * t->box.height() : 0);
+    if (t == nullptr || t->text == s.text || !text::contains_cjk_ideograph(t->text) || overlap * 2 < smaller) continue;
+    const QImage crop = page.copy(s.box.united(t->box));
+    vote += glyphLikeness(crop, QString::fromStdString(s.text)) - glyphLikeness(crop, QString::fromStdString(t->text));
+  }
+  if (vote > 0) return simplified->second;
+  if (vote < 0) return traditional->second;
+  const auto first = std::find_if(languages.begin(), languages.end(),
+                                  [](const std::string& l) { return scriptOf(l) == Script::han; });
+  return first != languages.end() && *first == "chi_tra" ? traditional->second : simplified->second;
 }
 
 TesseractTextRecognizer::~TesseractTextRecognizer() = default;
@@ -146,12 +235,9 @@ std::expected<std::vector<TextObservation>, std::string> TesseractTextRecognizer
   if (languages.empty()) languages = installedLanguages();
   if (languages.empty()) return std::unexpected("No text recognition languages are installed");
 
-  const std::string set = joined(languages);
-  EngineSlot& slot = slotFor(set, config.languageCorrection);
-  std::lock_guard use(slot.use);
   running_.acquire();
   active_.fetch_add(1);
-  auto observations = recognizeWith(slot, image, set, config.languageCorrection);
+  auto observations = recognizeLines(onWhite(image), languages, config.languageCorrection);
   // The end of a burst: what the recognitions freed is handed back (every
   // pool thread that ran one keeps an arena of its own otherwise).
   if (active_.fetch_sub(1) == 1) ::malloc_trim(0);
@@ -159,8 +245,34 @@ std::expected<std::vector<TextObservation>, std::string> TesseractTextRecognizer
   return observations;
 }
 
-TesseractTextRecognizer::EngineSlot& TesseractTextRecognizer::slotFor(const std::string& languages, bool correction) {
-  const std::string key = languages + '\n' + (correction ? '1' : '0');
+std::expected<std::vector<TextObservation>, std::string> TesseractTextRecognizer::recognizeLines(
+    const QImage& flat, const std::vector<std::string>& languages, bool correction) {
+  // The page in the first language: where the lines are, and a first reading of each.
+  auto page = readWith(languages.front(), correction, flat, std::nullopt);
+  if (!page) return std::unexpected(std::move(page.error()));
+  std::vector<TextObservation> observations;
+  for (LineReading& first : *page) {
+    std::map<std::string, LineReading> readings;
+    const QRect box = first.box;
+    const LineReading* best = &(readings[first.language] = std::move(first));
+    // Each line is read by one language only: loaded together, Tesseract
+    // keeps reading in whichever language it used last, so Chinese came back
+    // half in the other script and every line cost every language.
+    for (const std::string& language : languagesWorthTrying(*best, languages)) {
+      auto line = readWith(language, correction, flat, box);
+      if (!line) return std::unexpected(std::move(line.error()));
+      if (line->empty()) continue;
+      LineReading& reading = readings[language] = std::move(line->front());
+      if (reading.confidence > best->confidence + kClearlyBetter) best = &reading;
+    }
+    best = &chooseHanVariant(flat, *best, readings, languages);
+    if (!best->text.empty()) observations.push_back({{best->text}});
+  }
+  return observations;
+}
+
+TesseractTextRecognizer::EngineSlot& TesseractTextRecognizer::slotFor(const std::string& language, bool correction) {
+  const std::string key = language + '\n' + (correction ? '1' : '0');
   std::lock_guard lock(slotsMutex_);
   auto& slot = slots_[key];
   if (!slot) slot = std::make_unique<EngineSlot>();
@@ -173,43 +285,39 @@ std::size_t TesseractTextRecognizer::enginesMade() const {
       std::count_if(slots_.begin(), slots_.end(), [](const auto& entry) { return entry.second->made.load(); }));
 }
 
-std::expected<std::vector<TextObservation>, std::string> TesseractTextRecognizer::recognizeWith(
-    EngineSlot& slot, const QImage& image, const std::string& languages, bool correction) {
+std::expected<std::vector<LineReading>, std::string> TesseractTextRecognizer::readWith(
+    const std::string& language, bool correction, const QImage& flat, std::optional<QRect> line) {
+  EngineSlot& slot = slotFor(language, correction);
+  std::lock_guard use(slot.use);
   // Tesseract runs its networks in OpenMP teams. Requests already spread over
   // the thread pool, and on a busy machine the teams spin waiting for each
   // other: a recognition of seconds took a minute. The limit is kept per
   // thread, so it is set on the thread that recognises.
   omp_set_max_active_levels(0);
-  // A set that failed to load is tried again by the next request.
+  // A language that failed to load is tried again by the next request.
   if (!slot.engine) {
-    slot.engine = makeEngine(dataFolder_, languages, correction);
+    slot.engine = makeEngine(dataFolder_, language, correction);
     if (slot.engine) slot.made = true;
   }
   tesseract::TessBaseAPI* engine = slot.engine.get();
-  if (engine == nullptr) return std::unexpected("Failed to load the text recognition languages " + languages);
+  if (engine == nullptr) return std::unexpected("Failed to load the text recognition languages " + language);
 
-  const QImage flat = onWhite(image);
   engine->SetImage(flat.constBits(), flat.width(), flat.height(), 3, static_cast<int>(flat.bytesPerLine()));
   engine->SetSourceResolution(kScreenResolutionPpi);
+  engine->SetPageSegMode(line ? tesseract::PSM_SINGLE_LINE : tesseract::PSM_AUTO);
+  if (line) {
+    // The line's box is tight around its ink; a single line reads better with some paper around it.
+    const int margin = std::max(4, line->height() / 4);
+    const QRect around = line->adjusted(-margin, -margin, margin, margin).intersected(flat.rect());
+    engine->SetRectangle(around.x(), around.y(), around.width(), around.height());
+  }
   if (engine->Recognize(nullptr) != 0) {
     engine->Clear();
     return std::unexpected("Text recognition failed");
   }
-
-  std::vector<TextObservation> observations;
-  std::unique_ptr<tesseract::ResultIterator> it(engine->GetIterator());
-  if (it) {
-    do {
-      std::unique_ptr<char[]> line(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-      if (!line) continue;
-      std::string text(line.get());
-      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-      if (!text.empty()) observations.push_back({{std::move(text)}});
-    } while (it->Next(tesseract::RIL_TEXTLINE));
-  }
-  it.reset();
+  std::vector<LineReading> lines = readResults(*engine, language);
   engine->Clear();
-  return observations;
+  return lines;
 }
 
 }  // namespace marvokel::daemon::backends

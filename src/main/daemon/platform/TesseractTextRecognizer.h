@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include <QRect>
+
 #include "daemon/TextRecognizer.h"
 
 namespace marvokel::daemon::backends {
@@ -18,11 +20,38 @@ namespace marvokel::daemon::backends {
 // for a tag without one. Pure.
 std::optional<std::string_view> tesseractLanguageFor(std::string_view tag);
 
-// Text recognition with Tesseract's LSTM engine. One engine per language set
-// and correction setting, made at first use and reused by every request; an
-// engine reads one image at a time, and at most kConcurrentRecognitions run
-// at once. When the last recognition of a burst ends, the memory the
-// recognitions freed goes back to the system.
+// One line of a page as one language read it: where it is, its text, the
+// mean confidence of its words (0-100), and each character with its box.
+struct LineReading {
+  struct Character {
+    QRect box;
+    std::string text;
+  };
+  std::string language;
+  QRect box;
+  std::string text;
+  double confidence = 0;
+  std::vector<Character> characters;
+};
+
+// Of a line read as simplified and as traditional Chinese, the reading whose
+// differing characters look more like the ink where they stand (drawn in the
+// system's fonts); on a tie, the one whose language comes first in
+// `languages`. Any other reading is returned as it is. `readings` holds the
+// line's readings by language.
+const LineReading& chooseHanVariant(const QImage& page, const LineReading& best,
+                                    const std::map<std::string, LineReading>& readings,
+                                    const std::vector<std::string>& languages);
+
+// Text recognition with Tesseract's LSTM engine, one language at a time: the
+// first language finds the lines, and each line is read again in the other
+// languages that could be its own; the clearest reading wins (a later
+// language only when clearly better), and simplified and traditional Chinese
+// are told apart by the shapes of the characters where they differ. One
+// engine per language and correction setting, made at first use and reused by
+// every request; an engine reads one image at a time, and at most
+// kConcurrentRecognitions run at once. When the last recognition of a burst
+// ends, the memory the recognitions freed goes back to the system.
 // Tesseract gives one reading per line, so every observation has one candidate.
 class TesseractTextRecognizer final : public TextRecognizer {
  public:
@@ -43,17 +72,20 @@ class TesseractTextRecognizer final : public TextRecognizer {
   // detector, in the order of the language tags first, then by name.
   std::vector<std::string> installedLanguages() const;
 
-  // How many engines were made so far (one per language set and setting).
+  // How many engines were made so far (one per language and setting).
   std::size_t enginesMade() const;
 
  private:
   struct EngineSlot;
-  // The slot of one language set and setting, made empty on first ask.
-  EngineSlot& slotFor(const std::string& languages, bool correction);
-  // One recognition; the caller holds the slot's `use` lock.
-  std::expected<std::vector<TextObservation>, std::string> recognizeWith(EngineSlot& slot, const QImage& image,
-                                                                         const std::string& languages,
-                                                                         bool correction);
+  // The slot of one language and setting, made empty on first ask.
+  EngineSlot& slotFor(const std::string& language, bool correction);
+  // The lines of an opaque RGB page, each read in the language that suits it.
+  std::expected<std::vector<TextObservation>, std::string> recognizeLines(const QImage& flat,
+                                                                          const std::vector<std::string>& languages,
+                                                                          bool correction);
+  // The lines `language` reads in the page, or in the one line at `line`.
+  std::expected<std::vector<LineReading>, std::string> readWith(const std::string& language, bool correction,
+                                                                const QImage& flat, std::optional<QRect> line);
 
   std::string dataFolder_;
   mutable std::mutex slotsMutex_;  // a leaf: held only to find or add a slot
