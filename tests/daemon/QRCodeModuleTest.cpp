@@ -109,6 +109,30 @@ TEST_F(QRCodeModuleTest, NoCodeGivesAnEmptyPayloadAndBlanksAroundAPayloadStay) {
   EXPECT_EQ(detect(qrencode("  spaced out  ", "spaced.png")), payload("  spaced out  "));
 }
 
+TEST_F(QRCodeModuleTest, ReadsALightCodeOnADarkGround) {
+  // As a dark page shows one: light modules on a dark ground, the quiet zone dark too.
+  QImage code(QString::fromStdString(qrencode("https://marvokel.example/dark", "light.png").string()));
+  ASSERT_FALSE(code.isNull());
+  code = code.convertToFormat(QImage::Format_RGB32);
+  code.invertPixels();
+  QImage page(code.width() + 120, code.height() + 80, QImage::Format_RGB32);
+  page.fill(QColor(0x1e, 0x1e, 0x24));
+  QPainter painter(&page);
+  painter.drawImage(60, 40, code);
+  painter.setPen(QColor(0xd0, 0xd0, 0xd8));
+  painter.drawText(10, 20, "Scan to open");
+  painter.end();
+  const auto file = tree / "dark.png";
+  ASSERT_TRUE(page.save(QString::fromStdString(file.string())));
+  EXPECT_EQ(detect(file), payload("https://marvokel.example/dark"));
+  // Blanks around a payload stay, in the second pass too.
+  QImage spaced = QImage(QString::fromStdString(qrencode("  spaced  ", "spaced-light.png").string()))
+                      .convertToFormat(QImage::Format_RGB32);
+  spaced.invertPixels();
+  ASSERT_TRUE(spaced.save(QString::fromStdString((tree / "spaced-dark.png").string())));
+  EXPECT_EQ(detect(tree / "spaced-dark.png"), payload("  spaced  "));
+}
+
 TEST_F(QRCodeModuleTest, ReadsOnlyTheFirstImageOfAMultiPageFile) {
   const auto first = qrencode("page one", "one.png");
   const auto second = qrencode("page two", "two.png");
