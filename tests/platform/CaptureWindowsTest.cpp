@@ -3,8 +3,11 @@
 
 #include <algorithm>
 
+#include "platform/CaptureExclusion.h"
+#include "platform/DesktopPicture.h"
 #include "platform/ScreenGrab.h"
 #include "platform/Windows.h"
+#include "support/TempTree.h"
 #include "support/TestDesktop.h"
 
 namespace marvokel::platform {
@@ -58,6 +61,37 @@ TEST(PlatformCaptureWindowsTest, ComposedWindowsSitOnTheDesktopAndOffScreenParts
   ASSERT_TRUE(without);
   EXPECT_EQ(test::rgbAt(*without, 20, bounds.y + 10), 0u);
   EXPECT_EQ(without->pixel(20, bounds.y + 10)[3], 255);
+}
+
+// However the desktop's picture was set, the root window reads as the screen
+// shows it, and a window left out of a grab shows it beneath.
+TEST(PlatformCaptureWindowsTest, TheRootWindowReadsAsShownBeneathALeftOutWindow) {
+  using Setter = test::Wallpaper::Setter;
+  for (const Setter setter : {Setter::colour, Setter::rootPicture, Setter::publishedPicture}) {
+    SCOPED_TRACE(test::Wallpaper::name(setter));
+    test::TempTree tree;
+    test::Wallpaper wallpaper(setter, tree.root());
+    const Rect area{1300, 650, 240, 160};
+    const auto bare = grabScreen(area, ExcludedWindows::keep);
+    ASSERT_TRUE(bare) << bare.error();
+    if (setter == Setter::colour) {
+      EXPECT_EQ(test::rgbAt(*bare, 5, 5), test::Wallpaper::kColour);
+    }
+    const auto root = rootBackgroundPicture(area);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->pixels, bare->pixels);
+
+    test::TestWindows over({"400x300+1220+580:Over the root:CC3300"});
+    excludeFromCapture(over.ids()[0]);
+    std::optional<RgbaImage> left;
+    EXPECT_TRUE(test::waitUntil([&] {
+      auto grabbed = grabScreen(area);
+      if (grabbed) left = std::move(*grabbed);
+      return grabbed && left->pixels == bare->pixels;
+    })) << "beneath the window: " << std::hex << (left ? test::rgbAt(*left, 5, 5) : 0u) << " for "
+        << test::rgbAt(*bare, 5, 5);
+    includeInCapture(over.ids()[0]);
+  }
 }
 
 }  // namespace

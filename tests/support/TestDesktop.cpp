@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "platform/ScreenGrab.h"
 #include "platform/Windows.h"
 #include "platform/XConnection.h"
 
@@ -73,6 +74,20 @@ std::uint32_t checkerColour(std::uint32_t colour, int x, int y) {
   return ((x / 8) + (y / 8)) % 2 == 0 ? colour : 0;
 }
 
+namespace {
+
+// The test desktop's own root again: Xvfb's bare black background, no picture published.
+void restoreBareRoot(platform::XConnection& x) {
+  xcb_connection_t* c = x.raw();
+  const std::uint32_t black = x.screen()->black_pixel;
+  xcb_change_window_attributes(c, x.root(), XCB_CW_BACK_PIXEL, &black);
+  xcb_clear_area(c, 0, x.root(), 0, 0, 0, 0);
+  for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) xcb_delete_property(c, x.root(), x.atom(name));
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+}  // namespace
+
 RootPixmap::RootPixmap(const std::function<std::uint32_t(int, int)>& rgb) {
   platform::XConnection* x = platform::XConnection::shared();
   if (x == nullptr) throw std::runtime_error("no X display");
@@ -94,16 +109,62 @@ RootPixmap::RootPixmap(const std::function<std::uint32_t(int, int)>& rgb) {
                   static_cast<std::uint32_t>(data.size() * 4), reinterpret_cast<const std::uint8_t*>(data.data()));
   }
   xcb_free_gc(c, gc);
-  xcb_change_property(c, XCB_PROP_MODE_REPLACE, x->root(), x->atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 32, 1,
-                      &pixmap_);
+  // As hsetroot and feh do: the server paints the picture, and its id is published for compositors.
+  xcb_change_window_attributes(c, x->root(), XCB_CW_BACK_PIXMAP, &pixmap_);
+  xcb_clear_area(c, 0, x->root(), 0, 0, 0, 0);
+  for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, x->root(), x->atom(name), XCB_ATOM_PIXMAP, 32, 1, &pixmap_);
+  }
   free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 RootPixmap::~RootPixmap() {
   platform::XConnection* x = platform::XConnection::shared();
-  xcb_delete_property(x->raw(), x->root(), x->atom("_XROOTPMAP_ID"));
+  restoreBareRoot(*x);
   xcb_free_pixmap(x->raw(), pixmap_);
   free(xcb_get_input_focus_reply(x->raw(), xcb_get_input_focus(x->raw()), nullptr));
+}
+
+Wallpaper::Wallpaper(Setter setter, const std::filesystem::path& folder) {
+  platform::XConnection* x = platform::XConnection::shared();
+  if (x == nullptr) throw std::runtime_error("no X display");
+  const std::string size =
+      std::to_string(x->screen()->width_in_pixels) + "x" + std::to_string(x->screen()->height_in_pixels);
+  const std::filesystem::path picture = folder / "wallpaper.png";
+  ProgramResult set;
+  switch (setter) {
+    case Setter::colour: set = runProgram({"xsetroot", "-solid", "#5f4565"}); break;
+    case Setter::rootPicture:
+    case Setter::publishedPicture: {
+      // Changes across and down, so a picture painted out of place shows.
+      const auto made = runProgram({"convert", "-size", size, "-define", "gradient:direction=SouthEast",
+                                    "gradient:#5f4565-#2e6f8e", picture.string()});
+      if (made.code != 0) throw std::runtime_error("no wallpaper picture: " + made.errors);
+      if (setter == Setter::publishedPicture) {
+        set = runProgram({"hsetroot", "-fill", picture.string()});
+      } else {
+        // It sets the picture, then ends with 1 as it has no window to show.
+        set = runProgram({"display", "-window", "root", picture.string()});
+        set.code = 0;
+      }
+      break;
+    }
+  }
+  if (set.code != 0) throw std::runtime_error("the wallpaper was not set: " + set.errors);
+  // Every way starts at the top-left corner with the same colour: the screen shows it there.
+  const auto corner = platform::grabScreen({0, 0, 1, 1}, platform::ExcludedWindows::keep);
+  if (!corner || rgbAt(*corner, 0, 0) != kColour) throw std::runtime_error("the wallpaper does not show");
+}
+
+Wallpaper::~Wallpaper() { restoreBareRoot(*platform::XConnection::shared()); }
+
+const char* Wallpaper::name(Setter setter) {
+  switch (setter) {
+    case Setter::colour: return "BareColour";
+    case Setter::rootPicture: return "RootPicture";
+    case Setter::publishedPicture: return "PublishedRootPixmap";
+  }
+  return "";
 }
 
 ProgramResult runProgram(const std::vector<std::string>& argv) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -42,7 +43,9 @@ class TestWindows {
 // The colour marvokel-test-windows paints at (x, y) of a window's client area.
 std::uint32_t checkerColour(std::uint32_t colour, int x, int y);
 
-// Publishes a picture as the desktop's root pixmap (_XROOTPMAP_ID) for as long as it lives.
+// Sets a picture as the desktop's wallpaper, as hsetroot and feh do, for as
+// long as it lives: the root window's background, published as the root
+// pixmap (_XROOTPMAP_ID, ESETROOT_PMAP_ID).
 class RootPixmap {
  public:
   explicit RootPixmap(const std::function<std::uint32_t(int x, int y)>& rgb);
@@ -52,6 +55,27 @@ class RootPixmap {
 
  private:
   std::uint32_t pixmap_ = 0;
+};
+
+// The desktop's wallpaper set the ways people set it, with the programs they
+// use, for as long as it lives; then the bare black root again.
+class Wallpaper {
+ public:
+  enum class Setter {
+    colour,            // xsetroot -solid: a bare root colour, no picture
+    rootPicture,       // display -window root: the root's background picture, not published
+    publishedPicture,  // hsetroot: the root's background picture, published as _XROOTPMAP_ID
+  };
+  // The colour of `colour`, and the top-left corner of the pictures (a
+  // gradient to #2e6f8e down and across the screen).
+  static constexpr std::uint32_t kColour = 0x5f4565;
+  // `folder` holds the picture.
+  Wallpaper(Setter setter, const std::filesystem::path& folder);
+  ~Wallpaper();
+  Wallpaper(const Wallpaper&) = delete;
+  Wallpaper& operator=(const Wallpaper&) = delete;
+  // For test names.
+  static const char* name(Setter setter);
 };
 
 // RandR monitors replacing the server's own for as long as it lives

@@ -27,7 +27,7 @@ RecordingOverlayWindow::RecordingOverlayWindow(const QRect& frame)
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setGeometry(frame);
   setWindowOpacity(0);
-  cut_ = !backends::compositorRunning();
+  unblended_ = !backends::compositorRunning();
 }
 
 void RecordingOverlayWindow::cutToPainted(std::function<QRegion(const QSize&)> painted) {
@@ -41,7 +41,7 @@ void RecordingOverlayWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void RecordingOverlayWindow::applyCut() {
-  if (!cut_ || !painted_) return;
+  if (!painted_) return;
   const QRegion painted = painted_(size());
   // An empty mask would mean no mask: a window that paints nothing keeps a
   // shape outside itself and so shows nothing.

@@ -32,12 +32,13 @@ class RecordingOverlayWindow final : public QWidget {
   // The one child that draws the window's content.
   QWidget* contentView() const { return content_; }
   void setContentView(QWidget* view);
-  // The part of the window (at a size) that its content paints. Without a
-  // compositor the clear rest of the window would show black, so the window
-  // is cut to that part, again at every resize.
+  // The part of the window (at a size) that its content paints. The window
+  // is cut to that part, again at every resize: without a compositor the
+  // clear rest would show black, and with one that stops it would; and
+  // captures then rebuild only what lies beneath the painted part.
   void cutToPainted(std::function<QRegion(const QSize&)> painted);
   // True when no compositor blends the window: what it paints is opaque.
-  bool unblended() const { return cut_; }
+  bool unblended() const { return unblended_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -47,7 +48,7 @@ class RecordingOverlayWindow final : public QWidget {
 
   QWidget* content_ = nullptr;
   std::function<QRegion(const QSize&)> painted_;
-  bool cut_ = false;  // no compositor blends the window
+  bool unblended_ = false;  // no compositor blends the window
 };
 
 // Dims a display except the recorded rectangle (in the view's own coordinates).
@@ -63,7 +64,7 @@ class RecordingOverlayView final : public QWidget {
   bool dimsEntireScreen = false;
   bool unblended = false;
 
-  // What the view paints at `size`: the window is cut to it when unblended.
+  // What the view paints at `size`: the window is cut to it.
   QRegion painted(const QSize& size) const;
 
  protected:

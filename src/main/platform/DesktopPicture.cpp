@@ -2,6 +2,12 @@
 
 #include <xcb/composite.h>
 
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "platform/CompositingManager.h"
 #include "platform/PixelFormat.h"
 #include "platform/Windows.h"
 #include "platform/XConnection.h"
@@ -65,6 +71,122 @@ std::optional<RgbaImage> desktopWindowPicture(XConnection& x, const Rect& area) 
 }
 
 }  // namespace
+
+namespace {
+
+// What the X server paints for the root inside `area` (on the root window):
+// the background of a window whose background is its parent's, kept off the
+// screen. A manually redirected window is drawn into its own pixmap only, so
+// it never shows; a compositing manager holds that redirection itself, and
+// the server then leaves the window unpainted, so nothing.
+std::optional<RgbaImage> serverRootBackground(XConnection& x, const Rect& area) {
+  if (!x.hasComposite()) return std::nullopt;
+  xcb_connection_t* c = x.raw();
+  const xcb_window_t window = xcb_generate_id(c);
+  const std::uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE, 1};
+  XcbError created(xcb_request_check(
+      c, xcb_create_window_checked(c, XCB_COPY_FROM_PARENT, window, x.root(), static_cast<std::int16_t>(area.x),
+                                   static_cast<std::int16_t>(area.y), static_cast<std::uint16_t>(area.width),
+                                   static_cast<std::uint16_t>(area.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                   XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values)));
+  if (created) return std::nullopt;
+  struct Destroyed {
+    xcb_connection_t* c;
+    xcb_window_t window;
+    ~Destroyed() {
+      xcb_destroy_window(c, window);
+      xcb_flush(c);
+    }
+  } destroyed{c, window};
+  XcbError refused(
+      xcb_request_check(c, xcb_composite_redirect_window_checked(c, window, XCB_COMPOSITE_REDIRECT_MANUAL)));
+  if (refused) return std::nullopt;
+  // Mapping paints the background into the window's pixmap before the
+  // server takes the next request.
+  xcb_map_window(c, window);
+  RgbaImage image(area.width, area.height);
+  if (!paintDrawable(c, window, 0, 0, area.width, area.height, imageFormatFor(x.screen()->root_depth, nullptr), image,
+                     0, 0, Paint::replace)) {
+    return std::nullopt;
+  }
+  return image;
+}
+
+// The colour a compositing manager shows where no window covers the root,
+// read at such a place; nothing when windows cover the whole screen.
+std::optional<std::array<std::uint8_t, 4>> compositorRootFill(XConnection& x) {
+  xcb_connection_t* c = x.raw();
+  const Rect screen{0, 0, x.screen()->width_in_pixels, x.screen()->height_in_pixels};
+  XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr));
+  if (!tree) return std::nullopt;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const int count = xcb_query_tree_children_length(tree.get());
+  std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_geometry_cookie_t>> cookies;
+  for (int i = 0; i < count; ++i) {
+    cookies.emplace_back(xcb_get_window_attributes(c, children[i]), xcb_get_geometry(c, children[i]));
+  }
+  std::vector<Rect> covered;
+  for (const auto& [attrsCookie, geometryCookie] : cookies) {
+    XcbReply<xcb_get_window_attributes_reply_t> attrs(xcb_get_window_attributes_reply(c, attrsCookie, nullptr));
+    XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    if (!attrs || !g || attrs->map_state != XCB_MAP_STATE_VIEWABLE || attrs->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) {
+      continue;
+    }
+    covered.push_back({g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width});
+  }
+  // Bare root, if any shows, touches a corner of the screen or of a window.
+  std::vector<std::pair<int, int>> candidates{
+      {0, 0}, {screen.width - 1, 0}, {0, screen.height - 1}, {screen.width - 1, screen.height - 1}};
+  for (const Rect& r : covered) {
+    for (const int px : {r.x - 1, r.right()}) {
+      for (const int py : {r.y - 1, r.bottom()}) candidates.emplace_back(px, py);
+    }
+  }
+  for (const auto& [px, py] : candidates) {
+    const Rect point{px, py, 1, 1};
+    if (intersect(point, screen).empty()) continue;
+    if (std::ranges::any_of(covered, [&](const Rect& r) { return !intersect(point, r).empty(); })) continue;
+    RgbaImage pixel(1, 1);
+    if (!paintDrawable(c, x.root(), px, py, 1, 1, imageFormatFor(x.screen()->root_depth, nullptr), pixel, 0, 0,
+                       Paint::replace)) {
+      return std::nullopt;
+    }
+    return std::array<std::uint8_t, 4>{pixel.pixels[0], pixel.pixels[1], pixel.pixels[2], 255};
+  }
+  return std::nullopt;
+}
+
+std::optional<RgbaImage> rootBackgroundOnRoot(XConnection& x, const Rect& area) {
+  if (compositorRunning()) {
+    if (auto picture = rootPixmapPicture(area)) return picture;
+    const auto fill = compositorRootFill(x);
+    if (!fill) return std::nullopt;
+    RgbaImage image(area.width, area.height);
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) std::copy(fill->begin(), fill->end(), &image.pixels[i]);
+    return image;
+  }
+  if (auto picture = serverRootBackground(x, area)) return picture;
+  // Without Composite the server's own picture cannot be had: the published one is the best guess.
+  return rootPixmapPicture(area);
+}
+
+}  // namespace
+
+std::optional<RgbaImage> rootBackgroundPicture(const Rect& area) {
+  XConnection* x = XConnection::shared();
+  if (x == nullptr || area.empty()) return std::nullopt;
+  const Rect onRoot = intersect(area, {0, 0, x->screen()->width_in_pixels, x->screen()->height_in_pixels});
+  if (onRoot == area) return rootBackgroundOnRoot(*x, area);
+  if (onRoot.empty()) return std::nullopt;
+  auto part = rootBackgroundOnRoot(*x, onRoot);
+  if (!part) return std::nullopt;
+  RgbaImage image(area.width, area.height);
+  for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+  for (int y = 0; y < onRoot.height; ++y) {
+    std::copy_n(part->pixel(0, y), onRoot.width * 4, image.pixel(onRoot.x - area.x, onRoot.y - area.y + y));
+  }
+  return image;
+}
 
 std::optional<RgbaImage> desktopPicture(const Rect& area) {
   XConnection* x = XConnection::shared();

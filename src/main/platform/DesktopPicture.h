@@ -16,4 +16,14 @@ std::optional<RgbaImage> desktopPicture(const Rect& area);
 // Only the root pixmap's part of it.
 std::optional<RgbaImage> rootPixmapPicture(const Rect& area);
 
+// The root window inside `area` (root coordinates) as the screen shows it
+// where no window covers it. Without a compositing manager that is what the X
+// server paints: the root's background picture (however a setter put it
+// there, with or without publishing it as _XROOTPMAP_ID) or its bare colour.
+// A compositing manager paints the root itself, from the published root
+// pixmap, else with a fill of its own, read where the screen shows bare root.
+// Parts of `area` off the root window are black. Nothing without a display,
+// or when none of these can be read. Any thread.
+std::optional<RgbaImage> rootBackgroundPicture(const Rect& area);
+
 }  // namespace marvokel::platform

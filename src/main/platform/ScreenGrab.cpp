@@ -1,6 +1,7 @@
 #include "platform/ScreenGrab.h"
 
 #include <xcb/composite.h>
+#include <xcb/shape.h>
 #include <xcb/shm.h>
 
 #include <algorithm>
@@ -139,7 +140,44 @@ struct TopLevel {
   xcb_visualid_t visual = 0;
   bool drawn = false;  // viewable and not input-only
   bool excluded = false;
+  // Where it shows: its bounding shape in root coordinates; none when it is
+  // not cut, and so shows as its whole outer rectangle.
+  std::optional<std::vector<Rect>> shape;
 };
+
+// Where `t` shows inside `area`.
+std::vector<Rect> shownIn(const TopLevel& t, const Rect& area) {
+  if (!t.shape) {
+    const Rect whole = intersect(t.outer, area);
+    return whole.empty() ? std::vector<Rect>{} : std::vector{whole};
+  }
+  std::vector<Rect> parts;
+  for (const Rect& r : *t.shape) {
+    if (const Rect part = intersect(r, area); !part.empty()) parts.push_back(part);
+  }
+  return parts;
+}
+
+Rect boundingBox(std::span<const Rect> rects) {
+  Rect box = rects.front();
+  for (const Rect& r : rects) {
+    const int left = std::min(box.x, r.x), top = std::min(box.y, r.y);
+    box = {left, top, std::max(box.right(), r.right()) - left, std::max(box.bottom(), r.bottom()) - top};
+  }
+  return box;
+}
+
+// The bounding shape of `t` from its reply (window-relative, inside the
+// border); none when the window is not cut.
+std::optional<std::vector<Rect>> shapeOf(const TopLevel& t, const xcb_shape_get_rectangles_reply_t& reply) {
+  const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(&reply);
+  const int count = xcb_shape_get_rectangles_rectangles_length(&reply);
+  const int ox = t.outer.x + t.border, oy = t.outer.y + t.border;
+  std::vector<Rect> shape;
+  for (int i = 0; i < count; ++i) shape.push_back({ox + rects[i].x, oy + rects[i].y, rects[i].width, rects[i].height});
+  if (shape.size() == 1 && shape.front() == t.outer) return std::nullopt;
+  return shape;
+}
 
 // The root's child that holds `window` (its frame when a window manager reparented it).
 xcb_window_t topLevelOf(XConnection& x, xcb_window_t window) {
@@ -163,21 +201,29 @@ std::optional<std::vector<TopLevel>> topLevels(XConnection& x, std::span<const s
   const int count = xcb_query_tree_children_length(tree.get());
   const xcb_atom_t mark = captureExclusionAtom(x);
 
+  const xcb_query_extension_reply_t* shapeExtension = xcb_get_extension_data(c, &xcb_shape_id);
+  const bool shapes = shapeExtension != nullptr && shapeExtension->present;
+
   struct Cookies {
     xcb_get_window_attributes_cookie_t attrs;
     xcb_get_geometry_cookie_t geometry;
     xcb_get_property_cookie_t mark;
+    std::optional<xcb_shape_get_rectangles_cookie_t> shape;
   };
   std::vector<Cookies> cookies;
   for (int i = 0; i < count; ++i) {
     cookies.push_back({xcb_get_window_attributes(c, children[i]), xcb_get_geometry(c, children[i]),
-                       requestProperty(c, children[i], mark)});
+                       requestProperty(c, children[i], mark),
+                       shapes ? std::optional(xcb_shape_get_rectangles(c, children[i], XCB_SHAPE_SK_BOUNDING))
+                              : std::nullopt});
   }
   std::unordered_set<xcb_window_t> excluded;
   for (int i = 0; i < count; ++i) {
     XcbReply<xcb_get_window_attributes_reply_t> attrs(xcb_get_window_attributes_reply(c, cookies[i].attrs, nullptr));
     XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, cookies[i].geometry, nullptr));
     const bool marked = takeProperty(c, cookies[i].mark).has_value();
+    XcbReply<xcb_shape_get_rectangles_reply_t> shape(
+        cookies[i].shape ? xcb_shape_get_rectangles_reply(c, *cookies[i].shape, nullptr) : nullptr);
     if (!attrs || !g) continue;
     TopLevel t;
     t.window = children[i];
@@ -186,6 +232,7 @@ std::optional<std::vector<TopLevel>> topLevels(XConnection& x, std::span<const s
     t.depth = g->depth;
     t.visual = attrs->visual;
     t.drawn = attrs->map_state == XCB_MAP_STATE_VIEWABLE && attrs->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+    if (shape) t.shape = shapeOf(t, *shape);
     if (marked) excluded.insert(t.window);
     result.push_back(t);
   }
@@ -206,11 +253,31 @@ std::optional<std::vector<TopLevel>> topLevels(XConnection& x, std::span<const s
   return result;
 }
 
+// Paints `part` (root coordinates) of top-level `t`, as shown there, into
+// `out` at (dx, dy).
+void paintTopLevel(XConnection& x, const TopLevel& t, const Rect& part, RgbaImage& out, int dx, int dy) {
+  const ServerImageFormat format = imageFormatFor(t.depth, x.visual(t.visual));
+  const Paint paint = t.depth == 32 ? Paint::over : Paint::replace;
+  if (x.hasComposite()) {
+    const xcb_pixmap_t pixmap = xcb_generate_id(x.raw());
+    XcbError error(xcb_request_check(x.raw(), xcb_composite_name_window_pixmap_checked(x.raw(), t.window, pixmap)));
+    if (!error) {
+      const bool painted = paintDrawable(x.raw(), pixmap, part.x - t.outer.x, part.y - t.outer.y, part.width,
+                                         part.height, format, out, dx, dy, paint);
+      xcb_free_pixmap(x.raw(), pixmap);
+      if (painted) return;
+    }
+  }
+  // Not redirected: only the window's visible part can be had.
+  paintDrawable(x.raw(), t.window, part.x - t.outer.x - t.border, part.y - t.outer.y - t.border, part.width,
+                part.height, format, out, dx, dy, paint);
+}
+
 // Paints what `clip` would show without the excluded windows.
 void rebuild(XConnection& x, const Rect& grabArea, const Rect& clip, const std::vector<TopLevel>& stack,
              RgbaImage& out) {
   const int ox = clip.x - grabArea.x, oy = clip.y - grabArea.y;
-  if (auto background = rootPixmapPicture(clip)) {
+  if (auto background = rootBackgroundPicture(clip)) {
     for (int y = 0; y < clip.height; ++y) {
       std::copy_n(background->pixel(0, y), clip.width * 4, out.pixel(ox, oy + y));
     }
@@ -225,25 +292,24 @@ void rebuild(XConnection& x, const Rect& grabArea, const Rect& clip, const std::
   }
   for (const TopLevel& t : stack) {
     if (!t.drawn || t.excluded) continue;
-    const Rect part = intersect(t.outer, clip);
-    if (part.empty()) continue;
-    const ServerImageFormat format = imageFormatFor(t.depth, x.visual(t.visual));
-    const Paint paint = t.depth == 32 ? Paint::over : Paint::replace;
-    const int dx = part.x - grabArea.x, dy = part.y - grabArea.y;
-    bool painted = false;
-    if (x.hasComposite()) {
-      const xcb_pixmap_t pixmap = xcb_generate_id(x.raw());
-      XcbError error(xcb_request_check(x.raw(), xcb_composite_name_window_pixmap_checked(x.raw(), t.window, pixmap)));
-      if (!error) {
-        painted = paintDrawable(x.raw(), pixmap, part.x - t.outer.x, part.y - t.outer.y, part.width, part.height,
-                                format, out, dx, dy, paint);
-        xcb_free_pixmap(x.raw(), pixmap);
-      }
+    const std::vector<Rect> parts = shownIn(t, clip);
+    if (parts.empty()) continue;
+    if (!t.shape) {
+      paintTopLevel(x, t, parts.front(), out, parts.front().x - grabArea.x, parts.front().y - grabArea.y);
+      continue;
     }
-    if (!painted) {
-      // Not redirected: only the window's visible part can be had.
-      paintDrawable(x.raw(), t.window, part.x - t.outer.x - t.border, part.y - t.outer.y - t.border, part.width,
-                    part.height, format, out, dx, dy, paint);
+    // A cut window: painted over a copy of what lies beneath, of which only
+    // its shape's parts are taken.
+    const Rect box = boundingBox(parts);
+    RgbaImage painted(box.width, box.height);
+    const int bx = box.x - grabArea.x, by = box.y - grabArea.y;
+    for (int y = 0; y < box.height; ++y) std::copy_n(out.pixel(bx, by + y), box.width * 4, painted.pixel(0, y));
+    paintTopLevel(x, t, box, painted, 0, 0);
+    for (const Rect& part : parts) {
+      for (int y = part.y; y < part.bottom(); ++y) {
+        std::copy_n(painted.pixel(part.x - box.x, y - box.y), part.width * 4,
+                    out.pixel(part.x - grabArea.x, y - grabArea.y));
+      }
     }
   }
 }
@@ -261,8 +327,9 @@ std::expected<LeftOutWindows, std::string> LeftOutWindows::find(const Rect& area
   auto stack = topLevels(*x, alsoLeaveOut);
   if (!stack) return std::unexpected("The window tree could not be read");
   LeftOutWindows found;
+  // A window cut to what it paints covers nothing outside its shape.
   const bool covered = std::any_of(stack->begin(), stack->end(), [&](const TopLevel& t) {
-    return t.excluded && t.drawn && !intersect(t.outer, area).empty();
+    return t.excluded && t.drawn && !shownIn(t, area).empty();
   });
   if (covered) found.stack_ = std::make_shared<const Stack>(Stack{std::move(*stack)});
   return found;
@@ -273,7 +340,12 @@ void LeftOutWindows::paintBeneath(const Rect& area, RgbaImage& image) const {
   if (!stack_ || x == nullptr) return;
   for (const TopLevel& t : stack_->windows) {
     if (!t.excluded || !t.drawn) continue;
-    if (const Rect clip = intersect(t.outer, area); !clip.empty()) rebuild(*x, area, clip, stack_->windows, image);
+    std::vector<Rect> parts = shownIn(t, area);
+    // A shape of many parts (rounded corners) is rebuilt as one box: beneath
+    // where the window does not show, the rebuild gives what the grab has.
+    constexpr std::size_t kMostParts = 16;
+    if (parts.size() > kMostParts) parts = {boundingBox(parts)};
+    for (const Rect& part : parts) rebuild(*x, area, part, stack_->windows, image);
   }
 }
 

@@ -18,9 +18,11 @@ enum class ExcludedWindows { leaveOut, keep };
 
 // The screen as shown inside `area` (root coordinates, clipped to the root
 // window). With `leaveOut`, windows marked for exclusion (CaptureExclusion.h)
-// are not in the picture: what lies beneath them is rebuilt from the other
-// windows' own content, and bare desktop beneath them from the root pixmap,
-// else black. Any thread. Fails without a display or for an empty area.
+// are not in the picture: where they show (inside their shape), what lies
+// beneath them is rebuilt from the other windows' own content, and bare
+// desktop beneath them as the screen shows the root window
+// (rootBackgroundPicture), else black. Any thread. Fails without a display or
+// for an empty area.
 std::expected<RgbaImage, std::string> grabScreen(const Rect& area,
                                                  ExcludedWindows excluded = ExcludedWindows::leaveOut);
 
@@ -63,9 +65,10 @@ class LeftOutWindows {
   std::shared_ptr<const Stack> stack_;
 };
 
-// Only the windows `windows` names (as above) inside `area`, in their
-// stacking order over the root pixmap (else black); the rest of `area` that
-// lies off the root window is transparent. Marked windows stay out.
+// Only the windows `windows` names (as above) inside `area`, each inside its
+// shape, in their stacking order over the root window as the screen shows it
+// (else black); the rest of `area` that lies off the root window is
+// transparent. Marked windows stay out.
 std::expected<RgbaImage, std::string> composeWindows(const Rect& area, std::span<const std::uint32_t> windows);
 
 // One id per top-level window shown now, front first: the client window

@@ -2,14 +2,12 @@
 
 #include <cstdint>
 
+#include "platform/CompositingManager.h"
+
 class QWidget;
 
 // What both programs do to their Qt top-level windows on X11. Main thread only.
 namespace marvokel::platform {
-
-// Whether a compositing manager owns the default screen's _NET_WM_CM_S<n>
-// selection, so translucent windows blend with what lies below them. Any thread.
-bool compositorRunning();
 
 // Marks the window with its stacking level (WindowStacking.h) and restacks it
 // by level each time it is shown, pushing lower-level override-redirect

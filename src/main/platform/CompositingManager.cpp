@@ -1,0 +1,23 @@
+#include "platform/CompositingManager.h"
+
+#include <string>
+
+#include "platform/XConnection.h"
+
+namespace marvokel::platform {
+
+bool compositorRunning() {
+  XConnection* x = XConnection::shared();
+  if (x == nullptr) return false;
+  int screenNumber = 0;
+  for (auto it = xcb_setup_roots_iterator(xcb_get_setup(x->raw())); it.rem > 0; xcb_screen_next(&it), ++screenNumber) {
+    if (it.data->root == x->root()) break;
+  }
+  const xcb_atom_t selection = x->atom("_NET_WM_CM_S" + std::to_string(screenNumber));
+  if (selection == XCB_ATOM_NONE) return false;
+  XcbReply<xcb_get_selection_owner_reply_t> reply(
+      xcb_get_selection_owner_reply(x->raw(), xcb_get_selection_owner(x->raw(), selection), nullptr));
+  return reply && reply->owner != XCB_WINDOW_NONE;
+}
+
+}  // namespace marvokel::platform
