@@ -372,6 +372,50 @@ TEST(EditorStage, TheDesktopWallpaperBecomesTheBackdrop) {
   daemon->shutdown();
 }
 
+TEST(EditorStage, TheBackgroundEditorTakesTheDesktopWallpaperAsItsImage) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
+  const test::RootPixmap wallpaper([](int x, int) { return x < 960 ? 0x1e9e5au : 0xd0402au; });
+  environment();
+  auto daemon = app::create_daemon_client(environment().settings, std::make_shared<intents::DesktopIconHider>(),
+                                          test::builtProgram("marvokel-daemon"));
+  ASSERT_TRUE(daemon->ensure_started());
+  const auto before = environment().settings->store()->snapshot().wallpaper.custom_backgrounds.size();
+  {
+    StageEditor editor(checkerboard(400, 300), daemon);
+    ASSERT_TRUE(editor.window);
+    auto& s = editor.window->state();
+    ASSERT_TRUE(editor.click("wallpaper"));
+    ASSERT_TRUE(editor.click("wallpaper-add-background"));
+    ASSERT_TRUE(editor.click("wallpaper-editor-tab-Image"));
+    ASSERT_TRUE(editor.click("wallpaper-editor-desktop"));
+    // A second press while it is fetched starts nothing more.
+    EXPECT_TRUE(s.outputs.desktop_wallpaper_fetch);
+    ASSERT_TRUE(editor.click("wallpaper-editor-desktop"));
+    ASSERT_TRUE(test::run_until([&] { return s.background_form.preview != nullptr; }, 20s));
+    EXPECT_FALSE(s.outputs.desktop_wallpaper_fetch);
+    EXPECT_TRUE(s.background_form.image_path.starts_with("data:image/jpeg;base64,")) << s.background_form.image_path.substr(0, 40);
+    // The preview is the desktop's picture: green on the left, red on the right.
+    const QImage& preview = *s.background_form.preview;
+    const QColor left = preview.pixelColor(preview.width() / 4, preview.height() / 2);
+    const QColor right = preview.pixelColor(preview.width() * 3 / 4, preview.height() / 2);
+    EXPECT_LE(channel_distance(left, QColor(0x1e, 0x9e, 0x5a)), 16) << left.name().toStdString();
+    EXPECT_LE(channel_distance(right, QColor(0xd0, 0x40, 0x2a)), 16) << right.name().toStdString();
+    ASSERT_TRUE(test::run_until([&] { return editor.sheet_in_place(); }));
+    QApplication::processEvents();
+    save_artifact(editor.window->grab().toImage(), "editor-background-editor-desktop-wallpaper.png");
+
+    ASSERT_TRUE(editor.click("wallpaper-editor-save"));
+    const auto saved = environment().settings->store()->snapshot().wallpaper.custom_backgrounds;
+    ASSERT_EQ(saved.size(), before + 1);
+    const auto* image = std::get_if<config::ImageBackgroundData>(&saved.back().data);
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(s.background_form.open);
+    ASSERT_TRUE(s.wallpaper.background_image);
+    EXPECT_EQ(image->image_url, *s.wallpaper.background_image);
+  }
+  daemon->shutdown();
+}
+
 // Drag with the left button from one image point to another, on the stage.
 void drag_on_stage(const StageEditor& editor, QPointF from_image, QPointF to_image) {
   QWidget* stage = editor.stage();

@@ -44,6 +44,25 @@ std::shared_ptr<const QImage> decode_stand_in(const std::string& source) {
       image->scaled(kStandInLimit, kStandInLimit, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
+// The desktop wallpaper's value and its picture.
+using DesktopWallpaper = std::pair<std::string, std::shared_ptr<const QImage>>;
+
+// Asks the daemon for the desktop wallpaper and decodes it with `decode`: a
+// value that does not decode is no background at all. Pool thread.
+std::optional<DesktopWallpaper> fetch_desktop_wallpaper(const std::shared_ptr<daemon::DaemonClient>& client,
+                                                        std::shared_ptr<const QImage> (*decode)(const std::string&)) {
+  if (!client) return std::nullopt;
+  auto wallpaper = daemon::get_desktop_wallpaper(*client);
+  if (!wallpaper) return std::nullopt;
+  auto image = decode(wallpaper->value);
+  if (!image) return std::nullopt;
+  return DesktopWallpaper{wallpaper->value, std::move(image)};
+}
+
+void say_wallpaper_unavailable() {
+  notification::notify_static("Wallpaper unavailable", "The desktop wallpaper could not be read.");
+}
+
 bool is_custom_image(const config::CustomBackground& background, const std::string& url) {
   const auto* image = std::get_if<config::ImageBackgroundData>(&background.data);
   return image && image->image_url == url;
@@ -198,6 +217,34 @@ void load_form_preview(editor::EditorWindow& window, state::AppContext& context)
       });
 }
 
+void refresh_desktop_wallpaper(editor::EditorWindow& window, state::AppContext& context) {
+  auto& s = window.state();
+  if (s.outputs.desktop_wallpaper_fetch || !s.background_form.open) return;
+  s.outputs.desktop_wallpaper_fetch = true;
+  const std::uint64_t token = s.background_form.token;
+  QPointer<editor::EditorWindow> editor(&window);
+  run_output_job(
+      context.continuations.get(),
+      [client = state::handles(context).daemon] { return fetch_desktop_wallpaper(client, decode_preview_image); },
+      [editor, token](std::optional<DesktopWallpaper> wallpaper) {
+        if (editor) editor->state().outputs.desktop_wallpaper_fetch = false;
+        if (!wallpaper) {
+          say_wallpaper_unavailable();
+          if (editor) editor->render();
+          return;
+        }
+        if (!editor || editor->closed()) return;
+        auto& state = editor->state();
+        // Only the form it was fetched for takes it.
+        if (state.background_form.open && state.background_form.token == token) {
+          state.background_form.image_type = true;
+          install_form_image(state, std::move(wallpaper->first), std::move(wallpaper->second));
+          editor->refresh_canvas();
+        }
+        editor->render();
+      });
+}
+
 std::shared_ptr<const QImage> resolve_background_image(const editor::EditorState& s,
                                                        const std::vector<config::CustomBackground>& customs,
                                                        const std::string& url) {
@@ -258,20 +305,13 @@ std::optional<ui_image::SharedUiImage> builtin_stand_in(std::string_view id) {
 
 void read_desktop_wallpaper(editor::EditorWindow& window, state::AppContext& context) {
   QPointer<editor::EditorWindow> editor(&window);
-  using Wallpaper = std::pair<std::string, std::shared_ptr<const QImage>>;
   run_output_job(
       context.continuations.get(),
-      [client = state::handles(context).daemon]() -> std::optional<Wallpaper> {
-        if (!client) return std::nullopt;
-        auto wallpaper = daemon::get_desktop_wallpaper(*client);
-        if (!wallpaper) return std::nullopt;
-        // Its picture stands in behind the image until the stage arrives.
-        auto image = decode_stand_in(wallpaper->value);
-        return Wallpaper{wallpaper->value, std::move(image)};
-      },
-      [editor](std::optional<Wallpaper> wallpaper) {
+      // Its picture stands in behind the image until the stage arrives.
+      [client = state::handles(context).daemon] { return fetch_desktop_wallpaper(client, decode_stand_in); },
+      [editor](std::optional<DesktopWallpaper> wallpaper) {
         if (!wallpaper) {
-          notification::notify_static("Wallpaper unavailable", "The desktop wallpaper could not be read.");
+          say_wallpaper_unavailable();
           return;
         }
         if (!editor || editor->closed()) return;

@@ -155,5 +155,31 @@ TEST_F(ImportsWindowTest, DataEditorRefusesBrokenJsonAndKeepsTheFile) {
   EXPECT_EQ(*files::read_file(bundle / "subtitle.json"), saved_text);
 }
 
+TEST_F(ImportsWindowTest, TheDesktopWallpaperIsUsedOnlyWhenItDecodes) {
+  // What GNOME's setting names on Debian: a slideshow description, not a picture.
+  const fs::path slideshow = tree / "desktop-background.xml";
+  ASSERT_TRUE(files::write_new_file(slideshow, "<?xml version=\"1.0\"?>\n<background><static><duration>8640000.0"
+                                               "</duration><file>/nowhere/1920x1080.svg</file></static></background>\n"));
+  open();
+  window->set_wallpaper_source_for_tests([slideshow] { return std::optional<std::string>(slideshow.string()); });
+  show_tab("wallpaper");
+  ASSERT_TRUE(test::run_until([&] { return window->desktop_wallpaper_state() == VideoEditorWindow::WallpaperThumbnail::Failed; }));
+  click(find(window, "video-wallpaper-desktop"));
+  ASSERT_TRUE(test::run_until([&] { return window->desktop_wallpaper_state() == VideoEditorWindow::WallpaperThumbnail::Failed; }));
+  settle();
+  EXPECT_FALSE(window->state().wallpaper.background_image) << *window->state().wallpaper.background_image;
+
+  // A picture is applied.
+  const fs::path photo = tree / "wallpaper.jpg";
+  ASSERT_EQ(test::command_output("convert logo: -resize '640x360!' '" + photo.string() + "'").status, 0);
+  window->set_wallpaper_source_for_tests([photo] { return std::optional<std::string>(photo.string()); });
+  click(find(window, "video-wallpaper-desktop"));
+  ASSERT_TRUE(test::run_until([&] { return window->state().wallpaper.background_image.has_value(); }));
+  EXPECT_EQ(*window->state().wallpaper.background_image, photo.string());
+  EXPECT_EQ(window->desktop_wallpaper_state(), VideoEditorWindow::WallpaperThumbnail::Loaded);
+  settle();
+  window->grab().toImage().save(QString::fromStdString((artifacts_dir() / "video-editor-desktop-wallpaper.png").string()));
+}
+
 }  // namespace
 }  // namespace marvokel::video_editor

@@ -8,6 +8,7 @@
 #include "app/daemon/DaemonRequests.h"
 #include "app/editor/export/OutputJob.h"
 #include "app/state/AppContext.h"
+#include "app/system/Notification.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 
 namespace marvokel::video_editor {
@@ -73,8 +74,10 @@ void VideoEditorWindow::load_desktop_wallpaper(bool apply) {
 
 void VideoEditorWindow::finish_desktop_wallpaper(std::optional<fs::path> path, QImage thumbnail,
                                                  std::optional<model::VideoWallpaperSettings> noted) {
-  desktop_wallpaper_path_ = path;
-  if (path && !thumbnail.isNull()) {
+  // A file that does not decode is no background: it would compose as black.
+  const bool decoded = path && !thumbnail.isNull();
+  desktop_wallpaper_path_ = decoded ? path : std::nullopt;
+  if (decoded) {
     wallpaper_thumbnail_ = std::make_shared<QImage>(std::move(thumbnail));
     wallpaper_thumbnail_state_ = WallpaperThumbnail::Loaded;
   } else {
@@ -82,7 +85,8 @@ void VideoEditorWindow::finish_desktop_wallpaper(std::optional<fs::path> path, Q
     wallpaper_thumbnail_state_ = WallpaperThumbnail::Failed;
   }
   // Applied only when the user left the background alone meanwhile.
-  if (noted && path && *noted == state_.wallpaper) use_desktop_wallpaper(*path);
+  if (noted && decoded && *noted == state_.wallpaper) use_desktop_wallpaper(*path);
+  if (noted && !decoded) notification::notify_static("Wallpaper unavailable", "The desktop wallpaper could not be read.");
   refresh_panel();
 }
 
