@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFileDialog>
 #include <QDir>
 #include <QScrollBar>
 #include <QTest>
@@ -25,6 +27,7 @@
 #include "app/main/CommandLine.h"
 #include "app/main/Launch.h"
 #include "app/render/images/ImageFixtures.h"
+#include "support/CommandOutput.h"
 #include "support/FakeDBusServices.h"
 #include "support/QtWait.h"
 #include "support/TempTree.h"
@@ -195,6 +198,105 @@ TEST_F(Opening, EveryDecodedFormatOpensWithItsPixels) {
       editor->grab();
       QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
       editor->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/editor-opened-linear16.png"));
+    }
+    editor->close();
+  }
+}
+
+// An EXIF block as cameras write one, right after SOI: the make, then the
+// orientation, in either byte order.
+Bytes with_exif_orientation(const Bytes& jpeg, int orientation, bool little_endian) {
+  Bytes tiff = little_endian ? Bytes{'I', 'I', 42, 0, 8, 0, 0, 0} : Bytes{'M', 'M', 0, 42, 0, 0, 0, 8};
+  const auto u16 = [&](int v) {
+    if (little_endian) tiff.insert(tiff.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+    else tiff.insert(tiff.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+  };
+  const auto u32 = [&](std::uint32_t v) {
+    if (little_endian) { u16(int(v & 0xffff)); u16(int(v >> 16)); }
+    else { u16(int(v >> 16)); u16(int(v & 0xffff)); }
+  };
+  u16(2);                          // entries
+  u16(0x010f); u16(2); u32(6); u32(8 + 2 + 24 + 4);  // Make, ASCII, at the end
+  u16(0x0112); u16(3); u32(1); u16(orientation); u16(0);
+  u32(0);                          // no further directory
+  for (char c : std::string_view("Phone", 6)) tiff.push_back(std::uint8_t(c));
+  Bytes app1 = {0xff, 0xe1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  app1.insert(app1.end(), tiff.begin(), tiff.end());
+  app1[2] = std::uint8_t((app1.size() - 2) >> 8);
+  app1[3] = std::uint8_t(app1.size() - 2);
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  out.insert(out.end(), app1.begin(), app1.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+// How a camera stores an upright picture for each orientation: the inverse
+// of what the tag asks a viewer to do.
+QImage stored_for(const QImage& upright, int orientation) {
+  const QImage transposed = upright.transformed(QTransform().rotate(90)).mirrored(true, false);
+  switch (orientation) {
+    case 2: return upright.mirrored(true, false);
+    case 3: return upright.mirrored(true, true);
+    case 4: return upright.mirrored(false, true);
+    case 5: return transposed;
+    case 6: return upright.transformed(QTransform().rotate(-90));
+    case 7: return transposed.mirrored(true, true);
+    case 8: return upright.transformed(QTransform().rotate(90));
+    default: return upright;
+  }
+}
+
+// The mean difference per channel of two same-sized pictures.
+double mean_difference(const QImage& a, const QImage& b) {
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
+    }
+  return sum / (3.0 * a.width() * a.height());
+}
+
+TEST_F(Opening, PhotosOpenUprightForEveryExifOrientation) {
+  // One picture, not symmetric either way, as eight camera files.
+  ASSERT_EQ(test::command_output("convert logo: -resize '240x160!' png24:" + (tree / "upright.png").string()).status, 0);
+  const QImage upright = QImage(QString::fromStdString((tree / "upright.png").string())).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(upright.size(), QSize(240, 160));
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE("orientation " + std::to_string(orientation));
+    const fs::path file = tree / ("photo-" + std::to_string(orientation) + ".jpg");
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(stored_for(upright, orientation).save(&buffer, "JPEG", 95));
+    test::images::write_bytes(file, with_exif_orientation(Bytes(jpeg.begin(), jpeg.end()), orientation, orientation % 2 == 0));
+
+    EditorWindow* editor = open_from_command_line(context, file);
+    ASSERT_TRUE(editor) << "no editor opened";
+    const QImage shown = editor->state().image->convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), upright.size());
+    EXPECT_LT(mean_difference(shown, upright), 4.0);
+    if (orientation == 6) {
+      QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
+      editor->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/editor-opened-photo-orientation-6.png"));
+      // Saved as PNG through the title bar: the file is upright too.
+      const fs::path saved = tree / "saved.png";
+      auto* save = editor->findChild<QWidget*>("action-save");
+      ASSERT_TRUE(save);
+      QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+      QFileDialog* panel = nullptr;
+      ASSERT_TRUE(test::run_until([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* p = qobject_cast<QFileDialog*>(w); p && p->isVisible()) panel = p;
+        return panel != nullptr;
+      }));
+      panel->selectFile(QString::fromStdString(saved.string()));
+      QMetaObject::invokeMethod(panel, "accept");
+      ASSERT_TRUE(test::run_until([&] { return fs::exists(saved) && fs::file_size(saved) > 0; }, 20s));
+      ASSERT_TRUE(test::run_until([&] { return !editor->state().outputs.save_in_progress; }));
+      const QImage file_image = QImage(QString::fromStdString(saved.string())).convertToFormat(QImage::Format_RGB32);
+      ASSERT_EQ(file_image.size(), upright.size());
+      EXPECT_LT(mean_difference(file_image, upright), 4.0);
     }
     editor->close();
   }

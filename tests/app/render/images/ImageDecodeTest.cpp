@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ImageFixtures.h"
+#include "app/render/images/ExifOrientation.h"
 #include "app/render/images/ImageCodec.h"
 #include "support/CommandOutput.h"
 #include "support/TempTree.h"
@@ -387,6 +388,59 @@ TEST_F(ImageDecodeTest, JpegComesOutUnrotatedAndGreyStaysGrey) {
   ASSERT_TRUE(grey.has_value()) << grey.error().message;
   EXPECT_EQ(grey->layout, PixelLayout::Gray8);
   EXPECT_NEAR(grey->bytes[0], 128, 2);
+}
+
+// A TIFF structure whose first directory holds only an orientation.
+Bytes exif_block(int orientation, bool little_endian) {
+  if (little_endian) return {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, std::uint8_t(orientation), 0, 0, 0, 0, 0, 0, 0};
+  return {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, std::uint8_t(orientation), 0, 0, 0, 0, 0, 0};
+}
+
+TEST_F(ImageDecodeTest, ExifOrientationIsFoundWhereEachFormatKeepsIt) {
+  // TIFF: its own tag, as ImageMagick writes it.
+  converted("-orient LeftBottom", "tiff:turned.tif");
+  // JPEG: after the JFIF segment, as many cameras and editors place it.
+  converted("", "jpeg:plain.jpg");
+  Bytes jpeg = read_bytes(tree / "plain.jpg");
+  ASSERT_EQ(jpeg[3], 0xe0) << "a JFIF segment first";
+  const std::size_t after_jfif = 4 + (std::size_t(jpeg[4]) << 8 | jpeg[5]);
+  Bytes app1 = {0xff, 0xe1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  const Bytes block = exif_block(5, false);
+  app1.insert(app1.end(), block.begin(), block.end());
+  app1[3] = std::uint8_t(app1.size() - 2);
+  jpeg.insert(jpeg.begin() + std::ptrdiff_t(after_jfif), app1.begin(), app1.end());
+  // PNG: an eXIf chunk after IHDR.
+  converted("", "png24:plain.png");
+  Bytes png = read_bytes(tree / "plain.png");
+  const Bytes exif_chunk = png_chunk("eXIf", exif_block(3, true));
+  png.insert(png.begin() + 33, exif_chunk.begin(), exif_chunk.end());
+  // WebP: an EXIF chunk after the picture, the RIFF size grown to match.
+  converted("", "webp:plain.webp");
+  Bytes webp = read_bytes(tree / "plain.webp");
+  const Bytes exif = exif_block(6, true);
+  webp.insert(webp.end(), {'E', 'X', 'I', 'F', std::uint8_t(exif.size()), 0, 0, 0});
+  webp.insert(webp.end(), exif.begin(), exif.end());
+  const std::uint32_t riff = std::uint32_t(webp.size() - 8);
+  for (int i = 0; i < 4; ++i) webp[4 + i] = std::uint8_t(riff >> (8 * i));
+  Bytes truncated = jpeg;
+  truncated.resize(after_jfif + 12);
+
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    int orientation;
+  };
+  const std::vector<Case> cases = {
+      {"TIFF", read_bytes(tree / "turned.tif"), 8}, {"JPEG", jpeg, 5},
+      {"PNG", png, 3},                              {"WebP", webp, 6},
+      {"JPEG without EXIF", read_bytes(tree / "plain.jpg"), 1},
+      {"JPEG cut inside its EXIF", truncated, 1},
+      {"no image at all", Bytes{'h', 'e', 'l', 'l', 'o'}, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(exif_orientation(c.bytes), c.orientation) << c.what;
+  // ImageMagick reads the same from the JPEG we made.
+  write_bytes(tree / "exif.jpg", jpeg);
+  EXPECT_EQ(test::command_output("identify -format %[orientation] " + (tree / "exif.jpg").string()).out, "LeftTop");
 }
 
 TEST_F(ImageDecodeTest, DataUrlsAndPaths) {
