@@ -170,7 +170,8 @@ TEST_F(Opening, EveryDecodedFormatOpensWithItsPixels) {
   };
   std::vector<Case> cases = {
       {"linear16.png", 4, 1, 2, {}},
-      {"float.exr", 2, 1, 0, {{0, 0, 64, 128, 255}, {1, 0, 255, 0, 32}}},
+      // Linear light shows sRGB-encoded.
+      {"float.exr", 2, 1, 0, {{0, 0, 137, 188, 255}, {1, 0, 255, 0, 99}}},
       {"pattern.qoi", 5, 3, 0, {}},
       {"pattern.dds", 5, 3, 0, {}},
   };
@@ -300,6 +301,48 @@ TEST_F(Opening, PhotosOpenUprightForEveryExifOrientation) {
     }
     editor->close();
   }
+}
+
+// Linear ramps as a renderer writes them, colour multiplied by coverage.
+TEST_F(Opening, ExrOpensInSrgbWithStraightAlpha) {
+  constexpr int kWidth = 64;
+  const float coverage[4] = {1.0f, 1.0f, 0.5f, 0.25f};
+  std::vector<Imf::Rgba> pixels;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const float v = float(x) / (kWidth - 1), a = coverage[y];
+      // Rows: a red ramp, a grey ramp, the grey ramp half covered, a cyan ramp a quarter covered.
+      const float r = y == 0 || y == 1 || y == 2 ? v : 0.0f, gb = y == 0 ? 0.0f : v;
+      pixels.emplace_back(r * a, gb * a, gb * a, a);
+    }
+  {
+    Imf::RgbaOutputFile file((tree / "ramps.exr").c_str(), kWidth, 4, Imf::WRITE_RGBA);
+    file.setFrameBuffer(pixels.data(), 1, kWidth);
+    file.writePixels(4);
+  }
+  EditorWindow* editor = open_from_command_line(context, tree / "ramps.exr");
+  ASSERT_TRUE(editor) << "no editor opened";
+  const QImage& shown = *editor->state().image;
+  ASSERT_EQ(shown.size(), QSize(kWidth, 4));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < kWidth; x += 7) {
+      const float v = float(x) / (kWidth - 1);
+      const int e = srgb_of_linear(v);
+      const QColor c = shown.pixelColor(x, y);
+      const std::string where = "pixel " + std::to_string(x) + "," + std::to_string(y);
+      // Half floats keep about three decimal digits; a quarter's division magnifies that.
+      const int tolerance = y == 3 ? 4 : y == 2 ? 2 : 1;
+      expect_rgb(c, y == 3 ? 0 : e, y == 0 ? 0 : e, y == 0 ? 0 : e, tolerance, where);
+      EXPECT_NEAR(c.alpha(), std::lround(coverage[y] * 255), 1) << where;
+    }
+  editor->close();
+
+  // Against ImageMagick's own reading of the opaque rows.
+  ASSERT_EQ(test::command_output("convert " + (tree / "ramps.exr").string() + " -crop " + std::to_string(kWidth) +
+                                 "x2+0+0 -alpha off png24:" + (tree / "reference.png").string()).status, 0);
+  const QImage reference = QImage(QString::fromStdString((tree / "reference.png").string())).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(reference.size(), QSize(kWidth, 2));
+  EXPECT_LT(mean_difference(shown.copy(0, 0, kWidth, 2).convertToFormat(QImage::Format_RGB32), reference), 2.0);
 }
 
 // A scroll capture's size: more rows than one image may hand to the screen.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <qoi.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -150,7 +151,8 @@ TEST_F(ImageDecodeTest, FarbfeldIsSixteenBitRgba) {
   EXPECT_EQ(*to_rgba8(*image), (Bytes{18, 255, 0, 128, 0, 2, 254, 255}));
 }
 
-TEST_F(ImageDecodeTest, OpenExrIsFloatRgba) {
+// The file holds linear light, colour multiplied by alpha: out comes sRGB-encoded straight colour.
+TEST_F(ImageDecodeTest, OpenExrIsFloatRgbaInSrgbWithStraightAlpha) {
   const auto path = tree / "x.exr";
   {
     Imf::Rgba pixels[2] = {Imf::Rgba(0.25f, 0.5f, 1.0f, 1.0f), Imf::Rgba(2.0f, 0.0f, 0.125f, 0.5f)};
@@ -164,11 +166,17 @@ TEST_F(ImageDecodeTest, OpenExrIsFloatRgba) {
   float samples[8];
   ASSERT_EQ(image->bytes.size(), sizeof samples);
   std::memcpy(samples, image->bytes.data(), sizeof samples);
-  EXPECT_FLOAT_EQ(samples[0], 0.25f);
-  EXPECT_FLOAT_EQ(samples[4], 2.0f);
+  const auto encoded = [](double v) { return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055; };
+  EXPECT_NEAR(samples[0], encoded(0.25), 1e-5);
+  EXPECT_NEAR(samples[1], encoded(0.5), 1e-5);
+  EXPECT_FLOAT_EQ(samples[2], 1.0f);
+  // Half covered: 2.0 and 0.125 of colour stand for 4.0 and 0.25 of light.
+  EXPECT_NEAR(samples[4], encoded(4.0), 1e-4);
+  EXPECT_FLOAT_EQ(samples[5], 0.0f);
+  EXPECT_NEAR(samples[6], encoded(0.25), 1e-5);
   EXPECT_FLOAT_EQ(samples[7], 0.5f);
-  // Floats clamp to 0..1 and round half away from zero: 0.25 × 255 = 63.75.
-  EXPECT_EQ(*to_rgba8(*image), (Bytes{64, 128, 255, 255, 255, 0, 32, 128}));
+  // Floats clamp to 0..1 and round half away from zero.
+  EXPECT_EQ(*to_rgba8(*image), (Bytes{137, 188, 255, 255, 255, 0, 137, 128}));
 }
 
 TEST_F(ImageDecodeTest, RadianceHdrIsFloatRgb) {

@@ -4,6 +4,7 @@
 #include <ImfHeader.h>
 #include <ImfChannelList.h>
 
+#include <cmath>
 #include <cstring>
 #include <exception>
 
@@ -11,10 +12,19 @@
 #include "app/render/images/FormatDecoder.h"
 
 // OpenEXR: the data window's RGBA through the library's RGBA interface, as
-// 32-bit floats.
+// 32-bit floats. The file holds linear light with colour multiplied by alpha;
+// the image comes out as every other decoded image is, sRGB-encoded with
+// straight alpha.
 namespace marvokel::images {
 
 namespace {
+
+// The sRGB transfer function (IEC 61966-2-1) of a linear value; brighter
+// than white stays above 1 for the later clamp.
+float srgb_encoded(float linear) {
+  if (!(linear > 0.0031308f)) return linear > 0 ? 12.92f * linear : 0.0f;
+  return 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
+}
 
 class MemoryStream final : public Imf::IStream {
  public:
@@ -52,10 +62,18 @@ class ExrDecoder final : public FormatDecoder {
       const bool alpha = layout == PixelLayout::RgbaF32;
       float* dst = reinterpret_cast<float*>(out.data());
       for (std::size_t i = 0; i < n; ++i) {
-        *dst++ = pixels[i].r;
-        *dst++ = pixels[i].g;
-        *dst++ = pixels[i].b;
-        if (alpha) *dst++ = pixels[i].a;
+        float r = pixels[i].r, g = pixels[i].g, b = pixels[i].b;
+        const float a = alpha ? float(pixels[i].a) : 1.0f;
+        // Colour over no coverage at all (light added, not covering) stays as it is.
+        if (alpha && a > 0 && a != 1) {
+          r /= a;
+          g /= a;
+          b /= a;
+        }
+        *dst++ = srgb_encoded(r);
+        *dst++ = srgb_encoded(g);
+        *dst++ = srgb_encoded(b);
+        if (alpha) *dst++ = a;
       }
     } catch (const std::exception& error) {
       return std::unexpected(ImageDecodeError::rejected(error.what()));
