@@ -132,5 +132,29 @@ TEST(DesktopModulesEndToEnd, TheGnomeSlideshowSettingNamesThePictureOnlyInAGnome
       << centre.name().toStdString();
 }
 
+TEST(DesktopModulesEndToEnd, OutsideGnomeTheWallpaperIsTheRootWindowHoweverItWasSet) {
+  ensureApplication();
+  QTemporaryDir folder;
+  for (const auto setter : {Wallpaper::Setter::colour, Wallpaper::Setter::rootPicture, Wallpaper::Setter::publishedPicture}) {
+    SCOPED_TRACE(Wallpaper::name(setter));
+    const Wallpaper wallpaper(setter, folder.path().toStdString());
+    const Json answer = getWallpaper();
+    ASSERT_EQ(answer["success"], true) << answer.dump();
+    ASSERT_EQ(answer["result"]["type"], "data") << answer.dump().substr(0, 200);
+    const std::string value = answer["result"]["value"].get<std::string>();
+    const QImage shown = QImage::fromData(
+        QByteArray::fromBase64(QByteArray::fromStdString(value.substr(value.find(',') + 1))), "JPEG");
+    ASSERT_FALSE(shown.isNull());
+    // The colour, or the picture's top-left corner; the picture turns to #2e6f8e at the far corner.
+    const auto near = [](QColor c, std::uint32_t rgb) {
+      return std::abs(c.red() - int(rgb >> 16)) + std::abs(c.green() - int(rgb >> 8 & 0xff)) +
+                 std::abs(c.blue() - int(rgb & 0xff)) <= 24;
+    };
+    const QColor first = shown.pixelColor(2, 2), last = shown.pixelColor(shown.width() - 3, shown.height() - 3);
+    EXPECT_TRUE(near(first, Wallpaper::kColour)) << first.name().toStdString();
+    EXPECT_TRUE(near(last, setter == Wallpaper::Setter::colour ? Wallpaper::kColour : 0x2e6f8eu)) << last.name().toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace marvokel::test

@@ -54,7 +54,11 @@ std::optional<QSize> mainDisplaySize() {
 std::optional<QImage> mainDisplayPicture() {
   const auto displays = marvokel::platform::listDisplays();
   if (displays.empty()) return std::nullopt;
+  // The picture a setter published or the desktop window shows, else the
+  // root window as the screen shows it (a picture set without publishing it,
+  // or a bare colour).
   auto picture = marvokel::platform::desktopPicture(displays.front().frame);
+  if (!picture) picture = marvokel::platform::rootBackgroundPicture(displays.front().frame);
   if (!picture) return std::nullopt;
   return toQImage(*picture);
 }
