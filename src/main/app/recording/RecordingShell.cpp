@@ -27,7 +27,9 @@ void sync_shell(state::AppContext& context) {
 }
 
 void capture_end_overlay_session(state::AppContext& context) {
-  context.overlay_session.recording_outline_shown = false;
+  // The outline flag stays: it is the recording capture switch's to clear
+  // once the daemon took the outline down, which the end of the session
+  // that showed it does not do.
   if (context.actions.end_overlay_session) context.actions.end_overlay_session();
 }
 
