@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,6 +33,12 @@ class DamageWatch {
   // empty when nothing was. Nothing (meaning all of it) on the first call and
   // once the connection has failed.
   std::optional<std::vector<Rect>> takeDamagedParts(const Rect& area);
+
+  // Blocks until every pixel of `area` (the window's own coordinates) was
+  // drawn since the previous look, or `limit` passed; whether it was. After a
+  // window over `area` went, that tells the screen no longer shows it: the X
+  // server, or a compositing manager, drew again what lay beneath.
+  bool waitUntilRedrawn(const Rect& area, std::chrono::milliseconds limit);
 
   struct State;
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 
+class QObject;
 class QWidget;
 
 // What the app sets on its top-level windows beyond the toolkit's own
@@ -18,6 +21,16 @@ void set_animation_behavior(QWidget* window);
 // Shows, raises and activates the window, or hides it.
 void set_window_visible(QWidget* window, bool visible);
 void hide_window(QWidget* window);
+
+// The longest hide_until_off_screen waits for the screen to be drawn again.
+inline constexpr std::chrono::milliseconds kOffScreenLimit{500};
+
+// Hides the window, then calls `then` on the UI thread, while `context`
+// lives, once the screen no longer shows it: everything it covered has been
+// drawn again, by the X server, or later by a compositing manager. A capture
+// started from the window therefore never sees it. Waits (off the UI thread)
+// at most kOffScreenLimit; a window not shown calls `then` on the next turn.
+void hide_until_off_screen(QWidget* window, QObject* context, std::function<void()> then);
 
 // Keeps a view's contents pinned to its top or bottom edge while it
 // resizes. Qt widgets repaint on resize, so nothing is to be done.

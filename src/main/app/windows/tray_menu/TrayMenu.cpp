@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 
 #include <chrono>
 #include <mutex>
@@ -52,10 +51,12 @@ void run_row(state::AppContext& context, const QPointer<TrayMenuWindow>& window,
     if (context.actions.run_intent) context.actions.run_intent(intent, anchor);
     return;
   }
-  if (window) window->close_now();
-  QTimer::singleShot(0, context.continuations.get(), [&context, intent, anchor] {
+  // The capture must not see the menu: it runs once the screen no longer
+  // shows it, which a compositing manager draws a moment after the menu went.
+  native::hide_until_off_screen(window, context.continuations.get(), [&context, intent, anchor] {
     if (context.actions.run_intent) context.actions.run_intent(intent, anchor);
   });
+  if (window) window->close_now();
 }
 
 }  // namespace
