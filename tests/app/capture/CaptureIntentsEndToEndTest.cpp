@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "app/capture/AppDesktop.h"
 #include "app/main/AppProgram.h"
@@ -189,6 +191,103 @@ TEST_F(CaptureIntents, AHistoryLimitBelowOneKeepsEveryEarlierCapture) {
     EXPECT_EQ(log.find(line), log.rfind(line)) << "reported more than once:\n" << log;
   }
 }
+
+// A tray (trayer) on the test desktop for as long as it lives.
+class Tray {
+ public:
+  Tray()
+      : program_({find_on_path("trayer"), "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                  "--transparent", "false"},
+                 environment_with({})) {}
+
+  // The middle of the first icon in it: the tray is as wide as its icons.
+  struct Place {
+    int x = 0;
+    int y = 0;
+  };
+  std::optional<Place> icon() const {
+    const auto found = runProgram({"xdotool", "search", "--onlyvisible", "--class", "trayer"});
+    std::istringstream lines(found.output);
+    for (std::string id; std::getline(lines, id);) {
+      const auto place = runProgram({"xdotool", "getwindowgeometry", "--shell", id}).output;
+      std::smatch match;
+      static const std::regex shell(R"(X=(-?\d+)\s+Y=(-?\d+)\s+WIDTH=(\d+)\s+HEIGHT=(\d+))");
+      if (!std::regex_search(place, match, shell) || std::stoi(match[3]) < 16) continue;
+      return Place{std::stoi(match[1]) + 12, std::stoi(match[2]) + std::stoi(match[4]) / 2};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  Program program_;
+};
+
+class CaptureFromTheTray : public CaptureIntents, public ::testing::WithParamInterface<bool> {};
+
+// The menu that started a capture is gone from the screen before the screen
+// is frozen: the capture over its place shows what lay beneath it, also where
+// a compositor draws the screen a moment after the menu went.
+TEST_P(CaptureFromTheTray, TheMenuIsNotInTheCapture) {
+  std::optional<Compositor> compositor;
+  if (GetParam()) {
+    compositor.emplace();
+    ASSERT_TRUE(compositor->running()) << "picom did not take the display";
+  }
+  // Beneath the menu, a window whose every pixel a menu pixel would change.
+  TestWindows beneath({"700x600+1180+30:beneath-the-menu:cc5511"});
+  Tray tray;
+  RunningApp running;
+  std::optional<Tray::Place> icon;
+  // The app's icon joins the tray once its launch got that far.
+  ASSERT_TRUE(wait_until([&] {
+    icon = tray.icon();
+    return icon.has_value();
+  })) << running.app().stop();
+  const auto screen = platform::listDisplays().at(0).frame;
+  std::optional<platform::RgbaImage> before;
+  ASSERT_TRUE(wait_until([&] {
+    auto first = platform::grabScreen(screen, platform::ExcludedWindows::keep);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // two looks apart, to see it stand still
+    auto second = platform::grabScreen(screen, platform::ExcludedWindows::keep);
+    if (!first || !second || first->pixels != second->pixels) return false;
+    before = std::move(*second);
+    return true;
+  }));
+
+  std::optional<platform::Rect> menu;
+  ASSERT_TRUE(wait_until([&] {
+    xdotool({"mousemove", "--sync", std::to_string(icon->x), std::to_string(icon->y), "click", "1"});
+    return wait_until(
+        [&] {
+          for (const auto& window : platform::listWindows())
+            if (window.title == "Marvokel tray menu" && window.onScreen()) menu = window.outerBounds();
+          return menu.has_value();
+        },
+        std::chrono::seconds(3));
+  })) << running.app().stop();
+  // All-in-one, a separator, Capture Screen, then Capture Area.
+  xdotool({"mousemove", "--sync", std::to_string(menu->x + 100), std::to_string(menu->y + 73), "click", "1"});
+  ASSERT_TRUE(wait_until([] { return !visible_overlays().empty(); })) << running.app().stop();
+
+  const platform::Rect area = platform::intersect(*menu, screen);
+  RunningApp::drag(area);
+  ASSERT_TRUE(wait_until([&] { return files_in(running.pictures()).size() == 1; })) << running.app().stop();
+  QImage saved(QString::fromStdString(files_in(running.pictures()).begin()->string()));
+  ASSERT_EQ(saved.size(), QSize(area.width, area.height));
+  int menuPixels = 0;
+  for (int y = 0; y < area.height; ++y)
+    for (int x = 0; x < area.width; ++x)
+      if ((saved.pixel(x, y) & 0xFFFFFFu) != rgbAt(*before, area.x + x, area.y + y)) ++menuPixels;
+  if (menuPixels != 0) {
+    const fs::path folder = fs::path(MARVOKEL_BIN_DIR).parent_path() / "artifacts";
+    fs::create_directories(folder);
+    saved.save(QString::fromStdString((folder / (GetParam() ? "tray-capture-composited.png" : "tray-capture.png")).string()));
+  }
+  EXPECT_EQ(menuPixels, 0) << "of " << area.width * area.height << " pixels where the menu was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, CaptureFromTheTray, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Compositor" : "NoCompositor"; });
 
 }  // namespace
 }  // namespace marvokel::test

@@ -11,12 +11,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+#include <QImage>
 
 #include "app/capture/AppDesktop.h"
 #include "app/recording/RecordingBar.h"
@@ -496,6 +501,278 @@ TEST_F(RecordingDesktop, TheCardAfterARecordingShowsItThenLeavesByItself) {
   EXPECT_LT(left_after, std::chrono::seconds(9));
 }
 
+
+// Frame `index` of a movie scaled to `width` x `height`, as RGB bytes; empty
+// when ffmpeg cannot give it.
+std::vector<std::uint8_t> movie_frame(const fs::path& movie, int index, int width, int height, const fs::path& out) {
+  const std::string filter = "select=eq(n\\," + std::to_string(index) + "),scale=" + std::to_string(width) + ":" +
+                             std::to_string(height) + ":flags=neighbor";
+  const auto made = runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", movie.string(), "-vf",
+                                filter, "-vsync", "0", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                                out.string()});
+  if (made.code != 0) return {};
+  std::ifstream in(out, std::ios::binary);
+  std::vector<std::uint8_t> frame{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (frame.size() != std::size_t(width) * height * 3) return {};
+  return frame;
+}
+
+bool inside_any(const std::vector<platform::Rect>& rects, const platform::Rect& r) {
+  return std::ranges::any_of(rects, [&](const platform::Rect& s) { return !platform::intersect(s, r).empty(); });
+}
+
+// The 16 x 16 blocks of the display, outside `spared`, whose mean colour in
+// the movie's frame (RGB bytes) is more than a few levels from the grab's in
+// some channel: the picture's coding blurs edges, never a block's mean.
+std::vector<std::string> differing_blocks(const platform::RgbaImage& grab, const std::vector<std::uint8_t>& frame,
+                                          const std::vector<platform::Rect>& spared) {
+  constexpr int kBlock = 16, kLevels = 12;
+  std::vector<std::string> differing;
+  for (int by = 0; by + kBlock <= grab.height; by += kBlock)
+    for (int bx = 0; bx + kBlock <= grab.width; bx += kBlock) {
+      if (inside_any(spared, {bx, by, kBlock, kBlock})) continue;
+      int worst = 0;
+      long shown[3] = {}, wanted[3] = {};
+      for (int y = by; y < by + kBlock; ++y)
+        for (int x = bx; x < bx + kBlock; ++x)
+          for (int c = 0; c < 3; ++c) {
+            shown[c] += frame[(std::size_t(y) * grab.width + x) * 3 + c];
+            wanted[c] += grab.pixel(x, y)[c];
+          }
+      for (int c = 0; c < 3; ++c) worst = std::max(worst, int(std::abs(shown[c] - wanted[c]) / (kBlock * kBlock)));
+      if (worst > kLevels) {
+        char text[96];
+        std::snprintf(text, sizeof text, "(%d,%d) %02lx%02lx%02lx for %02lx%02lx%02lx", bx, by,
+                      shown[0] / (kBlock * kBlock), shown[1] / (kBlock * kBlock), shown[2] / (kBlock * kBlock),
+                      wanted[0] / (kBlock * kBlock), wanted[1] / (kBlock * kBlock), wanted[2] / (kBlock * kBlock));
+        differing.push_back(text);
+      }
+    }
+  return differing;
+}
+
+// Where the pointer is, from xdotool.
+std::optional<Spot> pointer() {
+  const auto shown = runXdotool({"getmouselocation", "--shell"});
+  std::smatch match;
+  static const std::regex place(R"(X=(\d+)\s+Y=(\d+))");
+  if (shown.code != 0 || !std::regex_search(shown.output, match, place)) return std::nullopt;
+  return Spot{std::stoi(match[1]), std::stoi(match[2])};
+}
+
+class RecordingOnAWallpaper : public RecordingDesktop, public ::testing::WithParamInterface<Wallpaper::Setter> {};
+
+// The desktop's picture, however it was set, is in the recording as the
+// screen shows it: also beneath the recording controls, which the recording
+// leaves out.
+TEST_P(RecordingOnAWallpaper, AFullScreenRecordingShowsTheDesktopAsAScreenshotDoes) {
+  Wallpaper wallpaper(GetParam(), tree.root());
+  RunningApp running(settings());
+  const std::optional<platform::RgbaImage> screenshot = settled_display();
+  ASSERT_TRUE(screenshot);
+  // Something moving, so that the recording has frames to write.
+  Motion motion;
+  Spot stop;
+  ASSERT_TRUE(record_screen_from_the_bar(running, stop)) << running.app().stop();
+  const auto begun = movie_begun(running, movies);
+  ASSERT_TRUE(begun) << running.app().stop();
+  // What moves, and the pointer the recording draws, are not desktop.
+  std::vector<platform::Rect> spared;
+  for (const auto& window : platform::listWindows())
+    if (window.onScreen() && window.title != kControlsTitle) spared.push_back(window.outerBounds());
+  std::this_thread::sleep_until(*begun + std::chrono::seconds(2));  // the user records 2 s
+  xdotool({"mousemove", "--sync", std::to_string(stop.x), std::to_string(stop.y), "click", "1"});
+  const auto handed = handed_over_bundle(running, movies);
+  ASSERT_TRUE(handed) << running.app().stop();
+  const auto at = pointer();
+  ASSERT_TRUE(at);
+  spared.push_back({at->x - 40, at->y - 40, 80, 80});
+
+  const auto frame = movie_frame(*handed / "recording.mov", 10, screenshot->width, screenshot->height,
+                                 tree / "frame.rgb");
+  ASSERT_FALSE(frame.empty()) << "no frame 10 in the movie";
+  const auto differing = differing_blocks(*screenshot, frame, spared);
+  if (!differing.empty()) {
+    const fs::path folder = fs::path(MARVOKEL_BIN_DIR).parent_path() / "artifacts";
+    fs::create_directories(folder);
+    QImage(frame.data(), screenshot->width, screenshot->height, screenshot->width * 3, QImage::Format_RGB888)
+        .save(QString::fromStdString((folder / ("recording-frame-" + std::string(Wallpaper::name(GetParam())) +
+                                                 ".png")).string()));
+  }
+  EXPECT_TRUE(differing.empty()) << differing.size() << " blocks of the desktop differ from the screenshot, first "
+                                 << differing.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, RecordingOnAWallpaper,
+                         ::testing::Values(Wallpaper::Setter::colour, Wallpaper::Setter::rootPicture,
+                                           Wallpaper::Setter::publishedPicture),
+                         [](const auto& info) { return std::string(Wallpaper::name(info.param)); });
+
+// The daemon's windows that are viewable now (they carry its process id).
+std::vector<std::string> daemon_windows_shown(pid_t app) {
+  std::vector<std::string> shown;
+  for (const auto& [child, program] : children_of(app)) {
+    if (program.filename() != "marvokel-daemon") continue;
+    const auto found =
+        runProgram({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(child), "--class", "."});
+    std::istringstream lines(found.output);
+    for (std::string id; std::getline(lines, id);) {
+      const auto geometry = runProgram({"xdotool", "getwindowgeometry", id}).output;
+      shown.push_back(id + " " + geometry.substr(geometry.find('\n') + 1));
+    }
+  }
+  return shown;
+}
+
+// The centre of the rightmost icon on the bar's row through the stop button
+// (the discard button while recording): on a band of rows, the columns that
+// stand out from the bar's own colour (the commonest there) gather into
+// icons; the last one before the bar ends is it.
+std::optional<Spot> rightmost_bar_icon(const platform::Rect& panel, const Spot& stop) {
+  const auto grabbed = platform::grabScreen(panel, platform::ExcludedWindows::keep);
+  if (!grabbed) return std::nullopt;
+  const int row = stop.y - panel.y, from = stop.x - panel.x + 12;
+  if (row < 4 || row + 4 >= panel.height || from >= panel.width) return std::nullopt;
+  std::map<std::uint32_t, int> counts;
+  for (int x = from; x < panel.width; ++x) ++counts[rgbAt(*grabbed, x, row)];
+  const std::uint32_t bar = std::ranges::max_element(counts, {}, [](const auto& c) { return c.second; })->first;
+  const auto far = [&](std::uint32_t c) {
+    return std::abs(channel(c, 16) - channel(bar, 16)) + std::abs(channel(c, 8) - channel(bar, 8)) +
+               std::abs(channel(c, 0) - channel(bar, 0)) >=
+           120;
+  };
+  const auto stands_out = [&](int x) {
+    for (int y = row - 4; y <= row + 4; ++y)
+      if (far(rgbAt(*grabbed, x, y))) return true;
+    return false;
+  };
+  // Groups of standing-out columns with gaps of at most 5: icons, and where the bar ends.
+  std::vector<std::pair<int, int>> groups;
+  for (int x = from; x < panel.width; ++x) {
+    if (!stands_out(x)) continue;
+    if (!groups.empty() && x - groups.back().second <= 6) groups.back().second = x;
+    else groups.emplace_back(x, x);
+  }
+  std::optional<Spot> found;
+  for (const auto& [left, right] : groups) {
+    const bool inside = right + 4 < panel.width && !stands_out(right + 2) && !stands_out(right + 4);
+    if (right - left <= 24 && inside) found = Spot{panel.x + (left + right) / 2, stop.y};
+  }
+  return found;
+}
+
+enum class Target { area, window };
+
+class RecordingEnds : public RecordingDesktop, public ::testing::WithParamInterface<std::tuple<Target, bool>> {};
+
+// Whether a recording is stopped or discarded, the daemon's windows that
+// marked its target (the dimming around an area, the outline around a
+// window) are gone a second later, with and without a compositor.
+TEST_P(RecordingEnds, NoDaemonWindowStaysShownAfterAStopOrADiscard) {
+  const auto [target, compositing] = GetParam();
+  std::optional<Compositor> compositor;
+  if (compositing) {
+    compositor.emplace();
+    ASSERT_TRUE(compositor->running()) << "picom did not take the display";
+  }
+  TestWindows recorded({"640x400+500+300:recorded-window:2277cc"});
+  RunningApp running(settings());
+  ASSERT_TRUE(settled_display());
+  const pid_t app = running.app().pid();
+  ASSERT_TRUE(daemon_windows_shown(app).empty());
+
+  // The user picks the target; the bar opens for it.
+  const auto pick = [&]() -> ::testing::AssertionResult {
+    if (target == Target::area) {
+      if (auto opened = running.open_overlay("record-area"); !opened) return opened;
+      RunningApp::drag({400, 250, 700, 450});
+    } else {
+      if (auto opened = running.open_overlay("record-window"); !opened) return opened;
+      xdotool({"mousemove", "--sync", "820", "500", "click", "1"});
+    }
+    if (!wait_until([] { return shown_window(kControlsTitle).has_value(); }))
+      return ::testing::AssertionFailure() << "the bar did not open";
+    return ::testing::AssertionSuccess();
+  };
+  // A second after the end, what the daemon still shows.
+  const auto shown_a_second_after = [&](Clock::time_point end) {
+    std::this_thread::sleep_until(end + std::chrono::seconds(1));  // the moment to look at, not a wait
+    return daemon_windows_shown(app);
+  };
+
+  for (const bool discard : {false, true}) {
+    SCOPED_TRACE(discard ? "discarded" : "stopped");
+    ASSERT_TRUE(pick()) << running.app().stop();
+    ASSERT_TRUE(click_bar_button(Dot::start)) << running.app().stop();
+    std::optional<platform::Rect> panel;
+    const auto stop = wait_for_bar_button(Dot::stop, panel);
+    ASSERT_TRUE(stop && panel) << running.app().stop();
+    // Recording: the target is marked on screen.
+    ASSERT_TRUE(wait_until([&] { return !daemon_windows_shown(app).empty(); })) << running.app().stop();
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the user records a second
+    Spot button = *stop;
+    if (discard) {
+      const auto icon = rightmost_bar_icon(*panel, *stop);
+      if (!icon) save_artifact(*panel, "recording-bar-without-discard");
+      ASSERT_TRUE(icon) << "no discard button on the bar";
+      button = *icon;
+    }
+    xdotool({"mousemove", "--sync", std::to_string(button.x), std::to_string(button.y), "click", "1"});
+    ASSERT_TRUE(wait_until([] { return !shown_window(kControlsTitle); })) << running.app().stop();
+    const auto left = shown_a_second_after(Clock::now());
+    EXPECT_TRUE(left.empty()) << left.size() << " daemon windows shown, first " << left.front();
+  }
+  EXPECT_TRUE(wait_until([&] { return bundles_in(movies).size() == 1; })) << "one kept, one discarded";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, RecordingEnds,
+                         ::testing::Combine(::testing::Values(Target::area, Target::window),
+                                            ::testing::Values(false, true)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == Target::area ? "Area" : "Window") +
+                                  (std::get<1>(info.param) ? "Compositor" : "NoCompositor");
+                         });
+
+// A screenshot taken while an area is recorded leaves the daemon's marks of
+// the recording out: beneath them, the bare root colour, as on the screen.
+TEST_F(RecordingDesktop, AScreenshotDuringAnAreaRecordingShowsTheBareRootBeneathItsMarks) {
+  Wallpaper colour(Wallpaper::Setter::colour, tree.root());
+  RunningApp running(settings());
+  ASSERT_TRUE(settled_display());
+  const platform::Rect recorded{700, 300, 400, 300};
+  ASSERT_TRUE(running.open_overlay("record-area"));
+  RunningApp::drag(recorded);
+  ASSERT_TRUE(click_bar_button(Dot::start)) << running.app().stop();
+  std::optional<platform::Rect> bar;
+  const auto stop = wait_for_bar_button(Dot::stop, bar);
+  ASSERT_TRUE(stop && bar) << running.app().stop();
+  // The daemon marks the area once the recording leaves its marks out.
+  ASSERT_TRUE(wait_until([&] { return !daemon_windows_shown(running.app().pid()).empty(); })) << running.app().stop();
+
+  // The area and what lies around it, where the recording's marks are.
+  const platform::Rect around{recorded.x - 60, recorded.y - 60, recorded.width + 120, recorded.height + 120};
+  ASSERT_TRUE(running.open_overlay("capture-area"));
+  RunningApp::drag(around);
+  ASSERT_TRUE(wait_until([&] { return files_in(running.pictures()).size() == 1; })) << running.app().stop();
+  xdotool({"mousemove", "--sync", std::to_string(stop->x), std::to_string(stop->y), "click", "1"});
+  QImage saved(QString::fromStdString(files_in(running.pictures()).begin()->string()));
+  ASSERT_EQ(saved.size(), QSize(around.width, around.height));
+  int wrong = 0;
+  std::string first;
+  for (int y = 0; y < around.height; ++y)
+    for (int x = 0; x < around.width; ++x) {
+      // The app's own bar is no mark of the daemon's.
+      if (!platform::intersect(*bar, {around.x + x, around.y + y, 1, 1}).empty()) continue;
+      const std::uint32_t got = saved.pixel(x, y) & 0xFFFFFFu;
+      if (got != Wallpaper::kColour && wrong++ == 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "(%d,%d) %06x", around.x + x, around.y + y, got);
+        first = text;
+      }
+    }
+  EXPECT_EQ(wrong, 0) << "pixels other than the root colour, first " << first;
+  EXPECT_TRUE(handed_over_bundle(running, movies)) << running.app().stop();
+}
 
 INSTANTIATE_TEST_SUITE_P(Desktop, RecordingFromTheApp, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Compositor" : "NoCompositor"; });
