@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <future>
+#include <system_error>
 #include <vector>
 
 #include "daemon/scroll/PixelBuffer.h"
@@ -21,87 +24,108 @@ constexpr int kLeastContentRows = 40;
 // three blocks wide.
 int tolerableBlocks(int blocks) { return std::max(3, blocks / 16); }
 
-// One 64-bit hash per row and column block of a frame.
-class BlockHashes {
- public:
-  int rows = 0;
-  int blocks = 0;
+using Hashes = LineComparison::Hashes;
 
-  std::uint64_t at(int row, int block) const { return hashes_[static_cast<std::size_t>(row) * blocks + block]; }
+// Two 64-bit words folded through their 128-bit product: one multiply mixes
+// every bit of both into the result.
+std::uint64_t fold(std::uint64_t a, std::uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
 
-  // True when rows [first, last) of the block are not all alike.
-  bool varies(int block, int first, int last) const {
-    if (last - first < 2) return false;
-    const auto* changes = &changes_[static_cast<std::size_t>(block) * rows];
-    return changes[last - 1] - changes[first] > 0;
-  }
+constexpr std::uint64_t kSecrets[5] = {0xa0761d6478bd642full, 0xe7037ed1a0b428dbull, 0x8ebc6af09c88c6e3ull,
+                                       0x589965cc75374cc3ull, 0x1d8e4e27c47d124full};
 
-  static std::optional<BlockHashes> of(const RgbaView& view, CancelPoll& cancelled) {
-    BlockHashes result;
-    result.rows = view.height;
-    result.blocks = (view.width + kBlockPixels - 1) / kBlockPixels;
-    result.hashes_.resize(static_cast<std::size_t>(result.rows) * result.blocks);
-    result.changes_.assign(static_cast<std::size_t>(result.rows) * result.blocks, 0);
-    for (int r = 0; r < view.height; ++r) {
-      if (cancelled()) return std::nullopt;
-      const auto row = view.row(r);
-      for (int b = 0; b < result.blocks; ++b) {
-        const std::size_t begin = static_cast<std::size_t>(b) * kBlockPixels * 4;
-        const std::size_t end = std::min(row.size(), begin + kBlockPixels * 4);
-        std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-        for (std::size_t i = begin; i < end; ++i) {
-          h = (h ^ row[i]) * 1099511628211ull;
-        }
-        result.hashes_[static_cast<std::size_t>(r) * result.blocks + b] = h;
-        if (r > 0) {
-          auto* changes = &result.changes_[static_cast<std::size_t>(b) * result.rows];
-          changes[r] = changes[r - 1] + (h != result.at(r - 1, b) ? 1 : 0);
-        }
-      }
-    }
-    return result;
-  }
+// A block of up to kBlockPixels pixels (32 bytes), a word at a time; a
+// shorter block at a row's end is hashed as if padded with zeros, with its
+// length mixed in.
+std::uint32_t blockHash(const std::uint8_t* bytes, std::size_t length) {
+  std::uint64_t w[4] = {0, 0, 0, 0};
+  std::memcpy(w, bytes, std::min<std::size_t>(length, sizeof w));
+  const std::uint64_t h =
+      fold(fold(w[0] ^ kSecrets[0], w[1] ^ kSecrets[1]) ^ fold(w[2] ^ kSecrets[2], w[3] ^ kSecrets[3]) ^ length,
+           kSecrets[4]);
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
 
- private:
-  std::vector<std::uint64_t> hashes_;
-  std::vector<int> changes_;  // per block, changes of hash from row to row up to each row
-};
-
-bool sameRowAt(const BlockHashes& a, const BlockHashes& b, int row) {
+bool sameRowAt(const Hashes& a, const Hashes& b, int row) {
   for (int k = 0; k < a.blocks; ++k) {
     if (a.at(row, k) != b.at(row, k)) return false;
   }
   return true;
 }
 
-struct FramePair {
-  PixelBuffer top;
-  PixelBuffer bottom;
-  BlockHashes topHashes;
-  BlockHashes bottomHashes;
-};
-
-std::optional<FramePair> hashBoth(const QImage& topFrame, const QImage& bottomFrame, CancelPoll& cancelled) {
+std::optional<LineComparison> compareImages(const QImage& topFrame, const QImage& bottomFrame,
+                                            CancelPoll& cancelled) {
   if (cancelled() || topFrame.isNull() || topFrame.size() != bottomFrame.size()) return std::nullopt;
   auto top = extractPixelData(topFrame);
   auto bottom = extractPixelData(bottomFrame);
   if (!top || !bottom || cancelled()) return std::nullopt;
-  auto topHashes = BlockHashes::of(top->view(), cancelled);
-  if (!topHashes) return std::nullopt;
-  auto bottomHashes = BlockHashes::of(bottom->view(), cancelled);
-  if (!bottomHashes) return std::nullopt;
-  return FramePair{std::move(*top), std::move(*bottom), std::move(*topHashes), std::move(*bottomHashes)};
+  return LineComparison::of(top->view(), bottom->view(), cancelled);
 }
 
 }  // namespace
 
-std::optional<ScrollFrameAlignment> lineScrollOverlap(const QImage& topFrame, const QImage& bottomFrame,
-                                                      const IsCancelled& isCancelled) {
-  CancelPoll cancelled(isCancelled);
-  const auto pair = hashBoth(topFrame, bottomFrame, cancelled);
-  if (!pair) return std::nullopt;
-  const BlockHashes& t = pair->topHashes;
-  const BlockHashes& b = pair->bottomHashes;
+bool LineComparison::Hashes::varies(int block, int first, int last) const {
+  if (last - first < 2) return false;
+  return changes_[static_cast<std::size_t>(last - 1) * blocks + block] !=
+         changes_[static_cast<std::size_t>(first) * blocks + block];
+}
+
+std::optional<LineComparison::Hashes> LineComparison::Hashes::of(const RgbaView& view, CancelPoll& cancelled) {
+  Hashes result;
+  result.rows = view.height;
+  result.blocks = (view.width + kBlockPixels - 1) / kBlockPixels;
+  const std::size_t cells = static_cast<std::size_t>(result.rows) * result.blocks;
+  // Every cell is written below: no clearing first.
+  result.hashes_.reset(new std::uint32_t[cells]);
+  result.changes_.reset(new std::uint16_t[cells]);
+  constexpr std::size_t kBlockBytes = kBlockPixels * 4;
+  for (int r = 0; r < view.height; ++r) {
+    if (cancelled()) return std::nullopt;
+    const auto row = view.row(r);
+    std::uint32_t* hashes = &result.hashes_[static_cast<std::size_t>(r) * result.blocks];
+    std::uint16_t* changes = &result.changes_[static_cast<std::size_t>(r) * result.blocks];
+    for (int b = 0; b < result.blocks; ++b) {
+      const std::size_t begin = static_cast<std::size_t>(b) * kBlockBytes;
+      hashes[b] = blockHash(row.data() + begin, std::min(row.size() - begin, kBlockBytes));
+    }
+    if (r == 0) {
+      std::fill_n(changes, result.blocks, std::uint16_t{0});
+      continue;
+    }
+    const std::uint32_t* above = hashes - result.blocks;
+    const std::uint16_t* changesAbove = changes - result.blocks;
+    for (int b = 0; b < result.blocks; ++b)
+      changes[b] = static_cast<std::uint16_t>(changesAbove[b] + (hashes[b] != above[b] ? 1 : 0));
+  }
+  return result;
+}
+
+std::optional<LineComparison> LineComparison::of(const RgbaView& top, const RgbaView& bottom, CancelPoll& cancelled) {
+  if (cancelled() || top.empty() || top.width != bottom.width || top.height != bottom.height) return std::nullopt;
+  // The top frame is hashed on a thread of its own beside the bottom one
+  // (most of the pair's time); that thread is not cancelled (the cancel test
+  // is the caller's thread's), it ends after a frame's hashing at most.
+  std::future<std::optional<Hashes>> topOnItsOwn;
+  try {
+    topOnItsOwn = std::async(std::launch::async, [&top] {
+      const IsCancelled never;
+      CancelPoll notCancelled(never);
+      return Hashes::of(top, notCancelled);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: one after the other.
+  }
+  auto bottomHashes = Hashes::of(bottom, cancelled);
+  auto topHashes = topOnItsOwn.valid() ? topOnItsOwn.get() : Hashes::of(top, cancelled);
+  if (!topHashes || !bottomHashes || cancelled()) return std::nullopt;
+  return LineComparison(std::move(*topHashes), std::move(*bottomHashes));
+}
+
+std::optional<ScrollFrameAlignment> LineComparison::overlap(CancelPoll& cancelled) const {
+  const Hashes& t = top_;
+  const Hashes& b = bottom_;
   const int height = t.rows;
 
   // Rows that did not move: a fixed header above, a cursor or status line below.
@@ -154,12 +178,9 @@ std::optional<ScrollFrameAlignment> lineScrollOverlap(const QImage& topFrame, co
   return ScrollFrameAlignment{height - footer - bestShift, footer};
 }
 
-bool contentUnmoved(const QImage& topFrame, const QImage& bottomFrame, const IsCancelled& isCancelled) {
-  CancelPoll cancelled(isCancelled);
-  const auto pair = hashBoth(topFrame, bottomFrame, cancelled);
-  if (!pair) return false;
-  const BlockHashes& t = pair->topHashes;
-  const BlockHashes& b = pair->bottomHashes;
+bool LineComparison::unmoved(CancelPoll& cancelled) const {
+  const Hashes& t = top_;
+  const Hashes& b = bottom_;
   std::vector<bool> changedBlocks(static_cast<std::size_t>(t.blocks), false);
   int changedRows = 0;
   for (int r = 0; r < t.rows; ++r) {
@@ -175,6 +196,19 @@ bool contentUnmoved(const QImage& topFrame, const QImage& bottomFrame, const IsC
   }
   const auto blocks = std::count(changedBlocks.begin(), changedBlocks.end(), true);
   return blocks <= tolerableBlocks(t.blocks) && changedRows <= t.rows / 3;
+}
+
+std::optional<ScrollFrameAlignment> lineScrollOverlap(const QImage& topFrame, const QImage& bottomFrame,
+                                                      const IsCancelled& isCancelled) {
+  CancelPoll cancelled(isCancelled);
+  const auto comparison = compareImages(topFrame, bottomFrame, cancelled);
+  return comparison ? comparison->overlap(cancelled) : std::nullopt;
+}
+
+bool contentUnmoved(const QImage& topFrame, const QImage& bottomFrame, const IsCancelled& isCancelled) {
+  CancelPoll cancelled(isCancelled);
+  const auto comparison = compareImages(topFrame, bottomFrame, cancelled);
+  return comparison && comparison->unmoved(cancelled);
 }
 
 }  // namespace marvokel::daemon::scroll

@@ -458,12 +458,16 @@ std::optional<ScrollFrameAlignment> findOverlap(const QImage& topFrame, const QI
   // cursor line that stays, defeats the strip search (nearly every row looks
   // alike, so the fixed line is missed) and the row-exact search alike. Where
   // every block of the frames moved exactly, that answer is the sure one.
-  if (auto alignment = lineScrollOverlap(topFrame, bottomFrame, [&] { return cancelled(); })) {
+  const auto lines = LineComparison::of(pixels->top.view(), pixels->bottom.view(), cancelled);
+  if (!lines) {
+    return std::nullopt;
+  }
+  if (auto alignment = lines->overlap(cancelled)) {
     return alignment;
   }
   // A view that did not scroll (only a caret blinked or a thumb moved) has
   // nothing to add, whatever a strip that nearly matches somewhere suggests.
-  if (cancelled.fired() || contentUnmoved(topFrame, bottomFrame, [&] { return cancelled(); }) || cancelled.fired()) {
+  if (cancelled.fired() || lines->unmoved(cancelled) || cancelled.fired()) {
     return std::nullopt;
   }
   return overlapOf(pixels->top.view(), pixels->bottom.view(), expectedOverlap, cancelled);
