@@ -117,48 +117,72 @@ TEST(VideoCompositor, PlainFrameIsTheScreen) {
   EXPECT_EQ(pixel(render(compositor, test::sources(std::nullopt), 1), 20, 15), kClear);
 }
 
-// What lets an export take the recording as it is: anything that draws
-// besides the screen, at any time, rules it out.
-TEST(VideoCompositor, ScreenOnlyThroughoutUnlessAnythingElseDraws) {
+// What lets an export take the recording as it is, or the recording and the
+// cursor: anything else that draws besides the screen, at any time, rules
+// that out.
+TEST(VideoCompositor, WhatIsDrawnOverTheScreenThroughout) {
+  using Over = VideoCompositor::OverScreen;
   struct Case {
     const char* name;
     std::function<void(CompositorInput&)> change;
-    bool screen_only;
+    Over drawn;
+    bool camera_video = true;
+  };
+  const auto with_cursor = [](CompositorInput& in) {
+    in.cursor_data = recorder::CursorData{};
+    in.cursor_data->events.push_back({});
+    in.state.cursor_style.enabled = true;
   };
   const Case cases[] = {
-      {"nothing changed", [](CompositorInput&) {}, true},
-      {"zoom segment at level 1", [](CompositorInput& in) { in.state.zoom_segments.push_back({}); in.state.zoom_segments.back().zoom_level = 1; }, true},
-      {"drawing segment without marks", [](CompositorInput& in) { in.state.drawing_segments.push_back(drawing(0, 1, 40, 30, {})); }, true},
+      {"nothing changed", [](CompositorInput&) {}, Over::nothing},
+      {"zoom segment at level 1", [](CompositorInput& in) { in.state.zoom_segments.push_back({}); in.state.zoom_segments.back().zoom_level = 1; }, Over::nothing},
+      {"drawing segment without marks", [](CompositorInput& in) { in.state.drawing_segments.push_back(drawing(0, 1, 40, 30, {})); }, Over::nothing},
       {"cursor track with the cursor hidden",
        [](CompositorInput& in) {
          in.cursor_data = recorder::CursorData{};
          in.cursor_data->events.push_back({});
          in.state.cursor_style.enabled = false;
        },
-       true},
-      {"wallpaper", [](CompositorInput& in) { in.state.wallpaper.enabled = true; }, false},
-      {"zoom segment", [](CompositorInput& in) { in.state.zoom_segments.push_back({}); in.state.zoom_segments.back().zoom_level = 2; }, false},
-      {"drawing", [](CompositorInput& in) { in.state.drawing_segments.push_back(drawing(5, 6, 40, 30, {filled_rect(1, 1, 4, 4, "#ff0000")})); }, false},
-      {"cursor",
-       [](CompositorInput& in) {
-         in.cursor_data = recorder::CursorData{};
-         in.cursor_data->events.push_back({});
-         in.state.cursor_style.enabled = true;
+       Over::nothing},
+      {"cursor without events", [](CompositorInput& in) { in.cursor_data = recorder::CursorData{}; }, Over::nothing},
+      {"camera segment without camera video", [](CompositorInput& in) { in.state.camera_style.visible = true; in.state.camera_segments.push_back({"c", 1, 2}); }, Over::nothing, false},
+      {"cursor", with_cursor, Over::cursor},
+      {"cursor and a zoom segment at level 1",
+       [&](CompositorInput& in) {
+         with_cursor(in);
+         in.state.zoom_segments.push_back({});
+         in.state.zoom_segments.back().zoom_level = 1;
        },
-       false},
-      {"camera segment", [](CompositorInput& in) { in.state.camera_style.visible = true; in.state.camera_segments.push_back({"c", 1, 2}); }, false},
+       Over::cursor},
+      {"wallpaper", [](CompositorInput& in) { in.state.wallpaper.enabled = true; }, Over::more},
+      {"cursor over a wallpaper",
+       [&](CompositorInput& in) {
+         with_cursor(in);
+         in.state.wallpaper.enabled = true;
+       },
+       Over::more},
+      {"zoom segment", [](CompositorInput& in) { in.state.zoom_segments.push_back({}); in.state.zoom_segments.back().zoom_level = 2; }, Over::more},
+      {"cursor and a zoom segment",
+       [&](CompositorInput& in) {
+         with_cursor(in);
+         in.state.zoom_segments.push_back({});
+         in.state.zoom_segments.back().zoom_level = 2;
+       },
+       Over::more},
+      {"drawing", [](CompositorInput& in) { in.state.drawing_segments.push_back(drawing(5, 6, 40, 30, {filled_rect(1, 1, 4, 4, "#ff0000")})); }, Over::more},
+      {"camera segment", [](CompositorInput& in) { in.state.camera_style.visible = true; in.state.camera_segments.push_back({"c", 1, 2}); }, Over::more},
       {"first-frame still",
        [](CompositorInput& in) {
          in.state.first_frame.enabled = true;
          in.state.first_frame.image_data = "data:image/png;base64,";
        },
-       false},
+       Over::more},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CompositorInput input = test::small_input();
     c.change(input);
-    EXPECT_EQ(VideoCompositor(std::move(input)).screen_only_throughout(), c.screen_only);
+    EXPECT_EQ(VideoCompositor(std::move(input)).drawn_over_screen(c.camera_video), c.drawn);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@
 #include "support/QtApp.h"
 #include "support/TempTree.h"
 #include "app/video/audio/AudioTrack.h"
+#include "app/video/composition/VideoCompositor.h"
 #include "app/video/project/ProjectPaths.h"
+#include "app/video/recorder/SideFiles.h"
 
 namespace marvokel::video_export {
 namespace {
@@ -174,6 +177,97 @@ TEST(ExportJob, EveryFrameInOrderAsItIsOrDrawn) {
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_FLOAT_EQ(progress.back(), 1.0f);
     EXPECT_TRUE(children_gone_within(std::chrono::seconds(10)));
+  }
+}
+
+// Every frame of a movie as RGB, 3 bytes a pixel, as FFmpeg decodes it.
+std::vector<QImage> rgb_frames(const std::filesystem::path& movie, int width, int height) {
+  const auto raw = test::command_output("ffmpeg -v error -i '" + movie.string() + "' -f rawvideo -pix_fmt rgb24 -");
+  const std::size_t frame = static_cast<std::size_t>(width * height * 3);
+  std::vector<QImage> frames;
+  for (std::size_t at = 0; at + frame <= raw.out.size(); at += frame) {
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(image.scanLine(y), raw.out.data() + at + static_cast<std::size_t>(y * width * 3),
+                  static_cast<std::size_t>(width * 3));
+    frames.push_back(std::move(image));
+  }
+  return frames;
+}
+
+// A recording bundle as the daemon leaves one: the movie (mid grey, tagged
+// BT.709 as the recorder tags it) and cursor.json with the pointer moving
+// across it and a click. The default composition draws the cursor over the
+// frames and nothing else; the export shows every frame with the cursor
+// where the compositor draws it, whether that export decodes, draws and
+// encodes the recording's own pictures or composes every frame in full.
+TEST(ExportJob, TheCursorIsDrawnOverTheRecordingWhereTheCompositorDrawsIt) {
+  test::TempTree tree;
+  test::qt_app();
+  constexpr int kWidth = 160, kHeight = 120;
+  const auto bundle = tree / "Pointer.marvokel";
+  std::filesystem::create_directory(bundle);
+  ASSERT_TRUE(test::make_media(project::recording_path(bundle),
+                               "-f lavfi -i color=c=0x808080:s=160x120:r=10:d=2 -c:v libx264 -qp 0 -pix_fmt yuv420p "
+                               "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -f mov"));
+  recorder::CursorData cursor;
+  cursor.recording_area = {kWidth, kHeight};
+  cursor.events = {{0.0, 0.2, 0.3, "move"}, {1.0, 0.7, 0.6, "move"}, {1.2, 0.7, 0.6, "down", "left"},
+                   {1.3, 0.7, 0.6, "up", "left"}, {2.0, 0.3, 0.5, "move"}};
+  ASSERT_TRUE(files::write_new_file(project::cursor_data_path(bundle), recorder::write_cursor_data(cursor)));
+
+  const auto screen = rgb_frames(project::recording_path(bundle), kWidth, kHeight);
+  ASSERT_FALSE(screen.empty());
+  const struct {
+    const char* name;
+    bool composed;  // a wallpaper that adds nothing sends every frame the long way
+  } cases[] = {{"recording-and-cursor.mp4", false}, {"composed.mp4", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportRequest request;
+    request.state.export_settings.resolution = "original";
+    request.state.export_settings.frame_rate = "10";
+    request.state.export_settings.quality_preset = "studio";
+    request.state.cursor_style.size = 60;
+    request.state.cursor_style.color = "#e02020";  // a red body: chroma shows
+    request.state.wallpaper.enabled = c.composed;
+    request.recording_path = bundle;
+    request.output_path = tree / c.name;
+    auto result = run_export(request, true, {}, {});
+    ASSERT_TRUE(result) << result.error();
+    const auto frames = rgb_frames(*result, kWidth, kHeight);
+    ASSERT_EQ(frames.size(), 20u);
+
+    composition::CompositorInput input;
+    input.state = request.state;
+    input.state.wallpaper.enabled = false;
+    input.cursor_data = cursor;
+    input.source_width = kWidth;
+    input.source_height = kHeight;
+    input.frame_rate = 10;
+    composition::VideoCompositor compositor(std::move(input));
+    const QImage grey = screen.front().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (std::size_t i = 0; i < frames.size(); i += 3) {
+      SCOPED_TRACE(i);
+      auto expected = compositor.render_frame_at({grey, std::nullopt}, static_cast<double>(i) / 10);
+      ASSERT_TRUE(expected);
+      const QImage want = expected->convertToFormat(QImage::Format_RGB888);
+      // The cursor's red body and light outline show where they are drawn,
+      // and the rest of the frame stays the recording's grey.
+      const auto apart = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 40;
+      };
+      int cursor_pixels = 0, mismatched = 0;
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          if (apart(want.pixel(x, y), grey.pixel(x, y))) ++cursor_pixels;
+          if (apart(want.pixel(x, y), frames[i].pixel(x, y))) ++mismatched;
+        }
+      }
+      EXPECT_GT(cursor_pixels, 100);
+      // Chroma sampling and the encoder blur an edge pixel here and there.
+      EXPECT_LT(mismatched, cursor_pixels / 10);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/editor/export/CompositionGeometry.h"
 #include "app/editor/canvas/EditorCanvasState.h"
 #include "app/editor/preview_raster/PreviewAnnotation.h"
 #include "app/editor/preview_raster/PreviewCaches.h"
@@ -14,7 +15,7 @@ namespace marvokel::preview_raster {
 
 namespace {
 
-double round_half_away(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
+using window::round_half_away;
 
 std::uint32_t saturating_u32(double v) {
   if (!(v > 0)) return 0;

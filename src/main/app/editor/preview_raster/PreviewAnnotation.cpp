@@ -4,6 +4,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "app/editor/export/CompositionGeometry.h"
 #include "app/render/AnnotationGeometry.h"
 #include "app/render/AnnotationRaster.h"
 #include "app/render/Color.h"
@@ -16,7 +17,7 @@ namespace {
 
 using editor::Annotation;
 
-double round_half_away(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
+using window::round_half_away;
 
 // Geometric lengths enter the relative key at 1/1024 of a pixel.
 std::int64_t quantised(double v) {

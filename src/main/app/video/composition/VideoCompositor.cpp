@@ -119,20 +119,33 @@ double VideoCompositor::lead_in_duration() const {
   return 1 / std::max(input_.frame_rate, 1.0);
 }
 
-bool VideoCompositor::screen_only_throughout() const {
+VideoCompositor::OverScreen VideoCompositor::drawn_over_screen(bool has_camera_video) const {
   const model::VideoEditorState& state = input_.state;
-  if (lead_in_duration() > 0 || state.wallpaper.enabled) return false;
-  if (output_.width != input_.source_width || output_.height != input_.source_height) return false;
+  if (lead_in_duration() > 0 || state.wallpaper.enabled) return OverScreen::more;
+  if (output_.width != input_.source_width || output_.height != input_.source_height) return OverScreen::more;
   // A level of exactly 1 never gives a view.
   for (const model::ZoomSegment& segment : state.zoom_segments)
-    if (segment.zoom_level != 1) return false;
-  if (input_.cursor_data && !input_.cursor_data->events.empty() && state.cursor_style.enabled) return false;
-  if (state.camera_style.visible && !state.camera_segments.empty()) return false;
-  if (input_.subtitle_data && state.subtitle_style.visible && !input_.subtitle_data->segments.empty()) return false;
-  if (input_.keyboard_data && !input_.keyboard_data->events.empty() && state.keyboard_style.visible) return false;
+    if (segment.zoom_level != 1) return OverScreen::more;
+  if (has_camera_video && state.camera_style.visible && !state.camera_segments.empty()) return OverScreen::more;
+  if (input_.subtitle_data && state.subtitle_style.visible && !input_.subtitle_data->segments.empty())
+    return OverScreen::more;
+  if (input_.keyboard_data && !input_.keyboard_data->events.empty() && state.keyboard_style.visible)
+    return OverScreen::more;
   for (const model::DrawingSegment& segment : state.drawing_segments)
-    if (!segment.annotations.empty()) return false;
-  return true;
+    if (!segment.annotations.empty()) return OverScreen::more;
+  if (input_.cursor_data && !input_.cursor_data->events.empty() && state.cursor_style.enabled)
+    return OverScreen::cursor;
+  return OverScreen::nothing;
+}
+
+CursorContext VideoCompositor::plain_cursor_context() const {
+  return {input_.cursor_data ? &*input_.cursor_data : nullptr,
+          &input_.state.cursor_style,
+          time_map_,
+          input_.source_width,
+          input_.source_height,
+          0,
+          0};
 }
 
 bool VideoCompositor::camera_visible_at(double t) const {
@@ -284,7 +297,7 @@ void VideoCompositor::compose_layers(canvas::RasterCanvas& canvas, const FrameSo
   // Cursor, in the screen's own transform so that it stays on the recorded
   // position (with a device frame: inside the bezel).
   if (input_.cursor_data && !input_.cursor_data->events.empty() && state.cursor_style.enabled) {
-    CursorContext context{&*input_.cursor_data, &state.cursor_style, time_map_, sw, sh, 0, 0};
+    CursorContext context = plain_cursor_context();
     canvas.save();
     if (z != 1) apply_zoom();
     const double origin_x = z != 1 ? 0 : layout.content_x, origin_y = z != 1 ? 0 : layout.content_y;

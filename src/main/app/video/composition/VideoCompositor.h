@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/render/RasterCanvas.h"
+#include "app/video/composition/cursor/CursorOverlay.h"
 #include "app/video/composition/zoom/ZoomMotion.h"
 #include "app/video/decoder/DecodedFrame.h"
 #include "app/video/keyboard_audio/KeyboardData.h"
@@ -98,11 +99,18 @@ class VideoCompositor {
   // (decodable or not); 0 otherwise.
   double lead_in_duration() const;
 
-  // True when no frame at any time draws more than the screen picture one to
-  // one on a canvas of its own size: no first-frame still, wallpaper, zoom,
-  // cursor, camera bubble, subtitles, keys or drawings. Such a frame is the
-  // decoded picture itself, so a whole export of it needs no drawing.
-  bool screen_only_throughout() const;
+  // What the frames draw over the screen picture, taken one to one on a
+  // canvas of its own size, at any time. `nothing`: no first-frame still,
+  // wallpaper, zoom, cursor, camera bubble, subtitles, keys or drawings, so
+  // a frame is the decoded picture itself and a whole export of it needs no
+  // drawing. `cursor`: the cursor and nothing else. `more`: any other layer,
+  // or the screen moved or scaled. Without camera video the bubble draws nothing.
+  enum class OverScreen { nothing, cursor, more };
+  OverScreen drawn_over_screen(bool has_camera_video) const;
+
+  // The cursor layer's context when the frames draw the screen one to one
+  // (no zoom, no device frame): at the canvas origin.
+  CursorContext plain_cursor_context() const;
 
   // Whether the camera bubble shows at playback time t.
   bool camera_visible_at(double t) const;

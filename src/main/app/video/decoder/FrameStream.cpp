@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "common/os/ReadExact.h"
 #include "common/text/Ascii.h"
 #include "common/text/Utf8.h"
 #include "common/thread/ThreadName.h"
@@ -34,21 +35,6 @@ std::optional<T> parse_number(std::string_view s) {
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
   return v;
-}
-
-// Reads exactly `buffer.size()` bytes; false on error or an early end.
-bool read_exact(int fd, PixelBytes& buffer) {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    return false;
-  }
-  return true;
 }
 
 // A spare from the pool if one fits, else a new zero-filled buffer.
@@ -297,7 +283,7 @@ void read_frames(thread::Receiver<double> timestamps, os::UniqueFd source, std::
     auto time = timestamps.recv();
     if (!time) break;
     PixelBytes buffer = take_buffer(pool, frame_size);
-    if (!read_exact(source.get(), buffer)) break;  // never a partial frame
+    if (!os::read_exact(source.get(), buffer)) break;  // never a partial frame
     TimedFrame frame{DecodedFrame{pooled(std::move(buffer), pool.sender), width, height}, *time - start_time};
     if (!frames.send(std::move(frame))) break;
   }

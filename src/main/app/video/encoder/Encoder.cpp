@@ -246,14 +246,34 @@ void add_output(std::vector<std::string>& a, const EncoderSettings& s, const std
 
 }  // namespace
 
+std::size_t frame_bytes(const EncoderSettings& s) {
+  const std::size_t w = s.width, h = s.height;
+  if (s.pixels == FramePixels::bgra) return w * h * 4;
+  return w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2);
+}
+
 std::vector<std::string> encode_arguments(const EncoderSettings& s, const std::filesystem::path& staged_audio,
                                           const std::filesystem::path& output) {
-  std::vector<std::string> a = {"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra",
-                                "-video_size", fmt::format("{}x{}", s.width, s.height), "-framerate",
-                                std::to_string(std::max<std::uint32_t>(s.frame_rate, 1)), "-i", "pipe:0"};
+  const bool bgra = s.pixels == FramePixels::bgra;
+  std::vector<std::string> a = {"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt",
+                                bgra ? "bgra" : "yuv420p", "-video_size", fmt::format("{}x{}", s.width, s.height),
+                                "-framerate", std::to_string(std::max<std::uint32_t>(s.frame_rate, 1)), "-i",
+                                "pipe:0"};
   add_staged_audio_input(a, s, staged_audio);
+  if (!bgra) {
+    a.insert(a.end(), {"-color_range", "tv", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
+                       "bt709"});
+  }
   add_output(a, s, output);
   return a;
+}
+
+std::string recording_frames_filter(std::uint32_t frame_rate) {
+  // Output frame i shows the movie's last frame at or before i / F (a frame
+  // stamped p first shows at slot ceil(p F)), the first frame before it
+  // starts and the last one after it ends, as the frame decoder answers.
+  return fmt::format("fps=fps={}:start_time=0:round=up,tpad=stop=-1:stop_mode=clone",
+                     std::max<std::uint32_t>(frame_rate, 1));
 }
 
 std::vector<std::string> transcode_arguments(const EncoderSettings& s, const std::filesystem::path& movie,
@@ -264,13 +284,7 @@ std::vector<std::string> transcode_arguments(const EncoderSettings& s, const std
   add_staged_audio_input(a, s, staged_audio);
   a.insert(a.end(), {"-map", "0:v:0"});
   if (s.has_audio) a.insert(a.end(), {"-map", "1:a:0"});
-  // Output frame i shows the movie's last frame at or before i / F (a frame
-  // stamped p first shows at slot ceil(p F)), the first frame before it
-  // starts and the last one after it ends, as the frame decoder answers.
-  a.insert(a.end(), {"-vf",
-                     fmt::format("fps=fps={}:start_time=0:round=up,tpad=stop=-1:stop_mode=clone",
-                                 std::max<std::uint32_t>(s.frame_rate, 1)),
-                     "-frames:v", std::to_string(frame_count)});
+  a.insert(a.end(), {"-vf", recording_frames_filter(s.frame_rate), "-frames:v", std::to_string(frame_count)});
   add_output(a, s, output);
   return a;
 }

@@ -15,9 +15,14 @@
 #include "common/process/ChildProcess.h"
 #include "common/thread/Channel.h"
 
-// The body of the "video-encoder" thread: raw BGRA frames and one block of
+// The body of the "video-encoder" thread: raw frames and one block of
 // mixed PCM in, an H.264/AAC MP4 out through an FFmpeg child.
 namespace marvokel::encoder {
+
+// How frames reach FFmpeg: composed BGRA pictures, or the recording's own
+// pictures as planar 4:2:0 (BT.709, limited range, as the recorder writes
+// them; the movie is tagged so).
+enum class FramePixels { bgra, recording_yuv420p };
 
 struct EncoderSettings {
   std::uint32_t width = 0;
@@ -25,7 +30,11 @@ struct EncoderSettings {
   std::uint32_t frame_rate = 0;
   std::uint32_t bitrate = 0;  // video, bits per second
   bool has_audio = false;
+  FramePixels pixels = FramePixels::bgra;
 };
+
+// Bytes of one frame of the settings' size and pixels.
+std::size_t frame_bytes(const EncoderSettings& settings);
 
 using PixelBuffer = std::vector<std::uint8_t>;
 // Nothing on success, else the error text.
@@ -33,7 +42,7 @@ using EncoderResult = std::expected<void, std::string>;
 
 // Times in units of 100 nanoseconds.
 struct FrameMessage {
-  PixelBuffer pixels;  // width x height x 4, BGRA, rows top to bottom
+  PixelBuffer pixels;  // frame_bytes of the settings: BGRA or planar 4:2:0, rows top to bottom
   std::int64_t presentation_time = 0;
   std::int64_t duration = 0;
 };
@@ -87,6 +96,10 @@ void run_encoder(EncoderInputs inputs);
 // The FFmpeg arguments (without the program) for one MP4 encode.
 std::vector<std::string> encode_arguments(const EncoderSettings& settings, const std::filesystem::path& staged_audio,
                                           const std::filesystem::path& output);
+
+// The "-vf" text that turns a movie's frames into output frames at
+// `frame_rate`: frame i is the movie's frame at i / frame_rate.
+std::string recording_frames_filter(std::uint32_t frame_rate);
 
 // The FFmpeg arguments (without the program) that transcode `movie` itself
 // into the MP4 of the settings: frame_count frames at the settings' frame

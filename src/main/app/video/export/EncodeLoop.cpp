@@ -127,6 +127,29 @@ std::int64_t to_hundred_nanoseconds(double seconds) {
 std::expected<void, std::string> encode_frames(const EncodePlan& plan, const EncoderTools& tools,
                                                const std::filesystem::path& output, const FrameSource& frames,
                                                const ProgressCallback& progress, const CancelCheck& cancel) {
+  std::optional<FrameMaker> maker;
+  try {
+    maker.emplace(frames, plan, cancel);
+  } catch (const std::system_error& e) {
+    return std::unexpected(fmt::format("could not start the encoder: {}", e.what()));
+  }
+  return encode_raw_frames(
+      plan, encoder::FramePixels::bgra, tools, output,
+      [&](std::uint64_t, PixelBuffer& buffer) -> std::expected<void, std::string> {
+        auto frame = maker->next();
+        // The maker stops early only at the cancel check.
+        if (!frame) return std::unexpected(std::string("the export was cancelled"));
+        if (!*frame) return std::unexpected(frame->error());
+        fill_opaque_bgra(**frame, buffer);
+        return {};
+      },
+      progress, cancel);
+}
+
+std::expected<void, std::string> encode_raw_frames(const EncodePlan& plan, encoder::FramePixels pixels,
+                                                   const EncoderTools& tools, const std::filesystem::path& output,
+                                                   const RawFrameSource& frames, const ProgressCallback& progress,
+                                                   const CancelCheck& cancel) {
   const bool has_audio = plan.mix.size() >= 2;
   auto [frames_tx, frames_rx] = thread::make_channel<EncoderMessage>(kFrameChannelCapacity);
   auto [buffers_tx, buffers_rx] = thread::make_channel<PixelBuffer>(kBufferReturnCapacity);
@@ -135,13 +158,14 @@ std::expected<void, std::string> encode_frames(const EncodePlan& plan, const Enc
   auto slot = std::make_shared<encoder::ChildSlot>();
   std::optional<thread::Sender<EncoderMessage>> sender(std::move(frames_tx));
 
+  const encoder::EncoderSettings settings{plan.width, plan.height, plan.frame_rate, plan.bitrate, has_audio, pixels};
   encoder::EncoderInputs inputs{std::move(frames_rx),
                                 std::move(buffers_tx),
                                 std::move(status_tx),
                                 stop,
                                 slot,
                                 output,
-                                {plan.width, plan.height, plan.frame_rate, plan.bitrate, has_audio},
+                                settings,
                                 tools.ffmpeg,
                                 tools.staging_dir,
                                 tools.finish_timeout};
@@ -171,22 +195,12 @@ std::expected<void, std::string> encode_frames(const EncodePlan& plan, const Enc
 
   const std::uint32_t rate = std::max<std::uint32_t>(plan.frame_rate, 1);
   const std::int64_t frame_duration = 10'000'000 / rate;
-  const std::size_t expected_bytes = std::size_t{plan.width} * plan.height * 4;
-  std::optional<FrameMaker> maker;
-  try {
-    maker.emplace(frames, plan, cancel);
-  } catch (const std::system_error& e) {
-    return std::unexpected(fmt::format("could not start the encoder: {}", e.what()));
-  }
+  const std::size_t expected_bytes = encoder::frame_bytes(settings);
   for (std::uint64_t i = 0; i < plan.frame_count; ++i) {
     if (cancel && cancel()) return std::unexpected(std::string("the export was cancelled"));
-    auto frame = maker->next();
-    // The maker stops early only at the cancel check.
-    if (!frame) return std::unexpected(std::string("the export was cancelled"));
-    if (!*frame) return std::unexpected(frame->error());
     auto reused = buffers_rx.try_recv();
     PixelBuffer buffer = reused ? std::move(*reused) : PixelBuffer();
-    fill_opaque_bgra(**frame, buffer);
+    if (auto made = frames(i, buffer); !made) return std::unexpected(made.error());
     if (buffer.size() != expected_bytes)
       return std::unexpected(fmt::format("frame is {} bytes, expected {}", buffer.size(), expected_bytes));
     const auto pts = static_cast<std::int64_t>(i) * frame_duration;

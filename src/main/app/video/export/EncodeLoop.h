@@ -10,6 +10,7 @@
 
 #include <QImage>
 
+#include "app/video/encoder/Encoder.h"
 #include "app/video/export/ExportJob.h"
 
 // Feeding one MP4 encode: the mixed audio once, then every output frame in
@@ -49,6 +50,16 @@ using FrameSource = std::function<std::expected<QImage, std::string>(double outp
 std::expected<void, std::string> encode_frames(const EncodePlan& plan, const EncoderTools& tools,
                                                const std::filesystem::path& output, const FrameSource& frames,
                                                const ProgressCallback& progress, const CancelCheck& cancel);
+
+// Output frame `index` written into `out` as the encoder takes it (the
+// buffer may hold an earlier frame; its size is the writer's to set).
+using RawFrameSource = std::function<std::expected<void, std::string>(std::uint64_t index, encoder::PixelBuffer& out)>;
+
+// The same for frames made ready for the encoder in `pixels`, in order.
+std::expected<void, std::string> encode_raw_frames(const EncodePlan& plan, encoder::FramePixels pixels,
+                                                   const EncoderTools& tools, const std::filesystem::path& output,
+                                                   const RawFrameSource& frames, const ProgressCallback& progress,
+                                                   const CancelCheck& cancel);
 
 // Rounds seconds to 100 ns units, half away from zero; NaN gives 0.
 std::int64_t to_hundred_nanoseconds(double seconds);

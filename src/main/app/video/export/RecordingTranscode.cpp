@@ -49,12 +49,17 @@ class StagedAudio {
 
 }  // namespace
 
-bool exports_recording_as_is(const ExportRenderContext& context) {
+bool exports_recording_frames(const ExportRenderContext& context) {
   const auto& compositor = context.compositor;
-  if (!compositor.screen_only_throughout()) return false;
   if (context.width != compositor.output_width() || context.height != compositor.output_height()) return false;
   const TimeMap& map = context.time_map;
   return map.size() == 1 && map[0].source_start == 0 && map[0].output_start == 0 && map[0].speed == 1;
+}
+
+bool exports_recording_as_is(const ExportRenderContext& context) {
+  return exports_recording_frames(context) &&
+         context.compositor.drawn_over_screen(context.camera_decoder.has_value()) ==
+             composition::VideoCompositor::OverScreen::nothing;
 }
 
 std::expected<void, std::string> transcode_recording(const TranscodePlan& plan, const std::filesystem::path& output,

@@ -21,10 +21,13 @@ struct ExportRenderContext;
 // Generous: the run is also cancelled through the cancel check.
 inline constexpr std::chrono::hours kTranscodeTimeLimit{12};
 
-// True when output frame i is the recording's frame at i / F: the compositor
-// draws the screen alone at its own size, the timeline is the whole
-// recording once from its start at speed 1, and the output has the
-// recording's size.
+// True when output frame i shows the recording's frame at i / F one to one:
+// the timeline is the whole recording once from its start at speed 1, and
+// the output has the compositor's size.
+bool exports_recording_frames(const ExportRenderContext& context);
+
+// True when output frame i is the recording's frame at i / F: the above,
+// with nothing drawn over the screen.
 bool exports_recording_as_is(const ExportRenderContext& context);
 
 struct TranscodePlan {

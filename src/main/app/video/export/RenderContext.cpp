@@ -11,6 +11,7 @@
 #include "app/video/export/EncodeLoop.h"
 #include "app/video/export/ExportSizing.h"
 #include "app/video/export/RecordingTranscode.h"
+#include "app/video/export/RecordingWithCursor.h"
 #include "app/video/project/ProjectPaths.h"
 #include "app/video/keyboard_audio/ClickTrack.h"
 #include "app/video/keyboard_audio/KeyboardData.h"
@@ -111,6 +112,10 @@ std::expected<void, std::string> encode_video(const model::VideoEditorState& sta
   if (auto staging = files::private_temp_dir()) tools.staging_dir = *staging;
   else if (plan.mix.size() >= 2) return std::unexpected("audio staging failed: " + staging.error());
 
+  if (exports_recording_with_cursor(context)) {
+    return encode_recording_with_cursor(plan, tools, project::recording_path(recording_path), context, output,
+                                        progress, cancel);
+  }
   if (exports_recording_as_is(context)) {
     TranscodePlan transcode{tools.ffmpeg,
                             project::recording_path(recording_path),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <optional>
 #include <span>
 
 #include "app/video/recorder/SideFiles.h"
@@ -31,6 +32,14 @@ struct CursorContext {
 // Draws the cursor at timeline time tl, or nothing (no data, unmappable
 // time, hidden when idle, no picture).
 void draw_cursor(canvas::RasterCanvas& canvas, const CursorContext& context, double tl);
+
+// A rectangle of the canvas's user space (left, top, right, bottom) that
+// holds everything draw_cursor draws at tl with a transform of scale 1; none
+// when it draws nothing for want of a position, a size or visibility.
+struct CursorBounds {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+std::optional<CursorBounds> cursor_bounds(const CursorContext& context, double tl);
 
 // One cursor picture: hotspot (fractions) at (px, py), drawn size × size,
 // scaled by `press_scale` about the hotspot, at `opacity` of the canvas alpha.
