@@ -9,6 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <mutex>
 #include <thread>
 
@@ -165,6 +169,71 @@ TEST_F(LibavWritersTest, MovieHoldsEveryFrameAsHighProfileH264UntilTheSessionEnd
   EXPECT_LT(colour[0], 40);
   EXPECT_LT(colour[1], 40);
   EXPECT_GT(colour[2], 200);
+}
+
+// A screen as recordings mostly show one: lines of small glyphs on white,
+// still from frame to frame, and one block that moves across them.
+PixelBufferRef textScreen(int width, int height, int frame) {
+  auto screen = solid(width, height, 250, 250, 250);
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (int line = 8; line + 10 < height; line += 16) {
+    for (int x = 8; x + 6 < width; x += 7) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      for (int gy = 0; gy < 9; ++gy)
+        for (int gx = 0; gx < 5; ++gx)
+          if ((state >> (gy * 5 + gx)) & 1) std::memset(screen->row(line + gy) + (x + gx) * 4, 30, 3);
+    }
+  }
+  const int left = (frame * 9) % (width - 64);
+  for (int y = 40; y < 104; ++y)
+    for (int x = left; x < left + 64; ++x) std::memcpy(screen->row(y) + x * 4, "\x20\x80\xe0", 3);
+  return screen;
+}
+
+TEST_F(LibavWritersTest, MovieSpendsTheBitsThePictureNeedsUpToItsRateWithAKeyFrameEverySecond) {
+  struct Case {
+    const char* name;
+    std::int64_t bitRate;
+    std::function<PixelBufferRef(int)> frame;
+    double mostMegabitsPerSecond;
+  };
+  // The recorder's least rate (50 Mb/s) is far above what a screen of text
+  // needs: the movie takes a small part of it. Noise needs more than any
+  // rate: the movie keeps to the rate it was given.
+  const Case cases[] = {
+      {"screen of text", 50'000'000, [](int i) { return textScreen(640, 360, i); }, 5.0},
+      {"noise", 2'000'000, [](int i) { return noise(320, 180, std::uint64_t(i) + 1); }, 2.0 * 1.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = tree / (std::string(c.name) + ".mov");
+    const PixelBufferRef first = c.frame(0);
+    auto handle = factory->movie({path.string(), first->width, first->height, 30, c.bitRate, false});
+    ASSERT_TRUE(handle) << handle.error();
+    ASSERT_TRUE(handle->writer->startWriting());
+    handle->writer->startSession(MediaTime::zero());
+    for (int i = 0; i < 90; ++i) appendWhenReady(*handle->video, c.frame(i), MediaTime::make(i, 30));
+    handle->writer->endSession(MediaTime::make(3, 1));
+    ASSERT_TRUE(finishAndWait(*handle->writer));
+    ASSERT_EQ(handle->writer->status(), MediaWriter::Status::completed) << handle->writer->error().value_or("");
+
+    const auto frames = test::command_output("ffprobe -v error -select_streams v:0 -show_entries frame=key_frame,pict_type "
+                                             "-of csv=p=0 '" + path.string() + "'");
+    std::vector<int> keys;
+    int index = 0, bidirectional = 0;
+    std::istringstream lines(frames.out);
+    for (std::string line; std::getline(lines, line); ++index) {
+      if (line.rfind("1,", 0) == 0) keys.push_back(index);
+      if (line.find(",B") != std::string::npos) ++bidirectional;
+    }
+    EXPECT_EQ(index, 90);
+    EXPECT_EQ(keys, (std::vector<int>{0, 30, 60}));
+    EXPECT_EQ(bidirectional, 0);
+    const double megabitsPerSecond = double(std::filesystem::file_size(path)) * 8 / 1e6 / 3.0;
+    EXPECT_LT(megabitsPerSecond, c.mostMegabitsPerSecond);
+  }
 }
 
 TEST_F(LibavWritersTest, MovieWithoutSessionEndLastsOneFrameIntervalPastTheLastFrame) {

@@ -7,6 +7,8 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -21,6 +23,10 @@ namespace {
 
 // Video times are kept in 1/90000 s, fine enough for any frame rate we record.
 constexpr int kVideoTimescale = 90000;
+// x264's quality target (constant rate factor): what the hardware encoder's
+// generous average bit rate buys, near enough that text and video look as
+// they were. The given bit rate stays the ceiling (see makeMovieWriter).
+constexpr const char* kQualityTarget = "20";
 // Frames that may wait for the encoder before the input reports busy.
 constexpr std::size_t kVideoQueueLimit = 8;
 
@@ -264,7 +270,14 @@ std::expected<media::MovieWriterHandle, std::string> makeMovieWriter(const media
   encoder->framerate = AVRational{settings.frameRate, 1};
   encoder->gop_size = settings.frameRate;
   encoder->max_b_frames = 0;
-  encoder->bit_rate = settings.bitRate;
+  // The bit rate is the average a hardware encoder is asked for; x264 asked
+  // for it as its average spends it all at its lowest quantisers on a screen
+  // that needs a tenth of it, and its CPU time with it. A quality target
+  // with that rate as its ceiling, over a one-second buffer, looks the same
+  // for the bits the picture needs.
+  encoder->bit_rate = 0;
+  encoder->rc_max_rate = settings.bitRate;
+  encoder->rc_buffer_size = static_cast<int>(std::min<std::int64_t>(settings.bitRate, INT32_MAX));
   encoder->color_primaries = AVCOL_PRI_BT709;
   encoder->color_trc = AVCOL_TRC_BT709;
   encoder->colorspace = AVCOL_SPC_BT709;
@@ -272,10 +285,14 @@ std::expected<media::MovieWriterHandle, std::string> makeMovieWriter(const media
   if (format->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "profile", "high", 0);
-  // Recording is real time: a fast preset and no look-ahead keep up with the screen.
+  // Recording is real time: a fast preset and no look-ahead keep up with the
+  // screen. Zero latency also keeps one frame in the encoder, cut into
+  // slices for its threads: frame threads hold a dozen 4K frames and their
+  // references (over half a gigabyte), which a quality target no longer needs
+  // to keep up.
   av_dict_set(&options, "preset", "veryfast", 0);
   av_dict_set(&options, "tune", "zerolatency", 0);
-  av_dict_set(&options, "x264-params", "sliced-threads=0", 0);
+  av_dict_set(&options, "crf", kQualityTarget, 0);
   int status = avcodec_open2(encoder.get(), codec, &options);
   av_dict_free(&options);
   if (status < 0) return std::unexpected(errorText("Could not open the video encoder", status));
