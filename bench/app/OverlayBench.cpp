@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -38,10 +39,21 @@ using namespace std::chrono_literals;
 using marvokel::bench::Clock;
 using marvokel::bench::XProbe;
 
-constexpr int kProbeX = 700, kProbeY = 560;
+// The scenery window: bright, away from the pointer's corner, where the
+// overlay's guide lines cross.
+constexpr std::uint32_t kSceneryColour = 0xf0e0c0;
+constexpr int kSceneryX = 260, kSceneryY = 140, kSceneryWidth = 1400, kSceneryHeight = 800;
 const std::string kOverlayTitle = "Marvokel capture overlay";
 
 int channel(std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xff); }
+
+// Bright enough that half of it cannot pass for it: every channel well above
+// what the dimming leaves of full white.
+bool bright(std::uint32_t rgb) {
+  for (const int shift : {0, 8, 16})
+    if (channel(rgb, shift) < 0xa0) return false;
+  return true;
+}
 
 // The overlay dims with black at 50 %: every channel at half, give or take rounding.
 bool dimmed(std::uint32_t now, std::uint32_t before) {
@@ -50,16 +62,50 @@ bool dimmed(std::uint32_t now, std::uint32_t before) {
   return true;
 }
 
+struct ProbePoint {
+  int x = 0, y = 0;
+  std::uint32_t original = 0;
+};
+
+// Points spread over the scenery window where it shows its bright colour
+// (the test window paints a checkerboard of it and black): one near each
+// of a few places, looked for within a checker square or two.
+std::vector<ProbePoint> bright_points(XProbe& probe) {
+  std::vector<ProbePoint> points;
+  const std::pair<int, int> places[] = {{700, 560}, {1300, 300}, {450, 820}, {1500, 800}};
+  for (const auto& [px, py] : places) {
+    std::optional<ProbePoint> found;
+    for (int dy = 0; dy < 16 && !found; dy += 4)
+      for (int dx = 0; dx < 16 && !found; dx += 4)
+        if (const std::uint32_t rgb = probe.pixel(px + dx, py + dy); bright(rgb)) found = {px + dx, py + dy, rgb};
+    if (found) points.push_back(*found);
+  }
+  return points;
+}
+
+bool all_dimmed(XProbe& probe, const std::vector<ProbePoint>& points) {
+  for (const ProbePoint& p : points)
+    if (!dimmed(probe.pixel(p.x, p.y), p.original)) return false;
+  return true;
+}
+
 // Nothing of a capture left on screen: no full-screen window shown (the
 // overlay and the daemon's frozen picture both cover the display) and the
-// probe back to what it showed.
-bool at_rest(XProbe& probe, std::uint32_t original) {
-  if (probe.pixel(kProbeX, kProbeY) != original) return false;
+// probes back to what they showed.
+bool at_rest(XProbe& probe, const std::vector<ProbePoint>& points) {
+  for (const ProbePoint& p : points)
+    if (probe.pixel(p.x, p.y) != p.original) return false;
   for (const xcb_window_t window : probe.viewable_top_levels()) {
     const auto rect = probe.rect_of(window);
     if (rect.width >= probe.screen_width() && rect.height >= probe.screen_height()) return false;
   }
   return true;
+}
+
+std::string fmt_hex(std::uint32_t rgb) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%06x", rgb);
+  return text;
 }
 
 double ms_between(Clock::time_point from, Clock::time_point to) {
@@ -105,9 +151,24 @@ int main(int argc, char** argv) {
   marvokel::test::ensureApplication();
   XProbe probe;
   // A bright window under the probe point, so that the dimming shows.
-  marvokel::test::TestWindows scenery({"1400x800+260+140:overlay-bench:f0e0c0"},
-                                      marvokel::test::TestWindows::Wait::untilMapped);
-  const std::uint32_t original = probe.pixel(kProbeX, kProbeY);
+  const std::string spec = std::to_string(kSceneryWidth) + "x" + std::to_string(kSceneryHeight) + "+" +
+                           std::to_string(kSceneryX) + "+" + std::to_string(kSceneryY) + ":overlay-bench:" +
+                           fmt_hex(kSceneryColour);
+  marvokel::test::TestWindows scenery({spec}, marvokel::test::TestWindows::Wait::untilMapped);
+  // Mapped is not yet painted: the probes are taken once the window shows its colour.
+  probe.watch_screen();
+  std::vector<ProbePoint> points;
+  marvokel::bench::wait_until(
+      probe,
+      [&] {
+        points = bright_points(probe);
+        return points.size() == 4;
+      },
+      15s);
+  if (points.size() != 4) {
+    std::fprintf(stderr, "overlay_bench: the scenery window never showed its colour at the probe points\n");
+    return 1;
+  }
 
   marvokel::test::AppFolders folders;
   std::filesystem::create_directories(folders.config);
@@ -138,12 +199,11 @@ int main(int argc, char** argv) {
   const auto children = marvokel::test::children_of(app.pid());
   const pid_t daemon = children.empty() ? 0 : children.front().first;
 
-  probe.watch_screen();
   probe.move_pointer(40, 40);  // the guide lines cross there, away from the probe
   std::vector<double> painted_ms, mapped_ms;
   std::vector<Press> presses;
   for (int run = 0; run < runs; ++run) {
-    if (!marvokel::bench::wait_until(probe, [&] { return at_rest(probe, original); }, 15s)) {
+    if (!marvokel::bench::wait_until(probe, [&] { return at_rest(probe, points); }, 15s)) {
       std::fprintf(stderr, "overlay_bench: the screen did not settle after run %d\n", run);
       break;
     }
@@ -157,7 +217,7 @@ int main(int argc, char** argv) {
             for (const xcb_window_t window : probe.viewable_top_levels())
               if (probe.title_of(window) == kOverlayTitle) mapped = Clock::now();
           if (freeze && !cover && daemon && cover_shown(probe, daemon)) cover = Clock::now();
-          return dimmed(probe.pixel(kProbeX, kProbeY), original);
+          return all_dimmed(probe, points);
         },
         15s);
     if (!painted) {
@@ -170,7 +230,7 @@ int main(int argc, char** argv) {
     presses.push_back({cover ? ms_between(pressed, *cover) : -1, mapped_ms.back(), painted_ms.back()});
     probe.type_chord({XK_Escape});
   }
-  marvokel::bench::wait_until(probe, [&] { return at_rest(probe, original); }, 15s);
+  marvokel::bench::wait_until(probe, [&] { return at_rest(probe, points); }, 15s);
   const std::string log = app.stop();
 
   const auto painted = marvokel::bench::figures_of(painted_ms);

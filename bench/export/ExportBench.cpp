@@ -1,11 +1,13 @@
-// Exports a 1080p recording bundle (lavfi testsrc2 and a sine tone, laid out
-// as the recorder writes one: H.264 High in recording.mov, AAC in system.m4a)
-// through the app's export job with the default composition at 1080p, then
-// transcodes the same input with plain ffmpeg (libx264 veryfast, aac), and
-// the same again with the export's own encoder settings. Runs alternate so
-// that a change in the machine's load hits both sides; the table gives the
-// median wall time, the CPU seconds (this process and its children) and the
-// load average.
+// Exports a recording the daemon made (20 s of a 1920x1080 desktop with a
+// video playing with sound in a window and the pointer moving: recording.mov,
+// system.m4a and cursor.json, as a user's bundle has them) through the app's
+// export job with the default composition at 1080p, then transcodes the same
+// movie and sound with plain ffmpeg (libx264 veryfast, aac), and the same
+// again with the export's own encoder settings. The recording is made on an
+// X server and sound server of the benchmark's own, which are gone before
+// the exports run. Runs alternate so that a change in the machine's load hits
+// both sides; the table gives the median wall time, the CPU seconds (this
+// process and its children) and the load average.
 //
 //   export_bench [seconds] [runs] [recording frame rate] [ours]   (default: 20 3 30)
 //
@@ -16,17 +18,22 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
 
+#include "BenchDesktop.h"
 #include "app/video/export/ExportJob.h"
 #include "app/video/export/ExportSizing.h"
 #include "app/video/project/ProjectPaths.h"
+#include "common/json/Json.h"
 #include "support/CommandOutput.h"
+#include "support/DaemonProcess.h"
 #include "support/TempTree.h"
 
 namespace {
@@ -98,6 +105,40 @@ std::string stream_summary(const fs::path& movie) {
   return out;
 }
 
+marvokel::json::Json recorder_request(const std::string& id, const std::string& method,
+                                      const marvokel::json::Json& params = nullptr) {
+  marvokel::json::Json line{{"id", id}, {"module", "screen-recorder"}, {"method", method}};
+  if (!params.is_null()) line["params"] = params;
+  return line;
+}
+
+marvokel::json::Json reply_to(marvokel::test::DaemonProcess& daemon, const std::string& id) {
+  for (;;) {
+    const auto text = daemon.readLine(std::chrono::seconds(60));
+    if (!text) return {};
+    auto line = marvokel::json::Json::parse(*text, nullptr, false);
+    if (line.is_object() && line.value("id", "") == id) return line;
+  }
+}
+
+// The daemon records `seconds` of a desktop of the benchmark's own into
+// `movie`, with the system audio and the cursor beside it.
+std::expected<void, std::string> record_bundle(const fs::path& movie, double seconds, int rate) {
+  marvokel::bench::BenchDesktop desktop(1920, 1080, /*sound=*/true);
+  if (!desktop.ready()) return std::unexpected(std::string("the desktop to record did not come up"));
+  marvokel::bench::PointerTour pointer;
+  marvokel::test::DaemonProcess daemon;
+  daemon.expectReady();
+  daemon.write(recorder_request("s", "start", {{"outputPath", movie.string()}, {"frameRate", rate}}).dump() + "\n");
+  const auto started = reply_to(daemon, "s");
+  if (!started.value("success", false)) return std::unexpected("the daemon did not record: " + started.dump());
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));  // the recording's length
+  daemon.write(recorder_request("t", "stop").dump() + "\n");
+  const auto stopped = reply_to(daemon, "t");
+  if (!stopped.value("success", false)) return std::unexpected("the recording did not finish: " + stopped.dump());
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,17 +155,16 @@ int main(int argc, char** argv) {
   fs::create_directory(bundle);
   const fs::path movie = marvokel::project::recording_path(bundle);
   const fs::path audio = marvokel::project::system_audio_path(bundle);
-  const std::string duration = std::to_string(seconds);
-  // As the recorder writes: High profile, no B-frames, one key frame a second,
-  // BT.709, a generous bit rate; AAC 48 kHz stereo in an M4A.
-  if (!run("ffmpeg -y -hide_banner -loglevel error -f lavfi -i testsrc2=size=1920x1080:rate=" +
-           std::to_string(rate) + ":duration=" + duration +
-           " -c:v libx264 -preset veryfast -tune zerolatency -profile:v high -pix_fmt yuv420p -bf 0 -g " +
-           std::to_string(rate) +
-           " -b:v 50M -color_primaries bt709 -color_trc bt709 -colorspace bt709 -f mov " + quoted(movie)) ||
-      !run("ffmpeg -y -hide_banner -loglevel error -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" +
-           duration + " -ac 2 -c:a aac -b:a 320k -f ipod " + quoted(audio)))
+  if (auto recorded = record_bundle(movie, seconds, rate); !recorded) {
+    std::fprintf(stderr, "export_bench: %s\n", recorded.error().c_str());
     return 1;
+  }
+  const bool has_audio = fs::exists(audio);
+  std::printf("the recording: %s; side files:", stream_summary(movie).c_str());
+  for (const auto& entry : fs::directory_iterator(bundle))
+    if (entry.path() != movie) std::printf(" %s", entry.path().filename().c_str());
+  std::printf("\n\n");
+  const std::string audio_input = has_audio ? " -i " + quoted(audio) + " -map 0:v -map 1:a" : "";
 
   const fs::path ours_out = folder / "ours.mp4";
   const fs::path plain_out = folder / "plain.mp4";
@@ -147,13 +187,13 @@ int main(int argc, char** argv) {
        }},
       {"ffmpeg -c:v libx264 -preset veryfast -c:a aac",
        [&] {
-         return run("ffmpeg -y -hide_banner -loglevel error -i " + quoted(movie) + " -i " + quoted(audio) +
-                    " -map 0:v -map 1:a -c:v libx264 -preset veryfast -c:a aac " + quoted(plain_out));
+         return run("ffmpeg -y -hide_banner -loglevel error -i " + quoted(movie) + audio_input +
+                    " -c:v libx264 -preset veryfast -c:a aac " + quoted(plain_out));
        }},
       {"ffmpeg with the export's encoder settings",
        [&] {
-         return run("ffmpeg -y -hide_banner -loglevel error -i " + quoted(movie) + " -i " + quoted(audio) +
-                    " -map 0:v -map 1:a -r " + request.state.export_settings.frame_rate +
+         return run("ffmpeg -y -hide_banner -loglevel error -i " + quoted(movie) + audio_input + " -r " +
+                    request.state.export_settings.frame_rate +
                     " -c:v libx264 -preset veryfast -b:v " + std::to_string(bitrate) +
                     " -pix_fmt yuv420p -force_key_frames 'expr:eq(t,0)' -c:a aac -b:a 128k -movflags +faststart " +
                     quoted(same_out));

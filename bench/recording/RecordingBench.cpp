@@ -1,18 +1,25 @@
-// Records the whole screen through the built daemon while a moving pattern
-// is drawn, then the same with `ffmpeg -f x11grab ... -c:v libx264 -preset
-// veryfast` in the same run: frames delivered (ffprobe), the longest gap
-// between two frames, and the CPU time of the recorder and of the X server.
+// Records a whole screen as a user has one (a 60 Hz video window over a
+// desktop of text windows) through the built daemon, then the same screen
+// with `ffmpeg -f x11grab -framerate N ... -c:v libx264 -preset veryfast
+// -tune zerolatency -pix_fmt yuv420p` in the same run: frames delivered
+// (ffprobe), the longest gap between two frames, the CPU time of the
+// recorder and of the X server, the recorder's peak memory and the file's
+// bit rate. ffmpeg runs with `-fps_mode passthrough` (no encoder setting):
+// without it the MP4 muxer would repeat frames to a constant rate and hide
+// the grabs it missed.
 //
-//   recording_bench [seconds] [frame rates...]     (default: 10 s at 30 and 60)
+//   recording_bench [seconds] [WIDTHxHEIGHT@RATE[+busyN]]...
+//   (default: 10 s of 1920x1080@30 1920x1080@60 3840x2160@30 1920x1080@30+busy6)
 //
-// Needs an X display; the X server's CPU is read from MARVOKEL_BENCH_X_PID
-// when set (bench/run-peers sets it), else from the only Xvfb/Xorg running.
-// MARVOKEL_BENCH_DAEMON names another daemon binary to measure instead.
-#include <dirent.h>
+// Each configuration gets an X server of its own at its size (Xvfb, with
+// openbox, two xterms showing a text and ffplay playing testsrc2 at 60 fps
+// in a window a quarter of the screen); "+busyN" keeps N threads spinning
+// on the CPU through both recordings. MARVOKEL_BENCH_DAEMON names another
+// daemon binary to measure instead of the built one; MARVOKEL_BENCH_FRAME_TIMES
+// a folder to write each movie's frame times to.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,11 +28,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchDesktop.h"
 #include "common/json/Json.h"
 #include "support/DaemonProcess.h"
 #include "support/TempTree.h"
@@ -50,67 +59,50 @@ double cpuSecondsOf(pid_t pid) {
   return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
-pid_t xServerPid() {
-  if (const char* given = std::getenv("MARVOKEL_BENCH_X_PID")) return static_cast<pid_t>(std::atoi(given));
-  std::vector<pid_t> found;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream comm(entry.path() / "comm");
-    std::string command;
-    std::getline(comm, command);
-    if (command == "Xvfb" || command == "Xorg") found.push_back(std::stoi(name));
+// The process's peak resident memory in MB (VmHWM).
+double peakMegabytesOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
   }
-  return found.size() == 1 ? found[0] : 0;
+  return 0;
 }
 
-// Full-screen vertical stripes that move every tick and a block that
-// changes colour (a ticking clock), drawn on a connection of its own.
-class MovingPattern {
+struct Configuration {
+  int width = 1920;
+  int height = 1080;
+  int fps = 30;
+  int busy = 0;
+  std::string text;
+};
+
+std::optional<Configuration> parseConfiguration(const std::string& text) {
+  Configuration c;
+  c.text = text;
+  if (std::sscanf(text.c_str(), "%dx%d@%d+busy%d", &c.width, &c.height, &c.fps, &c.busy) < 3) return std::nullopt;
+  if (c.width < 16 || c.height < 16 || c.fps < 1 || c.busy < 0) return std::nullopt;
+  return c;
+}
+
+// Threads spinning on the CPU while they live: other work on the machine.
+class BusyCores {
  public:
-  MovingPattern() : thread_([this] { run(); }) {}
-  ~MovingPattern() {
+  explicit BusyCores(int count) {
+    for (int i = 0; i < count; ++i) {
+      threads_.emplace_back([this] {
+        volatile std::uint64_t sink = 0;
+        while (!stop_.load(std::memory_order_relaxed)) sink = sink + 1;
+      });
+    }
+  }
+  ~BusyCores() {
     stop_ = true;
-    thread_.join();
+    for (auto& t : threads_) t.join();
   }
 
  private:
-  void run() {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) return;
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t window = xcb_generate_id(c);
-    const std::uint32_t values[] = {screen->black_pixel, 1};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, screen->width_in_pixels,
-                      screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-    xcb_map_window(c, window);
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    xcb_create_gc(c, gc, window, 0, nullptr);
-    const int w = screen->width_in_pixels, h = screen->height_in_pixels;
-    auto next = Clock::now();
-    for (std::uint32_t tick = 0; !stop_; ++tick) {
-      for (int band = 0; band < 16; ++band) {
-        const std::uint32_t colour = ((band * 40 + tick * 3) % 256) << 16 | ((band * 90) % 256) << 8 | (tick * 7 % 256);
-        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
-        const int x = (band * w / 16 + static_cast<int>(tick) * 8) % w;
-        const xcb_rectangle_t stripe{static_cast<std::int16_t>(x), 0, static_cast<std::uint16_t>(w / 16), static_cast<std::uint16_t>(h)};
-        xcb_poly_fill_rectangle(c, window, gc, 1, &stripe);
-      }
-      const std::uint32_t clock = tick % 2 == 0 ? 0xFFFFFF : 0x000000;
-      xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &clock);
-      const xcb_rectangle_t block{40, 40, 200, 80};
-      xcb_poly_fill_rectangle(c, window, gc, 1, &block);
-      // A round trip keeps the drawing from running ahead of the server.
-      free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-      next += std::chrono::microseconds(1'000'000 / 120);
-      std::this_thread::sleep_until(next);
-    }
-    xcb_disconnect(c);
-  }
-
   std::atomic<bool> stop_{false};
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 struct Result {
@@ -120,9 +112,13 @@ struct Result {
   int frames = 0;
   double maxGapMs = 0;
   double maxGapAt = 0;  // movie time the longest gap starts at
-  int longGaps = 0;     // gaps over two frame intervals
+  int longGaps = 0;     // gaps over three frame intervals
   double recorderCpu = 0;
   double serverCpu = 0;
+  double peakMegabytes = 0;
+  double megabitsPerSecond = 0;
+  std::string load;
+  bool failed = false;
 };
 
 // Frame times of the movie's video, read by decoding it.
@@ -138,18 +134,19 @@ std::vector<double> frameTimes(const std::filesystem::path& movie) {
   return times;
 }
 
-// MARVOKEL_BENCH_FRAME_TIMES names a folder: each movie's frame times are
-// written there, one a line, to find where gaps come from.
-void measureMovie(const std::filesystem::path& movie, Result& r) {
+void measureMovie(const std::filesystem::path& movie, const std::string& tag, Result& r) {
   const auto times = frameTimes(movie);
   r.frames = static_cast<int>(times.size());
   for (std::size_t i = 1; i < times.size(); ++i) {
     const double gap = (times[i] - times[i - 1]) * 1000;
     if (gap > r.maxGapMs) r.maxGapMs = gap, r.maxGapAt = times[i - 1];
-    if (r.fps > 0 && gap > 2000.0 / r.fps) ++r.longGaps;
+    if (r.fps > 0 && gap > 3000.5 / r.fps) ++r.longGaps;
   }
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(movie, ec);
+  if (!ec && r.seconds > 0) r.megabitsPerSecond = double(bytes) * 8 / 1e6 / r.seconds;
   if (const char* folder = std::getenv("MARVOKEL_BENCH_FRAME_TIMES")) {
-    std::ofstream out(std::filesystem::path(folder) / (movie.stem().string() + ".txt"));
+    std::ofstream out(std::filesystem::path(folder) / (tag + ".txt"));
     for (const double t : times) out << t << "\n";
   }
 }
@@ -162,49 +159,52 @@ Json request(const std::string& id, const std::string& method, const Json& param
 
 Json replyTo(marvokel::test::DaemonProcess& daemon, const std::string& id) {
   for (;;) {
-    const auto text = daemon.readLine(30s);
+    const auto text = daemon.readLine(60s);
     if (!text) return {};
     Json line = Json::parse(*text, nullptr, false);
     if (line.is_object() && line.value("id", "") == id) return line;
   }
 }
 
-Result recordWithDaemon(int fps, double seconds, pid_t xPid, const std::filesystem::path& folder) {
-  Result r{"marvokel", fps};
-  const auto movie = folder / ("daemon-" + std::to_string(fps) + ".mov");
-  // MARVOKEL_BENCH_DAEMON: another build's daemon, to measure before and after a change.
+Result recordWithDaemon(const Configuration& c, double seconds, pid_t xPid, const std::filesystem::path& folder) {
+  Result r{"marvokel", c.fps};
+  const std::string tag = "daemon-" + c.text;
+  const auto movie = folder / (tag + ".mov");
   const char* other = std::getenv("MARVOKEL_BENCH_DAEMON");
   marvokel::test::DaemonProcess daemon = other != nullptr ? marvokel::test::DaemonProcess(std::vector<std::string>{other})
                                                           : marvokel::test::DaemonProcess();
   daemon.expectReady();
   const double cpu0 = cpuSecondsOf(daemon.pid()), x0 = cpuSecondsOf(xPid);
-  daemon.write(request("s", "start", {{"outputPath", movie.string()}, {"frameRate", fps}, {"includeAudio", false}}).dump() + "\n");
+  daemon.write(request("s", "start", {{"outputPath", movie.string()}, {"frameRate", c.fps}, {"includeAudio", false}}).dump() + "\n");
   const Json started = replyTo(daemon, "s");
   if (!started.value("success", false)) {
-    std::fprintf(stderr, "start failed: %s\n", started.dump().c_str());
+    std::fprintf(stderr, "recording_bench: the daemon did not start: %s\n", started.dump().c_str());
+    r.failed = true;
     return r;
   }
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));  // the recording's length
   daemon.write(request("t", "stop").dump() + "\n");
   const Json stopped = replyTo(daemon, "t");
   r.recorderCpu = cpuSecondsOf(daemon.pid()) - cpu0;
   r.serverCpu = cpuSecondsOf(xPid) - x0;
-  r.seconds = stopped.value("success", false) ? stopped["result"].value("duration", 0.0) : 0.0;
-  measureMovie(movie, r);
+  r.peakMegabytes = peakMegabytesOf(daemon.pid());
+  r.load = marvokel::bench::loadAverage();
+  r.failed = !stopped.value("success", false);
+  r.seconds = r.failed ? 0.0 : stopped["result"].value("duration", 0.0);
+  measureMovie(movie, tag, r);
   return r;
 }
 
-Result recordWithFfmpeg(int fps, double seconds, pid_t xPid, const std::filesystem::path& folder) {
-  Result r{"ffmpeg x11grab", fps, seconds};
-  const auto movie = folder / ("ffmpeg-" + std::to_string(fps) + ".mp4");
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  const std::string size = std::to_string(screen->width_in_pixels) + "x" + std::to_string(screen->height_in_pixels);
-  xcb_disconnect(c);
+Result recordWithFfmpeg(const Configuration& c, double seconds, pid_t xPid, const std::filesystem::path& folder) {
+  Result r{"ffmpeg x11grab", c.fps, seconds};
+  const std::string tag = "ffmpeg-" + c.text;
+  const auto movie = folder / (tag + ".mp4");
   const char* display = std::getenv("DISPLAY");
-  const std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-framerate", std::to_string(fps),
-                                      "-video_size", size, "-i", std::string(display ? display : ":0") + "+0,0", "-t",
-                                      std::to_string(seconds), "-c:v", "libx264", "-preset", "veryfast", movie.string()};
+  const std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y", "-f", "x11grab", "-framerate", std::to_string(c.fps),
+                                      "-video_size", std::to_string(c.width) + "x" + std::to_string(c.height), "-i",
+                                      std::string(display ? display : ":0") + "+0,0", "-t", std::to_string(seconds),
+                                      "-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-pix_fmt",
+                                      "yuv420p", "-fps_mode", "passthrough", movie.string()};
   const double x0 = cpuSecondsOf(xPid);
   const pid_t child = fork();
   if (child == 0) {
@@ -220,43 +220,68 @@ Result recordWithFfmpeg(int fps, double seconds, pid_t xPid, const std::filesyst
   r.serverCpu = cpuSecondsOf(xPid) - x0;
   r.recorderCpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  measureMovie(movie, r);
+  r.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
+  r.load = marvokel::bench::loadAverage();
+  r.failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+  measureMovie(movie, tag, r);
   return r;
 }
 
-std::string loadNow() {
-  std::ifstream in("/proc/loadavg");
-  std::string a, b, c;
-  in >> a >> b >> c;
-  return a + " " + b + " " + c;
+std::string ratio(double ours, double theirs) {
+  if (!(theirs > 0)) return "-";
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f", ours / theirs);
+  return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-  std::vector<int> rates;
-  for (int i = 2; i < argc; ++i) rates.push_back(std::atoi(argv[i]));
-  if (rates.empty()) rates = {30, 60};
-  if (std::getenv("DISPLAY") == nullptr) {
-    std::fprintf(stderr, "recording_bench: no DISPLAY\n");
-    return 2;
-  }
-  const pid_t xPid = xServerPid();
-  marvokel::test::TempTree folder;
-  MovingPattern pattern;
-  std::printf("| recorder | fps | s | frames | of expected | max gap ms (at s) | gaps > 2 frames | recorder CPU s | X server CPU s | total CPU s | load |\n");
-  std::printf("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
-  for (const int fps : rates) {
-    for (const Result& r : {recordWithDaemon(fps, seconds, xPid, folder.root()), recordWithFfmpeg(fps, seconds, xPid, folder.root())}) {
-      const double expected = r.seconds * r.fps;
-      std::printf("| %s | %d | %.1f | %d | %.0f %% | %.0f (%.2f) | %d | %.2f | %s | %.2f | %s |\n", r.who.c_str(), r.fps,
-                  r.seconds, r.frames, expected > 0 ? 100.0 * r.frames / expected : 0.0, r.maxGapMs, r.maxGapAt,
-                  r.longGaps, r.recorderCpu,
-                  xPid > 0 ? std::to_string(r.serverCpu).substr(0, 5).c_str() : "n/a", r.recorderCpu + r.serverCpu,
-                  loadNow().c_str());
-      std::fflush(stdout);
+  double seconds = 10.0;
+  std::vector<Configuration> configurations;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (auto c = parseConfiguration(arg)) {
+      configurations.push_back(*c);
+    } else if (i == 1 && std::atof(argv[i]) > 0) {
+      seconds = std::atof(argv[i]);
+    } else {
+      std::fprintf(stderr, "recording_bench: not a length or WIDTHxHEIGHT@RATE[+busyN]: %s\n", argv[i]);
+      return 2;
     }
+  }
+  if (configurations.empty()) {
+    for (const char* text : {"1920x1080@30", "1920x1080@60", "3840x2160@30", "1920x1080@30+busy6"})
+      configurations.push_back(*parseConfiguration(text));
+  }
+  marvokel::test::TempTree folder;
+  std::printf("%g s per recording; the screen: a 60 fps video window over two terminals of text\n\n", seconds);
+  std::printf("| screen | recorder | frames | of expected | max gap ms (at s) | gaps > 3 frames | recorder CPU s | "
+              "X server CPU s | total CPU s | CPU vs ffmpeg | peak MB | MB vs ffmpeg | Mb/s | load |\n");
+  std::printf("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+  for (const Configuration& c : configurations) {
+    marvokel::bench::BenchDesktop desktop(c.width, c.height, /*sound=*/false);
+    if (!desktop.ready()) {
+      std::fprintf(stderr, "recording_bench: the desktop for %s did not come up\n", c.text.c_str());
+      return 1;
+    }
+    const pid_t xPid = desktop.serverPid();
+    BusyCores busy(c.busy);
+    const Result ours = recordWithDaemon(c, seconds, xPid, folder.root());
+    const Result peer = recordWithFfmpeg(c, seconds, xPid, folder.root());
+    for (const Result* side : {&ours, &peer}) {
+      const Result& r = *side;
+      const double expected = r.seconds * r.fps;
+      const bool isOurs = side == &ours;
+      std::printf("| %s | %s%s | %d | %.0f %% | %.0f (%.2f) | %d | %.2f | %.2f | %.2f | %s | %.0f | %s | %.1f | %s |\n",
+                  c.text.c_str(), r.who.c_str(), r.failed ? " (failed)" : "", r.frames,
+                  expected > 0 ? 100.0 * r.frames / expected : 0.0, r.maxGapMs, r.maxGapAt, r.longGaps, r.recorderCpu,
+                  r.serverCpu, r.recorderCpu + r.serverCpu,
+                  isOurs ? ratio(r.recorderCpu + r.serverCpu, peer.recorderCpu + peer.serverCpu).c_str() : "1",
+                  r.peakMegabytes, isOurs ? ratio(r.peakMegabytes, peer.peakMegabytes).c_str() : "1",
+                  r.megabitsPerSecond, r.load.c_str());
+    }
+    std::fflush(stdout);
   }
   return 0;
 }

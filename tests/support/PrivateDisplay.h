@@ -19,6 +19,7 @@ class PrivateDisplay {
 
   // ":<n>", for DISPLAY.
   const std::string& name() const { return name_; }
+  pid_t serverPid() const { return server_->pid(); }
 
   // Starts a program found on PATH on this display (stopped with the
   // display); answers its process id.
