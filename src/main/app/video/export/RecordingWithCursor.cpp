@@ -55,7 +55,10 @@ std::expected<RecordingFrameReader, std::string> RecordingFrameReader::open(cons
                   "-sn",
                   "-dn",
                   "-vf",
-                  encoder::recording_frames_filter(settings.frame_rate),
+                  // At the probed (display) size: a movie with non-square pixels decodes
+                  // at another; the scaler passes pictures of the right size through.
+                  fmt::format("{},scale={}:{},setsar=1", encoder::recording_frames_filter(settings.frame_rate),
+                              settings.width, settings.height),
                   "-frames:v",
                   std::to_string(frame_count),
                   "-f",
