@@ -18,6 +18,7 @@
 #include "app/video/audio/AudioTrack.h"
 #include "app/video/composition/VideoCompositor.h"
 #include "app/video/project/ProjectPaths.h"
+#include "app/video/reconcile/Reconcile.h"
 #include "app/video/recorder/SideFiles.h"
 
 namespace marvokel::video_export {
@@ -241,6 +242,7 @@ TEST(ExportJob, TheCursorIsDrawnOverTheRecordingWhereTheCompositorDrawsIt) {
     composition::CompositorInput input;
     input.state = request.state;
     input.state.wallpaper.enabled = false;
+    ASSERT_TRUE(camera_segments_from_meta(bundle, input.state, false, 2.0));  // the clips, as the export has them
     input.cursor_data = cursor;
     input.source_width = kWidth;
     input.source_height = kHeight;
