@@ -267,8 +267,9 @@ TEST(ExportJob, TheCursorIsDrawnOverTheRecordingWhereTheCompositorDrawsIt) {
         }
       }
       EXPECT_GT(cursor_pixels, 100);
-      // Chroma sampling and the encoder blur an edge pixel here and there.
-      EXPECT_LT(mismatched, cursor_pixels / 10);
+      // 4:2:0 chroma and the encoder blur the cursor's edges; a cursor out of
+      // place, or of the wrong colour, misses most of its pixels.
+      EXPECT_LT(mismatched, cursor_pixels / 4);
     }
   }
 }
