@@ -204,7 +204,8 @@ TEST_F(LibavWritersTest, MovieSpendsTheBitsThePictureNeedsUpToItsRateWithAKeyFra
   // rate: the movie keeps to the rate it was given.
   const Case cases[] = {
       {"screen of text", 50'000'000, [](int i) { return textScreen(640, 360, i); }, 5.0},
-      {"noise", 2'000'000, [](int i) { return noise(320, 180, std::uint64_t(i) + 1); }, 2.0 * 1.3},
+      // Up to the rate, and the one-second buffer the first frame may fill.
+      {"noise", 2'000'000, [](int i) { return noise(320, 180, std::uint64_t(i) + 1); }, 2.0 * 1.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
