@@ -222,15 +222,23 @@ TEST_F(LibavWritersTest, MovieSpendsTheBitsThePictureNeedsUpToItsRateWithAKeyFra
 
     const auto frames = test::command_output("ffprobe -v error -select_streams v:0 -show_entries frame=key_frame,pict_type "
                                              "-of csv=p=0 '" + path.string() + "'");
+    // One "key,type" line a frame (side data lines are left out).
     std::vector<int> keys;
     int index = 0, bidirectional = 0;
     std::istringstream lines(frames.out);
-    for (std::string line; std::getline(lines, line); ++index) {
-      if (line.rfind("1,", 0) == 0) keys.push_back(index);
-      if (line.find(",B") != std::string::npos) ++bidirectional;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.size() < 3 || (line[0] != '0' && line[0] != '1') || line[1] != ',') continue;
+      if (line[0] == '1') keys.push_back(index);
+      if (line[2] == 'B') ++bidirectional;
+      ++index;
     }
     EXPECT_EQ(index, 90);
-    EXPECT_EQ(keys, (std::vector<int>{0, 30, 60}));
+    // A key frame every second at the latest (x264 adds one where the
+    // picture changes whole, as every frame of noise does).
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys.front(), 0);
+    keys.push_back(index);
+    for (std::size_t k = 1; k < keys.size(); ++k) EXPECT_LE(keys[k] - keys[k - 1], 30) << keys[k];
     EXPECT_EQ(bidirectional, 0);
     const double megabitsPerSecond = double(std::filesystem::file_size(path)) * 8 / 1e6 / 3.0;
     EXPECT_LT(megabitsPerSecond, c.mostMegabitsPerSecond);

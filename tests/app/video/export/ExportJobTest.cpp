@@ -213,8 +213,14 @@ TEST(ExportJob, TheCursorIsDrawnOverTheRecordingWhereTheCompositorDrawsIt) {
                                "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -f mov"));
   recorder::CursorData cursor;
   cursor.recording_area = {kWidth, kHeight};
-  cursor.events = {{0.0, 0.2, 0.3, "move"}, {1.0, 0.7, 0.6, "move"}, {1.2, 0.7, 0.6, "down", "left"},
-                   {1.3, 0.7, 0.6, "up", "left"}, {2.0, 0.3, 0.5, "move"}};
+  const auto event = [](double t, double x, double y, const char* type) {
+    recorder::CursorEvent e;
+    e.timestamp = t, e.x = x, e.y = y, e.type = type;
+    if (e.type != "move") e.button = "left";
+    return e;
+  };
+  cursor.events = {event(0.0, 0.2, 0.3, "move"), event(1.0, 0.7, 0.6, "move"), event(1.2, 0.7, 0.6, "down"),
+                   event(1.3, 0.7, 0.6, "up"), event(2.0, 0.3, 0.5, "move")};
   ASSERT_TRUE(files::write_new_file(project::cursor_data_path(bundle), recorder::write_cursor_data(cursor)));
 
   const auto screen = rgb_frames(project::recording_path(bundle), kWidth, kHeight);
