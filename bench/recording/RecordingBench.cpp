@@ -167,7 +167,9 @@ Json replyTo(marvokel::test::DaemonProcess& daemon, const std::string& id) {
 }
 
 Result recordWithDaemon(const Configuration& c, double seconds, pid_t xPid, const std::filesystem::path& folder) {
-  Result r{"marvokel", c.fps};
+  Result r;
+  r.who = "marvokel";
+  r.fps = c.fps;
   const std::string tag = "daemon-" + c.text;
   const auto movie = folder / (tag + ".mov");
   const char* other = std::getenv("MARVOKEL_BENCH_DAEMON");
@@ -196,7 +198,10 @@ Result recordWithDaemon(const Configuration& c, double seconds, pid_t xPid, cons
 }
 
 Result recordWithFfmpeg(const Configuration& c, double seconds, pid_t xPid, const std::filesystem::path& folder) {
-  Result r{"ffmpeg x11grab", c.fps, seconds};
+  Result r;
+  r.who = "ffmpeg x11grab";
+  r.fps = c.fps;
+  r.seconds = seconds;
   const std::string tag = "ffmpeg-" + c.text;
   const auto movie = folder / (tag + ".mp4");
   const char* display = std::getenv("DISPLAY");
