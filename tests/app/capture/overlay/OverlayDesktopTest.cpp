@@ -526,6 +526,65 @@ TEST(AreaOverlayDesktop, EachFrozenPressPaintsTheScreenAsItIsThen) {
   each_frozen_press_paints_the_screen_as_it_is_then();
 }
 
+// The first display's all-in-one window asks for the window list as it opens,
+// whatever the target, in screenshot and in record mode; the other display's
+// window does not ask.
+void the_first_all_in_one_window_lists_the_windows_whatever_the_target() {
+  struct Case {
+    const char* mode;
+    const char* target;
+  };
+  for (const Case& c : {Case{"screenshot", "area"}, Case{"record", "screen"}}) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.target);
+    OverlayFixture f(R"(ready
+read
+reply 1 {"windows":[{"windowId":77,"title":"Notes","ownerName":"editor","ownerPid":5,"bounds":{"x":1000,"y":100,"width":300,"height":200}}]}
+serve
+)");
+    f.configure([&](config::SettingsConfig& s) {
+      s.all_in_one.last_mode = c.mode;
+      s.all_in_one.last_targets.screenshot = c.target;
+      s.all_in_one.last_targets.record = c.target;
+    });
+    begin_all_in_one_capture(f.context);
+    ASSERT_TRUE(test::waitUntil([&] { return f.shown_overlays().size() == 2; }));
+    AreaOverlay* first = session_overlays(f.context)[0];
+    AreaOverlay* second = session_overlays(f.context)[1];
+    EXPECT_NE(first->target(), AllInOneTarget::Window);
+    ASSERT_TRUE(test::waitUntil([&] { return first->window_list().size() == 1; }))
+        << ::testing::PrintToString(f.fake.receivedMethods());
+    EXPECT_EQ(first->window_list()[0].window_id, 77);
+    EXPECT_TRUE(second->window_list().empty());
+    EXPECT_EQ(f.fake.receivedMethods(), std::vector<std::string>{"window-selector list"});
+  }
+}
+
+// "record-screen" on two displays: the display clicked becomes the target and
+// no picker stays over either display once the recording panel opens.
+void a_display_picked_for_recording_takes_every_picker_away() {
+  OverlayFixture f("ready\nserve\n");
+  intents::run_intent(f.context, intents::IntentCode::RecordScreen, std::nullopt);
+  ASSERT_TRUE(test::waitUntil([&] { return f.shown_overlays().size() == 2; }));
+  QPointer<AreaOverlay> left = session_overlays(f.context)[0];
+  QPointer<AreaOverlay> right = session_overlays(f.context)[1];
+  ASSERT_TRUE(left->display_pick() && right->display_pick());
+  EXPECT_EQ(right->purpose(), OverlayPurpose::Recording);
+  std::filesystem::create_directories(kArtifacts);
+  EXPECT_TRUE(right->grab().toImage().save(QString::fromStdString((kArtifacts / "overlay-display-pick.png").string())));
+
+  QTest::mouseClick(right, Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+  auto* panel = recording::RecordingControl::find_open();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->target().kind, 0);
+  EXPECT_EQ(panel->target().display_id, native::displays()[1].id);
+  EXPECT_EQ(panel->target().rect.x, 960);
+  EXPECT_FALSE(right && right->isVisible()) << "the picked display keeps its picker";
+  EXPECT_TRUE(test::waitUntil([&] { return !left && !right; })) << "a picker stays over a display";
+  EXPECT_TRUE(session_overlays(f.context).empty());
+  EXPECT_FALSE(f.context.overlay_session.active) << "no overlay is open";
+  close_recording_panel();
+}
+
 // One process, one set of test monitors: the scenarios run in turn.
 TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
   TwoDisplays displays;
@@ -552,6 +611,14 @@ TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
   {
     SCOPED_TRACE("scroll");
     a_scroll_selection_keeps_its_window_and_starts_the_capture();
+  }
+  {
+    SCOPED_TRACE("first window list");
+    the_first_all_in_one_window_lists_the_windows_whatever_the_target();
+  }
+  {
+    SCOPED_TRACE("display pick for recording");
+    a_display_picked_for_recording_takes_every_picker_away();
   }
 }
 

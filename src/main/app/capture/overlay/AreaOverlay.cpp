@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -108,6 +109,7 @@ void AreaOverlay::rebuild(const OverlaySetup& setup) {
   display_pick_ = setup.display_pick;
   window_pick_ = setup.window_pick;
   colour_pick_ = busy_ = hidden_ = pointer_inside_ = refocus_pending_ = false;
+  list_windows_when_shown_ = setup.list_windows_when_shown;
   set_passive(false);
   remembered_key_.reset();
   pointer_.reset();
@@ -148,6 +150,7 @@ void AreaOverlay::park() {
   mode_ = AllInOneMode::None;
   purpose_ = OverlayPurpose::Screenshot;
   window_pick_ = display_pick_ = colour_pick_ = busy_ = pointer_inside_ = refocus_pending_ = false;
+  list_windows_when_shown_ = false;
   set_passive(false);
   all_in_one_origin_ = false;
   remembered_key_.reset();
@@ -187,6 +190,11 @@ void AreaOverlay::show_overlay(bool activate) {
     setFocus(Qt::ActiveWindowFocusReason);
   }
   take_pointer_position();
+  // Asked for once, as the window first shows (after a freeze, over the frozen
+  // screen); window pick has asked already when it reset the pointer mode.
+  if (std::exchange(list_windows_when_shown_, false) && !window_pick_ &&
+      (mode_ == AllInOneMode::Screenshot || mode_ == AllInOneMode::Record))
+    request_window_list();
   update();
 }
 
@@ -475,6 +483,14 @@ void AreaOverlay::confirm_display() {
       begin_recording_handover(target);
       return;
     }
+    if (display_pick_) {
+      // The whole display is the target: no picker stays over any display.
+      retire_display_pick();
+      next_turn(context_.continuations.get(), [&context = context_] {
+        for (AreaOverlay* other : session_overlays(context))
+          if (other->display_pick() && other->purpose() == OverlayPurpose::Recording) other->retire_display_pick();
+      });
+    }
     recording::RecordingControl::open_panel(context_, target);
     return;
   }
@@ -534,6 +550,15 @@ void AreaOverlay::confirm_window(std::size_t index) {
   request.register_icon_job = request.icon_hold != nullptr;
   request.generation = cancel_selection(context_, this);
   hand_over_window(context_, std::move(request));
+}
+
+void AreaOverlay::retire_display_pick() {
+  display_pick_ = false;
+  drag_ = {};
+  pointer_.reset();
+  pointer_inside_ = false;
+  releaseKeyboard();
+  remove_overlay_window(context_, this);
 }
 
 // ---- window lists

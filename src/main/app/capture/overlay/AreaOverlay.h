@@ -41,6 +41,8 @@ struct OverlaySetup {
   bool window_pick = false;
   AllInOneMode mode = AllInOneMode::None;
   AllInOneTarget target = AllInOneTarget::Area;
+  // Asks for the window list as the window shows (screenshot and record mode).
+  bool list_windows_when_shown = false;
 };
 
 // One selection overlay window, covering one display: draws the dimmed
@@ -99,6 +101,9 @@ class AreaOverlay : public QWidget {
   // The opener's window list, carrying the window-list counter of the time
   // it was asked for; answers whether this window took it.
   bool take_window_list(std::vector<daemon::WindowInfo> windows, std::uint64_t counter);
+
+  // Leaves display picking for good: the window is taken off the screen.
+  void retire_display_pick();
 
   // All-in-one choices.
   void choose_mode(AllInOneMode mode);
@@ -190,6 +195,7 @@ class AreaOverlay : public QWidget {
   bool pointer_inside_ = false;
   bool refocus_pending_ = false;
   bool passive_ = false;
+  bool list_windows_when_shown_ = false;
   std::optional<int> remembered_key_;
   std::optional<QPointF> pointer_;
   std::optional<QRectF> selection_;

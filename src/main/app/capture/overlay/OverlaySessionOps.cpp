@@ -147,6 +147,8 @@ bool AreaOverlay::open_all_in_one_window(state::AppContext& context, std::uint32
   OverlaySetup setup = setup_for(display_id, bounds, purpose_of_mode(mode));
   setup.mode = mode;
   setup.target = mode == AllInOneMode::Text ? AllInOneTarget::Area : target;
+  // The first display's window has the window list at hand whatever its target.
+  setup.list_windows_when_shown = activate;
   return build_window(context, setup, generation, activate, stay_hidden, "the all-in-one overlay") != nullptr;
 }
 
@@ -219,6 +221,17 @@ std::optional<std::uint64_t> keep_for_scroll_capture(state::AppContext& context,
   close_windows(context, taken.windows);
   if (taken.generation == 0) return std::nullopt;
   return taken.generation;
+}
+
+void remove_overlay_window(state::AppContext& context, AreaOverlay* window) {
+  if (!window) return;
+  native::hide_window(window);
+  auto& session = context.overlay_session;
+  std::erase_if(session.windows, [window](const OverlayWindowEntry& entry) {
+    return entry.window == window && entry.generation == 0;
+  });
+  session.active = !session.windows.empty();
+  window->deleteLater();
 }
 
 void forget_window(state::AppContext& context, std::uint64_t generation) {

@@ -40,6 +40,12 @@ std::optional<std::uint64_t> cancel_selection(state::AppContext& context, AreaOv
 // generation the session held.
 std::optional<std::uint64_t> keep_for_scroll_capture(state::AppContext& context, AreaOverlay* window);
 
+// Takes one window off the screen for good: hidden at once and deleted on
+// the next UI turn; the session forgets it unless it holds a frozen screen,
+// whose release stays the session's. Without windows left the session no
+// longer counts as active.
+void remove_overlay_window(state::AppContext& context, AreaOverlay* window);
+
 // Windows holding a generation up to `generation` stop holding it; the
 // release owed for exactly it is cleared.
 void forget_window(state::AppContext& context, std::uint64_t generation);

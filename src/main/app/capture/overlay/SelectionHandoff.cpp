@@ -17,7 +17,7 @@ void hand_over_area(state::AppContext& context, CaptureRequest request) {
         if (Coordinator* coordinator = find_coordinator(context)) {
           coordinator->handle_selection(std::move(request));
         } else {
-          intents::log_unavailable("the capture coordinator");
+          intents::log_unhandled("the capture coordinator");
         }
       },
       Qt::QueuedConnection);
@@ -30,7 +30,7 @@ void hand_over_window(state::AppContext& context, WindowCaptureRequest request) 
         if (Coordinator* coordinator = find_coordinator(context)) {
           coordinator->capture_window(std::move(request));
         } else {
-          intents::log_unavailable("the capture coordinator");
+          intents::log_unhandled("the capture coordinator");
         }
       },
       Qt::QueuedConnection);
