@@ -1,6 +1,5 @@
 #include "app/editor/export/ComposeDocument.h"
 #include "app/editor/export/CompositionGeometry.h"
-#include "app/editor/window/PersistedEditorState.h"
 #include "app/editor/open/RenderForClipboard.h"
 
 #include <fmt/format.h>
@@ -25,19 +24,15 @@ ClipboardPng render_capture_for_clipboard(const std::filesystem::path& path,
   auto rgba = images::to_rgba8(*decoded);
   if (!rgba) return std::unexpected(std::string("could not prepare the clipboard image: Memory limit exceeded"));
   const images::DecodedImage source = images::rgba8_image(decoded->width, decoded->height, std::move(*rgba));
-  const double scale = window::effective_pixel_scale(decoded->width, decoded->height, nominal_scale);
+  // Without a preset: the capture as it was taken, never its editor document.
+  if (!preset) return finish_clipboard_png(images::encode_png(source));
 
-  // Without a preset the capture's stored editor document is drawn; with one,
-  // the capture alone on the preset's background, frame and shadow.
-  editor::PersistedEditorState document;
-  if (preset) {
-    window::apply_wallpaper_preset(document.wallpaper, *preset);
-  } else {
-    document = editor::PersistedEditorState::load(path.string());
-  }
-  const images::DecodedImage composed =
-      exporting::compose_document(&source, decoded->width, decoded->height, document.annotations, scale,
-                                  window::scale_wallpaper(document.wallpaper, scale), document.layers);
+  // With one: the capture alone on the preset's background, frame and shadow.
+  const double scale = window::effective_pixel_scale(decoded->width, decoded->height, nominal_scale);
+  project::WallpaperSettings wallpaper;
+  window::apply_wallpaper_preset(wallpaper, *preset);
+  const images::DecodedImage composed = exporting::compose_document(
+      &source, decoded->width, decoded->height, {}, scale, window::scale_wallpaper(wallpaper, scale), {});
   return finish_clipboard_png(images::encode_png(composed));
 }
 
