@@ -32,6 +32,12 @@ inline bool write_text(const std::filesystem::path& path, std::string_view text)
 #define MARVOKEL_EDITOR_TEST_SCREEN_SCALE 1
 #endif
 
+// A second screen to the right of the first, at this scale, for a program
+// that asks for one (0: none).
+#ifndef MARVOKEL_EDITOR_TEST_SECOND_SCREEN_SCALE
+#define MARVOKEL_EDITOR_TEST_SECOND_SCREEN_SCALE 0
+#endif
+
 // The program's application on an offscreen screen of 1440 x 875 points, and
 // a private config folder (window sizes, history) for the whole program.
 struct Environment {
@@ -41,8 +47,12 @@ struct Environment {
 
   Environment() {
     const auto screens = tree / "screens.json";
-    write_text(screens, R"({"screens":[{"name":"main","x":0,"y":0,"width":1440,"height":875,"logicalDpi":96,"logicalBaseDpi":96,"dpr":)" +
-                            std::to_string(MARVOKEL_EDITOR_TEST_SCREEN_SCALE) + "}]}");
+    std::string list = R"({"name":"main","x":0,"y":0,"width":1440,"height":875,"logicalDpi":96,"logicalBaseDpi":96,"dpr":)" +
+                       std::to_string(MARVOKEL_EDITOR_TEST_SCREEN_SCALE) + "}";
+    if (MARVOKEL_EDITOR_TEST_SECOND_SCREEN_SCALE > 0)
+      list += R"(,{"name":"second","x":1440,"y":0,"width":1440,"height":875,"logicalDpi":96,"logicalBaseDpi":96,"dpr":)" +
+              std::to_string(MARVOKEL_EDITOR_TEST_SECOND_SCREEN_SCALE) + "}";
+    write_text(screens, R"({"screens":[)" + list + "]}");
     static std::string platform = "offscreen:configfile=" + screens.string();
     static char name[] = "marvokel-editor-tests";
     static char flag[] = "-platform";

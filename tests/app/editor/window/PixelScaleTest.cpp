@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
+#include <QWindow>
 
 #include <filesystem>
 
 #include "EditorWindowFixture.h"
 #include "app/editor/canvas/EditorCanvas.h"
 #include "app/editor/export/SaveTask.h"
+#include "app/editor/preview_raster/PreviewCaches.h"
 #include "support/QtWait.h"
 #include "support/TempTree.h"
 
@@ -73,6 +75,36 @@ TEST(PixelScale, ACaptureFromAScaleTwoDisplayHasItsBackdropInPointsAndSavesEvery
   for (const QPoint p : {QPoint(0, 0), QPoint(19, 0), QPoint(20, 0), QPoint(399, 299), QPoint(210, 147)})
     EXPECT_EQ(saved.pixelColor(p + QPoint(40, 40)).rgb(), capture.pixelColor(p).rgb()) << p.x() << "," << p.y();
   EXPECT_TRUE(bluish(saved.pixelColor(20, 150)));
+  editor->close();
+}
+
+// The window moved to a screen of another scale: the preview's rasters
+// drawn for the old scale go at once instead of waiting to age out, and the
+// window draws at the new scale.
+TEST(PixelScale, MovingToAScreenOfAnotherScaleDropsTheRastersOfTheOldScale) {
+  environment();
+  const auto screens = QGuiApplication::screens();
+  ASSERT_EQ(screens.size(), 2);
+  ASSERT_EQ(screens[1]->devicePixelRatio(), 1.0);
+  state::AppContext context;
+  context.theme.init_provider();
+  EditorWindow* editor = open_editor(context, "", checkerboard(400, 300));
+  ASSERT_TRUE(editor);
+  ASSERT_TRUE(test::run_until([&] { return editor->canvas()->state().layered_stage || editor->isVisible(); }, 20s));
+  editor->commit_annotations({Annotation(Annotation::Rectangle{"box", 40, 40, 200, 120, "#FF3B30", 6, "#00FF00"})});
+  editor->state().selection = {"box"};
+  editor->refresh_canvas();
+  editor->grab();
+  const std::size_t drawn = preview_raster::cache_slot_b().size();
+  ASSERT_GT(drawn, 0u) << "the selected box is drawn as a raster of its own";
+
+  editor->windowHandle()->setScreen(screens[1]);
+  ASSERT_TRUE(test::run_until([&] { return editor->devicePixelRatioF() == 1.0; }));
+  QApplication::processEvents();
+  editor->grab();
+  EXPECT_EQ(preview_raster::cache_slot_b().size(), drawn) << "rasters of the old scale are still kept";
+  QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
+  editor->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/editor-moved-to-scale-1.png"));
   editor->close();
 }
 

@@ -65,6 +65,16 @@ void reclaim_caches() {
   cache_slot_e().clear();
 }
 
+void clear_scaled_caches() {
+  auto& retired = cache_slot_e();
+  for (auto& [key, entry] : cache_slot_a())
+    if (entry.image) retired.push_back(std::move(entry.image));
+  for (auto& [key, entry] : cache_slot_b())
+    if (entry.image) retired.push_back(std::move(entry.image));
+  cache_slot_a().clear();
+  cache_slot_b().clear();
+}
+
 TakenCaches take_caches() {
   return TakenCaches{std::exchange(cache_slot_a(), {}), std::exchange(cache_slot_b(), {}),
                      std::exchange(cache_slot_c(), {}), std::exchange(cache_slot_d(), {}),

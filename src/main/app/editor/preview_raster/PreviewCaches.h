@@ -86,6 +86,9 @@ void release_retired_images();
 
 // The idle memory reclaim: every store emptied, images released at once.
 void reclaim_caches();
+// The stores whose rasters are drawn for one scale factor (groups and single
+// annotations) emptied: the window's scale changed.
+void clear_scaled_caches();
 
 // What the editor's release path takes out of the stores whole.
 struct TakenCaches {

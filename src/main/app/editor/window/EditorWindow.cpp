@@ -179,8 +179,21 @@ void EditorWindow::build_views() {
   canvas_ = views_->canvas();
 }
 
+void EditorWindow::follow_size_and_scale() {
+  const QSizeF size(state_.image_width, state_.image_height);
+  const double scale = devicePixelRatioF();
+  if (rendered_size_ && *rendered_size_ != size) rebuild_overlays();
+  if (rendered_scale_ && *rendered_scale_ != scale) {
+    preview_raster::clear_scaled_caches();
+    rebuild_overlays();
+  }
+  rendered_size_ = size;
+  rendered_scale_ = scale;
+}
+
 void EditorWindow::render() {
   auto& s = state_;
+  follow_size_and_scale();
   if (views_) {
     window::FitMemory inputs{static_cast<double>(views_->viewport_size().width()),
                              static_cast<double>(views_->viewport_size().height()), s.tool == EditorTool::Wallpaper,
@@ -405,6 +418,13 @@ void EditorWindow::changeEvent(QEvent* event) {
     render();
   }
   QWidget::changeEvent(event);
+}
+
+bool EditorWindow::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // Moved to a screen of another scale.
+  if (event->type() == QEvent::ScreenChangeInternal) render();
+  return handled;
 }
 
 void EditorWindow::resizeEvent(QResizeEvent* event) {

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QSizeF>
 #include <QPointer>
 #include <QSizeF>
 #include <QWidget>
@@ -167,8 +168,12 @@ class EditorWindow : public QWidget {
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
+  // Before the fit rule: a new display size redraws the derived rasters, a
+  // new scale factor drops the preview rasters drawn at the old one.
+  void follow_size_and_scale();
   void build_views();
   // The theme's colours to the canvas, and its stage colour to the stage.
   void apply_theme_colors();
@@ -188,6 +193,9 @@ class EditorWindow : public QWidget {
   QWidget* sheet_area_ = nullptr;
   QPointer<confirmation::ConfirmationLayer> delete_layer_;  // made when first asked
   bool closed_ = false;
+  // The display size and scale factor the last render saw.
+  std::optional<QSizeF> rendered_size_;
+  std::optional<double> rendered_scale_;
 };
 
 }  // namespace marvokel::editor
