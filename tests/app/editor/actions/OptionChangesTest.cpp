@@ -262,8 +262,11 @@ TEST(BackgroundFormTest, SelectionPaletteTextAndAngle) {
   f.apply(StyleChange::index(StyleKind::SelectGradientColor, 1));
   f.apply(StyleChange::text(StyleKind::PickPaletteColor, "#22c55e"));
   EXPECT_EQ(f.form().colors[1], "#22c55e");
+  EXPECT_FALSE(f.form().selected) << "a pick closes the palette";
   // Selecting the selected colour again hides the palette.
-  f.apply(StyleChange::index(StyleKind::SelectGradientColor, 1));
+  f.apply(StyleChange::index(StyleKind::SelectGradientColor, 0));
+  EXPECT_EQ(f.form().selected, 0u);
+  f.apply(StyleChange::index(StyleKind::SelectGradientColor, 0));
   EXPECT_FALSE(f.form().selected);
   // A text that does not parse is kept as typed.
   f.apply(StyleChange::indexed_text(StyleKind::GradientColorText, "not a colour", 0));
