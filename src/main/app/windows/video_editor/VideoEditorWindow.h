@@ -331,6 +331,9 @@ class VideoEditorWindow : public QWidget {
   void reload_preview();
   // Drops the renderer first, then reloads.
   void reset_preview();
+  // Drops the renderer and the frame asked of it: nothing reads the
+  // recording's files until the preview loads again.
+  void release_preview_renderer();
   void schedule_play_tick();
   // The window observers installed when the window opens.
   void on_visibility_changed(bool suspended);
@@ -708,7 +711,6 @@ class VideoEditorWindow : public QWidget {
   void scrub_audio_after_seek();
   void open_project_popover(QWidget* trigger);
   void open_export_popover(QWidget* trigger);
-  void request_reset();
   void request_delete_video();
   bool data_editor_open() const;
   float export_progress_fraction() const;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFuture>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
 #include <QTest>
@@ -321,6 +322,44 @@ TEST_F(TimelineWindowTest, ExportAfterCuttingToSixSeconds) {
   const test::MovieProbe movie = test::probeMovie(output);
   ASSERT_TRUE(movie.read) << output;
   EXPECT_NEAR(movie.duration, 6.0, 0.1);
+}
+
+// Renaming the project from its popover moves the bundle; the preview lets go
+// of the old bundle's files first (no frame is asked of it once the bundle
+// moved) and comes back on the new one.
+TEST_F(TimelineWindowTest, RenamingTheProjectReleasesThePreviewBeforeTheBundleMoves) {
+  ASSERT_NO_FATAL_FAILURE(open_recording(3));
+  ASSERT_TRUE(test::waitUntil([&] { return !window_->frame_request_stats().in_flight; }, 20s));
+  QAbstractButton* info = nullptr;
+  for (auto* button : window_->findChildren<QAbstractButton*>("video-project-path"))
+    if (button->isVisible()) info = button;
+  ASSERT_NE(info, nullptr);
+  QTest::mouseClick(info, Qt::LeftButton);
+  QLineEdit* name = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "video-project-path-popover" && top->isVisible())
+        name = top->findChild<QLineEdit*>("video-project-name");
+    return name != nullptr;
+  }));
+  name->selectAll();
+  QTest::keyClicks(name, "Moved");
+  QAbstractButton* save = name->window()->findChild<QAbstractButton*>("video-project-rename-save");
+  ASSERT_NE(save, nullptr);
+  QTest::mouseClick(save, Qt::LeftButton);
+  const fs::path moved = tree_ / "Moved.marvokel";
+  ASSERT_TRUE(fs::is_directory(moved));
+  ASSERT_FALSE(fs::exists(bundle_));
+  const auto before = window_->frame_request_stats().jobs_started;
+  window_->seek(2.0);
+  EXPECT_EQ(window_->frame_request_stats().jobs_started, before) << "a frame was asked of the moved bundle's renderer";
+  ASSERT_TRUE(test::waitUntil([&] { return window_->preview_load_state() == 2; }, 30s));
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto stats = window_->frame_request_stats();
+    return stats.last_job_time == 2.0 && !stats.in_flight;
+  }, 20s));
+  EXPECT_FALSE(window_->current_frame().isNull());
+  EXPECT_EQ(window_->recording_path(), std::optional<fs::path>(moved));
 }
 
 }  // namespace

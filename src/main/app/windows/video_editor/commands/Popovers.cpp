@@ -89,9 +89,11 @@ QWidget* VideoEditorWindow::render_export_indicator() {
 }
 
 QWidget* VideoEditorWindow::render_export_popover(std::string_view id) {
-  if (!context_ || !context_->theme.provider()) return nullptr;
-  const theme::Palette palette = theme::current_palette(context_->theme);
-  const theme::ThemeProvider& provider = *context_->theme.provider();
+  // The window's own theme context when it has no application's (as the panels do).
+  state::AppContext& context = panel_context();
+  if (!context.theme.provider()) return nullptr;
+  const theme::Palette palette = theme::current_palette(context.theme);
+  const theme::ThemeProvider& provider = *context.theme.provider();
   const QColor text = palette.qcolor(theme::Palette::kText);
   const QColor muted = palette.qcolor(theme::Palette::kMutedText);
   const auto now = std::chrono::steady_clock::now();

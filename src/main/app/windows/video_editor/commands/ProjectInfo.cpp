@@ -32,6 +32,8 @@ void VideoEditorWindow::rename_recording(const std::string& text) {
   const std::string_view trimmed = text::trim_unicode_whitespace(text);
   if (trimmed.empty() || trimmed == model::project_display_name(*recording_path_)) return;
 
+  // The renderer reads files inside the bundle: it goes before the bundle moves.
+  release_preview_renderer();
   const fs::path old_recording = *recording_path_;
   auto renamed = rename_bundle(old_recording, text);
   if (!renamed) {

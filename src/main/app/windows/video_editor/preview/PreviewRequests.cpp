@@ -85,8 +85,14 @@ void VideoEditorWindow::reload_preview() {
   });
 }
 
-void VideoEditorWindow::reset_preview() {
+void VideoEditorWindow::release_preview_renderer() {
+  cancel_frame_request();
+  cancel_camera_request();
   view().renderer.reset();
+}
+
+void VideoEditorWindow::reset_preview() {
+  release_preview_renderer();
   reload_preview();
 }
 
