@@ -12,7 +12,7 @@
 #include "app/capture/SessionState.h"
 #include "app/capture/overlay/OverlayTypes.h"
 #include "app/config/SettingsStore.h"
-#include "app/intents/ShellActions.h"
+#include "app/intents/DesktopIconHider.h"
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
 
@@ -24,14 +24,6 @@ inline constexpr const char* kWindowCaptureFailed = "Window Capture Failed";
 
 bool icons_follow_request(OverlayPurpose purpose) {
   return purpose != OverlayPurpose::Timer && purpose != OverlayPurpose::ScrollCapture;
-}
-
-// The flows of purposes that are not part of this build.
-const char* unbuilt_flow(OverlayPurpose purpose) {
-  switch (purpose) {
-    case OverlayPurpose::Recording: return "Recording";
-    default: return nullptr;
-  }
 }
 
 void default_notify(const std::string& title, const std::string& body) { notification::notify_owned(title, body); }
@@ -160,15 +152,9 @@ void Coordinator::dispatch_selection(CaptureRequest request) {
     case OverlayPurpose::QrCode: return start_text_or_qr_analysis(std::move(request), std::move(icon_job));
     case OverlayPurpose::Timer: return start_timer_capture(std::move(request));
     case OverlayPurpose::ScrollCapture: return scroll::start_scroll_capture(*this, std::move(request));
-    default:
-      break;
+    // The overlay hands a recording target to the recording panel, never here.
+    case OverlayPurpose::Recording: return abandon(std::move(request));
   }
-  // The flows of the other purposes are not part of this build.
-  const char* flow = unbuilt_flow(request.purpose);
-  const std::string what = fmt::format("{} is not available in this build", flow ? flow : "This capture");
-  intents::log_unavailable(flow ? flow : "this capture");
-  notify(std::string(failure_title(request.purpose)), what);
-  abandon(std::move(request));
 }
 
 void Coordinator::start_screenshot(CaptureRequest request, IconJob icon_job) {

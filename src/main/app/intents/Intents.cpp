@@ -96,7 +96,7 @@ void run_capture(state::AppContext& context, IntentCode code) {
     case IntentCode::RecordScreen:
     case IntentCode::RecordArea:
     case IntentCode::RecordWindow: return begin_recording(context, code);
-    default: log_unavailable(intent_id(code));
+    default: log_unhandled(intent_id(code));
   }
 }
 
@@ -133,7 +133,7 @@ void run_intent(state::AppContext& context, IntentCode code, std::optional<Ancho
     case IntentCode::Pin:
     case IntentCode::OpenInEditor:
     case IntentCode::OpenInVideoEditor: return open_file_picker(context, code);
-    default: log_unavailable(intent_id(code));
+    default: log_unhandled(intent_id(code));
   }
 }
 

@@ -6,6 +6,6 @@
 
 namespace marvokel::intents {
 
-void log_unavailable(std::string_view what) { fmt::print(stderr, "[intents] {} is not available in this build\n", what); }
+void log_unhandled(std::string_view what) { fmt::print(stderr, "[intents] no handler for {}\n", what); }
 
 }  // namespace marvokel::intents

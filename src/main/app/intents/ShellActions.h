@@ -47,8 +47,8 @@ struct ShellActions {
   std::function<void()> terminate;
 };
 
-// "[intents] <what> is not available in this build", for the parts of the
-// app that do not exist yet.
-void log_unavailable(std::string_view what);
+// "[intents] no handler for <what>": a request that reaches a part of the app
+// whose hook is not wired (a window opened without the running app behind it).
+void log_unhandled(std::string_view what);
 
 }  // namespace marvokel::intents

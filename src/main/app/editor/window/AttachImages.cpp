@@ -149,7 +149,7 @@ void EditorWindow::attach_image(const std::vector<std::filesystem::path>& paths)
 
 void EditorWindow::start_edge_capture(AttachEdge edge) {
   if (!context_ || !context_->actions.capture_for_editor) {
-    intents::log_unavailable("capture and attach");
+    intents::log_unhandled("capture and attach");
     return;
   }
   const QPointer<EditorWindow> self(this);

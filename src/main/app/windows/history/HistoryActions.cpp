@@ -63,10 +63,7 @@ void HistoryWindow::polish_item(std::size_t position) {
   refresh_chrome();
   in_background(
       [polish = services_.polish, path = std::filesystem::path(item->original_path)]()
-          -> std::expected<QByteArray, std::string> {
-        if (!polish) return std::unexpected(std::string("Polish is not available in this build"));
-        return polish(path);
-      },
+          -> std::expected<QByteArray, std::string> { return polish(path); },
       [this](std::expected<QByteArray, std::string> png) {
         polishing_ = false;
         if (!png) {

@@ -155,7 +155,7 @@ HistoryWindow::HistoryWindow(HistoryServices services) : QWidget(nullptr, Qt::Wi
 }
 
 bool HistoryWindow::polish_available(const HistoryItem& item) const {
-  return item.kind == HistoryItemKind::Screenshot && default_preset_.has_value();
+  return item.kind == HistoryItemKind::Screenshot && default_preset_.has_value() && services_.polish;
 }
 
 std::vector<HistoryItem> HistoryWindow::visible() const { return visible_items(items_, filter_, sort_oldest_); }

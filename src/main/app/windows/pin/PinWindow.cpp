@@ -212,7 +212,7 @@ void PinWindow::return_to_editor() {
     fmt::print(stderr, "[editor] ignoring the document kept for {}: {}\n", target->path.string(), stored.error());
   }
   if (app_.actions.open_image_path) app_.actions.open_image_path(target->path, true);
-  else intents::log_unavailable(fmt::format("the screenshot editor (for {})", target->path.string()));
+  else intents::log_unhandled(fmt::format("the screenshot editor (for {})", target->path.string()));
 }
 
 void PinWindow::close_pin() {

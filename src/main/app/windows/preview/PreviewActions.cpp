@@ -205,10 +205,10 @@ void CapturePreviewWindow::edit_capture(std::uint64_t id) {
   auto& actions = app_.actions;
   if (recording) {
     if (actions.open_video_editor) actions.open_video_editor(path);
-    else intents::log_unavailable(fmt::format("the video editor (for {})", path.string()));
+    else intents::log_unhandled(fmt::format("the video editor (for {})", path.string()));
   } else {
     if (actions.open_image_path) actions.open_image_path(path, true);
-    else intents::log_unavailable(fmt::format("the screenshot editor (for {})", path.string()));
+    else intents::log_unhandled(fmt::format("the screenshot editor (for {})", path.string()));
   }
 }
 

@@ -75,7 +75,7 @@ void VideoEditorWindow::build_view() {
   title_actions.export_indicator = [this](QWidget* trigger) { open_export_popover(trigger); };
   title_actions.undo = [this] { undo(); };
   title_actions.redo = [this] { redo(); };
-  title_actions.reset = [this] { request_reset(); };
+  title_actions.reset = [this] { reset_to_defaults(); };
   title_actions.delete_video = [this] { request_delete_video(); };
   title_actions.toggle_sidebar = [this] { toggle_sidebar(); };
   title_actions.indicator_content = [this] { return render_export_indicator(); };

@@ -1,5 +1,4 @@
-// The window's theme context for views built before the app context exists,
-// and the title bar's Reset to Defaults.
+// The window's theme context for views built before the app context exists.
 #include "app/state/AppContext.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/view/ViewState.h"
@@ -15,7 +14,5 @@ state::AppContext& VideoEditorWindow::panel_context() {
   }
   return *v.fallback_context;
 }
-
-void VideoEditorWindow::request_reset() { reset_to_defaults(); }
 
 }  // namespace marvokel::video_editor
