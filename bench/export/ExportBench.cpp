@@ -15,14 +15,19 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <QApplication>
@@ -139,12 +144,51 @@ std::expected<void, std::string> record_bundle(const fs::path& movie, double sec
   return {};
 }
 
+// A whole argument as a positive number, or none: "abc", "0", "-1", "5x" or
+// "inf" would otherwise be read as a recording of no length (or none that
+// ends) and a run of nothing to measure.
+template <typename T>
+std::optional<T> positive(const char* text) {
+  T value{};
+  const char* end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || stop != end || !(value > 0)) return std::nullopt;
+  if constexpr (std::is_floating_point_v<T>) {
+    if (!std::isfinite(value)) return std::nullopt;
+  }
+  return value;
+}
+
+struct Arguments {
+  double seconds = 20;
+  int runs = 3;
+  int rate = 30;
+  bool ours_only = false;
+};
+
+std::optional<Arguments> parse_arguments(int argc, char** argv) {
+  Arguments args;
+  if (argc > 5 || (argc > 4 && std::string(argv[4]) != "ours")) return std::nullopt;
+  const auto seconds = argc > 1 ? positive<double>(argv[1]) : args.seconds;
+  const auto runs = argc > 2 ? positive<int>(argv[2]) : args.runs;
+  const auto rate = argc > 3 ? positive<int>(argv[3]) : args.rate;
+  if (!seconds || !runs || !rate) return std::nullopt;
+  return Arguments{*seconds, *runs, *rate, argc > 4};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 20;
-  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-  const int rate = argc > 3 ? std::max(1, std::atoi(argv[3])) : 30;
+  const auto args = parse_arguments(argc, argv);
+  if (!args) {
+    std::fprintf(stderr,
+                 "usage: export_bench [seconds] [runs] [recording frame rate] [ours]\n"
+                 "seconds, runs and the frame rate are positive numbers (defaults 20, 3 and 30)\n");
+    return 2;
+  }
+  const double seconds = args->seconds;
+  const int runs = args->runs;
+  const int rate = args->rate;
   static char name[] = "export_bench", flag[] = "-platform", platform[] = "offscreen";
   static char* qt_argv[] = {name, flag, platform, nullptr};
   int qt_argc = 3;
@@ -199,7 +243,7 @@ int main(int argc, char** argv) {
                     quoted(same_out));
        }},
   };
-  if (argc > 4 && std::string(argv[4]) == "ours") sides.erase(sides.begin() + 1, sides.end());
+  if (args->ours_only) sides.erase(sides.begin() + 1, sides.end());
   for (int i = 0; i < runs; ++i)
     for (auto& side : sides) side.measure();
   if (sides[0].failed) {
