@@ -5,6 +5,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -22,6 +24,7 @@
 #include "support/SyntheticCamera.h"
 #include "support/TempTree.h"
 #include "common/files/FileIo.h"
+#include "common/json/Json.h"
 
 namespace marvokel::daemon {
 namespace {
@@ -701,6 +704,85 @@ TEST(ScreenCaptureRecorderStop, StopClosesTheVideoAtTheStopPositionAndReportsThe
   EXPECT_EQ(rig.streams->latest(), nullptr);
 }
 
+// The closing copy of the last frame lands half-way between the last frame
+// and the end when that is later than a frame period before the end; the end
+// is the stop, or a frame period after a last frame the stop does not reach.
+TEST(ScreenCaptureRecorderStop, TheClosingFrameLiesBetweenTheLastFrameAndTheEnd) {
+  constexpr double period = 1.0 / 30;
+  struct Case {
+    const char* name;
+    double last;  // timeline seconds of the last frame
+    double stop;  // timeline seconds of the stop
+    double closing;
+    double end;
+  };
+  const Case cases[] = {
+      {"a recent frame: half-way", 9.95, 10.0, 9.975, 10.0},
+      {"a still screen: a frame period before the stop", 4.0, 10.0, 10.0 - period, 10.0},
+      {"a frame later than the stop", 5.2, 5.0, 5.2 + period / 2, 5.2 + period},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    FakeScreenStream& stream = rig.record(10.0);
+    ASSERT_TRUE(stream.emitFrame(seconds(10.0 + c.last)));
+    rig.recorder->waitForPendingSamples();
+    // Straight into the stop: the idle repeats see no time pass.
+    stream.clock().set(std::int64_t((10.0 + c.stop) * 1e9));
+    const auto movie = rig.movie();
+    const auto result = rig.stop();
+    ASSERT_TRUE(result) << result.error().description();
+    const auto appends = movie.video->appends();
+    ASSERT_EQ(appends.size(), 3u);
+    EXPECT_NEAR(appends[2].pts.seconds(), c.closing, 1e-9);
+    EXPECT_EQ(appends[2].frame, appends[1].frame) << "the last frame again";
+    ASSERT_TRUE(movie.writer->sessionEnd());
+    EXPECT_NEAR(movie.writer->sessionEnd()->seconds(), c.end, 1e-9);
+    EXPECT_NEAR(result->duration, c.end, 1e-9);
+  }
+}
+
+// A frame the busy writer could not take is written at the stop with its own
+// time before the closing copy repeats it; when the writer refuses it, no
+// closing frame follows, the session is not ended and the stop fails.
+TEST(ScreenCaptureRecorderStop, AFrameStillWaitingIsWrittenFirstOrFailsTheStop) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "taken");
+    Rig rig;
+    FakeScreenStream& stream = rig.record(10.0);
+    const auto movie = rig.movie();
+    movie.video->setReady(false);
+    ASSERT_TRUE(stream.emitFrame(seconds(11.0), 0xff00ff00));
+    rig.recorder->waitForPendingSamples();
+    ASSERT_EQ(rig.videoTimes().size(), 1u) << "the frame waits";
+    stream.clock().set(12'000'000'000);
+
+    std::optional<std::expected<RecordingResult, RecorderFailure>> outcome;
+    rig.recorder->stop([&](std::expected<RecordingResult, RecorderFailure> r) { outcome = std::move(r); });
+    if (refused) movie.video->failAppends(true);
+    movie.video->setReady(true);  // the stop waits for the input to take it
+    ASSERT_TRUE(test::run_until([&] { return outcome.has_value(); }));
+
+    const auto appends = movie.video->appends();
+    if (refused) {
+      ASSERT_FALSE(*outcome);
+      EXPECT_EQ(outcome->error().description(), "Failed to write final video frame");
+      EXPECT_EQ(appends.size(), 1u) << "no closing frame";
+      EXPECT_FALSE(movie.writer->sessionEnd());
+      EXPECT_EQ(rig.audio("system.m4a").writer->finishCalls(), 1) << "the other tracks are finished";
+      continue;
+    }
+    ASSERT_TRUE(*outcome) << outcome->error().description();
+    ASSERT_EQ(appends.size(), 3u);
+    EXPECT_EQ(appends[1].pts, seconds(1.0));
+    EXPECT_EQ(appends[1].frame->bytes[1], 0xff) << "the waiting (green) frame";
+    EXPECT_NEAR(appends[2].pts.seconds(), 2.0 - 1.0 / 30, 1e-9);
+    EXPECT_EQ(appends[2].frame, appends[1].frame);
+    EXPECT_EQ(movie.writer->sessionEnd(), seconds(2.0));
+    EXPECT_DOUBLE_EQ((*outcome)->duration, 2.0);
+  }
+}
+
 TEST(ScreenCaptureRecorderStop, SystemAudioThatWasNeverOnIsDeleted) {
   Rig rig;
   rig.config.includeAudio = false;
@@ -748,6 +830,64 @@ TEST(ScreenCaptureRecorderCamera, TurningTheCameraOffAndOnSuspendsTheOneCameraRe
   EXPECT_EQ(result->cameraPath, std::nullopt);
   EXPECT_TRUE(result->cameraTrackMissing);
   EXPECT_FALSE(feed->isRunning());
+}
+
+// Any "visibleRanges" in camera.json, as (start, end) pairs.
+std::vector<std::pair<double, double>> visibleRangesIn(const std::string& path) {
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  const auto parsed = json::Json::parse(text, nullptr, false);
+  std::vector<std::pair<double, double>> ranges;
+  std::function<void(const json::Json&)> walk = [&](const json::Json& value) {
+    if (!value.is_object()) return;
+    for (const auto& [key, child] : value.items()) {
+      if (key == "visibleRanges" && child.is_array()) {
+        for (const auto& range : child) ranges.emplace_back(range.value("start", -1.0), range.value("end", -1.0));
+      } else {
+        walk(child);
+      }
+    }
+  };
+  walk(parsed);
+  return ranges;
+}
+
+// The camera turned off at 10 s and on again at 15 s of a 20 s recording,
+// with camera frames written: camera.json says it was seen from 0 to 10 and
+// from 15 to the stop.
+TEST(ScreenCaptureRecorderCamera, TheCameraIsShownOnlyWhereItWasOn) {
+  Rig rig;
+  test::FakeClock cameraClock;  // reads as the screen clock does
+  SyntheticCameraSystem::Behaviour behaviour;
+  behaviour.clock = &cameraClock;
+  rig.cameras->setBehaviour(behaviour);
+  rig.config.cameraEnabled = true;
+  cameraClock.set(10'000'000'000);
+  FakeScreenStream& stream = rig.record(10.0);
+  const auto feed = rig.cameras->lastFeed();
+  ASSERT_TRUE(feed->deliver(seconds(10.5)));
+  ASSERT_TRUE(feed->deliver(seconds(15.0)));
+
+  stream.clock().set(20'000'000'000);
+  cameraClock.set(20'000'000'000);
+  EXPECT_FALSE(rig.recorder->setCamera(false));
+  stream.clock().set(25'000'000'000);
+  cameraClock.set(25'000'000'000);
+  EXPECT_FALSE(rig.recorder->setCamera(true));
+  ASSERT_TRUE(feed->deliver(seconds(26.0)));
+  stream.clock().set(30'000'000'000);
+  cameraClock.set(30'000'000'000);
+
+  const auto result = rig.stop();
+  ASSERT_TRUE(result) << result.error().description();
+  ASSERT_EQ(result->cameraPath, std::optional(rig.path("camera.mov")));
+  EXPECT_FALSE(result->cameraTrackMissing);
+  const auto ranges = visibleRangesIn(rig.path("camera.json"));
+  ASSERT_EQ(ranges.size(), 2u) << "camera.json: " << files::read_file(rig.path("camera.json")).value_or("missing");
+  EXPECT_NEAR(ranges[0].first, 0.0, 1e-3);
+  EXPECT_NEAR(ranges[0].second, 10.0, 1e-3);
+  EXPECT_NEAR(ranges[1].first, 15.0, 1e-3);
+  EXPECT_NEAR(ranges[1].second, 20.0, 1e-3);
 }
 
 TEST(ScreenCaptureRecorderCamera, AMidRecordingCameraThatCannotFollowTheScreenClockIsAbortedAndCanBeRetried) {
