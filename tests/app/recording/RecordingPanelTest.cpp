@@ -3,7 +3,9 @@
 // daemon's events, with the toasts they post.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEnterEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -859,6 +861,33 @@ TEST(RecordingPanel, BarTooltipsShowOnThePointerAndGoOnAKeyOrWhenThePointerLeave
   QCoreApplication::sendEvent(panel, &enter);
   EXPECT_TRUE(panel->pointer_inside());
   ASSERT_TRUE(test::run_until([&] { return point_at(panel, "recording-start") && shown_tip(panel).has_value(); }));
+}
+
+// Start pressed with the pointer on it: the countdown card comes up under the
+// bar, and no tip of the bar covers it while it counts down.
+TEST(RecordingPanel, NoBarTipCoversTheCountdownCard) {
+  PanelFixture f("ready\nhang\n");
+  f.configure([](config::SettingsConfig& s) { s.recording.start_delay = 3; });
+  auto* panel = f.open();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+  ASSERT_TRUE(test::run_until([&] { return point_at(panel, "recording-start") && shown_tip(panel) == "Start recording"; }));
+  QWidget* start = nullptr;
+  for (auto* child : panel->findChildren<QWidget*>("recording-start"))
+    if (child->isVisible()) start = child;
+  ASSERT_NE(start, nullptr);
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_TRUE(panel->countdown_running());
+  ASSERT_TRUE(test::run_until([&] { return panel->findChild<QWidget*>("recording-countdown") != nullptr; }));
+  for (const char* control : {"recording-start", "recording-system-audio", "recording-microphone"}) {
+    SCOPED_TRACE(control);
+    ASSERT_TRUE(point_at(panel, control));
+    QApplication::processEvents();
+    EXPECT_EQ(shown_tip(panel), std::nullopt);
+  }
+  QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
+  panel->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/recording-countdown.png"));
+  panel->cancel();
 }
 
 TEST(RecordingPanel, TheTargetTipWrapsToTheRoomBesideTheBar) {

@@ -105,6 +105,9 @@ QWidget* RecordingControl::with_tooltip(const QString& id, const QString& text, 
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(control);
+  // While the countdown card shows under the bar, the bar's tips would cover
+  // it: only the card's own control keeps its tip.
+  if (countdown_shown_ && !id.startsWith("recording-countdown")) return wrapper;
   tooltip::appkit_hover_tooltip(control, text, primitives::child_id("recording-native-tooltip", id.toStdString()),
                                 placement);
   return wrapper;

@@ -218,7 +218,7 @@ TEST(WallpaperSheet, FrameTilesAndAspectAndBalanceReportTheirValues) {
   f.click("frame-windows-light");
   auto* aspect = f.find<QComboBox>("wallpaper-aspect");
   Q_EMIT aspect->activated(0);
-  f.find<QCheckBox>("wallpaper-balance")->click();
+  f.find<QAbstractButton>("wallpaper-balance")->click();
   f.click("wallpaper-sheet-close");
   ASSERT_EQ(f.sent.size(), 4u);
   EXPECT_EQ(f.sent[0], messages::window_frame("windows-light"));

@@ -16,7 +16,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 #include <QUrl>
 
@@ -45,7 +47,9 @@
 #include "app/intents/DesktopIconHider.h"
 #include "app/main/Launch.h"
 #include "app/state/AppContext.h"
+#include "app/theme/Appearance.h"
 #include "app/theme/Theme.h"
+#include "app/ui/tooltip/WindowTooltips.h"
 #include "support/DaemonProcess.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
@@ -94,10 +98,12 @@ struct StageEditor {
   state::AppContext context;
   EditorWindow* window = nullptr;
 
-  explicit StageEditor(QImage image, std::shared_ptr<daemon::DaemonClient> daemon = nullptr) {
+  explicit StageEditor(QImage image, std::shared_ptr<daemon::DaemonClient> daemon = nullptr,
+                       std::optional<std::uint8_t> appearance = std::nullopt) {
     auto& env = environment();
     context.app_state = state::AppState{std::move(daemon), env.settings};
     context.theme.init_provider();
+    if (appearance) theme::install(context.theme, *appearance, "default");
     const auto before = QApplication::topLevelWidgets();
     EXPECT_TRUE(EditorWindow::open(context, "", std::nullopt, std::move(image)));
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -196,6 +202,27 @@ TEST(EditorStage, TheBackgroundSheetPutsTheBackdropOnTheStageAndInTheSavedImage)
   }));
   save_artifact(editor.window->grab().toImage(), "editor-background-sheet.png");
 
+  // A tile's tooltip goes when the sheet scrolls under the pointer.
+  {
+    QWidget* tile = editor.find("wallpaper-builtin-crimson-wave");
+    ASSERT_TRUE(tile);
+    auto& tips = tooltip::WindowTooltips::of(editor.window);
+    QTest::mouseMove(tile, tile->rect().center());
+    ASSERT_TRUE(test::run_until([&] { return tips.shown().has_value(); })) << "no tooltip over the tile";
+    auto* scroll = qobject_cast<QScrollArea*>(editor.find("wallpaper-sheet-scroll"));
+    ASSERT_TRUE(scroll);
+    // Where the wheel lands: the sheet's viewport under the tile (a wheel event
+    // sent by hand goes to its receiver only).
+    QWidget* viewport = scroll->viewport();
+    const QPoint at = tile->mapTo(viewport, tile->rect().center());
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << "the sheet did not scroll";
+    EXPECT_FALSE(tips.shown()) << "the tile's tooltip stays after the scroll";
+    scroll->verticalScrollBar()->setValue(0);
+  }
+
   ASSERT_TRUE(editor.click("wallpaper-builtin-crimson-wave"));
   EXPECT_EQ(s.wallpaper.padding, 50) << "a background with no padding gets room";
   ASSERT_TRUE(test::run_until([&] { return editor.window->canvas()->state().layered_stage; }, 20s))
@@ -250,12 +277,18 @@ TEST(EditorStage, ABackgroundMadeInTheSheetIsSavedAndAppliedAndAFrameGoesAroundT
   ASSERT_TRUE(editor.click("wallpaper"));
   ASSERT_TRUE(editor.click("wallpaper-add-background"));
   ASSERT_TRUE(test::run_until([&] { return editor.find("wallpaper-editor") != nullptr; }));
+  // The second colour from the palette: picking one closes the palette.
+  ASSERT_TRUE(editor.click("wallpaper-editor-swatch-1"));
+  ASSERT_TRUE(test::run_until([&] { return editor.find("wallpaper-editor-palette") != nullptr; }));
+  ASSERT_TRUE(editor.click("wallpaper-editor-palette-#a855f7"));
+  EXPECT_TRUE(test::run_until([&] { return editor.find("wallpaper-editor-palette") == nullptr; }))
+      << "the palette stays open after a pick";
   ASSERT_TRUE(editor.click("wallpaper-editor-save"));
   const auto saved = environment().settings->store()->snapshot().wallpaper.custom_backgrounds;
   ASSERT_EQ(saved.size(), before + 1);
   const auto* gradient = std::get_if<config::GradientOption>(&saved.back().data);
   ASSERT_TRUE(gradient);
-  EXPECT_EQ(gradient->colors, (std::vector<std::string>{"#f97316", "#ec4899"}));
+  EXPECT_EQ(gradient->colors, (std::vector<std::string>{"#f97316", "#a855f7"}));
   ASSERT_TRUE(s.wallpaper.gradient);
   EXPECT_EQ(s.wallpaper.gradient->colors, gradient->colors);
   EXPECT_EQ(s.wallpaper.padding, 50);
@@ -271,8 +304,32 @@ TEST(EditorStage, ABackgroundMadeInTheSheetIsSavedAndAppliedAndAFrameGoesAroundT
   const QImage shown = editor.grab_stage();
   save_artifact(editor.window->grab().toImage(), "editor-custom-background-frame.png");
   const QColor backdrop = shown.pixelColor(editor.on_stage(QPointF(-25, 100)).toPoint());
-  EXPECT_GT(backdrop.red(), backdrop.blue() + 40) << "orange to pink expected, got " << backdrop.name().toStdString();
+  EXPECT_GT(backdrop.red(), backdrop.green() + 40) << "orange to purple expected, got " << backdrop.name().toStdString();
   EXPECT_GT(channel_distance(backdrop, editor.window->canvas()->colors().stage), 40);
+}
+
+// Before anything was saved from the editor, its save panel opens in the
+// screenshots folder; after a save, in the folder of that save.
+TEST(EditorStage, TheSavePanelStartsInTheScreenshotsFolder) {
+  const fs::path shots = environment().tree / "screenshots-here";
+  fs::create_directories(shots);
+  environment().settings->store()->update([&](config::SettingsConfig& c) {
+    c.save_locations.screenshot.clear();
+    c.storage.screenshots_path = shots.string();
+  });
+  StageEditor editor(checkerboard(200, 100));
+  ASSERT_TRUE(editor.window);
+  ASSERT_TRUE(editor.click("action-save"));
+  QFileDialog* panel = nullptr;
+  ASSERT_TRUE(test::run_until([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<QFileDialog*>(w); p && p->isVisible()) panel = p;
+    return panel != nullptr;
+  }));
+  EXPECT_EQ(fs::path(panel->directory().absolutePath().toStdString()), shots);
+  QMetaObject::invokeMethod(panel, "reject");
+  ASSERT_TRUE(test::run_until([&] { return !editor.window->state().outputs.save_in_progress; }));
+  environment().settings->store()->update([](config::SettingsConfig& c) { c.storage.screenshots_path.clear(); });
 }
 
 TEST(EditorStage, ASavedPresetIsListedWhenTheEditorOpensAgain) {
@@ -283,9 +340,20 @@ TEST(EditorStage, ASavedPresetIsListedWhenTheEditorOpensAgain) {
     ASSERT_TRUE(editor.click("wallpaper-preset-save"));
     QWidget* field = nullptr;
     ASSERT_TRUE(test::run_until([&] { return (field = editor.find("wallpaper-preset-name")) != nullptr; }));
+    ASSERT_TRUE(test::run_until([&] { return editor.sheet_in_place(); }));
+    // Save waits for a name, and looks it: paler than once a name is typed.
+    QWidget* save = editor.find("wallpaper-preset-save-button");
+    ASSERT_TRUE(save);
+    ASSERT_FALSE(save->isEnabled());
+    const QPoint inside(4, save->height() / 2);
+    const QColor disabled = save->grab().toImage().pixelColor(inside);
+    save_artifact(editor.window->grab().toImage(), "editor-preset-form-empty.png");
     QTest::mouseClick(field, Qt::LeftButton);
     QTest::keyClicks(field, "Crimson look");
-    ASSERT_TRUE(test::run_until([&] { return editor.sheet_in_place(); }));
+    ASSERT_TRUE(save->isEnabled());
+    const QColor enabled = save->grab().toImage().pixelColor(inside);
+    EXPECT_GT(channel_distance(disabled, enabled), 40)
+        << "disabled " << disabled.name().toStdString() << " looks like enabled " << enabled.name().toStdString();
     save_artifact(editor.window->grab().toImage(), "editor-preset-form.png");
     ASSERT_TRUE(editor.click("wallpaper-preset-save-button"));
     ASSERT_TRUE(test::run_until([&] { return editor.find("wallpaper-preset") != nullptr; }));
@@ -978,6 +1046,29 @@ TEST(EditorStage, ADroppedImageIsAttachedAtTheEdgeAndRemovedFromTheSheet) {
 // A window shot with desktop round it, the window off centre: Balance in the
 // sheet cuts the surround down to 10 pixels round the window, on the stage
 // and in the saved file alike.
+// The Balance switch stands out from the sheet in both appearances: its knob
+// and its outline differ clearly from the panel behind them.
+TEST(EditorStage, TheBalanceSwitchIsPlainToSeeInBothAppearances) {
+  for (const auto& [appearance, name] :
+       {std::pair{theme::kDark, "dark"}, std::pair{theme::kLight, "light"}}) {
+    SCOPED_TRACE(name);
+    StageEditor editor(checkerboard(300, 200), nullptr, appearance);
+    ASSERT_TRUE(editor.window);
+    ASSERT_TRUE(editor.click("wallpaper"));
+    ASSERT_TRUE(test::run_until([&] { return editor.sheet_in_place(); }));
+    QWidget* balance = editor.find("wallpaper-balance");
+    ASSERT_TRUE(balance);
+    const QImage shown = balance->grab().toImage();
+    const QColor panel = balance->parentWidget()->grab().toImage().pixelColor(0, 0);
+    int distinct = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x)
+        if (channel_distance(shown.pixelColor(x, y), panel) > 60) ++distinct;
+    EXPECT_GT(distinct, shown.width() * shown.height() / 8) << "the switch melts into the panel";
+    save_artifact(editor.find("wallpaper-sheet")->grab().toImage(), std::string("editor-sheet-balance-") + name + ".png");
+  }
+}
+
 TEST(EditorStage, BalanceTrimsTheSurroundOnTheStageAndInTheSavedImage) {
   const QColor frame(220, 40, 40), content(250, 250, 250);
   QImage shot(400, 300, QImage::Format_RGBA8888);

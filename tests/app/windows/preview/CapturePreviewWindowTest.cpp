@@ -9,12 +9,15 @@
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTest>
+#include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
 
 #include <fstream>
 #include <thread>
 
+#include "app/editor/window/PersistedEditorState.h"
 #include "app/history_store/HistoryFile.h"
 #include "app/history_store/HistoryStore.h"
 
@@ -196,6 +199,49 @@ TEST(CapturePreview, ThePointerOnACardKeepsItAndEachEntryAndExitRestartsTheCount
   EXPECT_EQ(window.auto_dismiss_check(id, left_generation), DismissStep::Stop) << "not on screen";
 }
 
+// The tip follows the control under the pointer: Polish names the starred
+// preset; a control without a tip shows none (not Polish's); a preset removed
+// meanwhile is no longer named.
+TEST(CapturePreview, TheTipIsTheHoveredControlsOwnAndCurrent) {
+  PreviewApp app;
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  app.store().update([](config::SettingsConfig& s) {
+    config::WallpaperPreset preset;
+    preset.id = "ocean";
+    preset.name = "Ocean";
+    s.wallpaper.presets.push_back(preset);
+    s.wallpaper.default_preset_id = "ocean";
+  });
+  CapturePreviewWindow::open(app.context, app.image("a.png"));
+  auto& window = open_window();
+  window.show();
+  const auto id = window.cards().front().id;
+  ASSERT_TRUE(test::run_until([&] { return picture_settled(id); }));
+  window.advance(Clock::now() + 1s);
+  const auto box = *window.card_rect(id);
+  const auto at = [&](const std::string& control) {
+    for (const auto& c : window.controls_of(*window.card(id)))
+      if (c.id == control) return (box.topLeft() + c.rect.center()).toPoint();
+    ADD_FAILURE() << "no control " << control;
+    return QPoint();
+  };
+  const auto tip = [] { return QToolTip::isVisible() ? QToolTip::text() : QString(); };
+
+  QTest::mouseMove(&window, at("preview-polish"));
+  ASSERT_TRUE(test::run_until([&] { return tip().contains("Ocean"); })) << tip().toStdString();
+  QTest::mouseMove(&window, at("preview-edit"));
+  EXPECT_TRUE(test::run_until([&] { return tip().isEmpty(); })) << "Edit shows " << tip().toStdString();
+
+  QTest::mouseMove(&window, at("preview-polish"));
+  ASSERT_TRUE(test::run_until([&] { return tip().contains("Ocean"); }));
+  app.store().update([](config::SettingsConfig& s) {
+    s.wallpaper.presets.clear();
+    s.wallpaper.default_preset_id.reset();
+  });
+  QTest::mouseMove(&window, at("preview-polish") + QPoint(1, 0));
+  EXPECT_TRUE(test::run_until([&] { return !tip().contains("Ocean"); })) << "the removed preset is still named";
+}
+
 TEST(CapturePreview, DismissingTheMiddleCardSlidesTheNewestIntoItsSlot) {
   PreviewApp app;
   app.set_preview([](auto& p) {
@@ -225,10 +271,18 @@ TEST(CapturePreview, DismissingTheMiddleCardSlidesTheNewestIntoItsSlot) {
   EXPECT_EQ(window.geometry().height(), 300);
 }
 
+// Copy puts the capture as it was taken on the clipboard, not the edit kept
+// with its history entry (a padded backdrop here).
 TEST(CapturePreview, CopyPutsThePngOnTheClipboardAndSendsTheCardAway) {
   PreviewApp app;
   app.set_preview([](auto& p) { p.auto_dismiss = false; });
   const auto path = app.image("shot.png", {64, 48}, QColor(250, 10, 30));
+  std::filesystem::create_directories(app.tree / "config");
+  std::ofstream(app.tree / "config" / "history.json")
+      << R"([{"id":"h1","timestamp":1,"originalPath":")" << path.string()
+      << R"(","type":"screenshot","editorState":{"annotations":[],"wallpaper":{"padding":40,)"
+      << R"("gradient":{"id":"calm","colors":["#102030","#102030"],"angle":90}},"layers":[]}}])";
+  ASSERT_EQ(editor::PersistedEditorState::load(path.string()).wallpaper.padding, 40);
   CapturePreviewWindow::open(app.context, path);
   CapturePreviewWindow::open(app.context, path);
   auto& window = open_window();

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QScrollArea>
 #include <QScreen>
 
 #include "app/windows/onboarding/OnboardingWindow.h"
@@ -181,6 +183,18 @@ TEST(Onboarding, WelcomeShowsTheAppIconAndAPictureForReview) {
   OnboardingWindow window(f.context);
   window.resize(500, 650);
   SettingsFixture::expect_app_icon(&window, 64);
+  window.show();
+  QApplication::processEvents();
+  // The step and its footer stand in the middle of the body, the room left
+  // over shared above and below them.
+  auto* body = window.findChild<QScrollArea*>("onboarding-body");
+  auto* step = window.findChild<QWidget*>("onboarding-step-0");
+  auto* skip = window.findChild<QWidget*>("onboarding-skip");
+  ASSERT_TRUE(body && step && skip);
+  const int top = step->mapTo(body->viewport(), QPoint(0, 0)).y();
+  const int bottom = body->viewport()->height() - skip->mapTo(body->viewport(), QPoint(0, skip->height())).y();
+  EXPECT_GT(top, 40);
+  EXPECT_NEAR(top, bottom, 48) << "room above " << top << ", below " << bottom;
   std::filesystem::create_directories(MARVOKEL_ARTIFACTS_DIR);
   EXPECT_TRUE(window.grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/onboarding.png"));
 }

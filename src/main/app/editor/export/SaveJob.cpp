@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app/editor/export/SnapshotEncoding.h"
+#include "app/capture/CaptureFiles.h"
 #include "common/files/SafeWrite.h"
 #include "common/text/Ascii.h"
 
@@ -14,9 +15,12 @@ namespace marvokel::window {
 
 namespace fs = std::filesystem;
 
-fs::path save_start_folder(const std::string& last_folder) {
+fs::path save_start_folder(const std::string& last_folder, const std::string& screenshots_folder) {
   std::error_code error;
   if (!last_folder.empty() && fs::is_directory(last_folder, error)) return last_folder;
+  // Before anything was saved from the editor: where the captures go.
+  const fs::path captures = capture::coordinator::capture_destination_path(screenshots_folder, "x").parent_path();
+  if (fs::is_directory(captures, error)) return captures;
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   if (!pictures.isEmpty() && fs::is_directory(pictures.toStdString(), error)) return pictures.toStdString();
   return ".";

@@ -37,8 +37,9 @@ using SavePanel = std::function<QFuture<std::optional<std::filesystem::path>>(QW
 SavePanel native_save_panel();
 
 // The panel's first folder: the last save's folder when it still is one,
-// else the Pictures folder, else ".".
-std::filesystem::path save_start_folder(const std::string& last_folder);
+// else the screenshots folder (storage.screenshotsPath, or its fallback) when
+// it exists, else the Pictures folder, else ".".
+std::filesystem::path save_start_folder(const std::string& last_folder, const std::string& screenshots_folder);
 
 // The path the file is written to: a name ending in the other format's
 // extension gets this format's ("a.png" saved as JPEG is "a.jpg"); any other

@@ -1,6 +1,7 @@
 #include "app/editor/wallpaper_sheet/WallpaperSheet.h"
+#include "app/ui/primitives/Switch.h"
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -99,6 +100,7 @@ void WallpaperSheet::build() {
   panel_layout->addWidget(edge);
 
   scroll_ = new QScrollArea(panel_);
+  scroll_->setObjectName("wallpaper-sheet-scroll");
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidgetResizable(true);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -189,10 +191,11 @@ void WallpaperSheet::build() {
   auto* balance_row = new QHBoxLayout(balance_host);
   balance_row->setContentsMargins(0, 0, 0, 0);
   balance_row->addWidget(background_controls::section_label("Balance", palette_, false, balance_host), 1);
-  balance_ = new QCheckBox(balance_host);
+  balance_ = new primitives::Switch(palette_.qcolor(theme::Palette::kAccent), palette_.qcolor(theme::Palette::kBorder),
+                                    balance_host);
   balance_->setObjectName("wallpaper-balance");
   balance_->setAccessibleName("Balance");
-  connect(balance_, &QCheckBox::toggled, this, [this](bool on) { send_(messages::balance(on)); });
+  connect(balance_, &QAbstractButton::toggled, this, [this](bool on) { send_(messages::balance(on)); });
   balance_row->addWidget(balance_);
   column->addWidget(balance_host);
   for (std::size_t i = 2; i < sliders_.size(); ++i) column->addWidget(sliders_[i]);

@@ -14,7 +14,7 @@
 #include "app/theme/Palette.h"
 
 class QAbstractButton;
-class QCheckBox;
+class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -111,7 +111,7 @@ class WallpaperSheet : public QWidget {
   std::optional<BackgroundShape> background_shape_;
   QWidget* background_adjust_ = nullptr;  // blur, noise and "Clear background"
   QComboBox* aspect_ = nullptr;
-  QCheckBox* balance_ = nullptr;
+  QAbstractButton* balance_ = nullptr;
   std::array<SliderRow*, kSliderRows.size()> sliders_{};
   QLabel* spacing_hint_ = nullptr;
   QAbstractButton* remove_layers_ = nullptr;  // shown while images are attached

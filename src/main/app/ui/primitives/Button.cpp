@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kSmallIcon = 14;
 constexpr int kDefaultHorizontalPadding = 12;
+// Buttons that cannot be pressed are drawn at this opacity, background and text.
+constexpr double kDisabledOpacity = 0.45;
 
 QColor qcolor(const std::optional<color::Hsla>& c, QColor fallback) { return c ? c->to_qcolor() : fallback; }
 
@@ -80,7 +82,10 @@ QColor KitButton::current_text() const {
   auto look_colors = kit.looks.find(look());
   if (look_colors != kit.looks.end()) text = look_colors->second.text.to_qcolor();
   text = qcolor(s.text, text);
-  if (!isEnabled()) return text;
+  if (!isEnabled()) {
+    if (!s.opacity) text.setAlphaF(text.alphaF() * kDisabledOpacity);
+    return text;
+  }
   if (isDown()) return qcolor(theme::effective_pressed_text(s), text);
   if (hovered_) return qcolor(s.hover_text, text);
   return text;
@@ -109,7 +114,9 @@ void KitButton::paintEvent(QPaintEvent*) {
   const theme::ButtonStyle s = style();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  // A style with an opacity of its own says how it looks disabled.
   if (s.opacity) painter.setOpacity(*s.opacity);
+  else if (!isEnabled()) painter.setOpacity(kDisabledOpacity);
   const qreal radius = s.corner_radius.value_or(theme::KitDefaults::kRadius);
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
@@ -141,7 +148,10 @@ void KitButton::leaveEvent(QEvent* event) {
 }
 
 void KitButton::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::EnabledChange) refresh_text_color();
+  if (event->type() == QEvent::EnabledChange) {
+    refresh_text_color();
+    update();
+  }
   QAbstractButton::changeEvent(event);
 }
 

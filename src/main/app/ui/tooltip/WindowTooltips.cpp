@@ -77,8 +77,9 @@ void WindowTooltips::hide_shown() {
 }
 
 bool WindowTooltips::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && shown_ && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->window() == window_) {
+  // A scroll moves the trigger from under the tip without a Leave.
+  const bool hides = event->type() == QEvent::KeyPress || event->type() == QEvent::Wheel;
+  if (hides && shown_ && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window_) {
     update_native_tooltip();
   }
   return false;

@@ -49,7 +49,8 @@ class WindowTooltips : public QObject {
   void show_on_hover(const HoverReport& report);
   // A trigger's hover ended: hidden when the tooltip shown now is its own.
   void hide_on_hover_end(const QObject* trigger);
-  // A key is pressed in the window: the tooltip shown now is hidden.
+  // A key is pressed or the wheel turned in the window: the tooltip shown now
+  // is hidden.
   void update_native_tooltip();
   // While suppressed (the pointer left the window) hover reports show nothing.
   void set_suppressed(bool suppressed) { suppressed_ = suppressed; }

@@ -199,6 +199,9 @@ void OnboardingWindow::render() {
   auto* layout = new QVBoxLayout(content);
   layout->setContentsMargins(32, 8, 32, 24);
   layout->setSpacing(0);
+  // A step shorter than the window stands in its middle, not at its top
+  // over an empty third.
+  layout->addStretch(1);
   layout->addWidget(build_step());
   layout->addSpacing(24);
   layout->addWidget(build_footer());

@@ -195,6 +195,7 @@ class CapturePreviewWindow : public QWidget {
   std::optional<std::uint64_t> menu_card_;  // the card whose display menu is open
   QPointer<QMenu> display_menu_;
   std::optional<std::string> hovered_control_;
+  std::string shown_tooltip_;  // the text of the tip shown for it, empty for none
   std::optional<QPointF> press_point_;
   std::optional<std::uint64_t> press_card_;
   QTimer* frame_timer_ = nullptr;

@@ -91,6 +91,7 @@ void CapturePreviewWindow::enterEvent(QEnterEvent* event) {
 void CapturePreviewWindow::leaveEvent(QEvent*) {
   window_hovered_ = false;
   hovered_control_.reset();
+  shown_tooltip_.clear();
   QToolTip::hideText();
   set_hovered_card(std::nullopt);
   request_frame();
@@ -104,19 +105,27 @@ void CapturePreviewWindow::mouseMoveEvent(QMouseEvent* event) {
   }
   set_hovered_card(card_at(point));
   std::optional<std::string> control_id;
+  std::string tip;
   if (hovered_card_) {
     const PreviewCard* c = card(*hovered_card_);
     const auto box = card_rect(*hovered_card_);
     const auto controls = controls_of(*c);
     if (const auto* control = control_at(controls, point - box->topLeft())) {
       control_id = control->id;
-      if (control_id != hovered_control_ && !control->tooltip.empty())
-        QToolTip::showText(event->globalPosition().toPoint(),
-                           tooltip::text_body(QString::fromStdString(control->tooltip)), this);
+      tip = control->tooltip;
     }
   }
+  // The tip follows the control under the pointer and its current text: a
+  // control without one shows none, never the tip of the control before it.
+  if (control_id != hovered_control_ || tip != shown_tooltip_) {
+    if (tip.empty()) {
+      QToolTip::hideText();
+    } else {
+      QToolTip::showText(event->globalPosition().toPoint(), tooltip::text_body(QString::fromStdString(tip)), this);
+    }
+    shown_tooltip_ = tip;
+  }
   if (control_id != hovered_control_) {
-    if (!control_id) QToolTip::hideText();
     hovered_control_ = control_id;
     update();
   }

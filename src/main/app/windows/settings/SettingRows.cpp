@@ -26,7 +26,7 @@
 #include "app/windows/settings/NamingTokens.h"
 #include "app/windows/settings/SettingsStyle.h"
 #include "app/windows/settings/SettingsWindow.h"
-#include "app/windows/settings/Switch.h"
+#include "app/ui/primitives/Switch.h"
 
 namespace marvokel::settings {
 namespace {
@@ -98,7 +98,7 @@ QWidget* RowBuilder::common_row(const SettingDescriptor& entry, bool on_shortcut
 
 QWidget* RowBuilder::toggle(const SettingDescriptor& entry, const ToggleControl& control) {
   const auto& settings = window_.working_copy();
-  auto* button = new Switch(palette_.qcolor(theme::Palette::kAccent), palette_.qcolor(theme::Palette::kBorder));
+  auto* button = new primitives::Switch(palette_.qcolor(theme::Palette::kAccent), palette_.qcolor(theme::Palette::kBorder));
   button->setObjectName(id_of(entry.key, "switch"));
   button->setChecked(control.get(settings));
   button->setEnabled(!(control.disabled_when && control.disabled_when(settings)));
@@ -469,7 +469,7 @@ QWidget* RowBuilder::camera(const SettingDescriptor& entry) {
   text_layout->addWidget(styled_label("Flip the camera horizontally in previews and recordings", 12, 400,
                                       palette_.qcolor(theme::Palette::kMutedText), texts));
   mirror_layout->addWidget(texts, 1);
-  auto* flip = new Switch(palette_.qcolor(theme::Palette::kAccent), palette_.qcolor(theme::Palette::kBorder), mirror);
+  auto* flip = new primitives::Switch(palette_.qcolor(theme::Palette::kAccent), palette_.qcolor(theme::Palette::kBorder), mirror);
   flip->setObjectName("devices-camera-mirror");
   flip->setChecked(window_.working_copy().recording.camera.flipped);
   QObject::connect(flip, &QAbstractButton::toggled, &window_, [window = &window_](bool on) { window->set_camera_mirror(on); });

@@ -9,7 +9,7 @@
 #include <QPointer>
 
 #include "app/ui/primitives/Button.h"
-#include "app/windows/settings/Switch.h"
+#include "app/ui/primitives/Switch.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/panels/PanelFormat.h"
 
@@ -92,7 +92,7 @@ QWidget* window_switch(const PanelEnv& env, const QString& label, const QString&
 QAbstractButton* header_switch(const QString& label, const QString& id, bool checked, const theme::Palette& palette,
                                std::function<void(bool)> changed) {
   auto* toggle =
-      new settings::Switch(palette.qcolor(theme::Palette::kAccent), palette.qcolor(theme::Palette::kBorder));
+      new primitives::Switch(palette.qcolor(theme::Palette::kAccent), palette.qcolor(theme::Palette::kBorder));
   toggle->setObjectName(id);
   toggle->setCheckable(true);
   toggle->setChecked(checked);

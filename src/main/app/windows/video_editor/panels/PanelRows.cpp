@@ -16,7 +16,7 @@
 #include "app/ui/primitives/Button.h"
 #include "app/ui/primitives/Scrollbar.h"
 #include "app/ui/primitives/TextStyles.h"
-#include "app/windows/settings/Switch.h"
+#include "app/ui/primitives/Switch.h"
 #include "app/windows/video_editor/panels/PanelFormat.h"
 #include "app/windows/video_editor/panels/PanelKit.h"
 
@@ -144,7 +144,7 @@ QWidget* switch_row(const QString& label, const QString& id, bool checked, const
   auto* row = spaced_row(row_widget);
   row->addWidget(primitives::title_text_medium(label, palette), 1);
   auto* toggle =
-      new settings::Switch(palette.qcolor(theme::Palette::kAccent), palette.qcolor(theme::Palette::kBorder));
+      new primitives::Switch(palette.qcolor(theme::Palette::kAccent), palette.qcolor(theme::Palette::kBorder));
   toggle->setObjectName(id);
   toggle->setCheckable(true);
   toggle->setChecked(checked);

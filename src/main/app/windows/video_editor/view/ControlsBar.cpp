@@ -11,7 +11,7 @@
 #include "app/ui/primitives/Panels.h"
 #include "app/ui/primitives/ShortcutText.h"
 #include "app/ui/tooltip/HoverTooltip.h"
-#include "app/windows/settings/Switch.h"
+#include "app/ui/primitives/Switch.h"
 #include "app/windows/video_editor/Labels.h"
 #include "app/windows/video_editor/view/TimelineViewMath.h"
 
@@ -131,7 +131,7 @@ ControlsBar::ControlsBar(const theme::ThemeProvider& provider, const theme::Pale
 
   row_->addWidget(primitives::vertical_divider(palette_, inner));
   QWidget* scrub = group("scrub");
-  scrub_ = new settings::Switch(palette_.qcolor(theme::Palette::kAccent), palette_.qcolor(theme::Palette::kNeutral),
+  scrub_ = new primitives::Switch(palette_.qcolor(theme::Palette::kAccent), palette_.qcolor(theme::Palette::kNeutral),
                                 scrub);
   scrub_->setObjectName(QStringLiteral("timeline-scrub-audio"));
   scrub_->setFocusPolicy(Qt::TabFocus);

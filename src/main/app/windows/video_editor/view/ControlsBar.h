@@ -15,8 +15,6 @@ class ThemeProvider;
 }
 namespace marvokel::primitives {
 class KitButton;
-}
-namespace marvokel::settings {
 class Switch;
 }
 
@@ -87,7 +85,7 @@ class ControlsBar : public QWidget {
   primitives::KitButton* zoom_out_ = nullptr;
   primitives::KitButton* zoom_in_ = nullptr;
   QSlider* zoom_ = nullptr;
-  settings::Switch* scrub_ = nullptr;
+  primitives::Switch* scrub_ = nullptr;
   primitives::KitButton* help_ = nullptr;
 };
 

@@ -5,7 +5,7 @@
 
 // The on/off switch of the settings and devices rows: a rounded track with
 // a knob, checked when on.
-namespace marvokel::settings {
+namespace marvokel::primitives {
 
 class Switch : public QAbstractButton {
   Q_OBJECT
@@ -22,4 +22,4 @@ class Switch : public QAbstractButton {
   QColor off_color_;
 };
 
-}  // namespace marvokel::settings
+}  // namespace marvokel::primitives

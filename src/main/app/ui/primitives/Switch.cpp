@@ -1,8 +1,8 @@
-#include "app/windows/settings/Switch.h"
+#include "app/ui/primitives/Switch.h"
 
 #include <QPainter>
 
-namespace marvokel::settings {
+namespace marvokel::primitives {
 
 Switch::Switch(const QColor& on_color, const QColor& off_color, QWidget* parent)
     : QAbstractButton(parent), on_color_(on_color), off_color_(off_color) {
@@ -18,7 +18,10 @@ void Switch::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setOpacity(isEnabled() ? 1.0 : 0.45);
   const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  painter.setPen(Qt::NoPen);
+  // Off, the track is outlined and the knob ringed in a colour set off from
+  // the track's own, so a pale track on a pale panel still reads as a switch.
+  const QColor edge = off_color_.lightness() > 128 ? off_color_.darker(150) : off_color_.lighter(190);
+  painter.setPen(isChecked() ? QPen(Qt::NoPen) : QPen(edge, 1));
   painter.setBrush(isChecked() ? on_color_ : off_color_);
   painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
   const qreal knob = track.height() - 4;
@@ -27,4 +30,4 @@ void Switch::paintEvent(QPaintEvent*) {
   painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
 }
 
-}  // namespace marvokel::settings
+}  // namespace marvokel::primitives
