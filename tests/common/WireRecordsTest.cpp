@@ -31,22 +31,51 @@ TEST(ParseRequest, ParamsAbsentNullOrEmpty) {
   EXPECT_TRUE(empty->params->empty());
 }
 
-TEST(ParseRequest, RejectsWhatIsNotARequest) {
+TEST(ParseRequest, WithoutAReadableIdTheLineIsUnreadable) {
   const char* bad[] = {
       "xyz",
       "[]",
       "\"text\"",
       R"({"id":1,"module":"m","method":"x"})",
-      R"({"id":"a","module":"m"})",
-      R"({"id":"a","method":"x"})",
+      R"({"id":null,"module":"m","method":"x"})",
       R"({"module":"m","method":"x"})",
-      R"({"id":"a","module":null,"method":"x"})",
-      R"({"id":"a","module":"m","method":"x","params":[]})",
-      R"({"id":"a","module":"m","method":"x","params":"p"})",
       R"({"id":"a","module":"m","method":"x"} trailing)",
       R"({"id":"a","id":"b","module":"m","method":"x"})",
+      R"({"id":"a","module":"m","method":"x","params":{"k":1,"k":2},"id":"b"})",
   };
-  for (const char* line : bad) EXPECT_FALSE(parseRequest(line)) << line;
+  for (const char* line : bad) EXPECT_EQ(parseRequest(line).error(), unreadableRequest()) << line;
+  EXPECT_EQ(rejectionResponse(unreadableRequest()).id, "unknown");
+}
+
+TEST(ParseRequest, WithAReadableIdTheRejectionCarriesItAndNamesTheField) {
+  struct Case {
+    const char* line;
+    const char* code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"id":"a","module":"m"})", "INVALID_REQUEST", "missing field `method`"},
+      {R"({"id":"a","method":"x"})", "INVALID_REQUEST", "missing field `module`"},
+      {R"({"id":"a","module":null,"method":"x"})", "INVALID_REQUEST",
+       "module: invalid type: null, expected a string"},
+      {R"({"id":"a","module":["m"],"method":"x"})", "INVALID_REQUEST",
+       "module: invalid type: sequence, expected a string"},
+      {R"({"id":"a","module":"m","method":7})", "INVALID_REQUEST", "method: invalid type: integer `7`, expected a string"},
+      {R"({"id":"a","module":"m","method":"x","params":[]})", "INVALID_PARAMS",
+       "params: invalid type: sequence, expected an object"},
+      {R"({"id":"a","module":"m","method":"x","params":"p"})", "INVALID_PARAMS",
+       "params: invalid type: string \"p\", expected an object"},
+      // A key given twice below the top: the id is still the caller's.
+      {R"({"id":"a","module":"m","method":"x","params":{"k":1,"k":2}})", "INVALID_REQUEST", "duplicate key \"k\""},
+  };
+  for (const auto& c : cases) {
+    const auto rejected = parseRequest(c.line);
+    ASSERT_FALSE(rejected) << c.line;
+    EXPECT_EQ(rejected.error(), (RequestRejection{"a", c.code, c.message})) << c.line;
+    const Response answer = rejectionResponse(rejected.error());
+    EXPECT_EQ(answer.id, "a");
+    EXPECT_FALSE(answer.success);
+  }
 }
 
 TEST(EncodeLine, ResponsesCarryResultOrErrorNeverBoth) {

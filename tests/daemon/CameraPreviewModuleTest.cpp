@@ -217,8 +217,8 @@ TEST_F(CameraPreviewModuleTest, UpdateOfSourceAndMirroring) {
   EXPECT_EQ(cameras->lastFeed()->device(), kFront);
   EXPECT_EQ(module->source().deviceId, std::nullopt);
 
-  // A resolution that is not a string changes nothing, but the key restarts the camera.
-  reply(send("update", {{"resolution", 720}}));
+  // The same resolution changes nothing, but the key restarts the camera.
+  reply(send("update", {{"resolution", "720p"}}));
   ASSERT_TRUE(cameras->waitForFeeds(3));
   EXPECT_EQ(module->source().resolution, "720p");
   EXPECT_TRUE(test::waitUntil([&] { return cameras->feeds()[1]->isRemoved(); })) << "the earlier session ends";

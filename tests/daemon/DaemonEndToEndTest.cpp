@@ -50,8 +50,12 @@ TEST(DaemonEndToEnd, EachInputLineGetsItsAnswer) {
   const Case cases[] = {
       {"xyz", kParseError},
       {R"({"id":7,"module":"system","method":"ping"})", kParseError},
-      {R"({"id":"m","module":"system"})", kParseError},
-      {R"({"id":"p","module":"system","method":"ping","params":[]})", kParseError},
+      // With a readable id the caller gets its answer under it.
+      {R"({"id":"m","module":"system"})", error("m", "INVALID_REQUEST", "missing field `method`")},
+      {R"({"id":"o","module":5,"method":"ping"})",
+       error("o", "INVALID_REQUEST", "module: invalid type: integer `5`, expected a string")},
+      {R"({"id":"p","module":"system","method":"ping","params":[]})",
+       error("p", "INVALID_PARAMS", "params: invalid type: sequence, expected an object")},
       {R"({"id":"s","module":"System","method":"ping"})", error("s", "MODULE_NOT_FOUND", "Module 'System' not found")},
       {R"({"id":"t","module":"system","method":"Ping"})",
        error("t", "METHOD_NOT_FOUND", "System method 'Ping' not found")},

@@ -59,13 +59,11 @@ TEST(MediaDevicesKinds, KindsDecideWhatIsListed) {
   const std::vector<Case> cases = {
       {"no params", std::nullopt, {true, true}},
       {"no kinds", Params{{"other", Json(1)}}, {true, true}},
-      {"not an array", Params{{"kinds", Json("camera")}}, {true, true}},
+      {"null kinds", Params{{"kinds", Json(nullptr)}}, {true, true}},
       {"empty", Params{{"kinds", Json::array()}}, {true, true}},
-      {"non-string element", Params{{"kinds", Json::array({"camera", 3})}}, {true, true}},
       {"camera", Params{{"kinds", Json::array({"camera"})}}, {false, true}},
-      {"microphone", Params{{"kinds", Json::array({"microphone", "x"})}}, {true, false}},
-      {"case matters", Params{{"kinds", Json::array({"Camera"})}}, {false, false}},
-      {"only others", Params{{"kinds", Json::array({"speaker"})}}, {false, false}},
+      {"microphone", Params{{"kinds", Json::array({"microphone"})}}, {true, false}},
+      {"both", Params{{"kinds", Json::array({"camera", "microphone"})}}, {true, true}},
   };
   for (const auto& c : cases) EXPECT_EQ(wantedKinds(c.params), c.wanted) << c.name;
 }
@@ -238,10 +236,10 @@ TEST_F(MediaDevicesPulseTest, ListsNonMonitorSourcesAsMicrophonesAndOnlyWhatIsAs
   const Json cameras = call("list", Params{{"kinds", Json::array({"camera"})}}, "l2")["result"];
   EXPECT_EQ(cameras, (Json{{"cameras", all["cameras"]}, {"defaultCameraId", "/dev/v4l/by-id/usb-cam"}}));
 
-  // Nothing wanted: answered at once.
+  // A kind that is none of ours: refused at once.
   out.clear();
   module.handle("list", Params{{"kinds", Json::array({"speaker"})}}, "l3");
-  EXPECT_EQ(out.single(), (Json{{"id", "l3"}, {"success", true}, {"result", Json::object()}}));
+  EXPECT_EQ(out.single()["error"]["code"], "INVALID_PARAMS");
 }
 
 TEST_F(MediaDevicesPulseTest, NoCameraGivesAnEmptyListWithoutDefault) {

@@ -69,22 +69,34 @@ TEST(TooltipRequestTest, ValidationTakesOwnerThenTextThenAppearance) {
   EXPECT_FALSE(std::get<TooltipRequest>(parseTooltipRequest(with("text", Json(nullptr)))).text);
 }
 
-TEST(TooltipRequestTest, OwnerFrameIsARectangleOnlyWithFourFiniteNumbersAndAPositiveSize) {
+TEST(TooltipRequestTest, OwnerFrameIsARectangleOfFourNumbersWithAPositiveSize) {
   struct Case {
     const char* name;
     Json value;
-    std::optional<UpRect> frame;
+    std::variant<std::optional<UpRect>, std::string> outcome;
   };
   const std::vector<Case> cases = {
       {"integers", {{"x", 1}, {"y", 2}, {"width", 3}, {"height", 4}}, UpRect{1, 2, 3, 4}},
       {"floats", {{"x", 1.5}, {"y", -2}, {"width", 3.25}, {"height", 4}}, UpRect{1.5, -2, 3.25, 4}},
-      {"width 0", {{"x", 1}, {"y", 2}, {"width", 0}, {"height", 4}}, std::nullopt},
-      {"string coordinate", {{"x", "1"}, {"y", 2}, {"width", 3}, {"height", 4}}, std::nullopt},
-      {"missing height", {{"x", 1}, {"y", 2}, {"width", 3}}, std::nullopt},
-      {"not an object", Json::array({1, 2, 3, 4}), std::nullopt},
+      {"null", Json(nullptr), std::optional<UpRect>()},
+      {"width 0", {{"x", 1}, {"y", 2}, {"width", 0}, {"height", 4}},
+       "ownerFrame.width: invalid value: integer `0`, expected a number above 0"},
+      {"string coordinate", {{"x", "1"}, {"y", 2}, {"width", 3}, {"height", 4}},
+       "ownerFrame.x: invalid type: string \"1\", expected a number"},
+      {"missing height", {{"x", 1}, {"y", 2}, {"width", 3}}, "missing field `ownerFrame.height`"},
+      {"not an object", Json::array({1, 2, 3, 4}), "ownerFrame: invalid type: sequence, expected an object"},
   };
-  for (const auto& c : cases) EXPECT_EQ(tooltipOwnerFrame(protocol::AnyCodable(c.value)), c.frame) << c.name;
-  EXPECT_EQ(tooltipOwnerFrame(std::nullopt), std::nullopt);
+  for (const auto& c : cases) {
+    const auto parsed =
+        parseTooltipRequest(Params{{"ownerId", Json(7)}, {"sequence", Json(1)}, {"dark", Json(true)}, {"ownerFrame", c.value}});
+    if (const auto* frame = std::get_if<std::optional<UpRect>>(&c.outcome)) {
+      ASSERT_TRUE(std::holds_alternative<TooltipRequest>(parsed)) << c.name;
+      EXPECT_EQ(std::get<TooltipRequest>(parsed).ownerFrame, *frame) << c.name;
+    } else {
+      ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.name;
+      EXPECT_EQ(std::get<std::string>(parsed), std::get<std::string>(c.outcome)) << c.name;
+    }
+  }
 }
 
 TEST(TooltipPlacementTest, PanelGoesUnderTheOwnerElseAboveElseBesideIt) {

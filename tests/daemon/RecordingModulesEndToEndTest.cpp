@@ -30,8 +30,6 @@ TEST(RecordingModulesEndToEnd, OverlayControlAndDevicesAnswerThroughTheDaemon) {
   daemon.write(request("h", "recording-overlay", "hide"));
   EXPECT_EQ(daemon.readJson(), (Json{{"id", "h"}, {"success", true}, {"result", {{"visible", false}}}}));
 
-  daemon.write(request("m", "media-devices", "list", {{"kinds", Json::array({"speaker"})}}));
-  EXPECT_EQ(daemon.readJson(), (Json{{"id", "m"}, {"success", true}, {"result", Json::object()}}));
   daemon.write(request("c", "media-devices", "list", {{"kinds", Json::array({"camera"})}}));
   const Json cameras = daemon.readJson();
   EXPECT_TRUE(cameras["result"].contains("cameras")) << cameras.dump();

@@ -18,37 +18,33 @@ using json::Json;
 using protocol::Params;
 
 TEST(RecordingOverlayParamsTest, AreaAndWindowIdValidation) {
-  const auto area = [](Json params) {
+  const auto params = [](Json json) {
     Params p;
-    for (const auto& [k, v] : params.items()) p[k] = v;
-    return overlayArea(p);
+    for (const auto& [k, v] : json.items()) p[k] = v;
+    return std::optional<Params>(p);
   };
-  EXPECT_FALSE(area({{"x", 1}, {"y", 2}, {"width", 3}}));
-  EXPECT_FALSE(area({{"x", "1"}, {"y", 2}, {"width", 3}, {"height", 4}}));
-  EXPECT_FALSE(overlayArea(std::nullopt));
-  const auto fractional = area({{"x", 10.9}, {"y", -2.5}, {"width", 3}, {"height", -4}});
+  const char* const area = "show requires x, y, width, height";
+  EXPECT_EQ(overlayArea(params({{"x", 1}, {"y", 2}, {"width", 3}})).error(), area);
+  EXPECT_EQ(overlayArea(params({{"x", "1"}, {"y", 2}, {"width", 3}, {"height", 4}})).error(), area);
+  EXPECT_EQ(overlayArea(std::nullopt).error(), area);
+  EXPECT_EQ(overlayArea(params({{"x", 1}, {"y", 2}, {"width", 3}, {"height", -4}})).error(),
+            "height: invalid value: integer `-4`, expected an integer from 1 to 2147483647");
+  const auto fractional = overlayArea(params({{"x", 10.9}, {"y", -2.5}, {"width", 3}, {"height", 4}}));
   ASSERT_TRUE(fractional);
   EXPECT_EQ(fractional->x, 10);
   EXPECT_EQ(fractional->y, -2);
-  EXPECT_EQ(fractional->height, -4) << "any integer is accepted";
 
-  struct Case {
-    Json id;
-    std::optional<std::uint32_t> parsed;
-  };
-  for (const auto& c : std::vector<Case>{{0, std::nullopt},
-                                         {-1, std::nullopt},
-                                         {4294967296, std::nullopt},
-                                         {"5", std::nullopt},
-                                         {1, 1u},
-                                         {4294967295, 4294967295u}}) {
-    EXPECT_EQ(highlightWindowId(Params{{"windowId", c.id}}), c.parsed) << c.id.dump();
+  const char* const window = "showWindow requires windowId";
+  for (const Json& id : {Json(0), Json(-1), Json(4294967296), Json("5"), Json(nullptr)}) {
+    EXPECT_EQ(highlightRequest(params({{"windowId", id}})).error(), window) << id.dump();
   }
-  EXPECT_FALSE(highlightWindowId(Params{}));
-  EXPECT_EQ(highlightColor(Params{{"color", Json("#ff0000")}}), QColor(255, 0, 0));
-  EXPECT_EQ(highlightColor(Params{{"color", Json("red")}}), RecordingOverlayModule::highlightFallback);
-  EXPECT_EQ(highlightColor(Params{{"color", Json(3)}}), RecordingOverlayModule::highlightFallback);
-  EXPECT_EQ(highlightColor(std::nullopt), RecordingOverlayModule::highlightFallback);
+  EXPECT_EQ(highlightRequest(params({{"windowId", 4294967295}}))->windowId, 4294967295u);
+  EXPECT_EQ(highlightRequest(params({{"windowId", 1}, {"color", "#ff0000"}}))->color, QColor(255, 0, 0));
+  EXPECT_EQ(highlightRequest(params({{"windowId", 1}}))->color, RecordingOverlayModule::highlightFallback);
+  EXPECT_EQ(highlightRequest(params({{"windowId", 1}, {"color", "red"}})).error(),
+            R"(color: invalid value: string "red", expected a colour of six hexadecimal digits after "#")");
+  EXPECT_EQ(highlightRequest(params({{"windowId", 1}, {"color", 3}})).error(),
+            "color: invalid type: integer `3`, expected a string");
 }
 
 int channel(std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }

@@ -47,10 +47,10 @@ TEST(ClassifyLine, SkipsBlankLinesAndParsesTrimmedText) {
       {"", Kind::skip},
       {"   \t  ", Kind::skip},
       {"\xC2\xA0", Kind::skip},
-      {"xyz", Kind::parseError},
-      {R"({"id":5,"module":"system","method":"ping"})", Kind::parseError},
-      {R"({"id":"a","module":"system"})", Kind::parseError},
-      {R"({"id":"a","module":"system","method":"ping","params":[]})", Kind::parseError},
+      {"xyz", Kind::rejected},
+      {R"({"id":5,"module":"system","method":"ping"})", Kind::rejected},
+      {R"({"id":"a","module":"system"})", Kind::rejected},
+      {R"({"id":"a","module":"system","method":"ping","params":[]})", Kind::rejected},
       {R"(   {"id":"a","module":"system","method":"ping"}   )", Kind::request},
       {"\t{\"id\":\"a\",\"module\":\"system\",\"method\":\"ping\"}\r", Kind::request},
       // Invalid UTF-8 inside a string is replaced, not fatal.
@@ -69,19 +69,20 @@ TEST(StdinReader, DeliversOutcomesInOrderThenTheEnd) {
   {
     StdinReader reader(readEnd.get(), {
         .onRequest = [&](protocol::Request r) { seen.push_back("req:" + r.id); },
-        .onParseError = [&] { seen.push_back("parse-error"); },
+        .onRejected = [&](protocol::RequestRejection r) { seen.push_back("rejected:" + r.id.value_or("?")); },
         .onEnd = [&] { seen.push_back("end"); },
     });
     const std::string input =
         "{\"id\":\"1\",\"module\":\"system\",\"method\":\"ping\"}\n"
         "\n"
         "garbage\n"
+        "{\"id\":\"4\",\"module\":\"system\"}\n"
         "{\"id\":\"2\",\"module\":\"system\",\"method\":\"ping\"}\r\n"
         "{\"id\":\"3\",\"module\":\"system\",\"method\":\"ping\"}";  // no final newline
     ASSERT_EQ(::write(writeEnd.get(), input.data(), input.size()), static_cast<ssize_t>(input.size()));
     writeEnd.reset();
   }  // joins: the input has ended
-  EXPECT_EQ(seen, (std::vector<std::string>{"req:1", "parse-error", "req:2", "req:3", "end"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"req:1", "rejected:?", "rejected:4", "req:2", "req:3", "end"}));
 }
 
 }  // namespace

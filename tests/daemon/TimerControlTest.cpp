@@ -106,7 +106,7 @@ TEST_F(TimerControlTest, ShortAndFractionalDurations) {
     Json duration;
     int seconds;
   };
-  for (const Case& c : std::vector<Case>{{0, 1}, {-5, 1}, {1, 1}, {2.9, 2}, {4, 4}}) {
+  for (const Case& c : std::vector<Case>{{0, 1}, {1, 1}, {2.9, 2}, {4, 4}}) {
     EXPECT_EQ(show(100, 100, c.duration), kVisible) << c.duration;
     EXPECT_EQ(module.timerButton()->remainingSeconds(), c.seconds) << c.duration;
     EXPECT_EQ(call("hide", std::nullopt), kHidden);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <expected>
+#include <limits>
 
 #include <QDeadlineTimer>
 #include <QEvent>
@@ -13,7 +15,7 @@
 
 #include "daemon/DisplayCoordinates.h"
 #include "daemon/LifetimeGuard.h"
-#include "daemon/ParamLookup.h"
+#include "daemon/RequestParams.h"
 #include "daemon/platform/Compositor.h"
 #include "daemon/recording/CameraSystem.h"
 #include "platform/Displays.h"
@@ -34,18 +36,21 @@ struct ShowParams {
   std::optional<std::int64_t> y;
 };
 
-ShowParams readShowParams(const std::optional<protocol::Params>& params) {
-  const auto text = [&](const char* key) {
-    const auto value = param(params, key);
-    return value ? value->string() : std::nullopt;
-  };
-  const auto integer = [&](const char* key) {
-    const auto value = param(params, key);
-    return value ? value->intValue() : std::nullopt;
-  };
-  const auto flag = param(params, "flipped");
-  return {text("deviceId"), text("deviceName"), text("resolution"), flag ? flag->boolValue() : std::nullopt,
-          integer("x"), integer("y")};
+// The six keys of "show" and "update", or the INVALID_PARAMS message.
+std::expected<ShowParams, std::string> readShowParams(const std::optional<protocol::Params>& params) {
+  RequestParams in(params);
+  // Top-left panel coordinates; a fraction is cut off.
+  const RequestParams::Integers coordinate{std::numeric_limits<std::int32_t>::min(),
+                                           std::numeric_limits<std::int32_t>::max(), true};
+  ShowParams read;
+  read.deviceId = in.text("deviceId");
+  read.deviceName = in.text("deviceName");
+  read.resolution = in.text("resolution", {.nonEmpty = true});
+  read.flipped = in.flag("flipped");
+  read.x = in.integer("x", coordinate);
+  read.y = in.integer("y", coordinate);
+  if (!in.ok()) return std::unexpected(*in.error());
+  return read;
 }
 
 json::Json positionJson(PanelPosition position) { return json::Json{{"x", position.x}, {"y", position.y}}; }
@@ -101,7 +106,9 @@ void CameraPreviewModule::handleMethod(Method method, const std::optional<protoc
 }
 
 void CameraPreviewModule::handleShow(const std::optional<protocol::Params>& params, const std::string& requestId) {
-  const ShowParams read = readShowParams(params);
+  const auto parsed = readShowParams(params);
+  if (!parsed) return respondError(requestId, "INVALID_PARAMS", parsed.error());
+  const ShowParams& read = *parsed;
   QMetaObject::invokeMethod(
       &queueContext_,
       [this, read, requestId] {
@@ -129,10 +136,13 @@ void CameraPreviewModule::handleHide(const std::string& requestId) {
 }
 
 void CameraPreviewModule::handleUpdate(const std::optional<protocol::Params>& params, const std::string& requestId) {
-  const ShowParams read = readShowParams(params);
-  const bool hasDeviceId = param(params, "deviceId").has_value();
-  const bool hasDeviceName = param(params, "deviceName").has_value();
-  const bool hasResolution = param(params, "resolution").has_value();
+  const auto parsed = readShowParams(params);
+  if (!parsed) return respondError(requestId, "INVALID_PARAMS", parsed.error());
+  const ShowParams& read = *parsed;
+  const RequestParams in(params);
+  const bool hasDeviceId = in.present("deviceId");
+  const bool hasDeviceName = in.present("deviceName");
+  const bool hasResolution = in.present("resolution");
   QMetaObject::invokeMethod(
       &queueContext_,
       [this, read, hasDeviceId, hasDeviceName, hasResolution, requestId] {
@@ -163,9 +173,9 @@ void CameraPreviewModule::handleUpdate(const std::optional<protocol::Params>& pa
 
 void CameraPreviewModule::handleSetContentProtection(const std::optional<protocol::Params>& params,
                                                      const std::string& requestId) {
-  const auto value = param(params, "enabled");
-  const auto enabled = value ? value->boolValue() : std::nullopt;
-  if (!enabled) return respondError(requestId, "INVALID_PARAMS", "enabled is required");
+  RequestParams in(params);
+  const auto enabled = in.flag("enabled", RequestParams::fixed("enabled is required", true));
+  if (!in.ok()) return respondError(requestId, "INVALID_PARAMS", *in.error());
   QMetaObject::invokeMethod(
       &queueContext_,
       [this, enabled = *enabled, requestId] {

@@ -3,10 +3,14 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QThreadPool>
 
+#include "common/files/PrivateTemp.h"
+#include "common/os/PrivateFiles.h"
 #include "common/protocol/WireRecords.h"
 #include "daemon/DaemonExit.h"
 #include "daemon/ModuleRegistry.h"
+#include "daemon/PngTemporaries.h"
 #include "daemon/Output.h"
 #include "daemon/Router.h"
 #include "daemon/StdinReader.h"
@@ -25,6 +29,7 @@ void onMainQueue(F&& work) {
 }  // namespace
 
 void runDaemon(int argc, char** argv) {
+  os::keep_new_files_private();
   // Beside the start: the first freeze then grabs as quickly as later ones.
   const std::jthread grabsReady = platform::startGrabWarmUp();
   QApplication app(argc, argv);
@@ -45,6 +50,15 @@ void runDaemon(int argc, char** argv) {
 
   sendEvent(protocol::Event{"system:ready", json::Json{{"pid", static_cast<std::int64_t>(::getpid())}}}, out);
 
+  // Captures are written into the app's private temporary folder; what an
+  // earlier daemon left there when it crashed between writing and renaming
+  // goes now.
+  if (files::private_temp_dir_is_shared()) {
+    QThreadPool::globalInstance()->start([] {
+      if (const auto folder = files::private_temp_dir()) removeLeftoverPngTemporaries(*folder);
+    });
+  }
+
   // Once the end has begun, later lines are not handled.
   StdinReader reader(STDIN_FILENO, {
       .onRequest = [&router, &ending](protocol::Request request) {
@@ -52,10 +66,10 @@ void runDaemon(int argc, char** argv) {
           if (!ending.begun()) router.route(request);
         });
       },
-      .onParseError = [&out, &ending] {
-        onMainQueue([&out, &ending] {
+      .onRejected = [&out, &ending](protocol::RequestRejection rejection) {
+        onMainQueue([&out, &ending, rejection = std::move(rejection)] {
           if (ending.begun()) return;
-          sendResponse(protocol::errorResponse("unknown", "PARSE_ERROR", "Failed to parse request"), out);
+          sendResponse(protocol::rejectionResponse(rejection), out);
         });
       },
       .onEnd = [&ending] { onMainQueue([&ending] { ending.begin(); }); },

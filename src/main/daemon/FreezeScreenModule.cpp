@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "daemon/RequestParams.h"
 #include "daemon/SystemCaptureSource.h"
 #include "daemon/platform/ToolkitSync.h"
 #include "platform/WindowStacking.h"
@@ -41,10 +42,9 @@ void FreezeScreenModule::handleMethod(Method method, const std::optional<protoco
                                       const std::string& requestId) {
   switch (method) {
     case Method::freeze: {
-      bool watch = false;
-      if (params) {
-        if (auto it = params->find("watchSpaceKey"); it != params->end()) watch = it->second.boolValue() == true;
-      }
+      RequestParams in(params);
+      const bool watch = in.flag("watchSpaceKey").value_or(false);
+      if (!in.ok()) return respondError(requestId, "INVALID_PARAMS", *in.error());
       handleFreeze(watch, requestId);
       return;
     }

@@ -4,6 +4,8 @@
 
 #include <QImageReader>
 
+#include "daemon/RequestParams.h"
+
 namespace marvokel::daemon {
 
 std::optional<QImage> decodeFirstImage(const std::string& path) {
@@ -15,12 +17,10 @@ std::optional<QImage> decodeFirstImage(const std::string& path) {
 
 void handleImageFileRequest(const Module& module, BackgroundTasks& tasks, const std::optional<protocol::Params>& params,
                             const std::string& requestId, ImageFileWork work) {
-  std::optional<std::string> path;
-  if (params) {
-    if (const auto it = params->find("imagePath"); it != params->end()) path = it->second.string();
-  }
-  if (!path) {
-    module.respondError(requestId, "INVALID_PARAMS", "Missing imagePath parameter");
+  RequestParams in(params);
+  auto path = in.path("imagePath", {.required = true, .message = "Missing imagePath parameter"});
+  if (!in.ok()) {
+    module.respondError(requestId, "INVALID_PARAMS", *in.error());
     return;
   }
   std::error_code ec;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "daemon/ParamLookup.h"
+#include "daemon/RequestParams.h"
 
 namespace marvokel::daemon {
 namespace {
@@ -15,18 +15,15 @@ json::Json devicesJson(const std::vector<MediaDevice>& devices) {
 
 }  // namespace
 
-WantedKinds wantedKinds(const std::optional<protocol::Params>& params) {
-  const auto value = param(params, "kinds");
-  const auto kinds = value ? value->array() : std::nullopt;
-  if (!kinds || kinds->empty()) return {};
-  std::vector<std::string> names;
-  for (const auto& kind : *kinds) {
-    auto name = kind.string();
-    if (!name) return {};
-    names.push_back(std::move(*name));
-  }
-  const auto has = [&](std::string_view kind) { return std::find(names.begin(), names.end(), kind) != names.end(); };
-  return {has("microphone"), has("camera")};
+std::expected<WantedKinds, std::string> wantedKinds(const std::optional<protocol::Params>& params) {
+  static constexpr std::string_view kKinds[] = {"microphone", "camera"};
+  RequestParams in(params);
+  const auto names = in.choices("kinds", kKinds, false);
+  if (!in.ok()) return std::unexpected(*in.error());
+  // Absent or empty: every kind.
+  if (!names || names->empty()) return WantedKinds{};
+  const auto has = [&](std::string_view kind) { return std::find(names->begin(), names->end(), kind) != names->end(); };
+  return WantedKinds{has("microphone"), has("camera")};
 }
 
 json::Json listResult(const MediaDeviceSnapshot& snapshot, WantedKinds kinds) {
@@ -67,11 +64,12 @@ void MediaDevicesModule::handleMethod(Method method, const std::optional<protoco
 }
 
 void MediaDevicesModule::handleList(const std::optional<protocol::Params>& params, const std::string& requestId) {
-  const WantedKinds kinds = wantedKinds(params);
-  if (!kinds.microphones && !kinds.cameras) {
-    respond(requestId, json::Json::object());
+  const auto wanted = wantedKinds(params);
+  if (!wanted) {
+    respondError(requestId, "INVALID_PARAMS", wanted.error());
     return;
   }
+  const WantedKinds kinds = *wanted;
   // There are no permission prompts to wait for: the devices are read at once, off the main thread.
   workers_.start([this, kinds, requestId] {
     respond(requestId, listResult(discovery_.snapshot(kinds.microphones, kinds.cameras), kinds));
@@ -80,8 +78,12 @@ void MediaDevicesModule::handleList(const std::optional<protocol::Params>& param
 
 void MediaDevicesModule::handleStartMicTest(const std::optional<protocol::Params>& params,
                                             const std::string& requestId) {
-  const auto value = param(params, "deviceId");
-  const std::optional<std::string> deviceId = value ? value->string() : std::nullopt;
+  RequestParams in(params);
+  const auto deviceId = in.text("deviceId");
+  if (!in.ok()) {
+    respondError(requestId, "INVALID_PARAMS", *in.error());
+    return;
+  }
   monitor_.onLevelUpdate = [this](float level) { emitLevel(level); };
   monitor_.start(deviceId);
   if (monitor_.isRunning()) {

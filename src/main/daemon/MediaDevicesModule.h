@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,7 +22,9 @@ struct WantedKinds {
   bool cameras = true;
   friend bool operator==(const WantedKinds&, const WantedKinds&) = default;
 };
-WantedKinds wantedKinds(const std::optional<protocol::Params>& params);
+// "kinds": absent or empty asks for both; else each element must name a kind
+// (the INVALID_PARAMS message otherwise).
+std::expected<WantedKinds, std::string> wantedKinds(const std::optional<protocol::Params>& params);
 
 // The "list" answer: members of kinds not asked for are absent.
 json::Json listResult(const MediaDeviceSnapshot& snapshot, WantedKinds kinds);

@@ -7,6 +7,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "daemon/RequestParams.h"
+
 namespace marvokel::daemon {
 
 namespace {
@@ -73,12 +75,10 @@ void PrintModule::handleMethod(Method method, const std::optional<protocol::Para
 }
 
 void PrintModule::handlePrintImage(const std::optional<protocol::Params>& params, const std::string& requestId) {
-  std::optional<std::string> base64;
-  if (params) {
-    if (const auto it = params->find("imageBase64"); it != params->end()) base64 = it->second.string();
-  }
-  if (!base64) {
-    respondError(requestId, "INVALID_PARAMS", "Missing imageBase64 parameter");
+  RequestParams in(params);
+  const auto base64 = in.text("imageBase64", {}, {.required = true, .message = "Missing imageBase64 parameter"});
+  if (!in.ok()) {
+    respondError(requestId, "INVALID_PARAMS", *in.error());
     return;
   }
   const std::optional<QByteArray> bytes = decodeBase64(*base64);

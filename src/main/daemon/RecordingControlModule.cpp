@@ -1,11 +1,10 @@
 #include "daemon/RecordingControlModule.h"
 
-#include <cmath>
 #include <limits>
 
 #include <QTextBoundaryFinder>
 
-#include "daemon/ParamLookup.h"
+#include "daemon/RequestParams.h"
 
 namespace marvokel::daemon {
 namespace {
@@ -18,60 +17,35 @@ int graphemeCount(const QString& text) {
   return count;
 }
 
-// An integer or a finite floating number.
-std::optional<double> tooltipCoordinate(const protocol::AnyCodable& value) {
-  const auto& json = value.value();
-  if (!json.is_number()) return std::nullopt;
-  const double number = json.get<double>();
-  if (!std::isfinite(number)) return std::nullopt;
-  return number;
-}
-
 }  // namespace
 
-std::optional<UpRect> tooltipOwnerFrame(const std::optional<protocol::AnyCodable>& value) {
-  if (!value) return std::nullopt;
-  const auto object = value->dict();
-  if (!object) return std::nullopt;
-  double numbers[4];
-  const char* names[4] = {"x", "y", "width", "height"};
-  for (int i = 0; i < 4; ++i) {
-    const auto found = object->find(names[i]);
-    if (found == object->end()) return std::nullopt;
-    const auto number = tooltipCoordinate(found->second);
-    if (!number) return std::nullopt;
-    numbers[i] = *number;
-  }
-  if (numbers[2] <= 0 || numbers[3] <= 0) return std::nullopt;
-  return UpRect{numbers[0], numbers[1], numbers[2], numbers[3]};
-}
-
 std::variant<TooltipRequest, std::string> parseTooltipRequest(const std::optional<protocol::Params>& params) {
-  TooltipRequest request;
-  const auto owner = param(params, "ownerId");
-  const auto sequence = param(params, "sequence");
-  const std::int64_t ownerId = owner ? owner->intValue().value_or(0) : 0;
-  const std::int64_t sequenceValue = sequence ? sequence->intValue().value_or(0) : 0;
-  if (ownerId < 1 || ownerId > std::numeric_limits<std::uint32_t>::max() || sequenceValue <= 0) {
-    return std::string("Tooltip owner and sequence are required");
+  RequestParams in(params);
+  const auto ownerField = RequestParams::fixed("Tooltip owner and sequence are required", true);
+  // Both go through the integer accessor, which cuts a fraction off.
+  const auto ownerId = in.integer("ownerId", {1, std::numeric_limits<std::uint32_t>::max(), true}, ownerField);
+  const auto sequence = in.integer("sequence", {1, std::numeric_limits<std::int64_t>::max(), true}, ownerField);
+  auto text = in.text("text", {}, RequestParams::fixed("Invalid tooltip text"));
+  if (text && (text->empty() || graphemeCount(QString::fromStdString(*text)) > kTooltipTextMaximum)) {
+    in.refuse("Invalid tooltip text");
   }
-  request.ownerId = static_cast<std::uint32_t>(ownerId);
-  request.sequence = static_cast<std::uint64_t>(sequenceValue);
-
-  if (const auto text = param(params, "text"); text && !text->isNull()) {
-    const auto string = text->string();
-    if (!string || string->empty() || graphemeCount(QString::fromStdString(*string)) > kTooltipTextMaximum) {
-      return std::string("Invalid tooltip text");
-    }
-    request.text = *string;
+  const auto dark = in.flag("dark", RequestParams::fixed("Tooltip appearance is required", true));
+  const auto frame = in.object("ownerFrame");
+  std::optional<UpRect> ownerFrame;
+  if (frame) {
+    RequestParams members(*frame, "ownerFrame.");
+    const RequestParams::Numbers any{};
+    const RequestParams::Numbers extent{.low = 0, .aboveLow = true};
+    const auto x = members.number("x", any, {.required = true});
+    const auto y = members.number("y", any, {.required = true});
+    const auto width = members.number("width", extent, {.required = true});
+    const auto height = members.number("height", extent, {.required = true});
+    if (!members.ok()) in.refuse(*members.error());
+    if (members.ok()) ownerFrame = UpRect{*x, *y, *width, *height};
   }
-
-  const auto dark = param(params, "dark");
-  const auto darkValue = dark ? dark->boolValue() : std::nullopt;
-  if (!darkValue) return std::string("Tooltip appearance is required");
-  request.dark = *darkValue;
-  request.ownerFrame = tooltipOwnerFrame(param(params, "ownerFrame"));
-  return request;
+  if (!in.ok()) return *in.error();
+  return TooltipRequest{static_cast<std::uint32_t>(*ownerId), static_cast<std::uint64_t>(*sequence), std::move(text),
+                        *dark, ownerFrame};
 }
 
 RecordingControlModule::RecordingControlModule(LineWriter& out, std::shared_ptr<IOSDeviceSource> devices,

@@ -26,11 +26,9 @@ struct TooltipRequest {
 // Texts longer than this many user-perceived characters are refused.
 inline constexpr int kTooltipTextMaximum = 4096;
 
-// The request, or the INVALID_PARAMS message.
+// The request, or the INVALID_PARAMS message. "ownerFrame", when given, is
+// an object of four numbers with a positive width and height.
 std::variant<TooltipRequest, std::string> parseTooltipRequest(const std::optional<protocol::Params>& params);
-
-// "ownerFrame": a rectangle only for an object of four finite numbers with a positive size.
-std::optional<UpRect> tooltipOwnerFrame(const std::optional<protocol::AnyCodable>& value);
 
 // "recording-control": the protected tooltip of the recording controls, and attached iOS devices.
 class RecordingControlModule final : public ContractModule<protocol::DaemonContract::RecordingControl> {

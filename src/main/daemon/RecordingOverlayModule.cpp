@@ -9,7 +9,7 @@
 #include <QRegion>
 
 #include "daemon/LifetimeGuard.h"
-#include "daemon/ParamLookup.h"
+#include "daemon/RequestParams.h"
 #include "daemon/ThemeColor.h"
 #include "daemon/platform/Compositor.h"
 #include "platform/Displays.h"
@@ -93,31 +93,31 @@ void RecordingHighlightView::paintEvent(QPaintEvent*) {
   painter.drawPath(path);
 }
 
-std::optional<OverlayArea> overlayArea(const std::optional<protocol::Params>& params) {
-  OverlayArea area;
-  std::int64_t* fields[] = {&area.x, &area.y, &area.width, &area.height};
-  const char* names[] = {"x", "y", "width", "height"};
-  for (int i = 0; i < 4; ++i) {
-    const auto value = param(params, names[i]);
-    const auto number = value ? value->intValue() : std::nullopt;
-    if (!number) return std::nullopt;
-    *fields[i] = *number;
-  }
-  return area;
+std::expected<OverlayArea, std::string> overlayArea(const std::optional<protocol::Params>& params) {
+  static constexpr char kMessage[] = "show requires x, y, width, height";
+  RequestParams in(params);
+  constexpr auto kInt32Min = std::numeric_limits<std::int32_t>::min();
+  constexpr auto kInt32Max = std::numeric_limits<std::int32_t>::max();
+  // A fraction is cut off.
+  const RequestParams::Integers coordinate{kInt32Min, kInt32Max, true};
+  const RequestParams::Integers extent{1, kInt32Max, true};
+  const auto x = in.integer("x", coordinate, {.required = true, .message = kMessage});
+  const auto y = in.integer("y", coordinate, {.required = true, .message = kMessage});
+  const auto width = in.integer("width", extent, {.required = true, .message = kMessage});
+  const auto height = in.integer("height", extent, {.required = true, .message = kMessage});
+  if (!in.ok()) return std::unexpected(*in.error());
+  return OverlayArea{*x, *y, *width, *height};
 }
 
-std::optional<std::uint32_t> highlightWindowId(const std::optional<protocol::Params>& params) {
-  const auto value = param(params, "windowId");
-  const auto number = value ? value->intValue() : std::nullopt;
-  if (!number || *number < 1 || *number > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  return static_cast<std::uint32_t>(*number);
-}
-
-QColor highlightColor(const std::optional<protocol::Params>& params) {
-  const auto value = param(params, "color");
-  const auto text = value ? value->string() : std::nullopt;
-  if (!text) return RecordingOverlayModule::highlightFallback;
-  return themeColor(*text).value_or(RecordingOverlayModule::highlightFallback);
+std::expected<HighlightRequest, std::string> highlightRequest(const std::optional<protocol::Params>& params) {
+  RequestParams in(params);
+  const auto id = in.integer("windowId", {1, std::numeric_limits<std::uint32_t>::max()},
+                             RequestParams::fixed("showWindow requires windowId", true));
+  const auto text = in.text("color");
+  const auto color = text ? themeColor(*text) : std::nullopt;
+  if (text && !color) in.refuseValue("color", kThemeColorForm);
+  if (!in.ok()) return std::unexpected(*in.error());
+  return HighlightRequest{static_cast<std::uint32_t>(*id), color.value_or(RecordingOverlayModule::highlightFallback)};
 }
 
 RecordingOverlayModule::RecordingOverlayModule(LineWriter& out, RecordingCaptureWindowRegistry& registry)
@@ -134,7 +134,7 @@ void RecordingOverlayModule::handleMethod(Method method, const std::optional<pro
     case Method::show: {
       const auto area = overlayArea(params);
       if (!area) {
-        respondError(requestId, "INVALID_PARAMS", "show requires x, y, width, height");
+        respondError(requestId, "INVALID_PARAMS", area.error());
         return;
       }
       QMetaObject::invokeMethod(
@@ -144,15 +144,16 @@ void RecordingOverlayModule::handleMethod(Method method, const std::optional<pro
       return;
     }
     case Method::showWindow: {
-      const auto windowId = highlightWindowId(params);
-      if (!windowId) {
-        respondError(requestId, "INVALID_PARAMS", "showWindow requires windowId");
+      const auto highlight = highlightRequest(params);
+      if (!highlight) {
+        respondError(requestId, "INVALID_PARAMS", highlight.error());
         return;
       }
       QMetaObject::invokeMethod(
           &queueContext_,
-          [this, windowId = *windowId, color = highlightColor(params), requestId] {
-            showWindowHighlight(windowId, color, [this, requestId](Result r) { answer(requestId, r); });
+          [this, highlight = *highlight, requestId] {
+            showWindowHighlight(highlight.windowId, highlight.color,
+                                [this, requestId](Result r) { answer(requestId, r); });
           },
           Qt::QueuedConnection);
       return;

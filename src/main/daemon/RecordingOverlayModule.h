@@ -87,10 +87,15 @@ class RecordingHighlightView final : public QWidget {
 struct OverlayArea {
   std::int64_t x = 0, y = 0, width = 0, height = 0;
 };
-std::optional<OverlayArea> overlayArea(const std::optional<protocol::Params>& params);
-std::optional<std::uint32_t> highlightWindowId(const std::optional<protocol::Params>& params);
-// The outline colour a request names, else the fallback.
-QColor highlightColor(const std::optional<protocol::Params>& params);
+std::expected<OverlayArea, std::string> overlayArea(const std::optional<protocol::Params>& params);
+
+// The window "showWindow" outlines and the colour of the outline ("color",
+// else the fallback), or the INVALID_PARAMS message.
+struct HighlightRequest {
+  std::uint32_t windowId = 0;
+  QColor color;
+};
+std::expected<HighlightRequest, std::string> highlightRequest(const std::optional<protocol::Params>& params);
 
 // "recording-overlay": marks what is being recorded (a dimmed surround, or an
 // outline that follows a window) with windows that recordings leave out.

@@ -1,9 +1,7 @@
 #include "daemon/ScreenshotModule.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <limits>
@@ -13,23 +11,23 @@
 #include "common/files/FileIo.h"
 #include "common/image/PngWriter.h"
 #include "daemon/AreaCapture.h"
+#include "daemon/PngTemporaries.h"
+#include "daemon/RequestParams.h"
 #include "daemon/SystemCaptureSource.h"
 
 namespace marvokel::daemon {
 
 namespace {
 
-using protocol::AnyCodable;
 using protocol::Params;
 
 const char kAreaParams[] = "A destination path and a capture area with a positive width and height are required";
 const char kWindowParams[] = "A destination path and a window id are required";
 const char kAreaFailed[] = "Failed to capture the area";
 const char kWindowFailed[] = "Failed to capture the window";
-const char kNulInPath[] = "The destination path contains a NUL character";
-
-// Names of temporary PNG files, unique within this daemon.
-std::atomic<std::uint64_t> temporaryCounter{0};
+constexpr double kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr double kInt32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kUInt32Max = std::numeric_limits<std::uint32_t>::max();
 
 std::string describeWriteError(const std::error_code& error) {
   switch (error.value()) {
@@ -45,28 +43,6 @@ std::string describeWriteError(const std::error_code& error) {
     case ELOOP: return "the destination is not a regular file";
     default: return error.message();
   }
-}
-
-const AnyCodable* find(const Params& params, const char* key) {
-  const auto it = params.find(key);
-  return it == params.end() ? nullptr : &it->second;
-}
-
-// An integer as decoded (not a fraction, Bool or text) within [low, high].
-std::optional<std::uint32_t> integerIn(const AnyCodable& value, std::int64_t low) {
-  if (!value.value().is_number_integer()) return std::nullopt;
-  const auto n = value.value().get<std::int64_t>();
-  if (n < low || n > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  return static_cast<std::uint32_t>(n);
-}
-
-// Absent and null both give nothing; `bad` reports a present but invalid value.
-std::optional<std::uint32_t> optionalId(const Params& params, const char* key, std::int64_t low, bool& bad) {
-  const AnyCodable* value = find(params, key);
-  if (value == nullptr || value->isNull()) return std::nullopt;
-  auto id = integerIn(*value, low);
-  bad = !id;
-  return id;
 }
 
 // Straight RGBA bytes, the layout the encoder reads: the image itself when it
@@ -94,52 +70,40 @@ bool isOpaque(const QImage& rgba) {
 
 std::expected<CaptureAreaRequest, std::string> parseCaptureArea(const std::optional<Params>& params) {
   if (!params || params->empty()) return std::unexpected(kAreaParams);
+  RequestParams in(params);
+  const auto area = RequestParams::fixed(kAreaParams, true);
+  // Screen coordinates within what the window system can address.
+  const RequestParams::Numbers coordinate{kInt32Min, kInt32Max};
+  const RequestParams::Numbers extent{0, kInt32Max, true};
   CaptureAreaRequest request;
-  const AnyCodable* path = find(*params, "path");
-  if (path == nullptr || !path->string()) return std::unexpected(kAreaParams);
-  request.path = *path->string();
-  if (request.path.find('\0') != std::string::npos) return std::unexpected(kNulInPath);
-  double numbers[4] = {};
-  const char* keys[4] = {"x", "y", "width", "height"};
-  for (int i = 0; i < 4; ++i) {
-    const AnyCodable* value = find(*params, keys[i]);
-    if (value == nullptr || !value->doubleValue()) return std::unexpected(kAreaParams);
-    numbers[i] = *value->doubleValue();
+  auto path = in.path("path", {.required = true, .message = kAreaParams});
+  const auto x = in.number("x", coordinate, area);
+  const auto y = in.number("y", coordinate, area);
+  const auto width = in.number("width", extent, area);
+  const auto height = in.number("height", extent, area);
+  request.cached = in.flag("cached").value_or(false);
+  const RequestParams::Integers windowIds{1, kUInt32Max};
+  if (const auto id = in.integer("windowId", windowIds, RequestParams::fixed("Invalid window id"))) {
+    request.windowId = static_cast<std::uint32_t>(*id);
   }
-  if (!(numbers[2] > 0) || !(numbers[3] > 0)) return std::unexpected(kAreaParams);
-  request.rect = QRectF(numbers[0], numbers[1], numbers[2], numbers[3]);
-
-  const AnyCodable* cached = find(*params, "cached");
-  request.cached = cached != nullptr && cached->boolValue() == true;
-
-  bool bad = false;
-  request.windowId = optionalId(*params, "windowId", 1, bad);
-  if (bad) return std::unexpected("Invalid window id");
-
-  if (const AnyCodable* excluded = find(*params, "excludedWindowIds"); excluded != nullptr && !excluded->isNull()) {
-    const auto list = excluded->array();
-    if (!list) return std::unexpected("Invalid excluded window ids");
-    for (const AnyCodable& element : *list) {
-      const auto id = integerIn(element, 1);
-      if (!id) return std::unexpected("Invalid excluded window ids");
-      request.excludedWindowIds.insert(*id);
-    }
+  const auto excluded = in.integers("excludedWindowIds", windowIds, false, RequestParams::fixed("Invalid excluded window ids"));
+  if (const auto id = in.integer("displayId", {0, kUInt32Max}, RequestParams::fixed("Invalid display id"))) {
+    request.displayId = static_cast<std::uint32_t>(*id);
   }
-
-  request.displayId = optionalId(*params, "displayId", 0, bad);
-  if (bad) return std::unexpected("Invalid display id");
+  if (!in.ok()) return std::unexpected(*in.error());
+  request.path = std::move(*path);
+  request.rect = QRectF(*x, *y, *width, *height);
+  if (excluded) request.excludedWindowIds.insert(excluded->begin(), excluded->end());
   return request;
 }
 
 std::expected<CaptureWindowRequest, std::string> parseCaptureWindow(const std::optional<Params>& params) {
   if (!params || params->empty()) return std::unexpected(kWindowParams);
-  const AnyCodable* path = find(*params, "path");
-  const AnyCodable* window = find(*params, "windowId");
-  if (path == nullptr || !path->string() || window == nullptr) return std::unexpected(kWindowParams);
-  const auto id = integerIn(*window, 1);
-  if (!id) return std::unexpected(kWindowParams);
-  if (path->string()->find('\0') != std::string::npos) return std::unexpected(kNulInPath);
-  return CaptureWindowRequest{*path->string(), *id};
+  RequestParams in(params);
+  auto path = in.path("path", {.required = true, .message = kWindowParams});
+  const auto id = in.integer("windowId", {1, kUInt32Max}, RequestParams::fixed(kWindowParams, true));
+  if (!in.ok()) return std::unexpected(*in.error());
+  return CaptureWindowRequest{std::move(*path), static_cast<std::uint32_t>(*id)};
 }
 
 std::expected<void, std::string> writePng(const QImage& image, const std::string& path) {
@@ -158,11 +122,10 @@ std::expected<void, std::string> writePng(const QImage& image, const std::string
   const auto png = image::encodePng({rgba.constBits(), rgba.width(), rgba.height(),
                                      static_cast<std::size_t>(rgba.bytesPerLine()), opaque});
   if (!png) return std::unexpected("the image could not be encoded");
-  const std::filesystem::path temporary =
-      target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                              std::to_string(temporaryCounter.fetch_add(1)) + ".tmp");
+  // A capture is for its user alone.
   auto written = files::write_file_atomically(
-      target, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()), temporary, 0666);
+      target, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()), pngTemporaryPath(target),
+      0600);
   if (!written) return std::unexpected(describeWriteError(written.error()));
   return {};
 }

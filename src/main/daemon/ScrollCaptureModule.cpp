@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 
-#include "daemon/ParamLookup.h"
 #include "daemon/ScrollCaptureParams.h"
 #include "daemon/SystemCaptureSource.h"
 
@@ -151,9 +150,7 @@ void ScrollCaptureModule::handleStart(const std::optional<protocol::Params>& par
   displayId_ = displayId;
   targetScreen_ = screen;
 
-  if (request->autoScrollSpeed) {
-    autoScrollSpeed_ = scrollSpeedFromText(*request->autoScrollSpeed).value_or(ScrollSpeed::medium);
-  }
+  if (request->autoScrollSpeed) autoScrollSpeed_ = *scrollSpeedFromText(*request->autoScrollSpeed);
   if (request->maxHeight) maxHeight_ = *request->maxHeight;
 
   captureArea_ = QRectF(request->x, request->y, request->width, request->height);
@@ -208,11 +205,13 @@ void ScrollCaptureModule::handleStartAutoScroll(const std::optional<protocol::Pa
     respondError(requestId, "NOT_CAPTURING", "Not in capture mode");
     return;
   }
-  if (const auto speed = param(params, "speed")) {
-    if (const auto text = speed->string()) {
-      if (const auto parsed = scrollSpeedFromText(*text)) autoScrollSpeed_ = *parsed;
-    }
+  const auto speed = parseAutoScrollSpeed(params);
+  if (!speed) {
+    respondError(requestId, "INVALID_PARAMS", speed.error());
+    return;
   }
+  // The speed counts even when the exclusions below are refused.
+  if (*speed) autoScrollSpeed_ = **speed;
   auto excluded = parseExcludedWindowIds(params);
   if (!excluded) {
     respondError(requestId, "INVALID_PARAMS", excluded.error());

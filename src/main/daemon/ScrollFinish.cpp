@@ -1,15 +1,14 @@
 // "finish": the hand-over of a session's frames to a finish job and its single answer.
 
-#include "daemon/ParamLookup.h"
 #include "daemon/ScrollCaptureModule.h"
+#include "daemon/ScrollCaptureParams.h"
 
 namespace marvokel::daemon {
 
 void ScrollCaptureModule::handleFinish(const std::optional<protocol::Params>& params, const std::string& requestId) {
-  const auto path = param(params, "outputPath");
-  const auto outputPath = path ? path->string() : std::nullopt;
+  const auto outputPath = parseFinishOutputPath(params);
   if (!outputPath) {
-    respondError(requestId, "INVALID_PARAMS", "finish requires outputPath");
+    respondError(requestId, "INVALID_PARAMS", outputPath.error());
     return;
   }
   if (finishingJob_) {

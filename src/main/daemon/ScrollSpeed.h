@@ -10,6 +10,9 @@ namespace marvokel::daemon {
 // How fast auto-scroll moves the content: steps per frame and the time between steps.
 enum class ScrollSpeed { slow, medium, fast };
 
+// The speeds' names on the wire.
+inline constexpr std::string_view kScrollSpeedNames[] = {"slow", "medium", "fast"};
+
 // Exact, case-sensitive.
 std::optional<ScrollSpeed> scrollSpeedFromText(std::string_view text);
 int scrollStepsPerFrame(ScrollSpeed speed);

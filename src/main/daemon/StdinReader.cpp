@@ -12,10 +12,10 @@ namespace marvokel::daemon {
 LineOutcome classifyLine(std::string_view rawLine) {
   const std::string decoded = text::sanitize_utf8(rawLine);
   const std::string_view trimmed = text::trim_unicode_whitespace(decoded);
-  if (trimmed.empty()) return {LineOutcome::Kind::skip, std::nullopt};
+  if (trimmed.empty()) return {LineOutcome::Kind::skip, std::nullopt, std::nullopt};
   auto request = protocol::parseRequest(trimmed);
-  if (!request) return {LineOutcome::Kind::parseError, std::nullopt};
-  return {LineOutcome::Kind::request, std::move(request)};
+  if (!request) return {LineOutcome::Kind::rejected, std::nullopt, std::move(request.error())};
+  return {LineOutcome::Kind::request, std::move(*request), std::nullopt};
 }
 
 StdinReader::StdinReader(int fd, Handlers handlers) : fd_(fd), handlers_(std::move(handlers)) {
@@ -28,15 +28,15 @@ StdinReader::~StdinReader() {
 
 void StdinReader::dispatch(const LineSplitter::Line& line) {
   if (!line) {
-    handlers_.onParseError();
+    handlers_.onRejected(protocol::unreadableRequest());
     return;
   }
   LineOutcome outcome = classifyLine(*line);
   switch (outcome.kind) {
     case LineOutcome::Kind::skip:
       break;
-    case LineOutcome::Kind::parseError:
-      handlers_.onParseError();
+    case LineOutcome::Kind::rejected:
+      handlers_.onRejected(std::move(*outcome.rejection));
       break;
     case LineOutcome::Kind::request:
       handlers_.onRequest(std::move(*outcome.request));

@@ -21,8 +21,9 @@ using text::LineSplitter;
 
 // What one input line asks for.
 struct LineOutcome {
-  enum class Kind { skip, request, parseError } kind;
+  enum class Kind { skip, request, rejected } kind;
   std::optional<protocol::Request> request;
+  std::optional<protocol::RequestRejection> rejection;
 };
 
 // Decodes the line as UTF-8 (invalid bytes become U+FFFD), trims white space
@@ -36,7 +37,7 @@ class StdinReader {
  public:
   struct Handlers {
     std::function<void(protocol::Request)> onRequest;
-    std::function<void()> onParseError;
+    std::function<void(protocol::RequestRejection)> onRejected;
     std::function<void()> onEnd;  // once, after the last line
   };
 

@@ -12,4 +12,7 @@ namespace marvokel::daemon {
 // characters, no string) gives nothing. Pure; any thread.
 std::optional<QColor> themeColor(std::optional<std::string_view> text);
 
+// How messages describe the form themeColor reads.
+inline constexpr std::string_view kThemeColorForm = "a colour of six hexadecimal digits after \"#\"";
+
 }  // namespace marvokel::daemon

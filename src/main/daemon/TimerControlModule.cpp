@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "daemon/RequestParams.h"
 #include "daemon/ThemeColor.h"
 
 namespace marvokel::daemon {
@@ -10,6 +11,9 @@ namespace marvokel::daemon {
 namespace {
 
 constexpr const char* kInvalidShow = "show requires position, duration, and theme colors";
+
+// An hour: longer than any countdown anyone waits in front of.
+constexpr std::int64_t kMaxCountdownSeconds = 3600;
 
 int clampToInt(std::int64_t value) {
   return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
@@ -54,27 +58,24 @@ void TimerControlModule::handleMethod(Method method, const std::optional<protoco
 }
 
 void TimerControlModule::handleShow(const std::optional<protocol::Params>& params, const std::string& requestId) {
-  const auto param = [&params](const char* key) -> const protocol::AnyCodable* {
-    if (!params) return nullptr;
-    const auto it = params->find(key);
-    return it == params->end() ? nullptr : &it->second;
-  };
-  const auto integer = [&](const char* key) -> std::optional<std::int64_t> {
-    const auto* value = param(key);
-    return value ? value->intValue() : std::nullopt;
-  };
+  RequestParams in(params);
+  const auto field = RequestParams::Field{.required = true, .message = kInvalidShow};
+  // Top-left panel coordinates; a fraction is cut off, as in the duration.
+  const RequestParams::Integers coordinate{std::numeric_limits<std::int32_t>::min(),
+                                           std::numeric_limits<std::int32_t>::max(), true};
+  const auto x = in.integer("x", coordinate, field);
+  const auto y = in.integer("y", coordinate, field);
+  const auto duration = in.integer("duration", {0, kMaxCountdownSeconds, true}, field);
   const auto colour = [&](const char* key) -> std::optional<QColor> {
-    const auto* value = param(key);
-    const auto text = value ? value->string() : std::nullopt;
-    return text ? themeColor(*text) : std::nullopt;
+    const auto text = in.text(key, {}, field);
+    const auto colour = text ? themeColor(*text) : std::nullopt;
+    if (text && !colour) in.refuse(kInvalidShow);
+    return colour;
   };
-  const auto x = integer("x");
-  const auto y = integer("y");
-  const auto duration = integer("duration");
   const auto accent = colour("color");
   const auto foreground = colour("foregroundColor");
-  if (!x || !y || !duration || !accent || !foreground) {
-    respondError(requestId, "INVALID_PARAMS", kInvalidShow);
+  if (!in.ok()) {
+    respondError(requestId, "INVALID_PARAMS", *in.error());
     return;
   }
   const int seconds = *duration >= 2 ? clampToInt(*duration) : 1;

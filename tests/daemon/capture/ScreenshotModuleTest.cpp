@@ -83,8 +83,14 @@ TEST_F(ScreenshotModuleTest, CaptureAreaValidationAnswersTheFirstBadParameter) {
       {area({{"displayId", -1}}), "Invalid display id"},
       {area({{"displayId", 4294967296LL}}), "Invalid display id"},
       {area({{"displayId", "1"}}), "Invalid display id"},
-      // Cut at the NUL, the path would name another file.
-      {area({{"path", std::string("/tmp/shot\0.png", 14)}}), "The destination path contains a NUL character"},
+      // Cut at the NUL, the path would name another file; relative to the
+      // daemon's working folder, it would land anywhere.
+      {area({{"path", std::string("/tmp/shot\0.png", 14)}}),
+       R"(path: invalid value: string "/tmp/shot\u0000.png", expected an absolute path)"},
+      {area({{"path", "shot.png"}}), R"(path: invalid value: string "shot.png", expected an absolute path)"},
+      // Flags are flags, and coordinates stay within what the screen can address.
+      {area({{"cached", 1}}), "cached: invalid type: integer `1`, expected a boolean"},
+      {area({{"x", 1e300}}), combined},
   };
   for (const auto& [p, message] : cases) {
     EXPECT_EQ(errorOf("capture-area", p), (Json{{"code", "INVALID_PARAMS"}, {"message", message}})) << p.dump();
@@ -93,12 +99,12 @@ TEST_F(ScreenshotModuleTest, CaptureAreaValidationAnswersTheFirstBadParameter) {
 
   // Null stands for absent; 0 is a display id; duplicates merge.
   const auto ok = parseCaptureArea(
-      params(area({{"windowId", nullptr}, {"excludedWindowIds", {7, 7, 8}}, {"displayId", 0}, {"cached", 1}})));
+      params(area({{"windowId", nullptr}, {"excludedWindowIds", {7, 7, 8}}, {"displayId", 0}, {"cached", nullptr}})));
   ASSERT_TRUE(ok) << ok.error();
   EXPECT_FALSE(ok->windowId);
   EXPECT_EQ(ok->excludedWindowIds, (std::set<std::uint32_t>{7, 8}));
   EXPECT_EQ(ok->displayId, 0u);
-  EXPECT_FALSE(ok->cached) << "only the Bool true counts";
+  EXPECT_FALSE(ok->cached) << "null stands for absent";
   EXPECT_TRUE(parseCaptureArea(params(area({{"excludedWindowIds", nullptr}, {"windowId", 4294967295LL}}))));
 }
 
@@ -110,7 +116,8 @@ TEST_F(ScreenshotModuleTest, CaptureWindowValidationAndUnknownMethods) {
     EXPECT_EQ(errorOf("capture-window", p), (Json{{"code", "INVALID_PARAMS"}, {"message", message}})) << p.dump();
   }
   EXPECT_EQ(errorOf("capture-window", Json{{"path", std::string("/tmp/w\0.png", 11)}, {"windowId", 5}}),
-            (Json{{"code", "INVALID_PARAMS"}, {"message", "The destination path contains a NUL character"}}));
+            (Json{{"code", "INVALID_PARAMS"},
+                  {"message", R"(path: invalid value: string "/tmp/w\u0000.png", expected an absolute path)"}}));
   EXPECT_EQ(errorOf("capture-screen", Json::object()),
             (Json{{"code", "METHOD_NOT_FOUND"}, {"message", "Unknown method: capture-screen"}}));
 }

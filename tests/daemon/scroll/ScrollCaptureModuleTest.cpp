@@ -51,6 +51,10 @@ TEST(ScrollCaptureModule, RefusedRequestsAnswerTheirCodeAndMessage) {
       {"auto-scroll without session", "startAutoScroll", Json::object(), "NOT_CAPTURING", "Not in capture mode"},
       {"finish without parameters", "finish", nullptr, "INVALID_PARAMS", "finish requires outputPath"},
       {"finish with a number", "finish", Json{{"outputPath", 5}}, "INVALID_PARAMS", "finish requires outputPath"},
+      {"unknown speed", "start", with({{"autoScrollSpeed", "turbo"}}), "INVALID_PARAMS",
+       R"(autoScrollSpeed: invalid value: string "turbo", expected one of "slow", "medium" or "fast")"},
+      {"height limit below one", "start", with({{"maxHeight", -5}}), "INVALID_PARAMS",
+       "maxHeight: invalid value: integer `-5`, expected an integer from 1 to 2147483647"},
       {"finish without session", "finish", Json{{"outputPath", "/tmp/x.png"}}, "NOT_CAPTURING",
        "Not in capture mode"},
       {"unknown method", "zoom", Json::object(), "METHOD_NOT_FOUND", "Unknown method: zoom"},
@@ -84,12 +88,12 @@ TEST(ScrollCaptureModule, StartReadsTheAreaAndDisplayAndKeepsOptionsAcrossSessio
                                                  {"displayId", 9},
                                                  {"displayOriginX", 0},
                                                  {"autoScrollSpeed", "fast"},
-                                                 {"maxHeight", -5}});
+                                                 {"maxHeight", 5000}});
   EXPECT_EQ(answer["result"], (Json{{"started", true}}));
   ASSERT_TRUE(session.waitForEvent("started"));
   EXPECT_EQ(session.events("started").front()["data"],
             (Json{{"x", 10}, {"y", 20}, {"width", 300}, {"height", 200}, {"displayId", 9}}));
-  EXPECT_EQ(session.module->maxHeight(), -5);
+  EXPECT_EQ(session.module->maxHeight(), 5000);
   EXPECT_EQ(session.module->autoScrollSpeed(), ScrollSpeed::fast);
 
   // A second start is refused and leaves the session alone.
@@ -102,10 +106,10 @@ TEST(ScrollCaptureModule, StartReadsTheAreaAndDisplayAndKeepsOptionsAcrossSessio
   session.call("start", Json{{"x", 2000}, {"y", 0}, {"width", 5}, {"height", 5}, {"displayOriginX", 1920}});
   EXPECT_EQ(session.module->displayId(), 9u);
   EXPECT_EQ(session.module->autoScrollSpeed(), ScrollSpeed::fast);
-  EXPECT_EQ(session.module->maxHeight(), -5);
+  EXPECT_EQ(session.module->maxHeight(), 5000);
   session.call("cancel");
-  // Unknown speed text is medium; no origin and no id: the main display.
-  session.call("start", Json{{"x", 0}, {"y", 0}, {"width", 5}, {"height", 5}, {"autoScrollSpeed", "turbo"},
+  // No origin and no id: the main display.
+  session.call("start", Json{{"x", 0}, {"y", 0}, {"width", 5}, {"height", 5}, {"autoScrollSpeed", "medium"},
                              {"displayOriginX", nullptr}});
   EXPECT_EQ(session.module->autoScrollSpeed(), ScrollSpeed::medium);
   EXPECT_EQ(session.module->displayId(), 7u);

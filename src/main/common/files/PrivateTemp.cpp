@@ -47,9 +47,13 @@ std::expected<fs::path, std::string> fresh_folder() {
 
 }  // namespace
 
-std::expected<fs::path, std::string> private_temp_dir() {
+bool private_temp_dir_is_shared() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime) return runtime_folder(runtime);
+  return runtime && *runtime;
+}
+
+std::expected<fs::path, std::string> private_temp_dir() {
+  if (private_temp_dir_is_shared()) return runtime_folder(std::getenv("XDG_RUNTIME_DIR"));
   // Without a runtime folder: one fresh folder for the whole process.
   static std::mutex mutex;
   static std::optional<fs::path> made;

@@ -13,4 +13,8 @@ namespace marvokel::files {
 // a link) owned by this user with no access for others.
 std::expected<std::filesystem::path, std::string> private_temp_dir();
 
+// Whether private_temp_dir() is one folder for every process of this user
+// (the runtime folder), where a process finds what an earlier one left.
+bool private_temp_dir_is_shared();
+
 }  // namespace marvokel::files

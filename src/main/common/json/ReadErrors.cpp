@@ -24,6 +24,10 @@ std::string invalid_type(const Json& value, std::string_view expected) {
   return fmt::format("invalid type: {}, expected {}", describe_value(value), expected);
 }
 
+std::string invalid_value(const Json& value, std::string_view expected) {
+  return fmt::format("invalid value: {}, expected {}", describe_value(value), expected);
+}
+
 std::string missing_field(std::string_view key) { return fmt::format("missing field `{}`", key); }
 
 std::string duplicate_field(std::string_view key) { return fmt::format("duplicate field `{}`", key); }

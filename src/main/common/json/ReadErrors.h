@@ -16,6 +16,8 @@ std::string describe_value(const Json& value);
 
 // "invalid type: {value}, expected {expected}"
 std::string invalid_type(const Json& value, std::string_view expected);
+// "invalid value: {value}, expected {expected}": the right kind, out of range
+std::string invalid_value(const Json& value, std::string_view expected);
 // "missing field `{key}`"
 std::string missing_field(std::string_view key);
 // "duplicate field `{key}`"

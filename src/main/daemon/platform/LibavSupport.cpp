@@ -52,7 +52,7 @@ OutputFile::OutputFile(std::string path, os::UniqueFd fd) : path_(std::move(path
 
 std::expected<std::unique_ptr<OutputFile>, std::string> OutputFile::create(const std::string& path,
                                                                          const char* muxer) {
-  os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd) return std::unexpected("Could not create " + path + ": " + std::strerror(errno));
   struct stat identity{};
   if (::fstat(fd.get(), &identity) != 0) {
