@@ -145,6 +145,13 @@ TEST(EncoderPadding, LeadInSilenceInWholeFrames) {
                                             48000 + 4999936) / 10000000 * 4));
 }
 
+TEST(EncoderPadding, StagedSoundIsWholeAacFrames) {
+  // The nearest whole number of 1024-sample frames, at least one.
+  const std::pair<std::uint64_t, std::uint64_t> cases[] = {
+      {0, 0}, {1, 1024}, {511, 1024}, {1024, 1024}, {1535, 1024}, {1536, 2048}, {288000, 287744}, {168000, 167936}};
+  for (const auto& [frames, aligned] : cases) EXPECT_EQ(aac_aligned_frames(frames), aligned) << frames;
+}
+
 TEST(EncoderPadding, StagedName) {
   const auto name = staged_audio_name(std::chrono::system_clock::time_point(std::chrono::nanoseconds(42)));
   EXPECT_EQ(name, fmt::format("marvokel-export-audio-{}-42.pcm", ::getpid()));
@@ -167,7 +174,7 @@ TEST(Encoder, WritesH264AndAacWithTheRightSizeAndFrames) {
   EXPECT_TRUE(std::filesystem::is_empty(tree / "staging"));  // staged audio removed
 
   EXPECT_EQ(probe(out, "stream=codec_type,codec_name,width,height,nb_read_frames"),
-            "h264,video,64,48,30\naac,audio,49\n");  // AAC frames of 1024 samples: 49 for 1.03 s
+            "h264,video,64,48,30\naac,audio,48\n");  // 1.03 s staged as 48 whole AAC frames of 1024 samples
   const double audio = std::stod(test::command_output("ffprobe -v error -select_streams a -show_entries "
                                                       "stream=duration -of csv=p=0 '" + out.string() + "'").out);
   EXPECT_NEAR(audio, 1.0 + 1.0 / 30, 0.05);  // the lead-in silence is part of the track
@@ -189,8 +196,11 @@ TEST(Encoder, StagedAudioHoldsTheLeadInThenTheMix) {
   ASSERT_TRUE(result && *result);
   auto copy = files::read_file(tree / "staged.copy");
   ASSERT_TRUE(copy);
-  ASSERT_EQ(copy->size(), 6400u + mix.size());
+  // 1600 + 2 frames are closest to two whole AAC frames: silence fills the rest.
+  ASSERT_EQ(copy->size(), 2048u * 4);
   EXPECT_EQ(copy->find_first_not_of('\0'), 6400u);
+  EXPECT_EQ(copy->substr(6400, mix.size()), std::string(mix.begin(), mix.end()));
+  EXPECT_EQ(copy->find_first_not_of('\0', 6400 + mix.size()), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_empty(tree / "staging"));
 }
 

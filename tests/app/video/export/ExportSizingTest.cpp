@@ -71,6 +71,11 @@ TEST(ExportSizing, GifDelaysAddUpWithoutDrift) {
   for (std::uint64_t i = 0; i < 3000; ++i) total += gif_frame_delay(i, 30);
   EXPECT_EQ(total, 10000u);  // 3000 frames at 30 fps: exactly 100 s
   EXPECT_EQ(gif_frame_delay(0, 1), 100u);
+  // The last frame ends the GIF with the edit: 10.01 s at 30 fps takes 301
+  // frames, the last one starting at 10.00 s.
+  EXPECT_EQ(gif_delay_to_end(300, 30, 10.01), 1u);
+  EXPECT_EQ(gif_delay_to_end(299, 30, 10.0), gif_frame_delay(299, 30));
+  EXPECT_EQ(gif_delay_to_end(0, 30, 0.001), 1u);  // never less than a hundredth
 }
 
 TEST(ExportSizing, DirectGifSize) {

@@ -49,14 +49,33 @@ TEST(GifConversion, IntermediateBesideTheOutput) {
 }
 
 TEST(GifConversion, ArgumentsCarryTheFilterTemplate) {
-  const auto args = gif_conversion_arguments("/t/a.gif-temp.mp4", "/t/a.gif", 30, 1280);
+  const auto args = gif_conversion_arguments("/t/a.gif-temp.mp4", "/t/a.gif", 30, 1280, 3);
   const std::vector<std::string> expected = {
       "-hide_banner", "-loglevel", "error", "-nostats", "-progress", "pipe:1", "-y", "-i", "/t/a.gif-temp.mp4",
       "-filter_complex",
       "[0:v]fps=30,scale=1280:-1:flags=lanczos,split[s0][s1];[s0]palettegen=max_colors=256:stats_mode=diff[p];"
       "[s1][p]paletteuse=dither=bayer:bayer_scale=5:diff_mode=rectangle[out]",
-      "-map", "[out]", "-loop", "0", "/t/a.gif"};
+      "-map", "[out]", "-loop", "0", "-final_delay", "3", "/t/a.gif"};
   EXPECT_EQ(args, expected);
+}
+
+TEST(GifConversion, TheLastFrameEndsTheGifWithTheEdit) {
+  // The muxer stamps frame i at round(i * 100 / F) hundredths.
+  struct Case {
+    std::uint64_t frames;
+    std::uint32_t rate;
+    double duration;
+    std::uint32_t delay;
+  };
+  const Case cases[] = {
+      {180, 30, 6.0, 3},     // the last frame at 597: 600 - 597
+      {181, 30, 6.01, 1},    // 181 frames end past 6.01 s: stamped 600, ends at 601
+      {96, 24, 4.0, 4},      // 95 * 100 / 24 = 395.83 -> 396
+      {1, 30, 0.001, 1},     // never shorter than a hundredth
+      {50, 10, 5.0, 10},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(gif_final_delay(c.frames, c.rate, c.duration), c.delay) << c.frames << " at " << c.rate;
 }
 
 TEST(GifConversion, RealFfmpegMakesALoopingGifOfTheChosenWidth) {

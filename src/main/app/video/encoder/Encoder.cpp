@@ -75,21 +75,22 @@ class Session {
       }
       staged_created_ = true;
     }
-    if (!audio_written_ && message.start_offset > 0) {
-      std::uint64_t left = lead_in_padding_bytes(message.start_offset);
-      const std::string zeros(kPaddingChunkBytes, '\0');
-      while (left > 0) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
-        if (auto r = os::write_all(audio_fd_.get(), std::string_view(zeros.data(), n)); !r) {
-          pending_ = fmt::format("audio padding failed: {}", r.error().message());
-          return;
-        }
-        left -= n;
-      }
-    }
+    const std::uint64_t padding = audio_written_ ? 0 : lead_in_padding_bytes(message.start_offset);
     audio_written_ = true;
-    const std::string_view bytes(reinterpret_cast<const char*>(message.bytes.data()), message.bytes.size());
-    if (auto r = os::write_all(audio_fd_.get(), bytes); !r) pending_ = fmt::format("audio staging failed: {}", r.error().message());
+    const std::uint64_t aligned = aac_aligned_frames((padding + message.bytes.size()) / 4) * 4;
+    const std::uint64_t lead = std::min(padding, aligned);
+    const auto kept = static_cast<std::size_t>(std::min<std::uint64_t>(message.bytes.size(), aligned - lead));
+    if (auto r = write_zeros(lead); !r) {
+      pending_ = fmt::format("audio padding failed: {}", r.error().message());
+      return;
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(message.bytes.data()), kept);
+    if (auto r = os::write_all(audio_fd_.get(), bytes); !r) {
+      pending_ = fmt::format("audio staging failed: {}", r.error().message());
+      return;
+    }
+    if (auto r = write_zeros(aligned - lead - kept); !r)
+      pending_ = fmt::format("audio staging failed: {}", r.error().message());
   }
 
   void frame(FrameMessage& message) {
@@ -184,6 +185,16 @@ class Session {
     in_.child_slot->child = std::move(*spawned);
   }
 
+  std::expected<void, std::error_code> write_zeros(std::uint64_t left) {
+    const std::string zeros(kPaddingChunkBytes, '\0');
+    while (left > 0) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+      if (auto r = os::write_all(audio_fd_.get(), std::string_view(zeros.data(), n)); !r) return r;
+      left -= n;
+    }
+    return {};
+  }
+
   void take_child() {
     std::optional<process::ChildProcess> child;
     {
@@ -220,6 +231,12 @@ std::uint64_t lead_in_padding_bytes(std::int64_t start_offset) {
   const unsigned __int128 s = static_cast<unsigned __int128>(start_offset);
   const unsigned __int128 frames = (s * 48000 + 4999936) / 10000000;
   return static_cast<std::uint64_t>(frames * 4);
+}
+
+std::uint64_t aac_aligned_frames(std::uint64_t frames) {
+  if (frames == 0) return 0;
+  const std::uint64_t whole = (frames + kAacFrameSamples / 2) / kAacFrameSamples;
+  return std::max<std::uint64_t>(whole, 1) * kAacFrameSamples;
 }
 
 std::string staged_audio_name(std::chrono::system_clock::time_point now) {
@@ -284,7 +301,11 @@ std::vector<std::string> transcode_arguments(const EncoderSettings& s, const std
   add_staged_audio_input(a, s, staged_audio);
   a.insert(a.end(), {"-map", "0:v:0"});
   if (s.has_audio) a.insert(a.end(), {"-map", "1:a:0"});
-  a.insert(a.end(), {"-vf", recording_frames_filter(s.frame_rate), "-frames:v", std::to_string(frame_count)});
+  // The count is cut by the filter, not by "-frames:v": reaching that limit
+  // closes every stream of the file, and the sound still waiting to be
+  // interleaved (most of a second) would be lost.
+  a.insert(a.end(),
+           {"-vf", fmt::format("{},trim=end_frame={}", recording_frames_filter(s.frame_rate), frame_count)});
   add_output(a, s, output);
   return a;
 }

@@ -89,6 +89,13 @@ struct EncoderInputs {
   std::chrono::steady_clock::duration finish_timeout = kFinishTimeout;
 };
 
+// FFmpeg's AAC encoder fills its last frame (1024 samples) with silence and
+// the MP4 keeps it: the sound would run up to 21 ms past the video, more than
+// a frame at 60 fps. The staged sound is therefore cut or padded to the
+// whole number of AAC frames nearest its length (at least one).
+inline constexpr std::uint64_t kAacFrameSamples = 1024;
+std::uint64_t aac_aligned_frames(std::uint64_t frames);
+
 // Runs until `Finish` was answered, the frame channel closed or the stop flag
 // was seen. Every outcome leaves through the status or the reply channel.
 void run_encoder(EncoderInputs inputs);

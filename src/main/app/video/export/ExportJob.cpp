@@ -120,7 +120,8 @@ std::expected<std::filesystem::path, std::string> run_export(ExportRequest reque
     written = encode_video(state, recording, output, context, progress, cancel);
     if (!written) files::remove_quietly(output);
   } else if (const auto ffmpeg = video::ffmpeg_path(); regular_file_at(ffmpeg)) {
-    GifConversionPlan plan{ffmpeg, frame_rate, gif_width_for_resolution(state.export_settings.resolution), duration};
+    GifConversionPlan plan{ffmpeg, frame_rate, gif_width_for_resolution(state.export_settings.resolution), duration,
+                           frames};
     written = export_gif_with_ffmpeg(
         plan,
         [&](const std::filesystem::path& intermediate, const ProgressCallback& mapped) {
@@ -133,7 +134,7 @@ std::expected<std::filesystem::path, std::string> run_export(ExportRequest reque
     context.width = gif_size.width;
     context.height = gif_size.height;
     context.render_scale = gif_size.render_scale;
-    written = write_gif_directly({gif_size.width, gif_size.height, frame_rate, frames}, output,
+    written = write_gif_directly({gif_size.width, gif_size.height, frame_rate, frames, duration}, output,
                                  [&](double t) { return render_export_frame(context, lead_in, t); }, progress, cancel);
   }
   if (!written) {

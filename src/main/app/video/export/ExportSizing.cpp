@@ -101,6 +101,13 @@ std::uint32_t gif_frame_delay(std::uint64_t index, std::uint32_t frame_rate) {
   return static_cast<std::uint32_t>(now - before);
 }
 
+std::uint32_t gif_delay_to_end(std::uint64_t index, std::uint32_t frame_rate, double duration) {
+  const unsigned __int128 f = std::max<std::uint32_t>(frame_rate, 1);
+  const double start = index == 0 ? 0.0 : static_cast<double>((static_cast<unsigned __int128>(index) * 100 + f / 2) / f);
+  const double end = std::isfinite(duration) ? std::round(std::max(duration, 0.0) * 100) : 0;
+  return static_cast<std::uint32_t>(std::clamp(end - start, 1.0, 65535.0));
+}
+
 OutputSize direct_gif_size(std::uint32_t canvas_width, std::uint32_t canvas_height, std::uint32_t gif_width) {
   const std::uint32_t wc = std::max<std::uint32_t>(canvas_width, 1);
   const std::uint32_t hc = std::max<std::uint32_t>(canvas_height, 1);

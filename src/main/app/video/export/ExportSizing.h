@@ -36,6 +36,10 @@ std::uint32_t video_bitrate(std::string_view preset, std::uint32_t width, std::u
 // The delay of GIF frame `index` in hundredths of a second: the differences
 // of rounded running times, so the delays never drift.
 std::uint32_t gif_frame_delay(std::uint64_t index, std::uint32_t frame_rate);
+// The delay of the last frame, `index`, that ends the GIF at `duration`
+// seconds (rounded to hundredths, at least one hundredth after the frame's
+// start): N frames at F may run up to a frame longer than the edit.
+std::uint32_t gif_delay_to_end(std::uint64_t index, std::uint32_t frame_rate, double duration);
 
 // The directly written GIF's size: at most the GIF width, canvas aspect kept.
 OutputSize direct_gif_size(std::uint32_t canvas_width, std::uint32_t canvas_height, std::uint32_t gif_width);

@@ -1,6 +1,7 @@
 #include "app/video/export/GifConversion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <thread>
 #include <variant>
@@ -72,12 +73,21 @@ std::filesystem::path intermediate_path(const std::filesystem::path& output) {
   return path.replace_extension("gif-temp.mp4");
 }
 
+std::uint32_t gif_final_delay(std::uint64_t frame_count, std::uint32_t frame_rate, double duration) {
+  // The muxer stamps frame i at round(i * 100 / F) hundredths (ties away from zero).
+  const unsigned __int128 f = std::max<std::uint32_t>(frame_rate, 1);
+  const unsigned __int128 last = frame_count > 0 ? frame_count - 1 : 0;
+  const double last_mark = static_cast<double>((last * 200 + f) / (2 * f));
+  const double end_mark = std::isfinite(duration) ? std::round(std::max(duration, 0.0) * 100) : 0;
+  return static_cast<std::uint32_t>(std::clamp(end_mark - last_mark, 1.0, 65535.0));
+}
+
 std::vector<std::string> gif_conversion_arguments(const std::filesystem::path& intermediate,
                                                   const std::filesystem::path& output, std::uint32_t frame_rate,
-                                                  std::uint32_t gif_width) {
+                                                  std::uint32_t gif_width, std::uint32_t final_delay) {
   return {"-hide_banner", "-loglevel", "error", "-nostats", "-progress", "pipe:1", "-y", "-i", intermediate.string(),
           "-filter_complex", fmt::format(fmt::runtime(kGifFilter), frame_rate, gif_width), "-map", "[out]", "-loop",
-          "0", output.string()};
+          "0", "-final_delay", std::to_string(final_delay), output.string()};
 }
 
 std::expected<void, std::string> export_gif_with_ffmpeg(const GifConversionPlan& plan, const Mp4Encode& encode,
@@ -98,7 +108,9 @@ std::expected<void, std::string> export_gif_with_ffmpeg(const GifConversionPlan&
   if (cancel && cancel()) return fail("the export was cancelled");
 
   video::SupervisedCommand command{plan.ffmpeg,
-                                   gif_conversion_arguments(intermediate, output, plan.frame_rate, plan.gif_width),
+                                   gif_conversion_arguments(intermediate, output, plan.frame_rate, plan.gif_width,
+                                                            gif_final_delay(plan.frame_count, plan.frame_rate,
+                                                                            plan.duration)),
                                    video::StdinMode::null_device};
   auto run = run_conversion_reporting(command, "gif-conversion", plan.duration, plan.time_limit, cancel,
                                       [&](double fraction) { report(static_cast<float>(0.7 + 0.3 * fraction)); });

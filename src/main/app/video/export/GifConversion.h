@@ -46,10 +46,17 @@ std::expected<ConversionOutcome, std::string> run_conversion_reporting(const vid
 // "clip.gif" -> "clip.gif-temp.mp4"; "/tmp/clip" -> "/tmp/clip.gif-temp.mp4".
 std::filesystem::path intermediate_path(const std::filesystem::path& output);
 
-// The conversion's FFmpeg arguments for frame rate F and GIF width G.
+// The delay after the last of `frame_count` frames at `frame_rate`, in
+// hundredths, that makes the GIF last `duration` (rounded to hundredths): the
+// muxer otherwise repeats the delay before it, and the GIF runs up to a frame
+// longer than the edit.
+std::uint32_t gif_final_delay(std::uint64_t frame_count, std::uint32_t frame_rate, double duration);
+
+// The conversion's FFmpeg arguments for frame rate F and GIF width G, the
+// last frame held `final_delay` hundredths.
 std::vector<std::string> gif_conversion_arguments(const std::filesystem::path& intermediate,
                                                   const std::filesystem::path& output, std::uint32_t frame_rate,
-                                                  std::uint32_t gif_width);
+                                                  std::uint32_t gif_width, std::uint32_t final_delay);
 
 // Writes the intermediate MP4 (reporting its own 0..1 progress).
 using Mp4Encode = std::function<std::expected<void, std::string>(const std::filesystem::path& intermediate,
@@ -59,7 +66,8 @@ struct GifConversionPlan {
   std::filesystem::path ffmpeg;
   std::uint32_t frame_rate = 0;
   std::uint32_t gif_width = 0;
-  double duration = 0;  // seconds of output, for the conversion's progress
+  double duration = 0;  // seconds of output: the GIF's length, and the conversion's progress
+  std::uint64_t frame_count = 1;  // frames of the intermediate MP4
   std::chrono::nanoseconds time_limit = video::kGifConversionTimeLimit;
 };
 

@@ -57,7 +57,10 @@ std::expected<void, std::string> write_gif_directly(const DirectGifPlan& plan, c
     if (!frame) return fail(frame.error());
     auto pixels = opaque_rgba(*frame, plan.width, plan.height);
     if (!pixels) return fail(fmt::format("could not write a frame: {}", pixels.error()));
-    if (auto written = writer->write_frame(*pixels, gif_frame_delay(i, rate)); !written)
+    const std::uint32_t delay = i + 1 == plan.frame_count && plan.duration > 0
+                                    ? gif_delay_to_end(i, rate, plan.duration)
+                                    : gif_frame_delay(i, rate);
+    if (auto written = writer->write_frame(*pixels, delay); !written)
       return fail(fmt::format("could not write a frame: {}", written.error()));
     if (progress)
       progress(static_cast<float>(std::min(static_cast<double>(i + 1) / static_cast<double>(plan.frame_count), 1.0) * 0.95));

@@ -16,6 +16,7 @@ struct DirectGifPlan {
   std::uint32_t height = 0;
   std::uint32_t frame_rate = 0;
   std::uint64_t frame_count = 0;
+  double duration = 0;  // the edit's seconds, where the last frame ends; 0: after its own delay
 };
 
 // Progress runs to 0.95 over the frames, then 1.0. The output is removed on

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <system_error>
 
@@ -32,8 +33,9 @@ class StagedAudio {
     os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd) return std::unexpected(fmt::format("audio staging failed: {}", std::strerror(errno)));
     path_ = path;
-    std::string bytes(mix.size() * 2, '\0');
-    for (std::size_t i = 0; i < mix.size(); ++i) {
+    // Cut or padded to whole AAC frames, as the frame path's encoder stages it.
+    std::string bytes(encoder::aac_aligned_frames(mix.size() / 2) * 4, '\0');
+    for (std::size_t i = 0; i < std::min(mix.size(), bytes.size() / 2); ++i) {
       const auto v = static_cast<std::uint16_t>(mix[i]);
       bytes[i * 2] = static_cast<char>(v & 0xff);
       bytes[i * 2 + 1] = static_cast<char>(v >> 8);

@@ -172,6 +172,22 @@ inline QImage frame_of(const fs::path& movie, double seconds, const std::string&
   return QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGB32);
 }
 
+// The timeline item of the clip at `index`, once drawn.
+inline QWidget* clip_item(VideoEditorWindow& window, std::size_t index) {
+  const auto& clips = window.state().segments;
+  return index < clips.size() ? find(&window, QString::fromStdString("clip-" + clips[index].id)) : nullptr;
+}
+
+// The point of `target` at output time t, in the row of the timeline lane
+// named `lane`.
+inline QPoint timeline_point(VideoEditorWindow& window, QWidget* target, const char* lane, double t) {
+  QWidget* row = find(&window, lane);
+  EXPECT_NE(row, nullptr) << lane;
+  if (!row || !target) return {};
+  const QPoint global = row->mapToGlobal(QPoint(static_cast<int>(std::lround(t * window.pixels_per_second())), 12));
+  return target->mapFromGlobal(global);
+}
+
 // The open file dialog on screen, once it shows.
 inline QFileDialog* shown_file_dialog() {
   QFileDialog* dialog = nullptr;
@@ -216,9 +232,11 @@ class PanelsWindowTest : public ::testing::Test {
     ASSERT_TRUE(files::write_new_file(bundle / name, text));
   }
 
-  // The editor as the app opens it, on the test desktop, its preview loaded.
-  VideoEditorWindow& open() {
-    VideoEditorWindow::open(context, bundle, true);
+  // The editor as the app opens it (the fixture's bundle, or any recording or
+  // movie), on the test desktop, its preview loaded.
+  VideoEditorWindow& open() { return open(bundle); }
+  VideoEditorWindow& open(const fs::path& recording) {
+    VideoEditorWindow::open(context, recording, true);
     const auto handle = registry::window_handle(registry::WindowKind::VideoEditor);
     window = handle ? handle->view<VideoEditorWindow>() : nullptr;
     EXPECT_NE(window, nullptr);

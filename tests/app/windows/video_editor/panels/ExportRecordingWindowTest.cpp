@@ -1,0 +1,82 @@
+// The export of a recording the built daemon made on the test desktop while a
+// beep-and-flash clip played on screen and into the sound output: the movie,
+// its system audio and its side files, opened in the live editor window as
+// the app opens a recording, edited and exported with real clicks. Whatever
+// offset the recording holds between a flash and its beep, the export keeps,
+// to its last second.
+#include "ExportWindowFixture.h"
+#include "app/video/project/ProjectPaths.h"
+#include "support/RecordedBundle.h"
+#include "support/TestDesktop.h"
+
+namespace marvokel::video_editor::window_test {
+namespace {
+
+class ExportRecordingTest : public ExportWindowTest {
+ protected:
+  // Records about five seconds while the clip plays, reads where the movie
+  // flashes and the system audio beeps, and opens the editor on it.
+  void open_beep_flash_recording() {
+    fs::path recording;
+    {
+      test::BeepFlashPlayer player;
+      ASSERT_TRUE(test::waitUntil(
+          [] { return test::runXdotool({"search", "--onlyvisible", "--class", "ffplay"}).code == 0; }, 20s))
+          << "the player shows";
+      ASSERT_TRUE(player.running());
+      recording = test::recordBundle(tree / "recordings", "Beeps", 5.0);
+    }
+    ASSERT_FALSE(recording.empty());
+    ASSERT_TRUE(fs::exists(recording / "cursor.json"));
+    source = {test::flash_times(project::recording_path(recording)),
+              test::sound_marks(project::system_audio_path(recording)).onsets};
+    ASSERT_GE(source.flashes.size(), 4u) << "the recording shows the flashes";
+    ASSERT_GE(source.beeps.size(), 4u) << "the recording holds the beeps";
+    open(recording);
+  }
+
+  ::testing::AssertionResult export_and_check() {
+    const fs::path out = export_movie("recording-" + std::to_string(++exported) + ".mp4");
+    return export_follows_edit(out, window->state(), window->edited_duration(), 30, source);
+  }
+
+  SourceMarks source;
+  int exported = 0;
+};
+
+TEST_F(ExportRecordingTest, AsRecordedAndWithoutItsCursor) {
+  ASSERT_NO_FATAL_FAILURE(open_beep_flash_recording());
+  // As recorded, with its cursor drawn.
+  EXPECT_TRUE(export_and_check());
+
+  // Without the cursor: nothing is drawn on the recorded frames.
+  show_tab("cursor");
+  click(shown("panel-toggle-Cursor Overlay"));
+  ASSERT_FALSE(window->state().cursor_style.enabled);
+  EXPECT_TRUE(export_and_check());
+}
+
+TEST_F(ExportRecordingTest, CutAndSlowed) {
+  ASSERT_NO_FATAL_FAILURE(open_beep_flash_recording());
+  // A cut out of the middle, halfway between flashes (a cut into one would
+  // start a flash of its own).
+  const auto after_first = std::ranges::find_if(source.flashes, [](double t) { return t >= 1.0; });
+  ASSERT_NE(after_first, source.flashes.end());
+  const double cut = *after_first + 0.5;
+  cut_at(cut);
+  cut_at(cut + 1.0);
+  click_timeline(cut + 0.5);
+  click(shown("timeline-delete-segment"));
+  ASSERT_TRUE(test::run_until([&] { return window->state().segments.size() == 2; }));
+  EXPECT_TRUE(export_and_check());
+
+  // The first part half as fast (a faster one could skip a flash that the
+  // loaded recorder caught in one frame only).
+  click_timeline(0.5);
+  press_times("timeline-speed-down", 2);
+  ASSERT_EQ(window->state().segments[0].speed.value_or(1), 0.5);
+  EXPECT_TRUE(export_and_check());
+}
+
+}  // namespace
+}  // namespace marvokel::video_editor::window_test

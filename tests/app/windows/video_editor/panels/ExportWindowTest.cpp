@@ -1,0 +1,121 @@
+// The export through the live editor window: beep-and-flash movies of several
+// kinds opened as a user opens them, edited with real clicks on the timeline
+// and exported with the Export panel's button. ffprobe and the beeps and
+// flashes read back from each file tell whether its sound lasts as long as
+// its picture and stays with it.
+#include <cctype>
+
+#include "ExportWindowFixture.h"
+
+namespace marvokel::video_editor::window_test {
+namespace {
+
+// A kind of movie users bring: container, codecs, frame and sample rate,
+// channel layout.
+struct MovieKind {
+  const char* name;  // the file name
+  int frame_rate;
+  int sample_rate;
+  const char* layout;
+  const char* video;  // ffmpeg's codec arguments
+  const char* audio;
+};
+
+void PrintTo(const MovieKind& kind, std::ostream* out) { *out << kind.name; }
+
+class ExportedMovieKinds : public ExportWindowTest, public ::testing::WithParamInterface<MovieKind> {};
+
+TEST_P(ExportedMovieKinds, KeepTheirSoundToTheEnd) {
+  const MovieKind& kind = GetParam();
+  const fs::path movie = tree / kind.name;
+  ASSERT_TRUE(test::make_beep_flash_movie(movie, kind.frame_rate, kind.sample_rate, kind.layout, kind.video,
+                                          kind.audio));
+  open(movie);
+  show_tab("export");
+  choose(shown<QComboBox>("export-frame-rate"), QString("%1 FPS").arg(kind.frame_rate));
+  const fs::path out = export_movie(fs::path(kind.name).stem().string() + "-exported.mp4");
+  EXPECT_TRUE(export_follows_edit(out, window->state(), window->edited_duration(), kind.frame_rate));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Movies, ExportedMovieKinds,
+    ::testing::Values(
+        MovieKind{"h264-30fps-48k-stereo.mp4", 30, 48000, "stereo", "-c:v libx264 -pix_fmt yuv420p", "-c:a aac"},
+        MovieKind{"hevc-60fps-44k-5.1.mp4", 60, 44100, "5.1",
+                  "-c:v libx265 -pix_fmt yuv420p -x265-params log-level=none", "-c:a aac"},
+        MovieKind{"vp9-30fps-44k-stereo.webm", 30, 44100, "stereo",
+                  "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -pix_fmt yuv420p", "-c:a libvorbis"},
+        MovieKind{"h264-60fps-48k-5.1.mov", 60, 48000, "5.1", "-c:v libx264 -pix_fmt yuv420p", "-c:a aac"}),
+    [](const ::testing::TestParamInfo<MovieKind>& info) {
+      std::string name = info.param.name;
+      std::ranges::replace_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+      return name;
+    });
+
+TEST_F(ExportWindowTest, CutsTrimsAndSpeedsKeepTheSoundWithThePicture) {
+  const fs::path movie = tree / "beeps.mp4";
+  ASSERT_TRUE(test::make_beep_flash_movie(movie, 30, 48000, "stereo", "-c:v libx264 -pix_fmt yuv420p", "-c:a aac"));
+  open(movie);
+  show_tab("export");
+  choose(shown<QComboBox>("export-frame-rate"), "60 FPS");
+  int exported = 0;
+  const auto export_and_check = [&] {
+    const fs::path out = export_movie("edit-" + std::to_string(++exported) + ".mp4");
+    return export_follows_edit(out, window->state(), window->edited_duration(), 60);
+  };
+
+  // The end trimmed to 5.5 s: still the recording's own frames from its start.
+  drag_clip_end(0, 5.5);
+  ASSERT_NEAR(window->state().segments[0].original_end, 5.5, 0.02);
+  EXPECT_TRUE(export_and_check());
+
+  // A wallpaper around the picture: every frame is drawn.
+  show_tab("wallpaper");
+  click(shown(QString::number(2000)));  // the first built-in wallpaper
+  ASSERT_TRUE(window->state().wallpaper.enabled);
+  EXPECT_TRUE(export_and_check());
+
+  // Cut at 2.5 s and 5 s (the Cut tool cuts the sound too) and delete the
+  // middle clip: the picture of 5 s shows at 2.5 s, the sound stays where it
+  // was.
+  cut_at(2.5);
+  cut_at(5.0);
+  click_timeline(3.5);
+  click(shown("timeline-delete-segment"));
+  ASSERT_TRUE(test::run_until([&] { return window->state().segments.size() == 2; }));
+  ASSERT_NEAR(window->edited_duration(), 3.0, 0.02);
+  EXPECT_TRUE(export_and_check());
+
+  // The first clip twice as fast (1, 1.25, 1.5, 2): its flashes every half second.
+  click_timeline(0.5);
+  press_times("timeline-speed-up", 3);
+  ASSERT_EQ(window->state().segments[0].speed.value_or(1), 2.0);
+  ASSERT_NEAR(window->edited_duration(), 1.75, 0.02);
+  EXPECT_TRUE(export_and_check());
+
+  // Its end trimmed back to 1.6 s of the recording, then half as fast.
+  drag_clip_end(0, 0.8);
+  ASSERT_NEAR(window->state().segments[0].original_end, 1.6, 0.05);
+  press_times("timeline-speed-down", 5);  // 1.5, 1.25, 1, 0.75, 0.5
+  ASSERT_EQ(window->state().segments[0].speed.value_or(1), 0.5);
+  EXPECT_TRUE(export_and_check());
+}
+
+TEST_F(ExportWindowTest, AGifLastsAsLongAsTheEdit) {
+  const fs::path movie = tree / "beeps.mp4";
+  ASSERT_TRUE(test::make_beep_flash_movie(movie, 30, 48000, "stereo", "-c:v libx264 -pix_fmt yuv420p", "-c:a aac", 4));
+  open(movie);
+  show_tab("export");
+  choose(shown<QComboBox>("export-format"), "GIF");
+  for (const char* rate : {"30 FPS", "24 FPS"}) {
+    SCOPED_TRACE(rate);
+    choose(shown<QComboBox>("export-frame-rate"), rate);
+    const fs::path out = export_movie(std::string("clip-") + rate[0] + rate[1] + ".gif");
+    const test::StreamDurations durations = test::stream_durations(out);
+    EXPECT_NEAR(durations.file, window->edited_duration(), 0.005);
+    EXPECT_EQ(test::flash_times(out).size(), 4u);
+  }
+}
+
+}  // namespace
+}  // namespace marvokel::video_editor::window_test
