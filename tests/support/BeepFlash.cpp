@@ -42,17 +42,17 @@ std::vector<std::string> csv_lines(const std::string& text) {
 
 }  // namespace
 
-std::string beep_flash_picture(int width, int height, int frame_rate, double seconds) {
+std::string beep_flash_picture(int width, int height, int frame_rate, double seconds, double flash) {
   return fmt::format(
       "color=c=black:s={}x{}:r={}:d={},drawbox=x=0:y=0:w=iw:h=ih:c=white:t=fill:enable='lt(mod(t,1),{})'", width,
-      height, frame_rate, seconds, kBeepFlashSeconds);
+      height, frame_rate, seconds, flash);
 }
 
-std::string beep_flash_sound(int sample_rate, const std::string& channel_layout, double seconds) {
+std::string beep_flash_sound(int sample_rate, const std::string& channel_layout, double seconds, double flash) {
   // Evaluated per sample: a filter's enable switch would move the beeps to
   // its frame boundaries (23 ms at 44.1 kHz).
   return fmt::format("aevalsrc='if(lt(mod(t,1),{}),0.125*sin(2*PI*1000*t),0)':s={}:d={},aformat=channel_layouts={}",
-                     kBeepFlashSeconds, sample_rate, seconds, channel_layout);
+                     flash, sample_rate, seconds, channel_layout);
 }
 
 bool make_beep_flash_movie(const std::filesystem::path& out, int frame_rate, int sample_rate,
@@ -142,7 +142,8 @@ BeepFlashPlayer::BeepFlashPlayer() {
   }
   process::SpawnOptions options;
   options.argv = {ffplay->string(), "-loglevel", "quiet", "-noborder", "-left", "0", "-top", "0", "-f", "lavfi",
-                  beep_flash_picture(640, 480, 30, 600) + "[out0];" + beep_flash_sound(48000, "stereo", 600) + "[out1]"};
+                  beep_flash_picture(640, 480, 30, 600, 0.3) + "[out0];" + beep_flash_sound(48000, "stereo", 600, 0.3) +
+                      "[out1]"};
   options.null_stdin = true;
   auto child = process::ChildProcess::spawn(options);
   if (!child) {

@@ -16,9 +16,12 @@ namespace marvokel::test {
 
 inline constexpr double kBeepFlashSeconds = 0.1;
 
-// The lavfi sources of the picture and of the sound.
-std::string beep_flash_picture(int width, int height, int frame_rate, double seconds);
-std::string beep_flash_sound(int sample_rate, const std::string& channel_layout, double seconds);
+// The lavfi sources of the picture and of the sound, each flash and beep
+// `flash` seconds long.
+std::string beep_flash_picture(int width, int height, int frame_rate, double seconds,
+                               double flash = kBeepFlashSeconds);
+std::string beep_flash_sound(int sample_rate, const std::string& channel_layout, double seconds,
+                             double flash = kBeepFlashSeconds);
 
 // Encodes a clip: `video_codec` and `audio_codec` are ffmpeg arguments such as
 // "-c:v libx264 -pix_fmt yuv420p" and "-c:a aac". Adds a test failure when
@@ -57,6 +60,8 @@ SoundMarks sound_marks(const std::filesystem::path& file);
 
 // A beep-and-flash clip playing for as long as this lives: ffplay shows it in
 // the display's top left corner and plays it into the default sound output.
+// Its flashes last 0.3 s, so that a recorder that drops frames on a loaded
+// machine still catches each of them.
 class BeepFlashPlayer {
  public:
   BeepFlashPlayer();

@@ -14,7 +14,7 @@ namespace {
 
 class ExportRecordingTest : public ExportWindowTest {
  protected:
-  // Records about five seconds while the clip plays, reads where the movie
+  // Records about six seconds while the clip plays, reads where the movie
   // flashes and the system audio beeps, and opens the editor on it.
   void open_beep_flash_recording() {
     fs::path recording;
@@ -24,7 +24,7 @@ class ExportRecordingTest : public ExportWindowTest {
           [] { return test::runXdotool({"search", "--onlyvisible", "--class", "ffplay"}).code == 0; }, 20s))
           << "the player shows";
       ASSERT_TRUE(player.running());
-      recording = test::recordBundle(tree / "recordings", "Beeps", 5.0);
+      recording = test::recordBundle(tree / "recordings", "Beeps", 6.0);
     }
     ASSERT_FALSE(recording.empty());
     ASSERT_TRUE(fs::exists(recording / "cursor.json"));
@@ -58,14 +58,15 @@ TEST_F(ExportRecordingTest, AsRecordedAndWithoutItsCursor) {
 
 TEST_F(ExportRecordingTest, CutAndSlowed) {
   ASSERT_NO_FATAL_FAILURE(open_beep_flash_recording());
-  // A cut out of the middle, halfway between flashes (a cut into one would
-  // start a flash of its own).
-  const auto after_first = std::ranges::find_if(source.flashes, [](double t) { return t >= 1.0; });
-  ASSERT_NE(after_first, source.flashes.end());
-  const double cut = *after_first + 0.5;
-  cut_at(cut);
-  cut_at(cut + 1.0);
-  click_timeline(cut + 0.5);
+  // A cut out of the middle, both ends halfway between two of the flashes
+  // the recording holds (a cut into one would start a flash of its own; a
+  // loaded recorder does not keep them a second apart).
+  const auto between = [&](std::size_t k) { return (source.flashes[k] + source.flashes[k + 1]) / 2; };
+  const double from = between(1);
+  const double to = between(2);
+  cut_at(from);
+  cut_at(to);
+  click_timeline((from + to) / 2);
   click(shown("timeline-delete-segment"));
   ASSERT_TRUE(test::run_until([&] { return window->state().segments.size() == 2; }));
   EXPECT_TRUE(export_and_check());
