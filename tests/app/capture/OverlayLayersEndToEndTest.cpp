@@ -21,6 +21,7 @@
 
 #include "app/capture/AppDesktop.h"
 #include "app/main/AppProgram.h"
+#include "app/recording/RecordedSpan.h"
 #include "app/recording/RecordingBar.h"
 #include "platform/ScreenGrab.h"
 #include "platform/Windows.h"
@@ -152,27 +153,33 @@ void start_from_the_controls(const std::string& name, const std::function<void(R
       << "the click did not start the recording\n" << running.app().stop();
   const fs::path bundle = bundles_in(running.home()).front();
 
-  // Recording: after the countdown the bar shows its stop button.
+  // Recording: after the countdown the bar shows its stop button as the
+  // start is asked for; the recording is under way once the app says so.
   std::optional<Spot> stop;
   const bool recording = wait_until([&] {
     const auto bar = shown_window(kControlsTitle);
     if (bar) stop = bar_button(*bar, Dot::stop);
     return stop.has_value();
   });
+  RecordedSpan span;
+  span.asked = Clock::now();
   save_screen(name + "-recording");
   ASSERT_TRUE(recording) << "no stop button on the bar\n" << running.app().stop();
-  const auto recording_seen = std::chrono::steady_clock::now();
-  std::this_thread::sleep_until(recording_seen + 3s);  // the user records 3 s
+  const auto begun = recording_begun(running.app());
+  ASSERT_TRUE(begun) << "the recording did not start\n" << running.app().stop();
+  span.begun = *begun;
+  std::this_thread::sleep_until(span.begun + 3s);  // the user records 3 s
+  span.stopped = Clock::now();
   xdotool({"mousemove", "--sync", std::to_string(stop->x), std::to_string(stop->y), "click", "1"});
-  const auto stopped_at = std::chrono::steady_clock::now();
 
   // The bar goes and the movie is finished: it plays for the recorded time.
   EXPECT_TRUE(wait_until([&] { return !recording_controls(); })) << running.app().stop();
   MovieProbe movie;
   EXPECT_TRUE(wait_until([&] { return (movie = probeMovie(bundle / "recording.mov")).read && movie.duration > 0; }))
       << "ffprobe does not read " << (bundle / "recording.mov") << "\n" << running.app().stop();
+  span.handed = Clock::now();
   EXPECT_EQ(movie.codec, "h264");
-  EXPECT_NEAR(movie.duration, std::chrono::duration<double>(stopped_at - recording_seen).count(), 0.5);
+  EXPECT_TRUE(holds_the_recording(movie.duration, span));
 }
 
 TEST_P(OverlayLayers, RecordingStartsFromTheControlsOverTheSelection) {

@@ -24,6 +24,7 @@
 #include <QImage>
 
 #include "app/capture/AppDesktop.h"
+#include "app/recording/RecordedSpan.h"
 #include "app/recording/RecordingBar.h"
 #include "common/json/Json.h"
 #include "platform/Displays.h"
@@ -181,27 +182,16 @@ std::optional<platform::RgbaImage> settled_display() {
   return ::testing::AssertionSuccess();
 }
 
-// The moment the recording is under way: the app hears from the daemon that
-// the first frame is written and starts the bar's clock. The bar shows its
-// stop button as soon as the start is asked for, and the movie file is made
-// before the capture has warmed up, so neither marks the movie's start.
+// The moment the recording is under way (the app heard that the first frame
+// is written), with the movie file in the one bundle. The movie file is made
+// before the capture has warmed up, so it does not mark the movie's start.
 std::optional<Clock::time_point> movie_begun(RunningApp& running, const fs::path& movies) {
-  if (!running.app().wait_for_texts({"[recorder] recording started"})) return std::nullopt;
-  const auto begun = Clock::now();
+  const auto begun = recording_begun(running.app());
+  if (!begun) return std::nullopt;
   const auto found = bundles_in(movies);
   std::error_code error;
   if (found.size() != 1 || fs::file_size(found.front() / "recording.mov", error) == 0 || error) return std::nullopt;
   return begun;
-}
-
-// Whether a movie holds all of `recorded` seconds: it starts with the first
-// frame, a little before the app hears of it, and ends when the stop reaches
-// the recorder, a little after the user asked; so it may be longer by the
-// stop's way through app and daemon, never shorter by more than a frame or two.
-::testing::AssertionResult holds_the_recording(double movie, double recorded) {
-  constexpr double kFrames = 0.1, kStopWay = 1.5;
-  if (movie >= recorded - kFrames && movie <= recorded + kStopWay) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the movie lasts " << movie << " s for " << recorded << " s recorded";
 }
 
 // The one bundle in `movies` once the history lists it.
@@ -249,17 +239,21 @@ TEST_P(RecordingFromTheApp, RecordScreenCountsDownRecordsWithSoundAndStopsFromTh
   // bar shows its stop button.
   Spot stop;
   ASSERT_TRUE(record_screen_from_the_bar(running, stop)) << running.app().stop();
+  RecordedSpan span;
+  span.asked = Clock::now();
   const auto begun = movie_begun(running, movies);
   ASSERT_TRUE(begun) << running.app().stop();
-  const auto recording_seen = *begun;
+  span.begun = *begun;
   const std::string variant = compositing ? "composited" : "plain";
   if (const auto panel = shown_window(kControlsTitle)) save_artifact(*panel, "recording-bar-" + variant);
-  std::this_thread::sleep_until(recording_seen + std::chrono::seconds(4));  // the user records 4 s
+  std::this_thread::sleep_until(span.begun + std::chrono::seconds(4));  // the user records 4 s
+  span.stopped = Clock::now();
   xdotool({"mousemove", "--sync", std::to_string(stop.x), std::to_string(stop.y), "click", "1"});
 
   // The bar goes, the bundle is handed over to the history.
   const auto handed = handed_over_bundle(running, movies);
   ASSERT_TRUE(handed) << running.app().stop();
+  span.handed = Clock::now();
   const fs::path bundle = *handed;
   EXPECT_TRUE(wait_until([] { return !shown_window(kControlsTitle); }));
   EXPECT_EQ(bundle.extension(), ".marvokel");
@@ -267,7 +261,7 @@ TEST_P(RecordingFromTheApp, RecordScreenCountsDownRecordsWithSoundAndStopsFromTh
   const MovieProbe movie = probeMovie(bundle / "recording.mov");
   ASSERT_TRUE(movie.read) << "ffprobe reads recording.mov";
   EXPECT_EQ(movie.codec, "h264");
-  EXPECT_TRUE(holds_the_recording(movie.duration, 4.0));
+  EXPECT_TRUE(holds_the_recording(movie.duration, span));
   const auto level = mean_level(bundle / "system.m4a");
   ASSERT_TRUE(level.has_value()) << "ffmpeg reads system.m4a";
   EXPECT_GT(*level, -40.0) << "the tone is in the system sound";
@@ -297,22 +291,24 @@ TEST_F(RecordingDesktop, QuitWhileRecordingKeepsAPlayableMovieInTheHistory) {
   ASSERT_TRUE(settled_display());
   Spot stop;
   ASSERT_TRUE(record_screen_from_the_bar(running, stop)) << running.app().stop();
+  RecordedSpan span;
+  span.asked = Clock::now();
   const auto begun = movie_begun(running, movies);
   ASSERT_TRUE(begun) << running.app().stop();
-  const auto recording_seen = *begun;
-  std::this_thread::sleep_until(recording_seen + std::chrono::seconds(5));  // the user records 5 s
+  span.begun = *begun;
+  std::this_thread::sleep_until(span.begun + std::chrono::seconds(5));  // the user records 5 s
+  span.stopped = Clock::now();
   ASSERT_TRUE(running.hand_over("quit"));
-  const auto quit_at = Clock::now();
   const auto ended = running.app().wait_exit();
   ASSERT_TRUE(ended.has_value()) << "the app did not end:\n" << running.app().stop();
   EXPECT_TRUE(ended->success()) << running.app().stderr_text();
 
   const auto bundle = handed_over_bundle(running, movies);
   ASSERT_TRUE(bundle) << "the recording is not in the history:\n" << running.app().stderr_text();
+  span.handed = Clock::now();
   const MovieProbe movie = probeMovie(*bundle / "recording.mov");
   ASSERT_TRUE(movie.read) << "ffprobe reads recording.mov";
-  const double recorded = std::chrono::duration<double>(quit_at - recording_seen).count();
-  EXPECT_TRUE(holds_the_recording(movie.duration, recorded));
+  EXPECT_TRUE(holds_the_recording(movie.duration, span));
   EXPECT_TRUE(fs::exists(*bundle / "state.json"));
 }
 
