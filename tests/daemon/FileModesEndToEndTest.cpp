@@ -1,15 +1,20 @@
 // What the built daemon writes holds captures, keystrokes and cursor tracks:
 // started under an open umask (000), every file it makes is still its
-// user's alone.
+// user's alone; and what a daemon that crashed left of them goes at the next
+// start.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include <gtest/gtest.h>
 
 #include "common/json/Json.h"
 #include "support/DaemonProcess.h"
+#include "support/ScopedEnv.h"
 #include "support/ScreenRecorderRequests.h"
 #include "support/TempTree.h"
 #include "support/TestDesktop.h"
@@ -86,6 +91,40 @@ TEST(FileModesEndToEnd, EverythingTheDaemonWritesIsPrivateUnderAnOpenUmask) {
   EXPECT_TRUE(std::filesystem::exists(shot));
 
   EXPECT_EQ(openFiles(folder.root()), "");
+}
+
+// A daemon that crashed between writing a capture and renaming it into place
+// left the temporary beside the target, in the app's private temporary
+// folder. The next daemon removes those whose writer is gone before it says
+// it is ready; a live writer's, and files not named as ours, stay.
+TEST(DaemonLeftovers, TemporariesOfADaemonThatIsGoneAreRemovedAtTheNextStart) {
+  TempTree runtime;
+  const auto folder = runtime / "marvokel";
+  std::filesystem::create_directories(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  // A process id that is free again: a child that has ended.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string dead = std::to_string(gone);
+  const std::string alive = std::to_string(::getpid());
+  const std::vector<std::string> removed = {".shot.png." + dead + ".0.tmp", ".Screenshot 1.png." + dead + ".12.tmp"};
+  const std::vector<std::string> kept = {
+      ".shot.png." + alive + ".0.tmp",  // its writer runs
+      "shot.png",
+      "notes." + dead + ".0.tmp",           // not named as ours
+      ".shot.png." + dead + ".x.tmp",
+      "." + dead + ".0.tmp",
+  };
+  for (const auto& names : {removed, kept})
+    for (const auto& name : names) std::ofstream(folder / name) << "\x89PNG";
+
+  ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.root().string());
+  DaemonProcess daemon;
+  daemon.expectReady();
+  for (const auto& name : removed) EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class HttpRecorder {
     int status = 200;
     std::string body{};
     std::optional<std::string> s3_secret{};  // check AWS signatures with this key
-    bool hang = false;                     // never answer
+    bool hang = false;                     // never answer; report the client closing
     std::optional<std::string> body_file{};       // the body is this file's content
     std::optional<std::string> content_length{};  // announced instead of the body's length
   };
@@ -40,6 +40,9 @@ class HttpRecorder {
   // body_size, body_sha256, body (Base64, only up to 32 KiB) and, when
   // checking signatures, sigv4 {valid, ...}.
   json::Json next_request() { return process_.readJson(); }
+  // The next line as the server wrote it (a request, or {"closed": path}
+  // when a client gave up on an unanswered one), or none within `wait`.
+  std::optional<std::string> next_line(std::chrono::milliseconds wait) { return process_.readLine(wait); }
 
   // The value of the first header of that name (ASCII case ignored).
   static std::optional<std::string> header(const json::Json& request, std::string_view name);

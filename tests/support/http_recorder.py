@@ -6,7 +6,8 @@ method, path, headers (in arrival order), the body's size and SHA-256, the
 body itself (Base64) when it is at most 32 KiB, and, with --s3-secret,
 whether the request carries a valid AWS Signature Version 4 for that secret,
 checked here from the request as it arrived. Every request gets the scripted
-answer; with --hang the server reads the request and never answers. The body
+answer; with --hang the server reads the request and never answers, and
+reports {"closed": path} once the client closed the connection. The body
 can come from a file (--body-file), and --content-length announces another
 length than the body has (the connection closes after the body, so a longer
 announcement is a cut download).
@@ -81,7 +82,17 @@ def main():
                 sys.stdout.write(json.dumps(record) + "\n")
                 sys.stdout.flush()
             if args.hang:
-                threading.Event().wait()
+                # Never answers; says when the client gave up on the request.
+                try:
+                    while self.connection.recv(65536):
+                        pass
+                except OSError:
+                    pass
+                with out_lock:
+                    sys.stdout.write(json.dumps({"closed": self.path}) + "\n")
+                    sys.stdout.flush()
+                self.close_connection = True
+                return
             payload = args.body.encode()
             if args.body_file is not None:
                 with open(args.body_file, "rb") as f:

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QThreadPool>
 
 #include "common/files/PrivateTemp.h"
 #include "common/os/PrivateFiles.h"
@@ -48,16 +47,14 @@ void runDaemon(int argc, char** argv) {
 
   ending.watchSignals();
 
-  sendEvent(protocol::Event{"system:ready", json::Json{{"pid", static_cast<std::int64_t>(::getpid())}}}, out);
-
   // Captures are written into the app's private temporary folder; what an
   // earlier daemon left there when it crashed between writing and renaming
-  // goes now.
+  // goes before the first capture (a few names to look at, no wait).
   if (files::private_temp_dir_is_shared()) {
-    QThreadPool::globalInstance()->start([] {
-      if (const auto folder = files::private_temp_dir()) removeLeftoverPngTemporaries(*folder);
-    });
+    if (const auto folder = files::private_temp_dir()) removeLeftoverPngTemporaries(*folder);
   }
+
+  sendEvent(protocol::Event{"system:ready", json::Json{{"pid", static_cast<std::int64_t>(::getpid())}}}, out);
 
   // Once the end has begun, later lines are not handled.
   StdinReader reader(STDIN_FILENO, {

@@ -8,6 +8,9 @@
 #include <QClipboard>
 #include <QImage>
 
+#include <fmt/format.h>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -190,6 +193,56 @@ TEST_F(CaptureIntents, AHistoryLimitBelowOneKeepsEveryEarlierCapture) {
     EXPECT_NE(log.find(line), std::string::npos) << log;
     EXPECT_EQ(log.find(line), log.rfind(line)) << "reported more than once:\n" << log;
   }
+}
+
+// "name mode" for `folder` and everything below it that anyone but its owner
+// may use; empty when there is none.
+std::string open_to_others(const fs::path& folder) {
+  std::string open;
+  auto look = [&open](const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && (info.st_mode & 077) != 0)
+      open += path.string() + " " + fmt::format("{:o}", info.st_mode & 0777) + "\n";
+  };
+  look(folder);
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) look(entry.path());
+  return open;
+}
+
+// Started under an open umask (000), with a credential in config.json and the
+// config and thumbnail folders as an earlier version left them (open to all),
+// the app keeps what it writes to its user: the settings, the history with its
+// thumbnails, the capture and the folders that hold them.
+TEST_F(CaptureIntents, WhatTheAppWritesIsItsUsersAloneUnderAnOpenUmask) {
+  const mode_t umask_before = ::umask(0);
+  std::optional<RunningApp> started;
+  try {
+    started.emplace(R"({"cloud": {"rest": {"headers": [{"key": "Authorization", "value": "Bearer t0ken"}]}}})");
+  } catch (...) {
+    ::umask(umask_before);
+    throw;
+  }
+  ::umask(umask_before);
+  RunningApp& running = *started;
+  fs::create_directories(running.config() / "thumbnails");
+  fs::permissions(running.config() / "thumbnails", fs::perms::all);
+
+  ASSERT_TRUE(running.open_overlay("capture-area"));
+  RunningApp::drag({300, 300, 160, 120});
+  ASSERT_TRUE(wait_until([&] { return files_in(running.pictures()).size() == 1; })) << running.app().stop();
+  ASSERT_TRUE(wait_until([&] { return fs::exists(running.config() / "history.json"); })) << running.app().stop();
+  // The history window makes the thumbnail of the capture.
+  ASSERT_TRUE(running.hand_over("history"));
+  ASSERT_TRUE(wait_until([&] {
+    std::error_code error;
+    return !fs::is_empty(running.config() / "thumbnails", error) && !error;
+  })) << running.app().stop();
+  ASSERT_TRUE(running.hand_over("quit"));
+  const auto status = running.app().wait_exit();
+  ASSERT_TRUE(status) << running.app().stop();
+
+  EXPECT_EQ(open_to_others(running.config()), "");
+  EXPECT_EQ(open_to_others(running.pictures().parent_path()), "");
 }
 
 // A tray (trayer) on the test desktop for as long as it lives.

@@ -310,6 +310,30 @@ TEST(ConfigDir, EnvironmentChoosesTheFolderAndTheKeySource) {
   }
 }
 
+// An earlier version (or a loose umask) left the folder and the file open to
+// others; they hold credentials, so loading takes that away, whatever the
+// file holds and whether or not it is saved.
+TEST_F(SettingsFile, LoadingMakesTheFolderAndTheFilePrivate) {
+  ScopedEnv no_key{kMasterKeyFileVariable, std::nullopt};
+  for (const char* bytes : {R"({"cloud": {"rest": {"headers": [{"key": "Auth", "value": "Bearer t"}]}}})", "{}"}) {
+    SCOPED_TRACE(bytes);
+    fs::remove_all(dir);
+    write_config(bytes);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+    {
+      ::testing::internal::CaptureStderr();
+      auto handle = SettingsConfig::load();
+      ::testing::internal::GetCapturedStderr();
+      ASSERT_TRUE(handle) << handle.error();
+    }
+    EXPECT_EQ(fs::status(dir).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(config).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
 // Without a deployment key nothing can be sealed: what the file holds passes
 // through untouched (a plain credential too), and no new credential reaches
 // the file in plain text; the user is told.
@@ -317,8 +341,9 @@ TEST_F(SettingsFile, WithoutAKeyNoCredentialIsErasedOrNewlyWrittenPlain) {
   ScopedEnv no_key{kMasterKeyFileVariable, std::nullopt};
   Notices notices;
   const std::string sealed = std::string(cloud_secrets::kCurrentPrefix) + "AAAA";
-  write_config(R"({"cloud": {"s3": {"secretAccessKey": ")" + sealed +
-               R"("}, "rest": {"headers": [{"key": "Auth", "value": "plain-token"}, {"key": "X"}]}}})");
+  const std::string original = R"({"cloud": {"s3": {"secretAccessKey": ")" + sealed +
+                               R"("}, "rest": {"headers": [{"key": "Auth", "value": "plain-token"}, {"key": "X"}]}}})";
+  write_config(original);
   ::testing::internal::CaptureStderr();
   {
     auto handle = SettingsConfig::load();
@@ -328,12 +353,9 @@ TEST_F(SettingsFile, WithoutAKeyNoCredentialIsErasedOrNewlyWrittenPlain) {
     EXPECT_EQ(loaded.cloud.s3.secret_access_key, "");
     ASSERT_EQ(loaded.cloud.rest.headers.size(), 2u);
     EXPECT_EQ(loaded.cloud.rest.headers[0].value, "plain-token");
-    // The plain value on disk made the loader save at once; it could not be
-    // sealed, so the file keeps it as it was, and the protected text too.
-    auto at_load = SettingsConfig::deserialize(read_or_fail(config));
-    ASSERT_TRUE(at_load);
-    EXPECT_EQ(at_load->cloud.s3.secret_access_key, sealed);
-    EXPECT_EQ(at_load->cloud.rest.headers[0].value, "plain-token");
+    // The plain value on disk made the loader try to seal it at once; it
+    // could not, so the file was left as it was, to the byte.
+    EXPECT_EQ(read_or_fail(config), original);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[settings] failed to protect cloud credential\n");
 
     ::testing::internal::CaptureStderr();
@@ -359,7 +381,10 @@ TEST_F(SettingsFile, WithoutAKeyNoCredentialIsErasedOrNewlyWrittenPlain) {
   const auto told = notices.all();
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].first, "Cloud Credentials Not Saved");
+  // It says what happened: nothing new written, what the file held kept.
   EXPECT_NE(told[0].second.find("cannot be stored protected on this machine"), std::string::npos);
+  EXPECT_NE(told[0].second.find("are not written to config.json"), std::string::npos) << told[0].second;
+  EXPECT_NE(told[0].second.find("what config.json already held stays there as it was"), std::string::npos);
 }
 
 }  // namespace

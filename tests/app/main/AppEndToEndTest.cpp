@@ -15,6 +15,7 @@
 #include <map>
 #include <thread>
 
+#include "common/json/Json.h"
 #include "common/process/ChildProcess.h"
 #include "platform/Windows.h"
 #include "support/DaemonProcess.h"
@@ -169,41 +170,98 @@ TEST(AppEndToEnd, IntentQuitStopsTheDaemonWithOneQuitLineOnceItStarted) {
   }
 }
 
-TEST(AppEndToEnd, UnloadableSettingsEndTheProcessWithStatusOneBeforeTheDaemonStarts) {
-  struct Case {
-    std::string what;
-    // Prepares the folders; answers the config folder to use.
-    std::function<std::filesystem::path(const AppFolders&)> prepare;
-    std::string line;
-  };
-  const std::vector<Case> cases = {
-      {"config.json is a folder",
-       [](const AppFolders& f) {
-         std::filesystem::create_directories(f.config / "config.json");
-         return f.config;
-       },
-       "[settings] failed to load config: cannot read "},
-      // The instance lock in the config folder is the first thing to fail then.
-      {"the config folder cannot be made",
-       [](const AppFolders& f) {
-         std::ofstream(f.tree / "file") << "x";
-         return f.tree / "file" / "config";
-       },
-       "[single-instance] cannot take the instance lock: "},
-  };
-  for (const auto& c : cases) {
-    AppFolders folders;
-    auto environment = folders.environment(FakeDaemon::program().string());
-    environment["MARVOKEL_CONFIG_DIR"] = c.prepare(folders).string();
-    FakeDaemon fake("ready\nhang\n");
-    Program app({app_program()}, environment_with(environment));
-    const auto status = app.wait_exit();
-    ASSERT_TRUE(status) << c.what << app.stop();
-    EXPECT_TRUE(status->exited) << c.what;
-    EXPECT_EQ(status->code, 1) << c.what << app.stderr_text();
-    EXPECT_NE(app.stderr_text().find(c.line), std::string::npos) << c.what << ": " << app.stderr_text();
-    EXPECT_TRUE(fake.starts().empty()) << c.what;
-  }
+// A config.json that is a folder cannot be read: the user is told in an
+// alert (started from the tray or at login, no one reads standard error), and
+// once it is dismissed the app ends with status 1, its daemon never started.
+// The alert goes to build/artifacts/app-cannot-start.png.
+TEST(AppEndToEnd, UnloadableSettingsAreToldInAnAlertAndEndTheProcessWithStatusOne) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
+  AppFolders folders;
+  std::filesystem::create_directories(folders.config / "config.json");
+  FakeDaemon fake("ready\nhang\n");
+  Program app({app_program()}, environment_with(folders.environment(FakeDaemon::program().string())));
+  std::optional<platform::WindowInfo> alert;
+  ASSERT_TRUE(wait_until([&] {
+    for (const auto& w : platform::listWindows())
+      if (w.title == "Marvokel Could Not Start" && w.ownerPid == app.pid() && w.onScreen()) alert = w;
+    return alert.has_value();
+  })) << app.stop();
+  ASSERT_TRUE(app.wait_for_texts({"[settings] failed to load config: cannot read "})) << app.stop();
+  EXPECT_EQ(::kill(app.pid(), 0), 0) << "the app ended before the user read why";
+  const std::filesystem::path artifacts = MARVOKEL_ARTIFACTS_DIR;
+  std::filesystem::create_directories(artifacts);
+  Program shot({"/usr/bin/import", "-window", std::to_string(alert->id),
+                (artifacts / "app-cannot-start.png").string()},
+               environment_with({}));
+  EXPECT_TRUE(shot.wait_exit());
+
+  // The user presses Return on the alert, as they would to dismiss it.
+  Program key({"/usr/bin/xdotool", "windowactivate", "--sync", std::to_string(alert->id), "key", "--clearmodifiers",
+               "Return"},
+              environment_with({}));
+  ASSERT_TRUE(key.wait_exit()) << key.stop();
+  const auto status = app.wait_exit();
+  ASSERT_TRUE(status) << app.stop();
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 1) << app.stderr_text();
+  EXPECT_TRUE(fake.starts().empty());
+}
+
+// Without a config folder the instance lock in it is the first thing to
+// fail: before any window can show, so the line on standard error is all.
+TEST(AppEndToEnd, AConfigFolderThatCannotBeMadeEndsTheProcessWithStatusOne) {
+  AppFolders folders;
+  std::ofstream(folders.tree / "file") << "x";
+  auto environment = folders.environment(FakeDaemon::program().string());
+  environment["MARVOKEL_CONFIG_DIR"] = (folders.tree / "file" / "config").string();
+  FakeDaemon fake("ready\nhang\n");
+  Program app({app_program()}, environment_with(environment));
+  const auto status = app.wait_exit();
+  ASSERT_TRUE(status) << app.stop();
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 1) << app.stderr_text();
+  EXPECT_NE(app.stderr_text().find("[single-instance] cannot take the instance lock: "), std::string::npos)
+      << app.stderr_text();
+  EXPECT_TRUE(fake.starts().empty());
+}
+
+// A history.json cut short (a crash while something wrote it) is reported
+// by the history window, which stays open. A quit then ends the app within
+// the quit's bound, the window open or not: it used to sit without its daemon,
+// holding the instance lock, until killed.
+TEST(AppEndToEnd, QuitWithTheHistoryOpenOnATruncatedIndexEndsTheApp) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
+  AppFolders folders;
+  std::filesystem::create_directories(folders.config);
+  std::ofstream(folders.config / "config.json") << R"({"onboarding": {"completed": true}})";
+  json::Json items = json::Json::array();
+  for (int i = 0; i < 20; ++i)
+    items.push_back({{"id", "entry-" + std::to_string(i)},
+                     {"timestamp", 1700000000000LL + i},
+                     {"originalPath", (folders.tree / ("shot-" + std::to_string(i) + ".png")).string()},
+                     {"type", "screenshot"}});
+  const std::string whole = items.dump(2);
+  std::ofstream(folders.config / "history.json") << whole.substr(0, whole.size() / 2);
+
+  const auto environment = environment_with(folders.environment(std::nullopt));
+  Program app({app_program()}, environment);
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(folders.autostart); })) << app.stop();
+  Program history({app_program(), "--intent", "history"}, environment);
+  ASSERT_TRUE(history.wait_exit()) << history.stop();
+  ASSERT_TRUE(wait_until([&] {
+    return std::ranges::any_of(platform::listWindows(), [&](const platform::WindowInfo& w) {
+      return w.title == "History" && w.ownerPid == app.pid() && w.onScreen();
+    });
+  })) << app.stop();
+  ASSERT_TRUE(app.wait_for_texts({"[history] failed to load "})) << app.stop();
+
+  Program quit({app_program(), "--intent", "quit"}, environment);
+  ASSERT_TRUE(quit.wait_exit()) << quit.stop();
+  // The daemon's half second and the start of the next event loop turn, with
+  // room for a loaded machine.
+  const auto status = app.wait_exit(10s);
+  ASSERT_TRUE(status) << "the app did not end:\n" << app.stop();
+  EXPECT_TRUE(status->success()) << app.stderr_text();
 }
 
 // The informational options answer on standard output and end at once: no

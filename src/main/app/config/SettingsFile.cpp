@@ -17,6 +17,7 @@
 #include "app/config/SettingsWriter.h"
 #include "app/config/cloud_secrets/CloudSecrets.h"
 #include "common/files/FileIo.h"
+#include "common/os/PrivateFiles.h"
 
 namespace marvokel::config {
 namespace {
@@ -58,6 +59,12 @@ bool holds_plain_credential(const CloudConfig& cloud) {
   return false;
 }
 
+// SettingsConfig::save; without `write_unprotected`, a record with a
+// credential that could not be protected is not written (nothing).
+std::optional<CredentialCache> save_record(const SettingsConfig& record, const CredentialCache& credentials,
+                                           const MasterKeySource& master_key, const std::filesystem::path& config_path,
+                                           bool write_unprotected);
+
 CredentialCache reveal_credentials(CloudConfig& cloud, const MasterKeySource& source) {
   CredentialCache cache;
   auto secret = cloud_secrets::reveal(cloud.s3.secret_access_key, source);
@@ -86,6 +93,11 @@ std::expected<SettingsHandle, std::string> SettingsConfig::load(const WriterOpti
     std::filesystem::create_directories(parent, ec);
     if (ec) return std::unexpected(fmt::format("failed to create config directory {}", dir.string()));
   }
+
+  // The folder and the file hold credentials and the history of captures:
+  // an earlier version may have left them open to others.
+  (void)os::make_private(dir);
+  (void)os::make_private(config_path);
 
   SettingsConfig record;
   bool save_now = false;
@@ -125,11 +137,14 @@ std::expected<SettingsHandle, std::string> SettingsConfig::load(const WriterOpti
   }
 
   const MasterKeySource master_key = choose_master_key_source();
-  if (holds_plain_credential(record.cloud)) save_now = true;
+  const bool plain_credential = holds_plain_credential(record.cloud);
   CredentialCache credentials = reveal_credentials(record.cloud, master_key);
 
-  if (save_now)
-    if (auto written = save(record, credentials, master_key, config_path)) credentials = std::move(*written);
+  // A credential found in plain text is protected at once; when that cannot
+  // be done, the file is left as it is rather than rewritten unchanged.
+  if (save_now || plain_credential)
+    if (auto written = save_record(record, credentials, master_key, config_path, save_now))
+      credentials = std::move(*written);
 
   auto store = std::make_shared<SettingsStore>(std::move(record), std::move(credentials), master_key);
   auto save_lock = std::make_shared<std::mutex>();
@@ -148,6 +163,14 @@ std::expected<SettingsHandle, std::string> SettingsConfig::load(const WriterOpti
 std::optional<CredentialCache> SettingsConfig::save(const SettingsConfig& record, const CredentialCache& credentials,
                                                     const MasterKeySource& master_key,
                                                     const std::filesystem::path& config_path) {
+  return save_record(record, credentials, master_key, config_path, true);
+}
+
+namespace {
+
+std::optional<CredentialCache> save_record(const SettingsConfig& record, const CredentialCache& credentials,
+                                           const MasterKeySource& master_key, const std::filesystem::path& config_path,
+                                           bool write_unprotected) {
   SettingsConfig copy = record;
   CredentialCache written;
   bool protect_failed = false;
@@ -172,16 +195,20 @@ std::optional<CredentialCache> SettingsConfig::save(const SettingsConfig& record
   if (protect_failed) {
     fmt::print(stderr, "[settings] failed to protect cloud credential\n");
     tell_user_once("credentials-unprotected", kCredentialsUnprotectedTitle, kCredentialsUnprotectedBody);
+    if (!write_unprotected) return std::nullopt;
   }
 
   // config.json is only ever replaced by a record that reads back whole.
   auto temp_path = config_path;
   temp_path.replace_extension("json.tmp");
-  if (!all_finite(copy) || !files::write_file_atomically(config_path, serialize(copy), temp_path, kConfigFileMode)) {
+  if (!SettingsConfig::all_finite(copy) ||
+      !files::write_file_atomically(config_path, SettingsConfig::serialize(copy), temp_path, kConfigFileMode)) {
     fmt::print(stderr, "[settings] failed to save config\n");
     return std::nullopt;
   }
   return written;
 }
+
+}  // namespace
 
 }  // namespace marvokel::config

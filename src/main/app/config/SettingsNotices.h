@@ -22,6 +22,7 @@ inline constexpr std::string_view kSettingsResetTitle = "Settings Reset";
 inline constexpr std::string_view kCredentialsUnprotectedTitle = "Cloud Credentials Not Saved";
 inline constexpr std::string_view kCredentialsUnprotectedBody =
     "Your cloud credentials cannot be stored protected on this machine because no keyring is available. "
-    "They are used for this session only; config.json was left as it was.";
+    "New or changed ones are used for this session only and are not written to config.json; what config.json "
+    "already held stays there as it was.";
 
 }  // namespace marvokel::config

@@ -12,10 +12,14 @@
 #include "app/main/Launch.h"
 #include "app/state/AppContext.h"
 #include "app/system/single_instance/SingleInstance.h"
+#include "common/os/PrivateFiles.h"
 
 namespace marvokel::app {
 
 int app_main(int argc, char** argv) {
+  // Captures, thumbnails, settings with credentials: nothing this process or
+  // its children make is for other users, whatever umask it was started with.
+  os::keep_new_files_private();
   // Before any other thread or window: a second instance hands its command
   // line to the running one and ends here.
   const std::vector<std::string> raw_arguments(argv, argv + argc);

@@ -21,6 +21,7 @@
 #include "app/config/SettingsConfig.h"
 #include "app/config/SettingsNotices.h"
 #include "app/config/SettingsStore.h"
+#include "app/system/Dialog.h"
 #include "app/system/Notification.h"
 #include "app/daemon/DaemonPath.h"
 #include "app/editor/preview_raster/PreviewCaches.h"
@@ -174,7 +175,10 @@ void install_shell_actions(state::AppContext& context) {
   actions.end_overlay_session = [&context] { capture::end_session(context); };
   actions.activate = [&context] { activate_application(context); };
   actions.path_from_file_url = single_instance::path_from_argument;
-  actions.terminate = [] { QCoreApplication::quit(); };
+  // Ends the event loop outright: Qt's quit() first asks every window to
+  // close and gives up when one declines (the history window always does,
+  // closing itself later), which left the app running without its daemon.
+  actions.terminate = [] { QCoreApplication::exit(0); };
 }
 
 std::optional<int> on_launch(state::AppContext& context, const std::vector<std::string>& arguments,
@@ -190,7 +194,15 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   auto loaded = config::SettingsConfig::load();
   if (!loaded) {
     fmt::print(stderr, "[settings] failed to load config: {}\n", loaded.error());
-    return 1;
+    // Started from the tray or at login there is no terminal to read that
+    // line: the user is told, and the app ends once they have read it.
+    dialog::run_on_dialog_thread(std::string(kCannotStartTitle),
+                                 fmt::format("The settings could not be loaded: {}. Fix this, then start Marvokel "
+                                             "again.",
+                                             loaded.error()),
+                                 dialog::AlertLevel::error)
+        .then(QCoreApplication::instance(), [] { QCoreApplication::exit(1); });
+    return std::nullopt;
   }
   auto settings = std::make_shared<config::SettingsHandle>(std::move(*loaded));
 

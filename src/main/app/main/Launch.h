@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/config/SettingsHandle.h"
@@ -35,7 +36,11 @@ void install_shell_actions(state::AppContext& context);
 // waits for it, while the command line (other than a file to open), the
 // later launches' `commands` and the shell events are carried out once its
 // start has ended. `arguments` start with the program path. Answers an
-// exit status when the process must end now (1: the settings cannot be loaded).
+// exit status when the process must end now. Settings that cannot be loaded
+// are told in an alert titled kCannotStartTitle; the process ends with
+// status 1 once it is dismissed.
+inline constexpr std::string_view kCannotStartTitle = "Marvokel Could Not Start";
+
 std::optional<int> on_launch(state::AppContext& context, const std::vector<std::string>& arguments,
                              single_instance::CommandReceiver commands);
 

@@ -18,6 +18,7 @@
 #include "app/history_store/HistoryFile.h"
 #include "app/video/project/ProjectPaths.h"
 #include "common/files/FileIo.h"
+#include "common/os/PrivateFiles.h"
 
 namespace marvokel::history_window {
 namespace {
@@ -70,6 +71,9 @@ std::optional<fs::path> screenshot_thumbnail(const fs::path& config_dir, const s
     fmt::print(stderr, "[thumbnails] failed to create {}: {}\n", folder.string(), ec.message());
     return plain_fallback(config_dir, original);
   }
+  // Thumbnails show the captures: for their user alone, also in a folder an
+  // earlier version made open.
+  (void)os::make_private(folder);
   bool read_failed = false;
   auto jpeg = encode_thumbnail(original, read_failed);
   if (!jpeg) {
@@ -78,7 +82,7 @@ std::optional<fs::path> screenshot_thumbnail(const fs::path& config_dir, const s
   }
   const fs::path temp =
       folder / fmt::format(".{}.{}-{}.tmp", srgb.filename().string(), ::getpid(), temp_counter.fetch_add(1));
-  auto written = files::write_file_atomically(srgb, std::string_view(jpeg->constData(), jpeg->size()), temp, 0644);
+  auto written = files::write_file_atomically(srgb, std::string_view(jpeg->constData(), jpeg->size()), temp, 0600);
   if (!written) {
     fmt::print(stderr, "[thumbnails] failed to save {}: {}\n", srgb.string(), written.error().message());
     return plain_fallback(config_dir, original);

@@ -110,6 +110,8 @@ class CapturePreviewWindow : public QWidget {
   void copy_image(std::uint64_t id, bool polish);
   void copy_video(std::uint64_t id);
   void cancel_export(std::uint64_t id);
+  // Ends a running upload; the card is free again once its transfer stopped.
+  void cancel_upload(std::uint64_t id);
   void delete_capture(std::uint64_t id);
   void edit_capture(std::uint64_t id);
   void show_in_folder(std::uint64_t id);

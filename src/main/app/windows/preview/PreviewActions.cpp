@@ -134,6 +134,7 @@ void CapturePreviewWindow::finish_transfer(std::uint64_t id, std::optional<std::
     c->transfer_busy = false;
     c->export_cancel.reset();
     c->export_progress.reset();
+    c->upload_cancel.reset();
     update();
   }
   if (error && !cancelled) notification::notify(failure_title, *error);
@@ -224,17 +225,25 @@ void CapturePreviewWindow::upload_capture(std::uint64_t id) {
   const auto settings = state::handles(app_).settings;
   if (!settings) return;
   c->transfer_busy = true;
+  c->upload_cancel = std::make_shared<std::atomic<bool>>(false);
   c->generation->fetch_add(1);
   request_frame();
-  run_in_background([cloud = settings->store()->snapshot().cloud, path = c->path] {
-                      return upload::upload_if_enabled(cloud, path);
+  run_in_background([cloud = settings->store()->snapshot().cloud, path = c->path, cancel = c->upload_cancel] {
+                      return upload::upload_if_enabled(cloud, path, {.cancelled = [cancel] { return cancel->load(); }});
                     },
-                    [id](const upload::UploadResult& link) {
+                    [id, name = upload::file_name_for(c->path)](const upload::UploadResult& link) {
                       auto* window = find_open();
                       PreviewCard* done = window ? window->find_card(id) : nullptr;
+                      if (!link && link.error() == upload::kUploadCancelled) {
+                        // Told even when the window closed meanwhile, as failures are.
+                        notification::notify("Upload cancelled", fmt::format("The upload of {} was stopped.", name));
+                        if (done) window->finish_transfer(id, std::nullopt, true, {});
+                        return;
+                      }
                       if (!done) return;
                       if (!link) return window->finish_transfer(id, link.error(), false, "Upload failed");
                       done->transfer_busy = false;
+                      done->upload_cancel.reset();
                       done->done_since = Clock::now();
                       window->request_frame();
                       clipboard::write_text(*link);
@@ -243,6 +252,10 @@ void CapturePreviewWindow::upload_capture(std::uint64_t id) {
                         if (auto* open = find_open(); open && open->find_card(id)) open->dismiss_card(id, true);
                       });
                     });
+}
+
+void CapturePreviewWindow::cancel_upload(std::uint64_t id) {
+  if (PreviewCard* c = find_card(id); c && c->upload_cancel) c->upload_cancel->store(true);
 }
 
 }  // namespace marvokel::preview
