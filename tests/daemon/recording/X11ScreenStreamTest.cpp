@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "daemon/recording/ScreenStream.h"
 #include "platform/Displays.h"
@@ -27,13 +29,27 @@ class Output final : public ScreenStreamOutput {
   void streamDidOutputScreen(const ScreenSample& sample) override {
     if (!queue_.isCurrent()) offQueue = true;
     statuses.add({sample.info.status, sample.pts, sample.image != nullptr});
-    if (sample.image) frames.add(sample);
+    if (!sample.image) return;
+    if (holdsBuffers) {
+      std::lock_guard lock(mutex_);
+      held_.push_back(sample);
+    }
+    // A copy: holding the stream's own buffers would use up its queue depth.
+    ScreenSample kept = sample;
+    kept.image = std::make_shared<media::PixelBuffer>(*sample.image);
+    frames.add(std::move(kept));
   }
   void streamDidOutputAudio(const media::AudioChunk& chunk) override {
     if (!queue_.isCurrent()) offQueue = true;
     audio.add(chunk);
   }
   void streamDidStop(const StreamError& error) override { stops.add(error); }
+  // Lets go of the stream's buffers that `holdsBuffers` kept.
+  void release() {
+    std::lock_guard lock(mutex_);
+    holdsBuffers = false;
+    held_.clear();
+  }
 
   struct Status {
     FrameInfo::Status status;
@@ -45,9 +61,13 @@ class Output final : public ScreenStreamOutput {
   test::Collector<media::AudioChunk> audio;
   test::Collector<StreamError> stops;
   std::atomic<bool> offQueue{false};
+  // Keeps every frame's own buffer, as a handler that never lets go would.
+  std::atomic<bool> holdsBuffers{false};
 
  private:
   thread::SerialQueue& queue_;
+  std::mutex mutex_;
+  std::vector<ScreenSample> held_;  // guarded by mutex_
 };
 
 // Waits for a stream operation's answer.
@@ -87,9 +107,9 @@ class X11ScreenStreamTest : public ::testing::Test {
 // Repaints a test window in alternating colours until dropped.
 class Animator {
  public:
-  explicit Animator(test::TestWindows& windows)
-      : thread_([this, &windows] {
-          for (std::uint32_t i = 0; !stop_; ++i) windows.recolour(0, i % 2 == 0 ? 0x11aa55 : 0x5511aa);
+  explicit Animator(test::TestWindows& windows, std::size_t window = 0)
+      : thread_([this, &windows, window] {
+          for (std::uint32_t i = 0; !stop_; ++i) windows.recolour(window, i % 2 == 0 ? 0x11aa55 : 0x5511aa);
         }) {}
   ~Animator() {
     stop_ = true;
@@ -266,6 +286,46 @@ TEST_F(X11ScreenStreamTest, ABusyHandlerQueueHoldsAtMostQueueDepthFramesAndTheRe
   const auto held = std::count_if(frames.begin() + 1, frames.end(), [&](const ScreenSample& f) { return f.pts < released; });
   EXPECT_EQ(held, 2) << "frames captured while the handler queue was busy";
   ASSERT_EQ(await([&](auto done) { clock->stopCapture(done); }), std::nullopt);
+  ASSERT_EQ(await([&](auto done) { stream->stopCapture(done); }), std::nullopt);
+}
+
+// The queue depth counts the buffers the handler holds: with all of them held
+// frames are skipped, and once one is free the picture the skipped frames
+// read arrives, though nothing was drawn since.
+TEST_F(X11ScreenStreamTest, AChangeSkippedWhileTheHandlerHoldsEveryBufferArrivesOnceOneIsFree) {
+  test::TestWindows windows({"120x90+100+100:rec-held:11aa55", "120x90+400+100:rec-ticking:3366cc"});
+  StreamConfiguration configuration;
+  configuration.width = 120;
+  configuration.height = 90;
+  configuration.minimumFrameInterval = MediaTime::make(1, 60);
+  configuration.queueDepth = 1;
+  output.holdsBuffers = true;
+  auto stream = make({windows.ids()[0], 0, {}}, configuration);
+  ASSERT_EQ(await([&](auto done) { stream->startCapture(done); }), std::nullopt);
+  ASSERT_TRUE(output.frames.waitFor([](const auto& f) { return !f.empty(); }));
+
+  // The one buffer is held: this change is read, but no frame can carry it yet.
+  const MediaTime changed = media::monotonicClock().now();
+  windows.recolour(0, 0xaa2211);
+  {
+    // A stream of the other window tells how time goes by.
+    thread::SerialQueue witnessQueue{"test-witness"};
+    Output witness{witnessQueue};
+    auto clock = x11ScreenStreamFactory()->make({windows.ids()[1], 0, {}}, configuration, witness, witnessQueue);
+    Animator animator(windows, 1);
+    ASSERT_EQ(await([&](auto done) { clock->startCapture(done); }), std::nullopt);
+    ASSERT_TRUE(witness.frames.waitFor([](const auto& f) { return f.size() >= 12; }, 15s));
+    ASSERT_EQ(await([&](auto done) { clock->stopCapture(done); }), std::nullopt);
+  }
+  EXPECT_LE(output.frames.items().back().pts, changed) << "a frame came without a free buffer";
+
+  handler.sync([&] { output.release(); });
+  ASSERT_TRUE(output.frames.waitFor([&](const auto& f) { return f.back().pts > changed; }, 15s))
+      << "the skipped change never arrived";
+  const ScreenSample after = output.frames.items().back();
+  for (const auto& [x, y] : {std::pair{0, 0}, {12, 37}, {119, 89}}) {
+    EXPECT_EQ(rgbAt(*after.image, x, y), test::checkerColour(0xaa2211, x, y)) << x << "," << y;
+  }
   ASSERT_EQ(await([&](auto done) { stream->stopCapture(done); }), std::nullopt);
 }
 

@@ -70,12 +70,6 @@ struct InFlight {
 // Grabs that may wait for conversion while the next one is made.
 constexpr int kGrabSlots = 3;
 
-// Frames the recorder may hold past the queue (the last one written, one
-// waiting for the writer, one kept over a pause, the final frame): the pool
-// keeps that many more, so a recording reuses its buffers instead of
-// faulting in fresh pages.
-constexpr std::size_t kHeldFrames = 4;
-
 // Frames made before the first grab (as many as grabs in flight), as a fresh
 // frame's pages can take tens of milliseconds to fault in on a busy machine,
 // long enough to skip frames.
@@ -126,8 +120,11 @@ class X11ScreenStream final : public ScreenStream {
       : configuration_(sanitized(configuration)),
         output_(output),
         handlerQueue_(handlerQueue),
-        pool_(configuration_.width, configuration_.height,
-              static_cast<std::size_t>(configuration_.queueDepth) + kHeldFrames),
+        // The queue depth is every frame buffer the stream has: those on
+        // their way and those the handler still holds (the last one written,
+        // one waiting for the writer). With all of them held a frame is
+        // skipped; a recording reuses them and its memory stays that size.
+        pool_(configuration_.width, configuration_.height, static_cast<std::size_t>(configuration_.queueDepth)),
         filter_(std::move(filter)),
         audioEnabled_(std::make_shared<std::atomic<bool>>(configuration_.capturesAudio)) {}
 
@@ -249,7 +246,9 @@ class X11ScreenStream final : public ScreenStream {
       warmAssembly_ = std::make_unique<ScreenFrameAssembly>(target.area.width, target.area.height);
     }
     std::vector<media::PixelBufferRef> frames;
-    for (int i = 0; i < kWarmFrames; ++i) frames.push_back(pool_.takeUncleared());
+    for (int i = 0; i < kWarmFrames; ++i) {
+      if (auto frame = pool_.takeKeptUncleared()) frames.push_back(std::move(frame));
+    }
   }
 
   // Control queue only.
@@ -372,8 +371,11 @@ class X11ScreenStream final : public ScreenStream {
     // A pointer that moved or changed its image is a change of the frame.
     if (cursorSource_) job.cursor = cursorSource_->current();
     const bool cursorChanged = job.cursor && (!lastCursor_ || !job.cursor->sameAs(*lastCursor_));
+    // A frame the conversion skipped is taken again, changed or not.
+    const bool retake = redrawNext_.exchange(false);
+    const bool changed = cursorChanged || retake;
     if (target.filter.windowId) {
-      if (damage != nullptr && !damage->takeDamage() && !cursorChanged) {
+      if (damage != nullptr && !damage->takeDamage() && !changed) {
         // A closed window draws nothing: look for it all the same.
         if (auto gone = windowGone(*target.filter.windowId)) return std::unexpected(*gone);
         job.idle = true;
@@ -381,7 +383,7 @@ class X11ScreenStream final : public ScreenStream {
       }
     } else if (damage != nullptr) {
       const auto drawn = damage->takeDamagedParts(target.area);
-      if (drawn && drawn->empty() && !cursorChanged) {
+      if (drawn && drawn->empty() && !changed) {
         job.idle = true;
         return job;
       }
@@ -451,7 +453,17 @@ class X11ScreenStream final : public ScreenStream {
         continue;
       }
       // The assembly paints every pixel of the frame.
-      media::PixelBufferRef image = pool_.takeUncleared();
+      media::PixelBufferRef image = pool_.takeKeptUncleared();
+      if (!image) {
+        // Every buffer is held: the frame is skipped, but what it read is
+        // kept, and the next frame is taken whatever changed, so that a
+        // screen that then stands still still shows its last change.
+        if (!job.picture) takeParts(assembly, job, slot);
+        handoff_.release(slot);
+        --inFlight_->count;
+        redrawNext_.store(true);
+        continue;
+      }
       RectD content;
       if (job.picture) {
         handoff_.release(slot);
@@ -460,12 +472,7 @@ class X11ScreenStream final : public ScreenStream {
         content = assembly->fit(RgbaView{picture.pixels.data(), picture.width, picture.height, picture.width * 4},
                                 *image, fit);
       } else {
-        if (!assembly || assembly->width() != job.area.width || assembly->height() != job.area.height) {
-          assembly = std::make_unique<ScreenFrameAssembly>(job.area.width, job.area.height);
-        }
-        std::vector<ScreenFrameAssembly::Part> parts;
-        for (const auto& part : job.parts) parts.push_back({part.rect, job.grabber->pixels(slot) + part.offset});
-        assembly->take(parts);
+        takeParts(assembly, job, slot);
         handoff_.release(slot);
         if (job.leftOut.empty()) {
           content = assembly->fit(*image, fit);
@@ -485,6 +492,16 @@ class X11ScreenStream final : public ScreenStream {
     }
   }
 
+  // Conversion thread: the parts a display grab read, into the area's picture.
+  static void takeParts(std::unique_ptr<ScreenFrameAssembly>& assembly, const GrabJob& job, int slot) {
+    if (!assembly || assembly->width() != job.area.width || assembly->height() != job.area.height) {
+      assembly = std::make_unique<ScreenFrameAssembly>(job.area.width, job.area.height);
+    }
+    std::vector<ScreenFrameAssembly::Part> parts;
+    for (const auto& part : job.parts) parts.push_back({part.rect, job.grabber->pixels(slot) + part.offset});
+    assembly->take(parts);
+  }
+
   static std::optional<StreamError> windowGone(std::uint32_t id) {
     const auto exists = platform::capturableWindows(std::span(&id, 1), false);
     if (exists && exists->empty()) return StreamError{StreamError::Kind::targetGone, kWindowGone};
@@ -497,6 +514,8 @@ class X11ScreenStream final : public ScreenStream {
   media::PixelBufferPool pool_;
   const std::shared_ptr<InFlight> inFlight_ = std::make_shared<InFlight>();
   const std::shared_ptr<std::atomic<bool>> stopped_ = std::make_shared<std::atomic<bool>>(false);
+  // Set by the conversion when it skipped a frame for want of a buffer.
+  std::atomic<bool> redrawNext_{false};
   FrameHandoff<GrabJob> handoff_{kGrabSlots};
 
   std::mutex mutex_;  // guards the fields below; a leaf

@@ -157,6 +157,14 @@ TEST(PixelBufferPoolTest, HandsOutBlackBuffersAndReusesOnlyReleasedOnes) {
   PixelBufferRef uncleared = pool.takeUncleared();
   EXPECT_EQ(uncleared.get(), reused);
   EXPECT_EQ(uncleared->bytes[5], 77);
+
+  // A bounded taker gets nothing while every kept buffer is held, and a kept one once released.
+  EXPECT_EQ(pool.takeKeptUncleared(), nullptr);
+  PixelBuffer* secondBuffer = second.get();
+  second.reset();
+  PixelBufferRef kept = pool.takeKeptUncleared();
+  EXPECT_EQ(kept.get(), secondBuffer);
+  EXPECT_EQ(pool.takeKeptUncleared(), nullptr);
 }
 
 }  // namespace

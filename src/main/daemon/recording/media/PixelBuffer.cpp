@@ -30,11 +30,13 @@ PixelBuffer PixelBuffer::black(int width, int height) {
 PixelBufferPool::PixelBufferPool(int width, int height, std::size_t capacity)
     : width_(width), height_(height), capacity_(capacity) {}
 
-PixelBufferRef PixelBufferPool::take() { return take(true); }
+PixelBufferRef PixelBufferPool::take() { return take(true, false); }
 
-PixelBufferRef PixelBufferPool::takeUncleared() { return take(false); }
+PixelBufferRef PixelBufferPool::takeUncleared() { return take(false, false); }
 
-PixelBufferRef PixelBufferPool::take(bool cleared) {
+PixelBufferRef PixelBufferPool::takeKeptUncleared() { return take(false, true); }
+
+PixelBufferRef PixelBufferPool::take(bool cleared, bool onlyKept) {
   std::lock_guard lock(mutex_);
   // A kept buffer that only the pool holds is free: nobody else can get a new
   // reference to it except through here.
@@ -49,6 +51,7 @@ PixelBufferRef PixelBufferPool::take(bool cleared) {
       return buffer;
     }
   }
+  if (onlyKept && kept_.size() >= capacity_) return nullptr;
   auto fresh = std::make_shared<PixelBuffer>(PixelBuffer::black(width_, height_));
   if (kept_.size() < capacity_) kept_.push_back(fresh);
   return fresh;

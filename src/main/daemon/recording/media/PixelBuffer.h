@@ -35,11 +35,15 @@ class PixelBufferPool {
   // The same, but a reused buffer keeps the pixels it last held: for callers
   // that paint every pixel.
   PixelBufferRef takeUncleared();
+  // As takeUncleared, but never past the capacity: none while every kept
+  // buffer is held. For sources whose frames may be skipped, so that their
+  // memory stays within the pool.
+  PixelBufferRef takeKeptUncleared();
   int width() const { return width_; }
   int height() const { return height_; }
 
  private:
-  PixelBufferRef take(bool cleared);
+  PixelBufferRef take(bool cleared, bool onlyKept);
 
   const int width_;
   const int height_;
