@@ -235,14 +235,18 @@ TEST_F(CaptureIntents, WhatTheAppWritesIsItsUsersAloneUnderAnOpenUmask) {
   ASSERT_TRUE(running.hand_over("history"));
   ASSERT_TRUE(wait_until([&] {
     std::error_code error;
-    return !fs::is_empty(running.config() / "thumbnails", error) && !error;
+    for (const auto& entry : fs::directory_iterator(running.config() / "thumbnails", error))
+      if (entry.path().extension() == ".jpg" && !entry.path().filename().string().starts_with(".")) return true;
+    return false;
   })) << running.app().stop();
+  EXPECT_EQ(open_to_others(running.config()), "");
+  EXPECT_EQ(open_to_others(running.pictures().parent_path()), "");
+
+  // And what it writes as it quits (window places, settings).
   ASSERT_TRUE(running.hand_over("quit"));
   const auto status = running.app().wait_exit();
   ASSERT_TRUE(status) << running.app().stop();
-
   EXPECT_EQ(open_to_others(running.config()), "");
-  EXPECT_EQ(open_to_others(running.pictures().parent_path()), "");
 }
 
 // A tray (trayer) on the test desktop for as long as it lives.
