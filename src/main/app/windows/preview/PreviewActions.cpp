@@ -235,7 +235,7 @@ void CapturePreviewWindow::upload_capture(std::uint64_t id) {
                       auto* window = find_open();
                       PreviewCard* done = window ? window->find_card(id) : nullptr;
                       if (!link && link.error() == upload::kUploadCancelled) {
-                        // Told even when the window closed meanwhile, as failures are.
+                        // Told even when the window closed meanwhile: the user asked for it.
                         notification::notify("Upload cancelled", fmt::format("The upload of {} was stopped.", name));
                         if (done) window->finish_transfer(id, std::nullopt, true, {});
                         return;
