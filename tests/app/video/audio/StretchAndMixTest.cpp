@@ -109,5 +109,24 @@ TEST(Mix, CoversTheOutputDurationOnly) {
   EXPECT_LT(mix_tracks({}, 0).size(), 2u) << "no audio";
 }
 
+TEST(Mix, AnInputStartsAfterItsLead) {
+  // Over more than one block of the sum: a clip placed 1.5 s in, another
+  // from the start, the output 3 s long.
+  const std::size_t lead = 3 * kSampleRate;  // samples: 1.5 s of two channels
+  const PcmBuffer late(4 * kSampleRate, 100);
+  const PcmBuffer early(2, 7);
+  const PcmBuffer mixed =
+      mix_tracks(std::vector<MixInput>{{late, 1, lead}, {early, 2}}, 3.0);
+  ASSERT_EQ(mixed.size(), 6u * kSampleRate);
+  EXPECT_EQ(mixed[0], 14);
+  EXPECT_EQ(mixed[2], 0);
+  EXPECT_EQ(mixed[lead - 1], 0);
+  EXPECT_EQ(mixed[lead], 100);
+  EXPECT_EQ(mixed.back(), 100);  // cut at the output's end
+  EXPECT_EQ(std::count(mixed.begin(), mixed.end(), 100), static_cast<std::ptrdiff_t>(mixed.size() - lead));
+  // A lead past the end adds nothing.
+  EXPECT_EQ(mix_tracks(std::vector<MixInput>{{late, 1, 10 * kSampleRate}}, 1.0), PcmBuffer(2 * kSampleRate, 0));
+}
+
 }  // namespace
 }  // namespace marvokel::audio

@@ -37,6 +37,19 @@ TEST(ParseProbeOutput, TheWorkedExample) {
   EXPECT_TRUE(probe->needs_scale);
 }
 
+TEST(ParseSoundFormat, TheFirstAudioStreamsRateAndLayout) {
+  const std::pair<std::string, SoundFormat> cases[] = {
+      {"  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, 5.1, fltp, 394 kb/s (default)\n"
+       "  Stream #0:2: Audio: mp3, 22050 Hz, mono, fltp\n",
+       {44100, "5.1"}},
+      {"  Stream #0:1: Audio: vorbis, 48000 Hz, stereo, fltp (default)", {48000, "stereo"}},
+      {"  Stream #0:0: Audio: pcm_s16le ([1][0][0][0] / 0x0001), 8000 Hz, 3 channels, s16, 384 kb/s", {8000, "3 channels"}},
+      {"  Stream #0:0: Audio: opus", {0, ""}},
+  };
+  for (const auto& [line, format] : cases) EXPECT_EQ(parse_sound_format(summary("  Stream #0:0: Video: h264", line)), format) << line;
+  EXPECT_EQ(parse_sound_format(summary("  Stream #0:0: Video: h264, yuv420p, 64x48")), std::nullopt);
+}
+
 TEST(ParseProbeOutput, PixelAspectCorrections) {
   struct Case {
     std::string size_and_sar;

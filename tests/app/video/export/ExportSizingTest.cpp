@@ -88,5 +88,20 @@ TEST(ExportSizing, DirectGifSize) {
   EXPECT_EQ(direct_gif_size(5000, 1, 854).height, 1u);
 }
 
+TEST(ExportSizing, TheFileSizeOfEachWayOfWriting) {
+  const auto size = [](std::uint32_t w, std::uint32_t h, const char* resolution, ExportedKind kind, std::uint32_t g) {
+    const OutputSize s = exported_file_size(w, h, resolution, kind, g);
+    return std::pair(s.width, s.height);
+  };
+  // An odd recording is made even; 4K of a smaller one is its own size.
+  EXPECT_EQ(size(1917, 1079, "4k", ExportedKind::mp4, 1280), std::pair(1918u, 1080u));
+  EXPECT_EQ(size(2020, 1180, "1080p", ExportedKind::mp4, 1280), std::pair(1850u, 1080u));
+  // FFmpeg scales the 1234x720 intermediate to 1280 wide: 746.8 rounds to 747.
+  EXPECT_EQ(size(2020, 1180, "720p", ExportedKind::gif_through_ffmpeg, 1280), std::pair(1280u, 747u));
+  EXPECT_EQ(size(640, 480, "720p", ExportedKind::gif_through_ffmpeg, 1280), std::pair(1280u, 960u));  // scaled up
+  EXPECT_EQ(size(2020, 1180, "720p", ExportedKind::gif_direct, 1280), std::pair(1280u, 748u));
+  EXPECT_EQ(size(640, 480, "720p", ExportedKind::gif_direct, 1280), std::pair(640u, 480u));
+}
+
 }  // namespace
 }  // namespace marvokel::video_export

@@ -204,13 +204,53 @@ std::optional<VideoProbe> parse_probe_output(std::string_view summary) {
   return probe;
 }
 
-std::optional<VideoProbe> probe_video(const std::filesystem::path& ffmpeg, const std::filesystem::path& input) {
+namespace {
+
+// FFmpeg's summary of the file, or nothing when it could not run.
+std::optional<std::string> summary_of(const std::filesystem::path& ffmpeg, const std::filesystem::path& input) {
   video::SupervisedCommand command{ffmpeg, {"-hide_banner", "-i", input.string()}, video::StdinMode::null_device};
   // The exit status is not looked at: FFmpeg given only an input always fails
   // after printing the summary.
   auto run = video::run_supervised<std::string>(command, video::read_all_output, video::kProbeTimeLimit);
   if (!run) return std::nullopt;
-  return parse_probe_output(text::sanitize_utf8(run->stderr_bytes));
+  return text::sanitize_utf8(run->stderr_bytes);
+}
+
+}  // namespace
+
+std::optional<VideoProbe> probe_video(const std::filesystem::path& ffmpeg, const std::filesystem::path& input) {
+  const auto summary = summary_of(ffmpeg, input);
+  return summary ? parse_probe_output(*summary) : std::nullopt;
+}
+
+std::optional<SoundFormat> parse_sound_format(std::string_view summary) {
+  for (const auto line : split_lines(summary)) {
+    if (!is_audio_stream_line(line)) continue;
+    // "Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, 5.1, fltp, 394 kb/s"
+    std::string_view rest = line.substr(line.find("Audio:"));
+    SoundFormat format;
+    bool rate_seen = false;
+    while (!rest.empty()) {
+      const std::size_t comma = rest.find(", ");
+      const std::string_view part = trim_start(rest.substr(0, comma));
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
+      if (rate_seen) {
+        format.layout = std::string(part);
+        break;
+      }
+      if (part.ends_with(" Hz")) {
+        format.sample_rate = parse_u32(part.substr(0, part.size() - 3)).value_or(0);
+        rate_seen = true;
+      }
+    }
+    return format;
+  }
+  return std::nullopt;
+}
+
+std::optional<SoundFormat> probe_sound(const std::filesystem::path& ffmpeg, const std::filesystem::path& input) {
+  const auto summary = summary_of(ffmpeg, input);
+  return summary ? parse_sound_format(*summary) : std::nullopt;
 }
 
 }  // namespace marvokel::decoder

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace marvokel::decoder {
@@ -35,5 +36,18 @@ std::optional<VideoProbe> parse_probe_output(std::string_view summary);
 
 // Runs FFmpeg on the file (supervised, 10 s) and parses its summary.
 std::optional<VideoProbe> probe_video(const std::filesystem::path& ffmpeg, const std::filesystem::path& input);
+
+// The first audio stream of a file as the summary names it.
+struct SoundFormat {
+  std::uint32_t sample_rate = 0;  // 0 when the summary does not say
+  std::string layout;             // "stereo", "mono", "5.1", "5.1(side)", "3 channels" ...
+  bool operator==(const SoundFormat&) const = default;
+};
+
+// From the summary of "-hide_banner -i <file>"; nothing without an audio stream.
+std::optional<SoundFormat> parse_sound_format(std::string_view summary);
+
+// Runs FFmpeg on the file (supervised, 10 s) and reads its first audio stream.
+std::optional<SoundFormat> probe_sound(const std::filesystem::path& ffmpeg, const std::filesystem::path& input);
 
 }  // namespace marvokel::decoder

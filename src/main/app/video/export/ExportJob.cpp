@@ -113,7 +113,8 @@ std::expected<std::filesystem::path, std::string> run_export(ExportRequest reque
                               frames,
                               duration,
                               source_duration,
-                              frame_rate};
+                              frame_rate,
+                              std::move(request.decoded_sound)};
 
   std::expected<void, std::string> written;
   if (!gif) {

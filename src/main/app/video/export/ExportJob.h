@@ -4,9 +4,11 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
+#include "app/video/audio/AudioTrack.h"
 #include "app/windows/video_editor/model/VideoEditorState.h"
 
 // The export of a recording and its project into one finished file: an
@@ -14,12 +16,17 @@
 // or written directly when FFmpeg is not there).
 namespace marvokel::video_export {
 
+// Sound files decoded already (the editor's preview holds them), by path.
+using DecodedSound = std::map<std::filesystem::path, audio::SharedPcm>;
+
 struct ExportRequest {
   // A complete copy: the job may reconcile it and never writes it back.
   model::VideoEditorState state;
   // The path the project was opened with (a bundle or a plain movie).
   std::filesystem::path recording_path;
   std::filesystem::path output_path;
+  // Used instead of decoding those files again: one copy in memory.
+  DecodedSound decoded_sound = {};
 };
 
 // Called on the job's thread with a fraction in [0, 1].

@@ -118,4 +118,25 @@ OutputSize direct_gif_size(std::uint32_t canvas_width, std::uint32_t canvas_heig
   return out;
 }
 
+OutputSize exported_file_size(std::uint32_t canvas_width, std::uint32_t canvas_height, std::string_view resolution,
+                              ExportedKind kind, std::uint32_t gif_width) {
+  switch (kind) {
+    case ExportedKind::mp4:
+      return output_size(canvas_width, canvas_height, resolution);
+    case ExportedKind::gif_direct:
+      return direct_gif_size(canvas_width, canvas_height, gif_width);
+    case ExportedKind::gif_through_ffmpeg: {
+      const OutputSize intermediate = output_size(canvas_width, canvas_height, resolution);
+      const std::uint64_t wi = std::max<std::uint32_t>(intermediate.width, 1);
+      OutputSize out;
+      out.width = std::max<std::uint32_t>(gif_width, 1);
+      out.height = static_cast<std::uint32_t>(
+          std::max<std::uint64_t>((static_cast<std::uint64_t>(out.width) * intermediate.height + wi / 2) / wi, 1));
+      out.render_scale = intermediate.render_scale;
+      return out;
+    }
+  }
+  return {};
+}
+
 }  // namespace marvokel::video_export

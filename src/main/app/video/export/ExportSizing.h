@@ -44,6 +44,16 @@ std::uint32_t gif_delay_to_end(std::uint64_t index, std::uint32_t frame_rate, do
 // The directly written GIF's size: at most the GIF width, canvas aspect kept.
 OutputSize direct_gif_size(std::uint32_t canvas_width, std::uint32_t canvas_height, std::uint32_t gif_width);
 
+// How the file is written: an MP4; a GIF that FFmpeg converts from an MP4 at
+// the output size; a GIF written frame by frame.
+enum class ExportedKind : std::uint8_t { mp4, gif_through_ffmpeg, gif_direct };
+
+// The picture size of the file an export writes. FFmpeg scales the
+// intermediate MP4 to `gif_width` wide (also up) and rounds the height as its
+// "-1" does: to the nearest, halves up.
+OutputSize exported_file_size(std::uint32_t canvas_width, std::uint32_t canvas_height, std::string_view resolution,
+                              ExportedKind kind, std::uint32_t gif_width);
+
 // Round half away from zero into [0, 2^32 - 1]; NaN gives 0.
 std::uint32_t round_to_u32(double value);
 

@@ -28,51 +28,76 @@ void fetch_frame(const decoder::VideoDecoder& decoder, double source_time, std::
   cache = frame ? composition::picture_of(*frame) : std::nullopt;
 }
 
-// One placed track: the lead's silence, then its (trimmed, stretched) samples.
-std::optional<audio::PcmBuffer> placed_track(const audio::AudioTrack& track) {
-  auto decoded = audio::decode_pcm(track.path);
-  if (!decoded) return std::nullopt;
-  const auto range = audio::clip_source_range(track, decoded->size());
-  std::span<const std::int16_t> cut(decoded->data() + range.start, range.end - range.start);
-  audio::PcmBuffer stretched;
-  if (std::abs(track.speed - 1) > 0x1p-52) {
-    stretched = audio::time_stretch(cut, track.speed);
-    cut = stretched;
+// One placed track: its (trimmed, stretched) samples and the silence before
+// them. The decoded file is the editor's when it holds it, and is not copied
+// unless the clip's speed changes it.
+struct PlacedTrack {
+  audio::SharedPcm decoded;
+  std::optional<audio::PcmBuffer> stretched;
+  std::size_t start = 0;  // of the samples mixed, in `stretched` or else `decoded`
+  std::size_t count = 0;
+  std::size_t lead = 0;
+  double gain = 0;
+
+  std::span<const std::int16_t> samples() const {
+    const audio::PcmBuffer& from = stretched ? *stretched : *decoded;
+    return std::span<const std::int16_t>(from).subspan(start, count);
   }
-  const auto placement = audio::place_on_timeline(cut.size(), track.start_time, track.end_time);
-  audio::PcmBuffer out(placement.lead, 0);
-  const std::size_t count = std::min(placement.count, cut.size());
-  out.insert(out.end(), cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(count));
-  return out;
+};
+
+std::optional<PlacedTrack> placed_track(const audio::AudioTrack& track, const DecodedSound& decoded_sound) {
+  PlacedTrack placed;
+  if (const auto held = decoded_sound.find(track.path); held != decoded_sound.end() && held->second) {
+    placed.decoded = held->second;
+  } else {
+    auto decoded = audio::decode_pcm(track.path);
+    if (!decoded) return std::nullopt;
+    placed.decoded = std::make_shared<const audio::PcmBuffer>(std::move(*decoded));
+  }
+  const auto range = audio::clip_source_range(track, placed.decoded->size());
+  std::size_t length = range.end > range.start ? range.end - range.start : 0;
+  placed.start = range.start;
+  if (std::abs(track.speed - 1) > 0x1p-52) {
+    placed.stretched = audio::time_stretch(
+        std::span<const std::int16_t>(placed.decoded->data() + range.start, length), track.speed);
+    placed.start = 0;
+    length = placed.stretched->size();
+  }
+  const auto placement = audio::place_on_timeline(length, track.start_time, track.end_time);
+  placed.lead = placement.lead;
+  placed.count = std::min(placement.count, length);
+  return placed;
 }
 
 // Every audible track and the keyboard clicks, mixed over the audio duration.
 audio::PcmBuffer export_mix(const model::VideoEditorState& state, const std::filesystem::path& recording_path,
-                            double source_duration, double audio_duration) {
-  std::vector<audio::PcmBuffer> buffers;
-  std::vector<double> gains;
+                            double source_duration, double audio_duration, const DecodedSound& decoded_sound) {
+  std::vector<PlacedTrack> placed;
   const auto sources = audio::find_audio_sources(recording_path);
   for (const auto& track : video_editor::build_audio_tracks(state, sources, source_duration)) {
     const double gain = audio::track_volume(track.kind, state);
     if (!(gain > 0)) continue;
-    auto placed = placed_track(track);
-    if (!placed) continue;  // a track that does not decode is left out
-    buffers.push_back(std::move(*placed));
-    gains.push_back(gain);
+    auto one = placed_track(track, decoded_sound);
+    if (!one) continue;  // a track that does not decode is left out
+    one->gain = gain;
+    placed.push_back(std::move(*one));
   }
   const double click_gain = audio::track_volume(audio::AudioTrackKind::keyboard(), state);
   if (click_gain > 0) {
     if (auto keys = keyboard_audio::load_keyboard_data(recording_path)) {
       if (auto clicks = keyboard_audio::render_clicks(keys->events, state.segments,
                                                       state.audio_style.keyboard_sound_type, audio_duration)) {
-        buffers.push_back(std::move(*clicks));
-        gains.push_back(click_gain);
+        PlacedTrack track;
+        track.decoded = std::make_shared<const audio::PcmBuffer>(std::move(*clicks));
+        track.count = track.decoded->size();
+        track.gain = click_gain;
+        placed.push_back(std::move(track));
       }
     }
   }
-  if (buffers.empty()) return {};
+  if (placed.empty()) return {};
   std::vector<audio::MixInput> inputs;
-  for (std::size_t i = 0; i < buffers.size(); ++i) inputs.push_back({buffers[i], gains[i]});
+  for (const PlacedTrack& track : placed) inputs.push_back({track.samples(), track.gain, track.lead});
   return audio::mix_tracks(inputs, audio_duration);
 }
 
@@ -102,8 +127,11 @@ std::expected<void, std::string> encode_video(const model::VideoEditorState& sta
   plan.frame_rate = context.frame_rate;
   plan.frame_count = context.frame_count;
   plan.lead_in = context.compositor.lead_in_duration();
-  const double audio_duration = std::max(context.duration - plan.lead_in, 0.0);
-  plan.mix = export_mix(state, recording_path, context.source_duration, audio_duration);
+  // As long as the picture: its last frame is shown whole, up to a frame past
+  // the edit's end, and the sound must not stop before it.
+  const double picture = static_cast<double>(context.frame_count) / std::max<std::uint32_t>(context.frame_rate, 1);
+  const double audio_duration = std::max(std::max(picture, context.duration) - plan.lead_in, 0.0);
+  plan.mix = export_mix(state, recording_path, context.source_duration, audio_duration, context.decoded_sound);
   plan.bitrate = video_bitrate(state.export_settings.quality_preset, plan.width, plan.height, plan.frame_rate,
                                context.camera_decoder.has_value());
 

@@ -28,6 +28,7 @@ struct ExportRenderContext {
   double duration = 0;  // output seconds, lead-in included
   double source_duration = 0;
   std::uint32_t frame_rate = 1;
+  DecodedSound decoded_sound = {};  // shared with the editor's preview
 };
 
 // The composed frame at output time t, lead-in L: the decoders are asked at

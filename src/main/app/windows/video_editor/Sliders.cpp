@@ -120,7 +120,7 @@ void VideoEditorWindow::on_timeline_zoom_slider(float value, double step) {
 
 void VideoEditorWindow::set_timeline_zoom(double pixels_per_second) {
   if (std::isnan(pixels_per_second)) return;
-  const double clamped = std::clamp(pixels_per_second, double{kMinTimelineZoom}, double{kMaxTimelineZoom});
+  const double clamped = std::clamp(pixels_per_second, double{widest_timeline_zoom()}, double{kMaxTimelineZoom});
   pixels_per_second_ = clamped;
   state_.timeline_zoom = clamped;
   bump_revision();

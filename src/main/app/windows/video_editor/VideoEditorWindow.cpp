@@ -143,7 +143,7 @@ VideoEditorWindow::VideoEditorWindow(state::AppContext* context, std::optional<f
       state_file_damaged_(project.state_file_damaged) {
   setObjectName("video-editor-window");
   model::ExportSettings::normalize(state_.export_settings);
-  pixels_per_second_ = clamp_or(state_.timeline_zoom, kMinTimelineZoom, kMaxTimelineZoom, kDefaultTimelineZoom);
+  pixels_per_second_ = clamp_or(state_.timeline_zoom, widest_timeline_zoom(), kMaxTimelineZoom, kDefaultTimelineZoom);
   timeline_height_ = clamp_or(state_.ui.timeline_height, kMinTimelineHeight, kMaxTimelineHeight,
                               kDefaultTimelineHeight);
   if (recording_path_) {

@@ -22,6 +22,7 @@
 
 #include "app/editor/annotations/Annotation.h"
 #include "app/editor/annotations/StyleChange.h"
+#include "app/video/decoder/VideoProbe.h"
 #include "app/video/preview_audio/PreviewAudio.h"
 #include "app/windows/video_editor/audio/PreviewAudioSetup.h"
 #include "app/windows/video_editor/Labels.h"
@@ -315,6 +316,8 @@ class VideoEditorWindow : public QWidget {
   double playhead() const { return playhead_; }
   double frame_rate() const { return frame_rate_; }
   std::optional<QSize> video_size() const { return video_size_; }
+  // The sound format of one of the recording's audio files, once loaded.
+  std::optional<decoder::SoundFormat> source_sound(const std::filesystem::path& file) const;
   const std::optional<std::filesystem::path>& desktop_wallpaper_path() const { return desktop_wallpaper_path_; }
 
   // Tests shorten the autosave and sidebar delays.
@@ -680,6 +683,7 @@ class VideoEditorWindow : public QWidget {
   bool cut_tool_ = false;
   double frame_rate_ = 60;
   std::uint8_t has_audio_ = 2;          // 0 no, 1 yes, 2 not yet loaded
+  std::vector<std::pair<std::filesystem::path, decoder::SoundFormat>> source_sounds_;
   std::uint8_t preview_load_state_ = 0;  // 1 loading, 2 loaded, 3 failed
   std::optional<QSize> video_size_;
   std::uint64_t scrub_generation_ = 0;
@@ -702,6 +706,8 @@ class VideoEditorWindow : public QWidget {
   QWidget* build_panel(int tab);
   void delete_selected_item();
   double timeline_viewport_width();
+  // The widest timeline zoom: the whole timeline content in the visible width.
+  float widest_timeline_zoom();
   void cancel_camera_request();
   void on_preview_resized(QSize device_pixels);
   void stop_playback_clock();

@@ -100,6 +100,24 @@ TEST_F(ExportPanelTest, FieldsAreWrappedAndSelectsShowTheCurrentChoices) {
   EXPECT_EQ(calls, std::vector<std::string>{"start"});
 }
 
+TEST(ExportOutput, TheSummarySaysTheSizeFrameRateAndSound) {
+  ExportOutputFacts facts;
+  facts.size = std::pair(1918u, 1080u);
+  facts.frame_rate = 30;
+  facts.sound = true;
+  EXPECT_EQ(export_output_summary(facts), "The file: 1918x1080, 30 FPS, AAC stereo, 48 kHz");
+  EXPECT_EQ(export_output_note(facts), std::nullopt);
+  facts.sources = {{48000, "stereo"}, {44100, "5.1(side)"}, {22050, "mono"}, {44100, "5.1"}};
+  EXPECT_EQ(export_output_note(facts), "5.1 sound is mixed to stereo. mono sound is mixed to stereo. 44.1 kHz sound is "
+                                       "resampled to 48 kHz. 22.05 kHz sound is resampled to 48 kHz.");
+  facts.gif = true;  // a GIF has no sound to convert
+  EXPECT_EQ(export_output_summary(facts), "The file: 1918x1080, 30 FPS, no sound");
+  EXPECT_EQ(export_output_note(facts), std::nullopt);
+  facts = {};
+  facts.frame_rate = 60;  // before the video is loaded, without sound
+  EXPECT_EQ(export_output_summary(facts), "The file: 60 FPS, no sound");
+}
+
 TEST_F(ExportPanelTest, AnUnknownFormatShowsAnEmptySelect) {
   model.settings.format = "webm";
   auto panel = build();

@@ -14,8 +14,27 @@ TEST(TimelineViewMath, ZoomClampsAndFits) {
   EXPECT_FLOAT_EQ(fit_timeline_zoom(800, 0), 100);
   EXPECT_FLOAT_EQ(fit_timeline_zoom(0, 10), 100);
   EXPECT_FLOAT_EQ(fit_timeline_zoom(800, 10), 80);
-  EXPECT_FLOAT_EQ(fit_timeline_zoom(800, 1000), 10);
   EXPECT_FLOAT_EQ(fit_timeline_zoom(8000, 1), 500);
+  // A long video fits below the usual widest zoom, its whole length in view.
+  for (const double duration : {1000.0, 7200.0, 86400.0 * 2}) {
+    const float fit = fit_timeline_zoom(800, duration);
+    EXPECT_LE(fit * duration, 800) << duration;
+    EXPECT_GT(fit * duration, 799) << duration;
+  }
+}
+
+TEST(TimelineViewMath, TheWidestZoomShowsTheWholeContent) {
+  EXPECT_FLOAT_EQ(widest_timeline_zoom(800, 60), 10);  // a short video keeps the usual widest zoom
+  EXPECT_FLOAT_EQ(widest_timeline_zoom(0, 7200), 10);  // no width yet
+  EXPECT_FLOAT_EQ(widest_timeline_zoom(800, 0), 10);
+  const float two_hours = widest_timeline_zoom(1000, 7200);
+  EXPECT_LE(two_hours * 7200.0, 1000.0);
+  EXPECT_NEAR(two_hours, 1000.0 / 7200, 1e-6);
+  EXPECT_FLOAT_EQ(widest_timeline_zoom(1, 1e12), kSmallestTimelineZoom);
+  // Clamping, the zoom-out step and the wheel stop there, not at 10.
+  EXPECT_FLOAT_EQ(clamp_timeline_zoom(0.01f, two_hours), two_hours);
+  EXPECT_FLOAT_EQ(clamp_timeline_zoom(1, two_hours), 1);
+  EXPECT_FLOAT_EQ(zoom_timeline_at(0.2f, 0, 90, 0, two_hours).zoom, two_hours);
 }
 
 TEST(TimelineViewMath, WheelZoomKeepsTheTimeUnderThePointer) {

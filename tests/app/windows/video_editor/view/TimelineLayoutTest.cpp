@@ -102,7 +102,8 @@ TEST(TimelineLanes, DisabledAudioIsLeftOut) {
 }
 
 TEST(Ruler, IntervalKeepsTicksSixtyPixelsApart) {
-  const std::pair<double, double> cases[] = {{10, 10}, {500, 0.25}, {100, 1}, {60, 1}, {0, 60}, {0.5, 60}};
+  const std::pair<double, double> cases[] = {{10, 10}, {500, 0.25}, {100, 1},  {60, 1},
+                                             {1, 60},  {0.5, 120},  {0.1, 600}, {0, 3600}};
   for (auto [zoom, interval] : cases) EXPECT_DOUBLE_EQ(ruler_interval(zoom), interval) << zoom;
   EXPECT_EQ(ruler_ticks(2.5, 100), (std::vector<double>{0, 1, 2}));
   EXPECT_TRUE(ruler_ticks(0, 100).empty());

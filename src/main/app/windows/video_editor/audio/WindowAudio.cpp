@@ -90,6 +90,12 @@ void VideoEditorWindow::on_recording_audio_known(bool has_audio) {
 
 void VideoEditorWindow::stop_scrub_audio() { preview_audio_.stop_scrub(); }
 
+std::optional<decoder::SoundFormat> VideoEditorWindow::source_sound(const std::filesystem::path& file) const {
+  for (const auto& [path, sound] : source_sounds_)
+    if (path == file) return sound;
+  return std::nullopt;
+}
+
 double VideoEditorWindow::audio_position() const { return playhead_ - first_frame_duration(state_); }
 
 void VideoEditorWindow::refresh_after_edit() {

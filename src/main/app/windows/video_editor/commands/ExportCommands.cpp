@@ -142,7 +142,9 @@ void VideoEditorWindow::start_export(fs::path recording, fs::path output, model:
     return video_export::run_export(std::move(request), true, progress, cancel);
   });
   const bool reveal = snapshot.export_settings.open_in_finder;
-  video_export::ExportRequest request{std::move(snapshot), std::move(recording), std::move(output)};
+  // The preview's decoded sound: the export mixes the same copy.
+  video_export::ExportRequest request{std::move(snapshot), std::move(recording), std::move(output),
+                                      preview_audio_.cache};
   run_for_window(
       QPointer<VideoEditorWindow>(this),
       [job = std::move(job), request = std::move(request), cell = export_.progress_cell,

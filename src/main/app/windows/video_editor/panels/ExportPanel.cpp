@@ -6,6 +6,11 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "app/capture/MinutesSeconds.h"
 #include "app/ui/icon/Icon.h"
 #include "app/ui/primitives/Button.h"
@@ -61,6 +66,25 @@ ChoicePairs filtered(const ChoicePairs& table, std::string_view format, std::str
     if (probe.*field == pair.first && probe.format == format) allowed.push_back(pair);
   }
   return allowed;
+}
+
+// The size, frame rate and sound the file gets, with how its sound is converted.
+QWidget* output_summary(const ExportPanelModel& model, const theme::Palette& palette) {
+  auto* block = new QWidget;
+  block->setObjectName("export-output");
+  auto* layout = new QVBoxLayout(block);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(4);
+  auto* summary = muted(qs(model.output_summary), palette);
+  summary->setObjectName("export-output-summary");
+  summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(summary);
+  if (model.output_note) {
+    auto* note = muted(qs(*model.output_note), palette);
+    note->setObjectName("export-output-note");
+    layout->addWidget(note);
+  }
+  return block;
 }
 
 template <typename F>
@@ -185,6 +209,53 @@ ChoicePairs allowed_frame_rates(std::string_view format) {
 
 std::string_view export_button_label(std::string_view format) { return format == "gif" ? "Export GIF" : "Export Video"; }
 
+namespace {
+
+constexpr std::uint32_t kExportSampleRate = 48000;
+
+// 44100 -> "44.1 kHz", 48000 -> "48 kHz".
+std::string kilohertz(std::uint32_t rate) {
+  std::string text = fmt::format("{:.2f}", rate / 1000.0);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text + " kHz";
+}
+
+// "5.1(side)" -> "5.1".
+std::string layout_name(std::string_view layout) { return std::string(layout.substr(0, layout.find('('))); }
+
+bool exports_sound(const ExportOutputFacts& facts) { return facts.sound && !facts.gif; }
+
+}  // namespace
+
+std::string export_output_summary(const ExportOutputFacts& facts) {
+  std::string text = "The file: ";
+  if (facts.size) text += fmt::format("{}x{}, ", facts.size->first, facts.size->second);
+  text += fmt::format("{} FPS, ", facts.frame_rate);
+  text += exports_sound(facts) ? "AAC stereo, " + kilohertz(kExportSampleRate) : std::string("no sound");
+  return text;
+}
+
+std::optional<std::string> export_output_note(const ExportOutputFacts& facts) {
+  if (!exports_sound(facts)) return std::nullopt;
+  std::vector<std::string> layouts;
+  std::vector<std::uint32_t> rates;
+  for (const decoder::SoundFormat& source : facts.sources) {
+    const std::string layout = layout_name(source.layout);
+    if (!layout.empty() && layout != "stereo" && std::ranges::find(layouts, layout) == layouts.end())
+      layouts.push_back(layout);
+    if (source.sample_rate != 0 && source.sample_rate != kExportSampleRate &&
+        std::ranges::find(rates, source.sample_rate) == rates.end())
+      rates.push_back(source.sample_rate);
+  }
+  std::vector<std::string> sentences;
+  for (const std::string& layout : layouts) sentences.push_back(fmt::format("{} sound is mixed to stereo.", layout));
+  for (std::uint32_t rate : rates)
+    sentences.push_back(fmt::format("{} sound is resampled to {}.", kilohertz(rate), kilohertz(kExportSampleRate)));
+  if (sentences.empty()) return std::nullopt;
+  return fmt::format("{}", fmt::join(sentences, " "));
+}
+
 QWidget* render_cloud_upload_toggle(bool checked, const theme::Palette& palette, std::function<void(bool)> changed) {
   return switch_row("Upload to cloud after export", "export-upload-cloud", checked, palette, std::move(changed));
 }
@@ -214,6 +285,7 @@ QWidget* build_export_panel(const ExportPanelModel& model, const ExportPanelActi
                  chooser(ExportField::quality)),
       select_row("Frame Rate", "export-frame-rate", allowed_frame_rates(s.format), s.frame_rate, palette,
                  chooser(ExportField::frame_rate)),
+      output_summary(model, palette),
   };
   layout->addWidget(new SectionScroll("video-export-settings", "video-export-field-", std::move(fields),
                                       std::move(fields_scroll)),

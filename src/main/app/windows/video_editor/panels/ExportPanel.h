@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/theme/Palette.h"
+#include "app/video/decoder/VideoProbe.h"
 #include "app/windows/video_editor/model/StyleSettings.h"
 #include "app/windows/video_editor/panels/PanelRows.h"
 
@@ -52,7 +53,24 @@ struct ExportPanelModel {
   UploadStatus upload = UploadStatus::none;
   std::optional<std::string> share_link;
   bool link_recently_copied = false;
+  // What the file gets, under the settings: its size, frame rate and sound,
+  // and how the sound is converted.
+  std::string output_summary;
+  std::optional<std::string> output_note;
 };
+
+// What the export will write, for the panel's summary.
+struct ExportOutputFacts {
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> size;  // none until the video is loaded
+  std::uint32_t frame_rate = 60;
+  bool gif = false;
+  bool sound = false;                          // an audible track or click sounds
+  std::vector<decoder::SoundFormat> sources;  // of the audible tracks, where known
+};
+// "The file: 1918x1080, 30 FPS, AAC stereo, 48 kHz"; the note says which
+// sources are mixed to stereo or resampled to 48 kHz (none when nothing is).
+std::string export_output_summary(const ExportOutputFacts& facts);
+std::optional<std::string> export_output_note(const ExportOutputFacts& facts);
 
 // What the controls call.
 struct ExportPanelActions {

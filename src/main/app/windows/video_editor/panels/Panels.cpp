@@ -4,10 +4,49 @@
 #include "app/config/SettingsStore.h"
 #include "app/state/AppContext.h"
 #include "app/theme/Theme.h"
+#include "app/video/audio/AudioSources.h"
+#include "app/video/audio/TrackTiming.h"
+#include "app/video/export/ExportSizing.h"
+#include "app/video/tools/FfmpegTool.h"
+#include "app/windows/video_editor/audio/AudioTrackList.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/panels/PanelKit.h"
 
 namespace marvokel::panels {
+
+namespace {
+
+// What the export of the window's project writes, as the export job decides it.
+ExportOutputFacts output_facts(const video_editor::VideoEditorWindow& window) {
+  const model::VideoEditorState& state = window.state();
+  const model::ExportSettings& settings = state.export_settings;
+  ExportOutputFacts facts;
+  facts.gif = settings.format == "gif";
+  facts.frame_rate = video_export::parse_frame_rate(settings.frame_rate);
+  if (const auto canvas = window.video_size()) {
+    std::error_code error;
+    const auto kind = !facts.gif ? video_export::ExportedKind::mp4
+                      : std::filesystem::is_regular_file(video::ffmpeg_path(), error)
+                          ? video_export::ExportedKind::gif_through_ffmpeg
+                          : video_export::ExportedKind::gif_direct;
+    const auto size = video_export::exported_file_size(
+        static_cast<std::uint32_t>(std::max(canvas->width(), 1)), static_cast<std::uint32_t>(std::max(canvas->height(), 1)),
+        settings.resolution, kind, video_export::gif_width_for_resolution(settings.resolution));
+    facts.size = std::pair(size.width, size.height);
+  }
+  if (const auto& recording = window.recording_path()) {
+    const auto sources = audio::find_audio_sources(*recording);
+    for (const audio::AudioTrack& track :
+         video_editor::build_audio_tracks(state, sources, state.source_duration.value_or(window.edited_duration()))) {
+      if (!(audio::track_volume(track.kind, state) > 0)) continue;
+      facts.sound = true;
+      if (auto sound = window.source_sound(track.path)) facts.sources.push_back(*sound);
+    }
+  }
+  return facts;
+}
+
+}  // namespace
 
 QWidget* render_export_panel(video_editor::VideoEditorWindow& window, bool exporting, float export_progress,
                              state::AppContext& context) {
@@ -17,6 +56,9 @@ QWidget* render_export_panel(video_editor::VideoEditorWindow& window, bool expor
                                                             cloud_configured, std::chrono::steady_clock::now());
   model.exporting = exporting;
   model.progress = export_progress;
+  const ExportOutputFacts facts = output_facts(window);
+  model.output_summary = export_output_summary(facts);
+  model.output_note = export_output_note(facts);
 
   QPointer<video_editor::VideoEditorWindow> target(&window);
   auto call = [target](auto method) {

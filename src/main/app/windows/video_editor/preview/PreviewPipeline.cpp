@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "app/video/audio/AudioSources.h"
 #include "app/video/composition/VideoCompositor.h"
 #include "app/video/frame/PreviewFrames.h"
 #include "app/video/keyboard_audio/KeyboardData.h"
@@ -13,6 +14,7 @@
 #include "app/video/recorder/SideFiles.h"
 #include "app/video/subtitles/SubtitleData.h"
 #include "app/video/timemap/TimeMap.h"
+#include "app/video/tools/FfmpegTool.h"
 
 namespace marvokel::video_editor {
 namespace {
@@ -109,6 +111,11 @@ std::expected<OpenedPreview, std::string> open_preview(const model::VideoEditorS
   opened.duration = screen->duration;
   opened.video_size = QSize(static_cast<int>(screen->width), static_cast<int>(screen->height));
   opened.output = output;
+  const audio::AudioSources sources = audio::find_audio_sources(recording);
+  for (const auto& file : {sources.system, sources.microphone}) {
+    if (!file) continue;
+    if (auto sound = decoder::probe_sound(video::ffmpeg_path(), *file)) opened.sounds.emplace_back(*file, *sound);
+  }
   opened.renderer = std::make_shared<PreviewRenderer>(PreviewPipeline{
       .screen = std::move(*screen),
       .camera = std::move(camera),

@@ -8,12 +8,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QImage>
 #include <QSize>
 
 #include "app/video/composition/VideoCompositor.h"
 #include "app/video/decoder/VideoDecoder.h"
+#include "app/video/decoder/VideoProbe.h"
 #include "app/windows/video_editor/model/VideoEditorState.h"
 #include "common/thread/Channel.h"
 
@@ -68,6 +71,9 @@ struct OpenedPreview {
   double duration = 0;     // the recording's
   QSize video_size;        // the recording's display size
   composition::OutputSize output;
+  // The sound of the recording's own audio files (its movie, system audio,
+  // microphone), as far as they have any.
+  std::vector<std::pair<std::filesystem::path, decoder::SoundFormat>> sounds;
 };
 
 // Opens the recording of `recording` for preview with a copy of the state.

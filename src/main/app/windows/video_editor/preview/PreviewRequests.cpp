@@ -109,6 +109,7 @@ void VideoEditorWindow::PreviewJobs::finish_load(VideoEditorWindow& w, const std
   }
   w.frame_rate_ = usable_frame_rate(opened->frame_rate);
   w.has_audio_ = static_cast<std::uint8_t>(opened->has_sound);
+  w.source_sounds_ = std::move(opened->sounds);
   w.video_size_ = QSize(static_cast<int>(opened->output.width), static_cast<int>(opened->output.height));
   v.output_size = w.video_size_;
   v.preview_quality = kFullPreviewQuality;

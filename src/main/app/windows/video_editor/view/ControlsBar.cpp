@@ -1,5 +1,8 @@
 #include "app/windows/video_editor/view/ControlsBar.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -33,6 +36,9 @@ QLabel* sized_label(int pixels, QWidget* parent) {
   label->setFont(font);
   return label;
 }
+
+// The zoom slider's value: hundredths of a pixel per second.
+int slider_zoom(float pixels_per_second) { return static_cast<int>(std::lround(pixels_per_second * 100.0)); }
 
 }  // namespace
 
@@ -114,12 +120,15 @@ ControlsBar::ControlsBar(const theme::ThemeProvider& provider, const theme::Pale
   zoom_ = new QSlider(Qt::Horizontal, zoom);
   zoom_->setObjectName(QStringLiteral("timeline-zoom"));
   zoom_->setFixedWidth(96);
-  zoom_->setRange(static_cast<int>(kMinTimelineZoom), static_cast<int>(kMaxTimelineZoom));
-  zoom_->setSingleStep(1);
+  // In hundredths of a pixel per second: a long video zooms out below 1.
+  zoom_->setRange(slider_zoom(kMinTimelineZoom), slider_zoom(kMaxTimelineZoom));
+  zoom_->setSingleStep(100);
+  zoom_->setPageStep(1000);
   zoom_->setFocusPolicy(Qt::TabFocus);
   QObject::connect(zoom_, &QSlider::valueChanged, this, [this](int value) {
-    if (static_cast<int>(std::lround(inputs_.zoom)) != value && actions_.set_zoom) {
-      actions_.set_zoom(static_cast<float>(value));
+    if (slider_zoom(inputs_.zoom) != value && actions_.set_zoom) {
+      // The left end is the widest zoom itself, not its rounded hundredths.
+      actions_.set_zoom(value <= zoom_->minimum() ? inputs_.widest_zoom : static_cast<float>(value) / 100);
     }
   });
   zoom->layout()->addWidget(zoom_);
@@ -200,11 +209,12 @@ void ControlsBar::refresh(const ControlsInputs& inputs) {
   speed_down_->setEnabled(inputs.speed > kMinClipSpeed);
   speed_up_->setEnabled(inputs.speed < kMaxClipSpeed);
 
-  zoom_out_->setEnabled(inputs.zoom > kMinTimelineZoom);
+  zoom_out_->setEnabled(inputs.zoom > inputs.widest_zoom);
   zoom_in_->setEnabled(inputs.zoom < kMaxTimelineZoom);
   {
     const QSignalBlocker block(zoom_);
-    zoom_->setValue(static_cast<int>(std::lround(inputs.zoom)));
+    zoom_->setRange(std::min(slider_zoom(inputs.widest_zoom), slider_zoom(inputs.zoom)), slider_zoom(kMaxTimelineZoom));
+    zoom_->setValue(slider_zoom(inputs.zoom));
   }
   scrub_->setCheckable(true);
   {

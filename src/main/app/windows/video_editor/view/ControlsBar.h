@@ -29,6 +29,7 @@ struct ControlsInputs {
   double playhead = 0;
   double duration = 0;  // edited duration
   float zoom = 100;
+  float widest_zoom = 10;  // the zoom out button's and slider's end
   bool scrub_audio = false;
   bool operator==(const ControlsInputs&) const = default;
 };

@@ -168,6 +168,16 @@ double VideoEditorWindow::timeline_viewport_width() {
   return v.timeline ? v.timeline->visible_width() : 0;
 }
 
+float VideoEditorWindow::widest_timeline_zoom() {
+  // Until the timeline is laid out, a narrow one is assumed.
+  constexpr double kWidthUntilShown = 400;
+  // Read without making the view: the window asks this before it is built.
+  const double width = view_ && view_->timeline ? view_->timeline->visible_width() : 0;
+  const double content = view_ ? view_->content_duration : 0;
+  return video_editor::widest_timeline_zoom(width > 0 ? width : kWidthUntilShown,
+                                            content > 0 ? content : edited_duration());
+}
+
 void VideoEditorWindow::zoom_timeline_in() { set_timeline_zoom(pixels_per_second_ * kTimelineZoomStep); }
 
 void VideoEditorWindow::zoom_timeline_out() { set_timeline_zoom(pixels_per_second_ / kTimelineZoomStep); }
@@ -179,7 +189,8 @@ void VideoEditorWindow::fit_timeline() {
 void VideoEditorWindow::zoom_timeline_at(double amount_percent, double x) {
   ViewState& v = view();
   const ZoomAtResult result =
-      video_editor::zoom_timeline_at(static_cast<float>(pixels_per_second_), v.scroll_offset, amount_percent, x);
+      video_editor::zoom_timeline_at(static_cast<float>(pixels_per_second_), v.scroll_offset, amount_percent, x,
+                                     widest_timeline_zoom());
   set_timeline_zoom(result.zoom);
   v.scroll_offset = result.offset;
   notify();

@@ -278,6 +278,7 @@ void VideoEditorWindow::render() {
   controls.playhead = playhead_;
   controls.duration = duration;
   controls.zoom = static_cast<float>(pixels_per_second_);
+  controls.widest_zoom = widest_timeline_zoom();
   controls.scrub_audio = state_.ui.scrub_audio_enabled;
   v.controls->refresh(controls);
 
@@ -293,6 +294,7 @@ void VideoEditorWindow::render() {
   };
   timeline.lanes = build_timeline_lanes(state_, lane_inputs);
   timeline.content_duration = timeline_content_duration(timeline.lanes, duration);
+  v.content_duration = timeline.content_duration;
   timeline.duration = duration;
   timeline.shown_time = v.hover_time.value_or(playhead_);
   timeline.pixels_per_second = pixels_per_second_;

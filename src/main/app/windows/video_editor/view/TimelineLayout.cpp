@@ -144,11 +144,13 @@ double timeline_content_duration(const std::vector<TimelineLane>& lanes, double 
 }
 
 double ruler_interval(double zoom) {
-  static constexpr std::array<double, 10> kIntervals{0.1, 0.25, 0.5, 1, 2, 5, 10, 15, 30, 60};
+  // Minutes and hours for long videos zoomed out to show all of them.
+  static constexpr std::array<double, 16> kIntervals{0.1, 0.25, 0.5, 1,   2,   5,   10,   15,
+                                                     30,  60,   120, 300, 600, 900, 1800, 3600};
   const double spacing = 60.0 / std::max(zoom, 0.01);
   for (double interval : kIntervals)
     if (interval >= spacing) return interval;
-  return 60;
+  return kIntervals.back();
 }
 
 std::vector<double> ruler_ticks(double length, double zoom) {

@@ -5,19 +5,36 @@
 
 namespace marvokel::video_editor {
 
-float clamp_timeline_zoom(float pixels_per_second) {
+namespace {
+
+// width / duration rounded down to a float, so that the whole duration fits
+// without a scroll range.
+float fitting_zoom(double visible_width, double duration) {
+  float fit = static_cast<float>(visible_width / duration);
+  if (static_cast<double>(fit) * duration > visible_width) fit = std::nextafter(fit, 0.0f);
+  return fit;
+}
+
+}  // namespace
+
+float widest_timeline_zoom(double visible_width, double content_duration) {
+  if (!(visible_width > 0) || !(content_duration > 0) || !std::isfinite(content_duration)) return kMinTimelineZoom;
+  return std::clamp(fitting_zoom(visible_width, content_duration), kSmallestTimelineZoom, kMinTimelineZoom);
+}
+
+float clamp_timeline_zoom(float pixels_per_second, float widest) {
   if (std::isnan(pixels_per_second)) return kDefaultTimelineZoom;
-  return std::clamp(pixels_per_second, kMinTimelineZoom, kMaxTimelineZoom);
+  return std::clamp(pixels_per_second, std::clamp(widest, kSmallestTimelineZoom, kMinTimelineZoom), kMaxTimelineZoom);
 }
 
 float fit_timeline_zoom(double visible_width, double duration) {
   if (!(visible_width > 0) || !(duration > 0)) return kDefaultTimelineZoom;
-  return clamp_timeline_zoom(static_cast<float>(visible_width / duration));
+  return clamp_timeline_zoom(fitting_zoom(visible_width, duration), widest_timeline_zoom(visible_width, duration));
 }
 
-ZoomAtResult zoom_timeline_at(float zoom, double offset, double amount_percent, double x) {
+ZoomAtResult zoom_timeline_at(float zoom, double offset, double amount_percent, double x, float widest) {
   ZoomAtResult result;
-  result.zoom = clamp_timeline_zoom(static_cast<float>((1 - amount_percent * 0.01) * zoom));
+  result.zoom = clamp_timeline_zoom(static_cast<float>((1 - amount_percent * 0.01) * zoom), widest);
   result.offset = std::max((offset + x) / std::max(static_cast<double>(zoom), 0.01) * result.zoom - x, 0.0);
   return result;
 }

@@ -4,16 +4,23 @@
 
 namespace marvokel::video_editor {
 
-// Timeline zoom in pixels per second.
+// Timeline zoom in pixels per second. A long video zooms out further than
+// kMinTimelineZoom: far enough to show all of it (widest_timeline_zoom).
 inline constexpr float kMinTimelineZoom = 10;
+inline constexpr float kSmallestTimelineZoom = 0.001f;
 inline constexpr float kMaxTimelineZoom = 500;
 inline constexpr float kDefaultTimelineZoom = 100;
 inline constexpr float kTimelineZoomStep = 1.25f;
 // The playhead is kept at least this far inside the right edge.
 inline constexpr double kPlayheadMargin = 100;
 
-float clamp_timeline_zoom(float pixels_per_second);
-// clamp(width / duration) when both are above 0, else the default zoom.
+// The widest zoom: kMinTimelineZoom, or lower when that cannot show the whole
+// `content_duration` in `visible_width` (never below kSmallestTimelineZoom).
+float widest_timeline_zoom(double visible_width, double content_duration);
+// Into [widest, kMaxTimelineZoom]; NaN gives the default zoom.
+float clamp_timeline_zoom(float pixels_per_second, float widest = kMinTimelineZoom);
+// width / duration into [its widest, kMaxTimelineZoom] when both are above 0,
+// else the default zoom.
 float fit_timeline_zoom(double visible_width, double duration);
 
 struct ZoomAtResult {
@@ -22,7 +29,8 @@ struct ZoomAtResult {
 };
 // Wheel zoom by `amount_percent` around the pointer at `x` in the track
 // area: the time under the pointer stays under it.
-ZoomAtResult zoom_timeline_at(float zoom, double offset, double amount_percent, double x);
+ZoomAtResult zoom_timeline_at(float zoom, double offset, double amount_percent, double x,
+                              float widest = kMinTimelineZoom);
 
 // offset + delta, kept in [0, max(content - visible, 0)].
 double scroll_timeline_offset(double offset, double delta, double content_width, double visible_width);

@@ -109,6 +109,7 @@ struct VideoEditorWindow::ViewState {
   // Timeline view.
   double scroll_offset = 0;
   double content_width = 0;  // of the lanes, as last rendered
+  double content_duration = 0;  // seconds the lanes show, as last rendered
 
   // Timeline gestures: at most one runs, from a press to the primary release.
   struct ItemDrag {
