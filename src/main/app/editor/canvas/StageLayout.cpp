@@ -22,10 +22,10 @@ std::optional<StageLayout> stage_layout(const project::WallpaperSettings& p,
                                                    inset, layered ? bar : 0);
   const auto outer = window::compose_outer_size(p, layered, layout.total_width, layout.total_height, scale);
   StageLayout out;
-  out.width = std::max(window::round_half_away(outer.width), 1.0);
-  out.height = std::max(window::round_half_away(outer.height), 1.0);
-  const double x = window::round_half_away(outer.image_x) + layout.base_x + inset;
-  const double y = window::round_half_away(outer.image_y) + layout.base_y + inset;
+  out.width = std::max(round_half_away(outer.width), 1.0);
+  out.height = std::max(round_half_away(outer.height), 1.0);
+  const double x = round_half_away(outer.image_x) + layout.base_x + inset;
+  const double y = round_half_away(outer.image_y) + layout.base_y + inset;
   out.bar = bar;
   out.image_x = x;
   out.image_y = y + bar;

@@ -19,11 +19,11 @@
 #include "app/render/Noise.h"
 #include "app/render/Shapes.h"
 #include "app/render/WindowFrame.h"
+#include "app/util/Rounding.h"
 
 namespace marvokel::exporting {
 
 using canvas::RasterCanvas;
-using window::round_half_away;
 
 namespace {
 

@@ -9,8 +9,6 @@
 
 namespace marvokel::window {
 
-double round_half_away(double v) { return std::round(v); }
-
 bool names_frame_theme(std::string_view style) { return window_frame::theme_colors(style).has_value(); }
 
 double frame_bar_height(std::string_view style, double scale) {

@@ -9,6 +9,7 @@
 #include "app/render/CanvasShadow.h"
 #include "app/render/ColorF.h"
 #include "app/render/ColorDetection.h"
+#include "app/util/Rounding.h"
 #include "app/video/project/WallpaperSettings.h"
 
 // Geometry of a composed screenshot (padding, inset, frame bar, aspect
@@ -17,9 +18,6 @@
 namespace marvokel::window {
 
 using project::WallpaperSettings;
-
-// Half away from zero, as every length of the composition is rounded.
-double round_half_away(double v);
 
 struct OuterGeometry {
   double width = 0, height = 0;

@@ -10,12 +10,11 @@
 #include "app/editor/preview_raster/PreviewCaches.h"
 #include "app/editor/preview_raster/Rasterisers.h"
 #include "app/editor/preview_raster/WindowPainters.h"
+#include "app/util/Rounding.h"
 
 namespace marvokel::preview_raster {
 
 namespace {
-
-using window::round_half_away;
 
 std::uint32_t saturating_u32(double v) {
   if (!(v > 0)) return 0;

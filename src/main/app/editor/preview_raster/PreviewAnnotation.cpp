@@ -10,14 +10,13 @@
 #include "app/render/Color.h"
 #include "app/render/Freehand.h"
 #include "app/render/Shapes.h"
+#include "app/util/Rounding.h"
 
 namespace marvokel::preview_raster {
 
 namespace {
 
 using editor::Annotation;
-
-using window::round_half_away;
 
 // Geometric lengths enter the relative key at 1/1024 of a pixel.
 std::int64_t quantised(double v) {

@@ -510,13 +510,6 @@ PageInfo page_info(SettingsPage page) {
   return {"general", "General", "settings"};
 }
 
-double round_half_away(double value) {
-  // Adding the largest double below one half keeps 0.49999999999999994 from
-  // rounding up.
-  const double half = std::copysign(0.49999999999999994, value);
-  return std::trunc(value + half);
-}
-
 bool provider_incomplete(const SettingsConfig& settings) {
   return !settings.cloud.is_active_provider_configured();
 }

@@ -11,6 +11,7 @@
 #include "app/config/SettingsConfig.h"
 #include "app/intents/SettingsPage.h"
 #include "app/system/PlatformCapability.h"
+#include "app/util/Rounding.h"
 
 // The one table of every setting the settings window edits: its pages and
 // its search are drawn from it, and its change handlers call its setters.
@@ -121,9 +122,6 @@ struct PageInfo {
   std::string_view icon;
 };
 PageInfo page_info(SettingsPage page);
-
-// Half away from zero.
-double round_half_away(double value);
 
 // The cloud provider lacks a field an upload needs ("rest": the URL, and a
 // response URL path unless the body is the URL; anything else: the four S3
