@@ -240,11 +240,14 @@ bool compositingManaged() {
 
 }  // namespace
 
-Compositor::Compositor() {
-  auto child = process::ChildProcess::spawn(
-      {.argv = {"/usr/bin/picom", "--config", "/dev/null", "--backend", "xrender", "--no-fading-openclose"},
-       .pipe_stdout = true,
-       .pipe_stderr = true});
+Compositor::Compositor(Settings settings) {
+  std::vector<std::string> argv{"/usr/bin/picom", "--backend", "xrender", "--config"};
+  if (settings == Settings::bare) {
+    argv.insert(argv.end(), {"/dev/null", "--no-fading-openclose"});
+  } else {
+    argv.push_back(std::string(MARVOKEL_FIXTURES_DIR) + "/desktop/picom.conf");
+  }
+  auto child = process::ChildProcess::spawn({.argv = std::move(argv), .pipe_stdout = true, .pipe_stderr = true});
   if (child) child_ = std::move(*child);
   running_ = child_.has_value() && waitUntil([] { return compositingManaged(); });
 }

@@ -98,7 +98,11 @@ class TestMonitors {
 // so translucent windows blend with what lies below them.
 class Compositor {
  public:
-  Compositor();
+  enum class Settings {
+    bare,       // no configuration: no fading, no shadows
+    asShipped,  // picom's sample configuration, as users run it: windows fade in and out, cast shadows
+  };
+  explicit Compositor(Settings settings = Settings::bare);
   ~Compositor();
   Compositor(const Compositor&) = delete;
   Compositor& operator=(const Compositor&) = delete;

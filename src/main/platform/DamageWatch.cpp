@@ -104,12 +104,14 @@ std::optional<std::vector<Rect>> DamageWatch::takeDamagedParts(const Rect& area)
   return parts;
 }
 
-bool DamageWatch::waitUntilRedrawn(const Rect& area, std::chrono::milliseconds limit) {
+bool DamageWatch::waitUntilRedrawn(const Rect& area, std::chrono::milliseconds quiet,
+                                   std::chrono::milliseconds limit) {
   State& s = *state_;
   if (area.empty()) return true;
   s.looked = true;
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + limit;
+  auto last_drawn = Clock::now();
   // One flag per pixel of the area: drawn rectangles overlap and come in any order.
   std::vector<std::uint8_t> drawn(static_cast<std::size_t>(area.width) * area.height, 0);
   std::size_t left = drawn.size();
@@ -119,17 +121,21 @@ bool DamageWatch::waitUntilRedrawn(const Rect& area, std::chrono::milliseconds l
       if ((event->response_type & 0x7f) != s.firstEvent + XCB_DAMAGE_NOTIFY) continue;
       const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event.get());
       const Rect part = intersect(area, {notify->area.x, notify->area.y, notify->area.width, notify->area.height});
+      if (part.empty()) continue;
+      last_drawn = Clock::now();
       for (int y = part.y; y < part.bottom(); ++y) {
         std::uint8_t* row = drawn.data() + static_cast<std::size_t>(y - area.y) * area.width + (part.x - area.x);
         left -= static_cast<std::size_t>(std::count(row, row + part.width, std::uint8_t{0}));
         std::fill_n(row, part.width, std::uint8_t{1});
       }
     }
-    if (left == 0) return true;
     const auto now = Clock::now();
+    if (left == 0 && now - last_drawn >= quiet) return true;
     if (now >= deadline) return false;
+    // Until the next drawing, the deadline, or, once all was drawn, the end of the quiet.
+    const auto until = left == 0 ? std::min(deadline, last_drawn + quiet) : deadline;
     pollfd fd{xcb_get_file_descriptor(s.connection), POLLIN, 0};
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
     if (::poll(&fd, 1, static_cast<int>(wait.count())) < 0 && errno != EINTR) return false;
   }
 }

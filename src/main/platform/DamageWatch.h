@@ -35,10 +35,12 @@ class DamageWatch {
   std::optional<std::vector<Rect>> takeDamagedParts(const Rect& area);
 
   // Blocks until every pixel of `area` (the window's own coordinates) was
-  // drawn since the previous look, or `limit` passed; whether it was. After a
-  // window over `area` went, that tells the screen no longer shows it: the X
-  // server, or a compositing manager, drew again what lay beneath.
-  bool waitUntilRedrawn(const Rect& area, std::chrono::milliseconds limit);
+  // drawn since the previous look and then nothing was drawn there for
+  // `quiet`, or `limit` passed; whether it was. After a window over `area`
+  // went, that tells the screen no longer shows it: the X server, or a
+  // compositing manager, drew again what lay beneath, and a compositor that
+  // fades windows out (one drawing a step every few milliseconds) is done.
+  bool waitUntilRedrawn(const Rect& area, std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
 
   struct State;
 

@@ -283,11 +283,11 @@ class CaptureFromTheTray : public CaptureIntents, public ::testing::WithParamInt
 
 // The menu that started a capture is gone from the screen before the screen
 // is frozen: the capture over its place shows what lay beneath it, also where
-// a compositor draws the screen a moment after the menu went.
+// a compositor, set up as users run it, fades the menu out after it went.
 TEST_P(CaptureFromTheTray, TheMenuIsNotInTheCapture) {
   std::optional<Compositor> compositor;
   if (GetParam()) {
-    compositor.emplace();
+    compositor.emplace(Compositor::Settings::asShipped);
     ASSERT_TRUE(compositor->running()) << "picom did not take the display";
   }
   // Beneath the menu, a window whose every pixel a menu pixel would change.

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/CompositingManager.h"
 #include "platform/DamageWatch.h"
 #include "platform/ToolkitWindows.h"
 #include "platform/WindowStacking.h"
@@ -63,8 +64,11 @@ void hide_until_off_screen(QWidget* window, QObject* context, std::function<void
   hide_window(window);
   platform::syncToolkit();
   if (!watch) return on_ui_thread(std::move(run));
-  QThreadPool::globalInstance()->start([watch, covered, run = std::move(run), on_ui_thread]() mutable {
-    if (!watch->waitUntilRedrawn(covered, kOffScreenLimit)) {
+  // A compositing manager may fade the window out: a few frames without
+  // drawing there tell the fade is over. The X server draws once.
+  const auto quiet = platform::compositorRunning() ? kOffScreenQuiet : std::chrono::milliseconds(0);
+  QThreadPool::globalInstance()->start([watch, covered, quiet, run = std::move(run), on_ui_thread]() mutable {
+    if (!watch->waitUntilRedrawn(covered, quiet, kOffScreenLimit)) {
       fmt::print(stderr, "[window] the screen was not drawn again where a window went within {} ms\n",
                  kOffScreenLimit.count());
     }

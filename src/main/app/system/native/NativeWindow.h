@@ -22,14 +22,20 @@ void set_animation_behavior(QWidget* window);
 void set_window_visible(QWidget* window, bool visible);
 void hide_window(QWidget* window);
 
-// The longest hide_until_off_screen waits for the screen to be drawn again.
-inline constexpr std::chrono::milliseconds kOffScreenLimit{500};
+// The longest hide_until_off_screen waits for the screen to be drawn again:
+// room for a compositor's fade-out (picom's sample settings take a third of a
+// second), for a quiet after it, and for a busy machine.
+inline constexpr std::chrono::milliseconds kOffScreenLimit{1000};
+// How long nothing is drawn where the window was before a compositor counts
+// as done with it: several frames at any usual refresh rate or fade step.
+inline constexpr std::chrono::milliseconds kOffScreenQuiet{100};
 
 // Hides the window, then calls `then` on the UI thread, while `context`
 // lives, once the screen no longer shows it: everything it covered has been
-// drawn again, by the X server, or later by a compositing manager. A capture
-// started from the window therefore never sees it. Waits (off the UI thread)
-// at most kOffScreenLimit; a window not shown calls `then` on the next turn.
+// drawn again, by the X server, or later by a compositing manager, which may
+// fade it out first. A capture started from the window therefore never sees
+// it. Waits (off the UI thread) at most kOffScreenLimit; a window not shown
+// calls `then` on the next turn.
 void hide_until_off_screen(QWidget* window, QObject* context, std::function<void()> then);
 
 // Keeps a view's contents pinned to its top or bottom edge while it
