@@ -659,27 +659,20 @@ std::optional<Spot> rightmost_bar_icon(const platform::Rect& panel, const Spot& 
 
 enum class Target { area, window };
 
-class RecordingEnds : public RecordingDesktop, public ::testing::WithParamInterface<std::tuple<Target, bool>> {};
-
-// Whether a recording is stopped or discarded, the daemon's windows that
-// marked its target (the dimming around an area, the outline around a
-// window) are gone a second later, with and without a compositor.
-TEST_P(RecordingEnds, NoDaemonWindowStaysShownAfterAStopOrADiscard) {
-  const auto [target, compositing] = GetParam();
-  std::optional<Compositor> compositor;
-  if (compositing) {
-    compositor.emplace();
-    ASSERT_TRUE(compositor->running()) << "picom did not take the display";
+class RecordingEnds : public RecordingDesktop, public ::testing::WithParamInterface<std::tuple<Target, bool>> {
+ protected:
+  void SetUp() override {
+    RecordingDesktop::SetUp();
+    if (std::get<1>(GetParam())) {
+      compositor.emplace();
+      ASSERT_TRUE(compositor->running()) << "picom did not take the display";
+    }
+    recorded.emplace(std::vector<std::string>{"640x400+500+300:recorded-window:2277cc"});
   }
-  TestWindows recorded({"640x400+500+300:recorded-window:2277cc"});
-  RunningApp running(settings());
-  ASSERT_TRUE(settled_display());
-  const pid_t app = running.app().pid();
-  ASSERT_TRUE(daemon_windows_shown(app).empty());
 
   // The user picks the target; the bar opens for it.
-  const auto pick = [&]() -> ::testing::AssertionResult {
-    if (target == Target::area) {
+  ::testing::AssertionResult pick(RunningApp& running) const {
+    if (std::get<0>(GetParam()) == Target::area) {
       if (auto opened = running.open_overlay("record-area"); !opened) return opened;
       RunningApp::drag({400, 250, 700, 450});
     } else {
@@ -689,16 +682,30 @@ TEST_P(RecordingEnds, NoDaemonWindowStaysShownAfterAStopOrADiscard) {
     if (!wait_until([] { return shown_window(kControlsTitle).has_value(); }))
       return ::testing::AssertionFailure() << "the bar did not open";
     return ::testing::AssertionSuccess();
-  };
+  }
+
   // A second after the end, what the daemon still shows.
-  const auto shown_a_second_after = [&](Clock::time_point end) {
+  static std::vector<std::string> shown_a_second_after(Clock::time_point end, pid_t app) {
     std::this_thread::sleep_until(end + std::chrono::seconds(1));  // the moment to look at, not a wait
     return daemon_windows_shown(app);
-  };
+  }
+
+  std::optional<Compositor> compositor;
+  std::optional<TestWindows> recorded;
+};
+
+// Whether a recording is stopped or discarded, the daemon's windows that
+// marked its target (the dimming around an area, the outline around a
+// window) are gone a second later, with and without a compositor.
+TEST_P(RecordingEnds, NoDaemonWindowStaysShownAfterAStopOrADiscard) {
+  RunningApp running(settings());
+  ASSERT_TRUE(settled_display());
+  const pid_t app = running.app().pid();
+  ASSERT_TRUE(daemon_windows_shown(app).empty());
 
   for (const bool discard : {false, true}) {
     SCOPED_TRACE(discard ? "discarded" : "stopped");
-    ASSERT_TRUE(pick()) << running.app().stop();
+    ASSERT_TRUE(pick(running)) << running.app().stop();
     ASSERT_TRUE(click_bar_button(Dot::start)) << running.app().stop();
     std::optional<platform::Rect> panel;
     const auto stop = wait_for_bar_button(Dot::stop, panel);
@@ -715,10 +722,34 @@ TEST_P(RecordingEnds, NoDaemonWindowStaysShownAfterAStopOrADiscard) {
     }
     xdotool({"mousemove", "--sync", std::to_string(button.x), std::to_string(button.y), "click", "1"});
     ASSERT_TRUE(wait_until([] { return !shown_window(kControlsTitle); })) << running.app().stop();
-    const auto left = shown_a_second_after(Clock::now());
+    const auto left = shown_a_second_after(Clock::now(), app);
     EXPECT_TRUE(left.empty()) << left.size() << " daemon windows shown, first " << left.front();
   }
   EXPECT_TRUE(wait_until([&] { return bundles_in(movies).size() == 1; })) << "one kept, one discarded";
+}
+
+// A start the recorder refuses (the settings came from a machine with a
+// microphone; this desktop's only sound source is its output's monitor) ends
+// the recording before it began: what the daemon showed of the target goes
+// as at any other end.
+TEST_P(RecordingEnds, NoDaemonWindowStaysShownAfterAFailedStart) {
+  FakeNotificationServer notifications;
+  ASSERT_TRUE(notifications.registered()) << "needs the test desktop's session bus";
+  RunningApp running(R"({"storage": {"recordingsPath": ")" + movies.string() +
+                     R"("}, "recording": {"micEnabled": true,
+                         "selectedMicId": "alsa_input.usb-Blue_Microphones_Yeti-00.analog-stereo"}})");
+  ASSERT_TRUE(settled_display());
+  const pid_t app = running.app().pid();
+  ASSERT_TRUE(pick(running)) << running.app().stop();
+  ASSERT_TRUE(click_bar_button(Dot::start)) << running.app().stop();
+  const auto failed = [&] {
+    return std::ranges::find(notifications.shown, QString("Recording failed"), &FakeNotificationServer::Shown::summary) !=
+           notifications.shown.end();
+  };
+  ASSERT_TRUE(waitUntil(failed, kAppWait)) << "the start did not fail\n" << running.app().stop();
+  const auto left = shown_a_second_after(Clock::now(), app);
+  EXPECT_TRUE(left.empty()) << left.size() << " daemon windows shown, first " << left.front();
+  EXPECT_TRUE(bundles_in(movies).empty()) << "nothing is kept of a start that failed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, RecordingEnds,
