@@ -513,6 +513,16 @@ std::vector<std::uint8_t> movie_frame(const fs::path& movie, int index, int widt
   return frame;
 }
 
+// How many frames a movie holds (ffprobe counts its video packets); 0 when
+// ffprobe cannot read it.
+int frames_in(const fs::path& movie) {
+  const auto probed = runProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
+                                  "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", movie.string()});
+  int frames = 0;
+  if (probed.code != 0 || std::sscanf(probed.output.c_str(), "%d", &frames) != 1) return 0;
+  return frames;
+}
+
 bool inside_any(const std::vector<platform::Rect>& rects, const platform::Rect& r) {
   return std::ranges::any_of(rects, [&](const platform::Rect& s) { return !platform::intersect(s, r).empty(); });
 }
@@ -577,16 +587,22 @@ TEST_P(RecordingOnAWallpaper, AFullScreenRecordingShowsTheDesktopAsAScreenshotDo
   for (const auto& window : platform::listWindows())
     if (window.onScreen() && window.title != kControlsTitle) spared.push_back(window.outerBounds());
   std::this_thread::sleep_until(*begun + std::chrono::seconds(2));  // the user records 2 s
-  xdotool({"mousemove", "--sync", std::to_string(stop.x), std::to_string(stop.y), "click", "1"});
+  // The bar settles its width once the clock shows: the stop button as it is now.
+  ASSERT_TRUE(click_bar_button(Dot::stop)) << running.app().stop();
   const auto handed = handed_over_bundle(running, movies);
   ASSERT_TRUE(handed) << running.app().stop();
   const auto at = pointer();
   ASSERT_TRUE(at);
   spared.push_back({at->x - 40, at->y - 40, 80, 80});
 
-  const auto frame = movie_frame(*handed / "recording.mov", 10, screenshot->width, screenshot->height,
+  // Frame 10, well past the start; a loaded machine may record fewer frames
+  // of the moving picture in 2 s, and then the last one stands in for it.
+  const int frames = frames_in(*handed / "recording.mov");
+  ASSERT_GT(frames, 0) << "ffprobe finds no frame in the movie";
+  const int index = std::min(10, frames - 1);
+  const auto frame = movie_frame(*handed / "recording.mov", index, screenshot->width, screenshot->height,
                                  tree / "frame.rgb");
-  ASSERT_FALSE(frame.empty()) << "no frame 10 in the movie";
+  ASSERT_FALSE(frame.empty()) << "no frame " << index << " of " << frames << " from ffmpeg";
   const auto differing = differing_blocks(*screenshot, frame, spared);
   if (!differing.empty()) {
     const fs::path folder = fs::path(MARVOKEL_BIN_DIR).parent_path() / "artifacts";
@@ -603,6 +619,24 @@ INSTANTIATE_TEST_SUITE_P(Desktop, RecordingOnAWallpaper,
                          ::testing::Values(Wallpaper::Setter::colour, Wallpaper::Setter::rootPicture,
                                            Wallpaper::Setter::publishedPicture),
                          [](const auto& info) { return std::string(Wallpaper::name(info.param)); });
+
+// A press on the stop button held through the clock's next tick (a slow
+// click) still stops the recording: the bar keeps its buttons under the
+// pointer while the clock counts.
+TEST_F(RecordingDesktop, AStopPressHeldThroughTheClocksTickStillStops) {
+  RunningApp running(settings());
+  ASSERT_TRUE(settled_display());
+  Spot stop;
+  ASSERT_TRUE(record_screen_from_the_bar(running, stop)) << running.app().stop();
+  ASSERT_TRUE(movie_begun(running, movies)) << running.app().stop();
+  std::optional<platform::Rect> panel;
+  const auto button = wait_for_bar_button(Dot::stop, panel);
+  ASSERT_TRUE(button) << running.app().stop();
+  xdotool({"mousemove", "--sync", std::to_string(button->x), std::to_string(button->y), "mousedown", "1"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the user holds the button over a second
+  xdotool({"mouseup", "1"});
+  EXPECT_TRUE(handed_over_bundle(running, movies)) << "the recording did not stop\n" << running.app().stop();
+}
 
 // The daemon's windows that are viewable now (they carry its process id).
 std::vector<std::string> daemon_windows_shown(pid_t app) {

@@ -78,6 +78,14 @@ void RecordingControl::render_now() {
   if (card_) card_->show();
 }
 
+void RecordingControl::show_elapsed() {
+  // Only the text changes: a bar built anew each second would drop a click
+  // whose press and release fall on either side of the new bar.
+  auto* time = bar_ ? bar_->findChild<QLabel*>("recording-elapsed") : nullptr;
+  if (!time) return render();
+  time->setText(QString::fromStdString(elapsed_text(current_phase(), elapsed_seconds_)));
+}
+
 bool RecordingControl::eventFilter(QObject* watched, QEvent* event) {
   // The bar reports its laid-out width; the window follows it.
   if (watched == bar_ && event->type() == QEvent::Resize) {

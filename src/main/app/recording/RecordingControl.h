@@ -235,6 +235,8 @@ class RecordingControl : public QWidget, public registry::RecordingControlView {
   // click handler never deletes its own button.
   void render();
   void render_now();
+  // The clock's new time on the bar as it stands.
+  void show_elapsed();
   QWidget* render_bar();
   QWidget* render_device_trigger(DeviceKind kind, const char* word, const char* icon, const char* text, bool tinted);
   QWidget* render_countdown_card();

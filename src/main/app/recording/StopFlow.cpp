@@ -73,7 +73,7 @@ void RecordingControl::start_ticker() {
     if (current_phase() == Phase::recording) {
       self->elapsed_seconds_ =
           std::uint64_t(std::chrono::duration_cast<std::chrono::seconds>(self->elapsed()).count());
-      self->render();
+      self->show_elapsed();
     }
     if (const auto task = weak.lock()) QTimer::singleShot(std::chrono::seconds(1), self.data(), [task] { (*task)(); });
   };
