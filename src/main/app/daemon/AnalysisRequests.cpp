@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "app/daemon/DaemonRequests.h"
 #include "common/json/Json.h"
 #include "common/protocol/DaemonContract.h"
 
@@ -12,12 +13,6 @@ namespace {
 
 using json::Json;
 namespace contract = protocol::DaemonContract;
-
-DaemonResult<Json> blocking(DaemonClient& client, std::string_view module, std::string_view method,
-                            std::optional<Json> params) {
-  if (auto running = client.check_running(); !running) return std::unexpected(running.error());
-  return client.request(module, method, std::move(params));
-}
 
 Json image_params(const std::string& image_path) {
   Json params = Json::object();

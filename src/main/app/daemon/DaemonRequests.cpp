@@ -20,18 +20,18 @@ std::string_view method_name(typename C::Method method) {
   return contract::rawValue<C>(method);
 }
 
-DaemonResult<Json> blocking(DaemonClient& client, std::string_view module, std::string_view method,
-                            std::optional<Json> params = std::nullopt) {
-  if (auto running = client.check_running(); !running) return std::unexpected(running.error());
-  return client.request(module, method, std::move(params));
-}
-
 DaemonResult<void> drop_value(DaemonResult<Json> reply) {
   if (!reply) return std::unexpected(reply.error());
   return {};
 }
 
 }  // namespace
+
+DaemonResult<Json> blocking(DaemonClient& client, std::string_view module, std::string_view method,
+                            std::optional<Json> params) {
+  if (auto running = client.check_running(); !running) return std::unexpected(running.error());
+  return client.request(module, method, std::move(params));
+}
 
 DaemonResult<PendingReply> hide_camera_preview(DaemonClient& client) {
   using C = contract::CameraPreview;
@@ -68,7 +68,7 @@ DaemonResult<void> show_camera_preview_now(DaemonClient& client, Json placement)
 
 DaemonResult<void> set_desktop_helper(DaemonClient& client, bool show) {
   using C = contract::DesktopHelper;
-  return drop_value(blocking(client, C::module, method_name<C>(show ? C::Method::show : C::Method::hide)));
+  return drop_value(blocking(client, C::module, method_name<C>(show ? C::Method::show : C::Method::hide), std::nullopt));
 }
 
 DaemonResult<MediaDeviceLists> list_media_devices(DaemonClient& client, std::span<const MediaDeviceKind> kinds) {
@@ -95,7 +95,7 @@ DaemonResult<void> capture_area(DaemonClient& client, const CaptureAreaRequest& 
 
 std::vector<WindowInfo> list_windows(DaemonClient& client) {
   using C = contract::WindowSelector;
-  auto reply = blocking(client, C::module, method_name<C>(C::Method::list));
+  auto reply = blocking(client, C::module, method_name<C>(C::Method::list), std::nullopt);
   auto windows = reply ? read_window_list(*reply) : std::unexpected(reply.error());
   if (!windows) {
     client.diagnostic(fmt::format("[window-selector] list failed: {}", windows.error().text()));
@@ -115,7 +115,7 @@ DaemonResult<void> cancel_scroll_capture(DaemonClient& client) {
 
 DaemonResult<DesktopWallpaperResult> get_desktop_wallpaper(DaemonClient& client) {
   using C = contract::DesktopWallpaper;
-  auto reply = blocking(client, C::module, method_name<C>(C::Method::get));
+  auto reply = blocking(client, C::module, method_name<C>(C::Method::get), std::nullopt);
   if (!reply) return std::unexpected(reply.error());
   return read_desktop_wallpaper(*reply);
 }

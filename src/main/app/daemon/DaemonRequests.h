@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/daemon/DaemonClient.h"
@@ -29,6 +30,9 @@ DaemonResult<PendingReply> show_camera_preview(DaemonClient& client, json::Json 
 DaemonResult<PendingReply> set_camera_content_protection(DaemonClient& client, bool enabled);
 
 // Blocking.
+// Any method: check_running, then the request.
+DaemonResult<json::Json> blocking(DaemonClient& client, std::string_view module, std::string_view method,
+                                  std::optional<json::Json> params);
 DaemonResult<void> hide_camera_preview_now(DaemonClient& client);
 DaemonResult<void> show_camera_preview_now(DaemonClient& client, json::Json placement);
 // Sends "hide" when `hide` is set, else "show", without the running check
