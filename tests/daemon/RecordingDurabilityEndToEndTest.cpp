@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -189,6 +190,68 @@ TEST(RecordingDurabilityKilled, ADaemonKilledMidRecordingLeavesAMovieThatPlays) 
   EXPECT_GE(movie.duration, 3.0) << "all but the last second or two";
   EXPECT_TRUE(plays(recording.movie));
   expectPrivateSideFiles(folder.root());
+}
+
+// A start never writes over an earlier recording, nor anywhere but where it
+// was asked: a path holding a recording, a path cut short by a NUL and a
+// relative path are refused, and every file of the earlier recording keeps
+// its bytes.
+TEST(RecordingDurabilityOutputPath, AStartLeavesAnEarlierRecordingAlone) {
+  Motion motion;
+  TempTree folder;
+  std::map<std::string, std::string> earlier;
+  {
+    Recording recording(folder.root());
+    recording.recordFor(2s);
+    recording.daemon.write(screenRecorderRequest("stop", "stop"));
+    const Json stopped = replyTo(recording.daemon, "stop", recording.events);
+    ASSERT_EQ(stopped.value("success", false), true) << stopped.dump();
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder.root())) {
+    auto bytes = files::read_file(entry.path());
+    ASSERT_TRUE(bytes) << entry.path();
+    earlier[entry.path().filename().string()] = *bytes;
+  }
+  for (const char* name : {"recording.mov", "system.m4a", "keys.json", "cursor.json"})
+    ASSERT_TRUE(earlier.contains(name)) << name << " of the earlier recording";
+
+  DaemonProcess daemon;
+  daemon.expectReady();
+  std::vector<Json> events;
+  const std::string movie = (folder.root() / "recording.mov").string();
+  struct Case {
+    std::string outputPath;
+    std::string message;
+  };
+  const Case cases[] = {
+      {movie, "outputPath already holds a recording: " + movie + " exists"},
+      // A new movie name in the same folder would still write over the side files.
+      {(folder.root() / "again.mov").string(),
+       "outputPath already holds a recording: " + (folder.root() / "system.m4a").string() + " exists"},
+      {(folder.root() / "new").string() + std::string(1, '\0') + "/recording.mov",
+       "outputPath must not contain a NUL character"},
+      {"recording.mov", "outputPath must be an absolute path"},
+  };
+  int asked = 0;
+  for (const auto& c : cases) {
+    const std::string id = "again-" + std::to_string(asked++);
+    daemon.write(screenRecorderRequest(
+        id, "start", {{"outputPath", c.outputPath}, {"frameRate", 15}, {"keyboardEnabled", true}}));
+    const Json reply = replyTo(daemon, id, events);
+    EXPECT_EQ(reply.value("success", true), false) << reply.dump();
+    EXPECT_EQ(reply["error"], (Json{{"code", "INVALID_PARAMS"}, {"message", c.message}})) << reply.dump();
+  }
+  daemon.write(screenRecorderRequest("status", "status"));
+  EXPECT_EQ(replyTo(daemon, "status", events)["result"]["state"], "idle");
+
+  std::map<std::string, std::string> after;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.root())) {
+    auto bytes = files::read_file(entry.path());
+    ASSERT_TRUE(bytes) << entry.path();
+    after[entry.path().filename().string()] = *bytes;
+  }
+  EXPECT_TRUE(after == earlier) << "the earlier recording's files are untouched, and nothing was added";
+  EXPECT_FALSE(std::filesystem::exists(folder.root() / "new"));
 }
 
 TEST(RecordingDurabilityFullDisk, AFullDiskIsReportedAtOnceAndTheMovieSoFarPlays) {

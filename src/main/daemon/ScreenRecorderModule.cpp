@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/json/Json.h"
+#include "daemon/recording/OutputPathRules.h"
 #include "daemon/recording/ScreenRecorderParams.h"
 
 namespace marvokel::daemon {
@@ -87,6 +88,12 @@ void ScreenRecorderModule::handleStart(const std::optional<protocol::Params>& pa
   auto config = parseStartParams(params);
   if (!config) {
     respondError(requestId, "INVALID_PARAMS", config.error());
+    return;
+  }
+  // Nothing already there is overwritten, and a path cut short or relative
+  // to the daemon's folder is no place to record to.
+  if (auto problem = outputPathProblem(config->outputPath)) {
+    respondError(requestId, "INVALID_PARAMS", *problem);
     return;
   }
   const RecorderBackend which = config->isIOSDeviceRecording() ? RecorderBackend::ios : RecorderBackend::screen;

@@ -1,0 +1,35 @@
+#include "daemon/recording/OutputPathRules.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <fmt/format.h>
+
+namespace marvokel::daemon {
+namespace {
+
+bool taken(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> outputPathProblem(std::string_view outputPath) {
+  if (outputPath.find('\0') != std::string_view::npos) return "outputPath must not contain a NUL character";
+  if (outputPath.empty() || outputPath.front() != '/') return "outputPath must be an absolute path";
+  const std::filesystem::path movie(outputPath);
+  if (!movie.has_filename()) return "outputPath must name a file";
+  const auto inUse = [](const std::filesystem::path& path) {
+    return fmt::format("outputPath already holds a recording: {} exists", path.string());
+  };
+  if (taken(movie)) return inUse(movie);
+  for (const std::string_view name : kRecordingSideFiles) {
+    const auto side = movie.parent_path() / name;
+    if (taken(side)) return inUse(side);
+  }
+  return std::nullopt;
+}
+
+}  // namespace marvokel::daemon
