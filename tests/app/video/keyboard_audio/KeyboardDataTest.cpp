@@ -63,5 +63,29 @@ TEST(KeyboardData, LoadsFromTheBundle) {
       << capture.text();
 }
 
+// A recorder killed mid-recording leaves keys.json without its end: the keys
+// written whole are read; a file killed before its first key reads as empty.
+TEST(KeyboardData, AFileCutShortIsReadUpToItsLastWholeKey) {
+  test::TempTree tree;
+  const auto bundle = tree / "killed.marvokel";
+  std::filesystem::create_directories(bundle);
+  std::ofstream(project::keys_data_path(bundle)) << "{\n  \"events\": [\n";
+  auto data = load_keyboard_data(bundle);
+  ASSERT_TRUE(data);
+  EXPECT_TRUE(data->events.empty());
+  EXPECT_EQ(data->meta.duration, 0);
+
+  std::ofstream(project::keys_data_path(bundle))
+      << "{\n  \"events\": [\n"
+         "    {\"timestamp\":2.250,\"key\":\"S\",\"keyCode\":1,\"modifiers\":[\"command\",\"shift\"],\"type\":\"down\"},\n"
+         "    {\"timestamp\":2.331,\"key\":\"S\",\"keyCode\":1,\"modifiers\":[\"comm";
+  data = load_keyboard_data(bundle);
+  ASSERT_TRUE(data);
+  ASSERT_EQ(data->events.size(), 1u);
+  EXPECT_EQ(data->events[0].modifiers, (std::vector<std::string>{"command", "shift"}));
+  EXPECT_EQ(data->events[0].type, "down");
+  EXPECT_EQ(data->meta.duration, 2.25);
+}
+
 }  // namespace
 }  // namespace marvokel::keyboard_audio

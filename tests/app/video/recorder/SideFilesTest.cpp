@@ -92,6 +92,29 @@ TEST(CursorData, LoadReadsTheRecordingsMemberAndLogsOnlyParseErrors) {
   EXPECT_TRUE(load_cursor_data(tree / "Clip.mov"));
 }
 
+// What a recorder killed mid-recording leaves: the head, whole event lines and
+// a line it did not finish; no meta block. Read up to the last whole event,
+// lasting until then, with a line saying so.
+TEST(CursorData, AFileCutShortIsReadUpToItsLastWholeEvent) {
+  marvokel::test::TempTree tree;
+  const fs::path bundle = tree / "Killed.marvokel";
+  fs::create_directories(bundle);
+  ASSERT_TRUE(files::write_new_file(bundle / "cursor.json",
+                                    "{\n  \"recordingArea\": {\n    \"width\": 1920,\n    \"height\": 1080\n  },\n"
+                                    "  \"events\": [\n"
+                                    "    {\"timestamp\":0.000,\"x\":0.5000,\"y\":0.5000,\"type\":\"move\",\"cursor\":\"arrow\"},\n"
+                                    "    {\"timestamp\":4.012,\"x\":0.2500,\"y\":0.7500,\"type\":\"down\",\"button\":\"left\"},\n"
+                                    "    {\"timestamp\":4.130,\"x\":0.25"));
+  marvokel::test::StderrCapture log;
+  const auto data = load_cursor_data(bundle);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->recording_area, (Size{1920, 1080}));
+  ASSERT_EQ(data->events.size(), 2u);
+  EXPECT_EQ(data->events[1].button, "left");
+  EXPECT_EQ(data->meta.duration, 4.012);
+  EXPECT_EQ(log.text(), "[video] " + (bundle / "cursor.json").string() + " was cut short: read up to its last whole record\n");
+}
+
 TEST(CursorData, WrittenFormLeavesOutAbsentFieldsAndKeepsFractions) {
   CursorData data;
   data.recording_area = {1920, 1080};

@@ -1,14 +1,10 @@
 #include "app/video/keyboard_audio/KeyboardData.h"
 
 #include <array>
-#include <cstdio>
-
-#include <fmt/format.h>
 
 #include "app/video/project/ProjectPaths.h"
-#include "common/files/FileIo.h"
+#include "app/video/recorder/SideFileReading.h"
 #include "common/json/RecordReaders.h"
-#include "common/text/Utf8.h"
 
 namespace marvokel::keyboard_audio {
 
@@ -70,15 +66,7 @@ std::expected<KeyboardData, std::string> parse_keyboard_data(std::string_view te
 }
 
 std::optional<KeyboardData> load_keyboard_data(const std::filesystem::path& recording_path) {
-  const std::filesystem::path path = project::keys_data_path(recording_path);
-  auto text = files::read_file(path);
-  if (!text || !text::is_valid_utf8(*text)) return std::nullopt;
-  auto data = parse_keyboard_data(*text);
-  if (!data) {
-    fmt::print(stderr, "[video] failed to parse {}: {}\n", path.string(), data.error());
-    return std::nullopt;
-  }
-  return std::move(*data);
+  return recorder::load_side_file<KeyboardData>(project::keys_data_path(recording_path), parse_keyboard_data);
 }
 
 }  // namespace marvokel::keyboard_audio

@@ -1,17 +1,13 @@
 #include "app/video/recorder/SideFiles.h"
 
 #include <array>
-#include <cstdio>
-
-#include <fmt/format.h>
 
 #include "app/video/project/ProjectPaths.h"
-#include "common/files/FileIo.h"
+#include "app/video/recorder/SideFileReading.h"
 #include "common/json/RyuLayout.h"
 #include "common/json/ReadErrors.h"
 #include "common/json/RecordFields.h"
 #include "common/json/RecordReaders.h"
-#include "common/text/Utf8.h"
 
 namespace marvokel::recorder {
 namespace {
@@ -111,15 +107,7 @@ std::expected<CursorData, std::string> read_cursor_data(std::string_view text) {
 }
 
 std::optional<CursorData> load_cursor_data(const std::filesystem::path& recording) {
-  const std::filesystem::path path = project::cursor_data_path(recording);
-  auto text = files::read_file(path);
-  if (!text || !text::is_valid_utf8(*text)) return std::nullopt;
-  auto data = read_cursor_data(*text);
-  if (!data) {
-    fmt::print(stderr, "[video] failed to parse {}: {}\n", path.string(), data.error());
-    return std::nullopt;
-  }
-  return std::move(*data);
+  return load_side_file<CursorData>(project::cursor_data_path(recording), read_cursor_data);
 }
 
 std::string write_cursor_data(const CursorData& data) {
