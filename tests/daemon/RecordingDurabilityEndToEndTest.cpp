@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "common/files/FileIo.h"
+#include "common/json/CutDocument.h"
+#include "common/json/Json.h"
 #include "common/process/ChildProcess.h"
 #include "support/DaemonProcess.h"
 #include "support/PrivateDisplay.h"
@@ -175,22 +177,40 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, RecordingDurabilityEndToEnd,
                          ::testing::Values(Ending::quitRequest, Ending::endOfInput, Ending::sigterm, Ending::sigint),
                          endingName);
 
-TEST(RecordingDurabilityKilled, ADaemonKilledMidRecordingLeavesAMovieThatPlays) {
-  Motion motion;
+// Killed 6 s in, on a screen that moves and on one that stands still but for
+// a clock ticking once a second: the movie holds all but the last second or
+// two and plays, and the side files hold whole events up to the cut.
+class RecordingDurabilityKilled : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RecordingDurabilityKilled, ADaemonKilledMidRecordingLeavesAMovieThatPlays) {
+  PlayedPicture picture(GetParam() ? kMovingPicture : kTickingClock);
   TempTree folder;
   Recording recording(folder.root());
-  recording.recordFor(5s);
+  recording.recordFor(6s);
   recording.daemon.signal(SIGKILL);
   ASSERT_TRUE(recording.daemon.waitExit(10s));
+  ASSERT_TRUE(picture.running());
 
   const MovieProbe movie = probeMovie(recording.movie);
   ASSERT_TRUE(movie.read) << "ffprobe reads the movie of a killed daemon";
   EXPECT_EQ(movie.codec, "h264");
   EXPECT_EQ(movie.majorBrand, "qt  ");
-  EXPECT_GE(movie.duration, 3.0) << "all but the last second or two";
+  EXPECT_GE(movie.duration, 4.0) << "all but the last second or two";
   EXPECT_TRUE(plays(recording.movie));
   expectPrivateSideFiles(folder.root());
+  for (const char* name : {"keys.json", "cursor.json"}) {
+    const auto text = files::read_file(folder.root() / name);
+    ASSERT_TRUE(text) << name;
+    const auto mended = json::close_cut_document(*text);
+    ASSERT_TRUE(mended) << name << " holds its head whole: " << *text;
+    const auto parsed = json::parse_strict(*mended);
+    ASSERT_TRUE(parsed) << name << ": " << parsed.error() << "\n" << *mended;
+    EXPECT_TRUE((*parsed)["events"].is_array()) << name;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Screen, RecordingDurabilityKilled, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Moving" : "StillWithAClock"; });
 
 // A start never writes over an earlier recording, nor anywhere but where it
 // was asked: a path holding a recording, a path cut short by a NUL and a

@@ -208,6 +208,16 @@ PixelBufferPool* FakeVideoInput::pixelBufferPool() {
   return writer_->status() == MediaWriter::Status::unknown ? nullptr : &pool_;
 }
 
+std::optional<MediaTime> FakeVideoInput::unwrittenSince() const {
+  std::lock_guard lock(writer_->mutex());
+  return unwrittenSince_;
+}
+
+void FakeVideoInput::setUnwrittenSince(std::optional<MediaTime> time) {
+  std::lock_guard lock(writer_->mutex());
+  unwrittenSince_ = time;
+}
+
 void FakeVideoInput::markAsFinished() {
   {
     std::lock_guard lock(writer_->mutex());

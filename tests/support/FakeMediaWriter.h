@@ -92,8 +92,12 @@ class FakeVideoInput : public VideoInput {
   void markAsFinished() override;
   // Like the real writer's: none before writing has started.
   PixelBufferPool* pixelBufferPool() override;
+  std::optional<MediaTime> unwrittenSince() const override;
 
   void setReady(bool ready);           // tells the writer's observers
+  // Says from now on that the file lacks the frames since `time` (none: it
+  // holds every frame), as an encoder that keeps frames back would.
+  void setUnwrittenSince(std::optional<MediaTime> time);
   void failAppends(bool fail);         // appends answer false (nothing recorded)
   std::vector<Append> appends() const;
   bool markedAsFinished() const;
@@ -104,6 +108,7 @@ class FakeVideoInput : public VideoInput {
   bool ready_ = true;                  // guarded by writer_->mutex()
   bool failAppends_ = false;           // guarded by writer_->mutex()
   bool finished_ = false;              // guarded by writer_->mutex()
+  std::optional<MediaTime> unwrittenSince_;  // guarded by writer_->mutex()
   std::vector<Append> appends_;        // guarded by writer_->mutex()
 };
 

@@ -21,14 +21,14 @@
 
 namespace marvokel::test {
 
-// A noisy moving picture on the test display, so that the recording has
-// frames to write (the screen stream sends none for a screen that stands still).
-class Motion {
+// A picture that ffplay shows at the display's top-left corner from a lavfi
+// source, for as long as it lives.
+class PlayedPicture {
  public:
-  Motion() {
+  explicit PlayedPicture(const std::string& source) {
     process::SpawnOptions options;
     options.argv = {find_on_path("ffplay"), "-loglevel", "quiet", "-an", "-noborder", "-left", "0", "-top", "0", "-f", "lavfi",
-                    "testsrc2=size=640x480:rate=30,noise=alls=60:allf=t"};
+                    source};
     auto child = process::ChildProcess::spawn(options);
     if (!child) throw std::runtime_error("ffplay: " + child.error());
     child_.emplace(std::move(*child));
@@ -37,6 +37,18 @@ class Motion {
 
  private:
   std::optional<process::ChildProcess> child_;  // killed and reaped when dropped
+};
+
+// A noisy moving picture, so that a recording has frames to write (the
+// screen stream sends none for a screen that stands still).
+inline constexpr const char* kMovingPicture = "testsrc2=size=640x480:rate=30,noise=alls=60:allf=t";
+// A small picture that changes once a second (a running count and a moving
+// strip), as a clock or a terminal does on a screen that otherwise stands still.
+inline constexpr const char* kTickingClock = "testsrc=size=320x240:rate=1";
+
+class Motion : public PlayedPicture {
+ public:
+  Motion() : PlayedPicture(kMovingPicture) {}
 };
 
 // A 20 MB file system of its own, unmounted (lazily, so that nothing holding

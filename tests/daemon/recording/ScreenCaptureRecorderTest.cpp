@@ -535,6 +535,35 @@ TEST(ScreenCaptureRecorderFrames, AStillScreenGetsItsLastFrameAgain) {
   EXPECT_NEAR(result->duration, 1.9, 1e-9);
 }
 
+// An encoder that keeps frames back (frame threads) holds the start of a
+// still recording until more frames follow: while the file lacks frames older
+// than half a second, the last frame goes in every 50 ms, a little behind the
+// clock, until the encoder gives them up; then the half-second repeats again.
+TEST(ScreenCaptureRecorderFrames, AFileThatLagsBehindGetsTheLastFrameUntilItCatchesUp) {
+  Rig rig;
+  FakeScreenStream& stream = rig.record(10.0);
+  ASSERT_TRUE(stream.emitFrame(seconds(10.25), 0xff00ff00));
+  rig.recorder->waitForPendingSamples();
+  rig.movie().video->setUnwrittenSince(MediaTime::zero());
+  stream.clock().set(10'750'000'000);  // 0.75 s into the recording, the file holds nothing yet
+  ASSERT_TRUE(test::run_until([&] { return rig.videoTimes().size() >= 10; }, 5s));
+  auto times = rig.videoTimes();
+  ASSERT_EQ(times.size(), 10u) << "nothing later than a short grace before the clock";
+  for (std::size_t i = 2; i < times.size(); ++i) EXPECT_EQ(times[i], times[i - 1] + ms(50)) << i;
+  EXPECT_EQ(times.back(), seconds(0.65));
+  const auto appends = rig.movie().video->appends();
+  EXPECT_EQ(appends.back().frame, appends[1].frame) << "the same picture again";
+
+  // The encoder has given them up (what it keeps is younger than half a
+  // second): back to a repeat every half second.
+  rig.movie().video->setUnwrittenSince(seconds(1.2));
+  stream.clock().set(11'500'000'000);
+  ASSERT_TRUE(test::run_until([&] { return rig.videoTimes().size() >= 11; }, 5s));
+  times = rig.videoTimes();
+  ASSERT_EQ(times.size(), 11u);
+  EXPECT_EQ(times.back(), seconds(1.15));
+}
+
 TEST(ScreenCaptureRecorderFrames, WrongStateRequestsAreRefusedWithTheirMessages) {
   Rig rig;
   struct Case {

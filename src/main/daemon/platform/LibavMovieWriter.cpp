@@ -10,6 +10,7 @@ extern "C" {
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -131,6 +132,23 @@ class MovieTrack final : public Track {
   int width() const { return encoder_->width; }
   int height() const { return encoder_->height; }
 
+  // Frames on their way to the encoder and in it, oldest first: noted before
+  // a frame is queued (forgotten again when the queue refuses it), taken off
+  // as their packets come out. Any thread.
+  void noteQueued(media::MediaTime pts) {
+    std::lock_guard lock(unwrittenMutex_);
+    unwritten_.push_back(pts);
+  }
+  void forgetQueued() {
+    std::lock_guard lock(unwrittenMutex_);
+    if (!unwritten_.empty()) unwritten_.pop_back();
+  }
+  std::optional<media::MediaTime> unwrittenSince() const {
+    std::lock_guard lock(unwrittenMutex_);
+    if (unwritten_.empty()) return std::nullopt;
+    return unwritten_.front();
+  }
+
   // Encoder thread.
   std::optional<std::string> encode(AVFrame& picture, std::int64_t ticks) {
     picture.pts = ticks;
@@ -160,6 +178,11 @@ class MovieTrack final : public Track {
       int status = avcodec_receive_packet(encoder_.get(), packet_.get());
       if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return std::nullopt;
       if (status < 0) return errorText("Could not encode a video frame", status);
+      {
+        // Frames come out in the order they went in (no reordering): this is the oldest.
+        std::lock_guard lock(unwrittenMutex_);
+        if (!unwritten_.empty()) unwritten_.pop_front();
+      }
       // Each packet is written once the next one tells how long it lasts.
       if (haveHeld_) {
         held_->duration = packet_->pts - held_->pts;
@@ -189,6 +212,8 @@ class MovieTrack final : public Track {
   Packet packet_;
   Packet held_;
   bool haveHeld_ = false;
+  mutable std::mutex unwrittenMutex_;
+  std::deque<media::MediaTime> unwritten_;  // guarded by unwrittenMutex_
 };
 
 class VideoInput final : public media::VideoInput {
@@ -214,13 +239,22 @@ class VideoInput final : public media::VideoInput {
       if (!writer_->inputReady()) return false;
       // Converted here, so that the encoder thread only encodes while the
       // next frame is converted, and the BGRA frame is free again at once.
-      auto picture = pictures_.make(*frame);
+      // The same frame again (a still screen's repeat) reuses its picture.
+      const bool again = lastPicture_ && !lastSource_.expired() && !lastSource_.owner_before(frame) &&
+                         !frame.owner_before(lastSource_);
+      auto picture = again ? std::expected<std::shared_ptr<AVFrame>, std::string>(lastPicture_) : pictures_.make(*frame);
+      if (picture) {
+        lastSource_ = frame;
+        lastPicture_ = *picture;
+      }
       const std::int64_t value = ticks.value;
       if (picture) {
         MovieTrack* track = &track_;
-        submitted = writer_->submit([track, picture = std::move(*picture), value] {
+        track->noteQueued(pts);
+        submitted = writer_->submit([track, picture = *picture, value] {
           return track->encode(*picture, value);
         });
+        if (submitted == Writer::Submitted::refused) track->forgetQueued();
       } else {
         // Fails the writer in order with the frames before it.
         submitted = writer_->submit([problem = picture.error()] { return std::optional<std::string>(problem); });
@@ -237,6 +271,8 @@ class VideoInput final : public media::VideoInput {
     return writer_->status() == media::MediaWriter::Status::unknown ? nullptr : &pool_;
   }
 
+  std::optional<media::MediaTime> unwrittenSince() const override { return track_.unwrittenSince(); }
+
  private:
   std::shared_ptr<Writer> writer_;
   MovieTrack& track_;  // owned by the writer
@@ -244,6 +280,9 @@ class VideoInput final : public media::VideoInput {
   std::mutex mutex_;
   std::optional<std::int64_t> lastTicks_;  // guarded by mutex_
   PictureMaker pictures_;                  // guarded by mutex_
+  // The last frame converted and its picture; the encoder only reads pictures.
+  std::weak_ptr<media::PixelBuffer> lastSource_;  // guarded by mutex_
+  std::shared_ptr<AVFrame> lastPicture_;          // guarded by mutex_
 };
 
 }  // namespace

@@ -71,7 +71,9 @@ void routeLogOnce();
 // the writer thread.
 class OutputFile {
  public:
-  static constexpr std::chrono::microseconds kFragmentDuration{1'000'000};
+  // Half a second, so that what a kill loses is the encoder's lag and at most
+  // this (the recorder keeps the encoder's lag near half a second, too).
+  static constexpr std::chrono::microseconds kFragmentDuration{500'000};
   static constexpr std::chrono::milliseconds kSyncInterval{1000};
 
   static std::expected<std::unique_ptr<OutputFile>, std::string> create(const std::string& path,

@@ -53,10 +53,19 @@ class ScreenCaptureRecorder final : public ScreenRecorderBackend {
   // that the movie on disk keeps up with the recording (a recorder that dies
   // leaves a movie as long as the recording, give or take a fragment).
   static constexpr std::chrono::milliseconds kIdleFrameInterval{500};
-  // How long after it is due an idle frame waits for a real one still being
-  // grabbed, and how often the recorder looks.
+  // An encoder with frame threads keeps several frames before it gives the
+  // first one back, so a few repeats alone leave the file behind by seconds.
+  // While the file lacks frames older than kFileLagLimit, the last frame is
+  // written again this often, until the encoder has given them up: a
+  // recorder that dies loses that lag and the fragment under way, whatever
+  // moves on the screen.
+  static constexpr std::chrono::milliseconds kFlushFrameInterval{50};
+  static constexpr std::chrono::milliseconds kFileLagLimit{500};
+  // How long after it is due a repeated frame waits for a real one still
+  // being grabbed (less while the file lags), and how often the recorder looks.
   static constexpr std::chrono::milliseconds kIdleFrameGrace{250};
-  static constexpr std::chrono::milliseconds kIdleFrameCheck{250};
+  static constexpr std::chrono::milliseconds kFlushFrameGrace{100};
+  static constexpr std::chrono::milliseconds kIdleFrameCheck{50};
 
   // What the recorder works with; tests pass fakes.
   struct Services {

@@ -221,10 +221,14 @@ void ScreenCaptureRecorder::appendScreenFrame(const ScreenSample& sample, MediaT
 void ScreenCaptureRecorder::repeatIdleFrame(MediaTime lookedAt) {
   if (state_ != RecorderState::recording || !sessionStarted_ || !firstFrameTime_ || pauseStartTime_) return;
   if (videoFrameCount_ < 1 || !lastVideoFrame_ || pendingVideoFrame_ || !videoInput_) return;
-  const MediaTime due = lastVideoTime_ + MediaTime::make(kIdleFrameInterval.count(), 1000);
-  // Looked at late enough that a real frame taken before `due` has been queued ahead of this.
+  const auto ms = [](std::chrono::milliseconds length) { return MediaTime::make(length.count(), 1000); };
   const MediaTime position = (lookedAt - *firstFrameTime_) - totalPauseDuration_;
-  if (!position.isNumeric() || position < due + MediaTime::make(kIdleFrameGrace.count(), 1000)) return;
+  if (!position.isNumeric()) return;
+  const std::optional<MediaTime> unwritten = videoInput_->unwrittenSince();
+  const bool lagging = unwritten && position - *unwritten >= ms(kFileLagLimit);
+  const MediaTime due = lastVideoTime_ + ms(lagging ? kFlushFrameInterval : kIdleFrameInterval);
+  // Looked at late enough that a real frame taken before `due` has been queued ahead of this.
+  if (position < due + ms(lagging ? kFlushFrameGrace : kIdleFrameGrace)) return;
   bool appended = false;
   writerQueue_.sync([&] {
     if (!assetWriter_ || assetWriter_->status() != media::MediaWriter::Status::writing ||

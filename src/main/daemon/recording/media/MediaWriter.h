@@ -51,6 +51,10 @@ class VideoInput {
   virtual void markAsFinished() = 0;
   // Buffers of the movie's size; null before the writer has started.
   virtual PixelBufferPool* pixelBufferPool() = 0;
+  // The time of the oldest appended frame that has not reached the file yet
+  // (an encoder keeps a few frames before it gives the first one back); none
+  // when every appended frame has, or when the input cannot tell.
+  virtual std::optional<MediaTime> unwrittenSince() const = 0;
 };
 
 class AudioInput {
