@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -67,17 +68,19 @@ inline std::string after_first_run(const std::string& config_json) {
 // The running app with private folders and the settings given, past its first run.
 class RunningApp {
  public:
-  explicit RunningApp(const std::string& config_json = {}) {
-    fs::create_directories(folders_.config);
-    std::ofstream(folders_.config / "config.json") << after_first_run(config_json);
-    app_.emplace(std::vector<std::string>{app_program()}, environment());
-    // Intents are taken from the start of the launch on; wait until it got that far.
-    if (!wait_until([&] { return fs::exists(folders_.autostart); })) throw std::runtime_error(app_->stop());
+  explicit RunningApp(const std::string& config_json = {}) : folders_(std::make_shared<AppFolders>()) {
+    fs::create_directories(folders_->config);
+    std::ofstream(folders_->config / "config.json") << after_first_run(config_json);
+    launch();
   }
+  // The app started again on an earlier run's folders (its settings, history
+  // and recordings), once that run has ended.
+  explicit RunningApp(std::shared_ptr<AppFolders> earlier_folders) : folders_(std::move(earlier_folders)) { launch(); }
+  std::shared_ptr<AppFolders> folders() const { return folders_; }
 
-  fs::path pictures() const { return folders_.home / "Pictures" / "Marvokel"; }
-  fs::path config() const { return folders_.config; }
-  fs::path home() const { return folders_.home; }
+  fs::path pictures() const { return folders_->home / "Pictures" / "Marvokel"; }
+  fs::path config() const { return folders_->config; }
+  fs::path home() const { return folders_->home; }
   Program& app() { return *app_; }
 
   // A second launch hands the intent over.
@@ -106,9 +109,15 @@ class RunningApp {
   }
 
  private:
-  std::vector<std::string> environment() const { return environment_with(folders_.environment(std::nullopt)); }
+  void launch() {
+    fs::remove(folders_->autostart);
+    app_.emplace(std::vector<std::string>{app_program()}, environment());
+    // Intents are taken from the start of the launch on; wait until it got that far.
+    if (!wait_until([&] { return fs::exists(folders_->autostart); })) throw std::runtime_error(app_->stop());
+  }
+  std::vector<std::string> environment() const { return environment_with(folders_->environment(std::nullopt)); }
 
-  AppFolders folders_;
+  std::shared_ptr<AppFolders> folders_;  // shared with a later run on the same folders
   std::optional<Program> app_;
 };
 

@@ -5,6 +5,8 @@
 // xdotool; the bundle checked with ffprobe and ffmpeg.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,6 +28,9 @@
 #include "app/capture/AppDesktop.h"
 #include "app/recording/RecordedSpan.h"
 #include "app/recording/RecordingBar.h"
+#include "app/video/keyboard_audio/KeyboardData.h"
+#include "app/video/recorder/SideFiles.h"
+#include "common/files/FileIo.h"
 #include "common/json/Json.h"
 #include "platform/Displays.h"
 #include "platform/ScreenGrab.h"
@@ -286,7 +291,34 @@ TEST_P(RecordingFromTheApp, RecordScreenCountsDownRecordsWithSoundAndStopsFromTh
                     << running.app().stop();
 }
 
-TEST_F(RecordingDesktop, QuitWhileRecordingKeepsAPlayableMovieInTheHistory) {
+// What the app writes once it has looked for recordings an earlier run left.
+constexpr const char* kRecoveryLooked = "[recorder] looked for unfinished recordings";
+
+// The entries of the history that name `bundle`.
+std::size_t history_entries_of(const fs::path& config, const fs::path& bundle) {
+  const json::Json entries = history(config);
+  if (!entries.is_array()) return 0;
+  return std::ranges::count_if(entries, [&](const json::Json& entry) {
+    return entry.is_object() && entry.value("originalPath", "") == bundle.string();
+  });
+}
+
+// Ends the app as the tray's Quit does and waits for its end.
+::testing::AssertionResult quit_app(RunningApp& running) {
+  if (!running.hand_over("quit")) return ::testing::AssertionFailure() << "the quit was not handed over";
+  const auto ended = running.app().wait_exit();
+  if (!ended) return ::testing::AssertionFailure() << "the app did not end:\n" << running.app().stop();
+  return ::testing::AssertionSuccess();
+}
+
+// The tray's Quit, and SIGTERM (what a session that ends sends), while
+// recording: the app stops the recording as the bar's stop does, hands the
+// bundle over (project, history) and ends.
+enum class AppEnding { quit, sigterm };
+
+class EndingTheAppWhileRecording : public RecordingDesktop, public ::testing::WithParamInterface<AppEnding> {};
+
+TEST_P(EndingTheAppWhileRecording, KeepsAPlayableMovieWithItsProjectInTheHistory) {
   RunningApp running(settings());
   ASSERT_TRUE(settled_display());
   Spot stop;
@@ -298,7 +330,8 @@ TEST_F(RecordingDesktop, QuitWhileRecordingKeepsAPlayableMovieInTheHistory) {
   span.begun = *begun;
   std::this_thread::sleep_until(span.begun + std::chrono::seconds(5));  // the user records 5 s
   span.stopped = Clock::now();
-  ASSERT_TRUE(running.hand_over("quit"));
+  if (GetParam() == AppEnding::quit) ASSERT_TRUE(running.hand_over("quit"));
+  else ASSERT_EQ(::kill(running.app().pid(), SIGTERM), 0);
   const auto ended = running.app().wait_exit();
   ASSERT_TRUE(ended.has_value()) << "the app did not end:\n" << running.app().stop();
   EXPECT_TRUE(ended->success()) << running.app().stderr_text();
@@ -306,10 +339,148 @@ TEST_F(RecordingDesktop, QuitWhileRecordingKeepsAPlayableMovieInTheHistory) {
   const auto bundle = handed_over_bundle(running, movies);
   ASSERT_TRUE(bundle) << "the recording is not in the history:\n" << running.app().stderr_text();
   span.handed = Clock::now();
+  EXPECT_TRUE(fs::exists(*bundle / "state.json"));
   const MovieProbe movie = probeMovie(*bundle / "recording.mov");
   ASSERT_TRUE(movie.read) << "ffprobe reads recording.mov";
   EXPECT_TRUE(holds_the_recording(movie.duration, span));
-  EXPECT_TRUE(fs::exists(*bundle / "state.json"));
+  // The stop finished the side files as it always does.
+  EXPECT_TRUE(recorder::read_cursor_data(files::read_file(*bundle / "cursor.json").value_or("")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ending, EndingTheAppWhileRecording, ::testing::Values(AppEnding::quit, AppEnding::sigterm),
+                         [](const auto& info) { return info.param == AppEnding::quit ? "Quit" : "Sigterm"; });
+
+// Strongly coloured pixels in the preview part of an editor window (its upper
+// left, away from the sidebar's and the timeline's own colours).
+int colourful_pixels(const platform::Rect& window) {
+  const auto grab = platform::grabScreen(window, platform::ExcludedWindows::keep);
+  if (!grab) return 0;
+  int count = 0;
+  for (int y = 0; y < grab->height * 7 / 10; ++y)
+    for (int x = 0; x < grab->width * 7 / 10; ++x) {
+      const std::uint32_t rgb = rgbAt(*grab, x, y);
+      const int r = channel(rgb, 16), g = channel(rgb, 8), b = channel(rgb, 0);
+      if (std::max({r, g, b}) - std::min({r, g, b}) > 100) ++count;
+    }
+  return count;
+}
+
+// The app's daemon, found among its children.
+std::optional<pid_t> daemon_of(const Program& app) {
+  for (const auto& [pid, program] : children_of(app.pid()))
+    if (program.filename() == "marvokel-daemon") return pid;
+  return std::nullopt;
+}
+
+// What a recording looks like when the recorder is killed 6 s into it, on a
+// screen that stands still but for a clock ticking once a second, and on one
+// that moves: the movie holds all but its last second or two and plays, the
+// pointer and keys tracked so far are read, the bundle is handed over as a
+// stopped one is, opens in the video editor with its pointer and keys, and
+// is listed once, also after the next start.
+class DaemonKilledWhileRecording : public RecordingDesktop, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DaemonKilledWhileRecording, KeepsAllButTheLastSecondsWithPointerAndKeys) {
+  const bool moving = GetParam();
+  PlayedPicture picture(moving ? kMovingPicture : kTickingClock);
+  ASSERT_TRUE(picture.running());
+  std::optional<RunningApp> running(std::in_place, settings());
+  Spot stop;
+  ASSERT_TRUE(record_screen_from_the_bar(*running, stop)) << running->app().stop();
+  const auto begun = movie_begun(*running, movies);
+  ASSERT_TRUE(begun) << running->app().stop();
+  // The user moves the pointer and types while recording.
+  std::this_thread::sleep_until(*begun + std::chrono::seconds(1));
+  xdotool({"mousemove", "--sync", "700", "500", "mousemove", "--sync", "720", "520"});
+  xdotool({"key", "--delay", "100", "a", "b", "c"});
+  std::this_thread::sleep_until(*begun + std::chrono::seconds(6));
+  const auto daemon = daemon_of(running->app());
+  ASSERT_TRUE(daemon) << "no daemon under the app";
+  ASSERT_EQ(::kill(*daemon, SIGKILL), 0);
+
+  // The app hears of it and keeps what was recorded: history and project.
+  const auto bundle = handed_over_bundle(*running, movies);
+  ASSERT_TRUE(bundle) << "the recording is not in the history:\n" << running->app().stop();
+  EXPECT_TRUE(wait_until([&] { return fs::exists(*bundle / "state.json"); }));
+  const MovieProbe movie = probeMovie(*bundle / "recording.mov");
+  ASSERT_TRUE(movie.read) << "ffprobe reads the movie of a killed recorder";
+  EXPECT_GE(movie.duration, 4.0) << "a kill 6 s in loses at most the last 2 s";
+  const auto decoded = runProgram({"ffmpeg", "-v", "error", "-i", (*bundle / "recording.mov").string(), "-f", "null", "-"});
+  EXPECT_EQ(decoded.code, 0) << decoded.errors;
+
+  const auto cursor = recorder::load_cursor_data(*bundle);
+  ASSERT_TRUE(cursor) << "cursor.json of a killed recorder reads";
+  EXPECT_GE(cursor->events.size(), 2u) << "the first position and the moves";
+  const auto keys = keyboard_audio::load_keyboard_data(*bundle);
+  ASSERT_TRUE(keys) << "keys.json of a killed recorder reads";
+  EXPECT_GE(keys->events.size(), 6u) << "a, b and c, pressed and released";
+
+  // The video editor opens it with both side files.
+  ASSERT_TRUE(running->hand_over_arguments({bundle->string()}));
+  const std::string cursor_read = "[video] " + (*bundle / "cursor.json").string() + " was cut short";
+  const std::string keys_read = "[video] " + (*bundle / "keys.json").string() + " was cut short";
+  EXPECT_TRUE(running->app().wait_for_texts({cursor_read, keys_read})) << running->app().stderr_text();
+  // Its preview shows the recorded picture (ffplay's colours) where the
+  // placeholder of an editor without a movie is dark grey.
+  const std::string title = bundle->stem().string();
+  std::optional<platform::Rect> editor;
+  const bool showing = wait_until([&] {
+    editor = shown_window(title);
+    return editor && colourful_pixels(*editor) > 1000;
+  });
+  if (editor)
+    save_artifact(*editor, moving ? "video-editor-after-killed-recorder-moving" : "video-editor-after-killed-recorder-still");
+  EXPECT_TRUE(showing) << "the editor does not show the recording\n" << running->app().stderr_text();
+  EXPECT_EQ(running->app().stderr_text().find("failed to parse"), std::string::npos) << running->app().stderr_text();
+  EXPECT_EQ(running->app().stderr_text().find("preview load failed"), std::string::npos) << running->app().stderr_text();
+
+  // Listed once, and still once after the next start.
+  EXPECT_EQ(history_entries_of(running->config(), *bundle), 1u);
+  ASSERT_TRUE(quit_app(*running));
+  running.emplace(running->folders());
+  ASSERT_TRUE(running->app().wait_for_texts({kRecoveryLooked})) << running->app().stop();
+  EXPECT_EQ(history_entries_of(running->config(), *bundle), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screen, DaemonKilledWhileRecording, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Moving" : "StillWithAClock"; });
+
+// An app killed while recording (its daemon then ends the files itself)
+// leaves a bundle without project or history entry: the next start finds it,
+// makes it openable and lists it, once.
+TEST_F(RecordingDesktop, AnAppKilledWhileRecordingIsListedAtTheNextStartOnce) {
+  std::optional<RunningApp> running(std::in_place, settings());
+  ASSERT_TRUE(settled_display());
+  Spot stop;
+  ASSERT_TRUE(record_screen_from_the_bar(*running, stop)) << running->app().stop();
+  const auto begun = movie_begun(*running, movies);
+  ASSERT_TRUE(begun) << running->app().stop();
+  std::this_thread::sleep_until(*begun + std::chrono::seconds(4));
+  const auto daemon = daemon_of(running->app());
+  ASSERT_TRUE(daemon);
+  ASSERT_EQ(::kill(running->app().pid(), SIGKILL), 0);
+  ASSERT_TRUE(running->app().wait_exit());
+  // The daemon ends its files once its input is gone.
+  ASSERT_TRUE(wait_until([&] { return ::kill(*daemon, 0) != 0; })) << "the daemon outlived its app";
+  const auto found = bundles_in(movies);
+  ASSERT_EQ(found.size(), 1u);
+  const fs::path bundle = found.front();
+  ASSERT_FALSE(fs::exists(bundle / "state.json"));
+  ASSERT_EQ(history_entries_of(running->config(), bundle), 0u);
+
+  running.emplace(running->folders());
+  ASSERT_TRUE(wait_until([&] { return history_entries_of(running->config(), bundle) == 1; }, std::chrono::seconds(60)))
+      << running->app().stop();
+  EXPECT_TRUE(wait_until([&] { return fs::exists(bundle / "state.json"); }));
+  const MovieProbe movie = probeMovie(bundle / "recording.mov");
+  ASSERT_TRUE(movie.read);
+  EXPECT_GE(movie.duration, 3.0);
+  EXPECT_TRUE(running->app().wait_for_texts({"[recorder] recovered " + bundle.string()}));
+
+  ASSERT_TRUE(quit_app(*running));
+  running.emplace(running->folders());
+  ASSERT_TRUE(running->app().wait_for_texts({kRecoveryLooked})) << running->app().stop();
+  EXPECT_EQ(history_entries_of(running->config(), bundle), 1u) << "listed once";
 }
 
 // What a failed full-disk test saw: the files on the disk and the toasts.

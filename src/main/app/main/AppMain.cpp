@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "app/config/ConfigDir.h"
+#include "app/intents/Intents.h"
 #include "app/main/CommandLine.h"
 #include "app/main/Launch.h"
 #include "app/state/AppContext.h"
+#include "app/system/native/EndSignals.h"
 #include "app/system/single_instance/SingleInstance.h"
 #include "common/os/PrivateFiles.h"
 
@@ -37,6 +39,9 @@ int app_main(int argc, char** argv) {
 
   state::AppContext context;
   install_shell_actions(context);
+  // A session that ends sends SIGTERM: the app ends as a quit does, so a
+  // recording under way is stopped and handed over first.
+  const auto end_signals = native::EndSignals::install([&context](int) { intents::quit(context); });
   QTimer::singleShot(0, &application, [&context, &arguments, &claim] {
     if (const auto status = on_launch(context, arguments, std::move(claim.primary->commands)))
       QCoreApplication::exit(*status);

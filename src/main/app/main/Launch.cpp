@@ -35,6 +35,7 @@
 #include "app/main/ShellEvents.h"
 #include "app/main/WindowClosed.h"
 #include "app/recording/RecordingEvents.h"
+#include "app/recording/Recovery.h"
 #include "app/state/AppContext.h"
 #include "app/state/ApplySettings.h"
 #include "app/system/Startup.h"
@@ -242,6 +243,8 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   });
   context.tooltip_window_closed = main::watch_window_closes(tooltip::clear_for_closed_window);
   recording::listen_for_closed_targets(context);
+  // Recordings an earlier run did not finish handing over (killed, or the session ended under it).
+  recording::recover_left_recordings(context);
 
   const std::uint8_t appearance = theme::system_is_dark(theme::parse_mode(current.appearance.mode));
   register_ui_fonts();

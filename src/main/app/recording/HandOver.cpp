@@ -16,6 +16,7 @@
 #include "app/config/SettingsHandle.h"
 #include "app/config/SettingsStore.h"
 #include "app/history_store/HistoryStore.h"
+#include "app/intents/DesktopIconHider.h"
 #include "app/state/AppContext.h"
 #include "app/system/Dialog.h"
 #include "app/system/Notification.h"
@@ -37,7 +38,8 @@ config::SettingsConfig settings_snapshot(const state::AppContext& context) {
   return settings ? settings->store()->snapshot() : config::SettingsConfig{};
 }
 
-// The defaults of the ports that were left empty.
+}  // namespace
+
 HandOverPorts complete_ports(state::AppContext& context, HandOverPorts ports) {
   if (!ports.alert)
     ports.alert = [](const std::string& title, const std::string& text) {
@@ -56,6 +58,8 @@ HandOverPorts complete_ports(state::AppContext& context, HandOverPorts ports) {
   return ports;
 }
 
+namespace {
+
 // Discard task: the folder and everything in it go; a folder that is
 // already gone is no failure.
 void start_discard(state::AppContext& context, const fs::path& bundle, HandOverPorts ports) {
@@ -71,8 +75,8 @@ void start_discard(state::AppContext& context, const fs::path& bundle, HandOverP
   });
 }
 
-// The first-project task's file work: automatic zoom when asked, then
-// state.json.
+}  // namespace
+
 void write_first_project(const fs::path& bundle, model::VideoEditorState state, bool auto_zoom) {
   if (auto_zoom) {
     if (auto track = recorder::load_cursor_data(bundle)) {
@@ -87,6 +91,8 @@ void write_first_project(const fs::path& bundle, model::VideoEditorState state, 
   }
   (void)model::save_state(bundle, state, false);  // the save reports its own failures
 }
+
+namespace {
 
 struct FirstProjectTask {
   fs::path bundle;
@@ -103,7 +109,8 @@ struct FirstProjectTask {
 void finish_stopped_recording(state::AppContext& context, FirstProjectTask task, HandOverPorts ports) {
   auto shared = std::make_shared<FirstProjectTask>(std::move(task));
   auto after_history = [&context, shared, ports] {
-    if (!shared->preview_used) {
+    // An app on its way out (a quit or the session's end) opens no editor.
+    if (!shared->preview_used && !context.desktop_icons->quit_requested()) {
       const bool busy = context.overlay_session.active;
       ports.open_video_editor(shared->bundle, !busy);
     }

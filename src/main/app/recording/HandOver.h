@@ -57,6 +57,13 @@ inline constexpr const char* kDiscardFailedTitle = "Recording could not be disca
 void after_stop(state::AppContext& context, const std::filesystem::path& bundle, StopOutcome outcome,
                 double elapsed_seconds, HandOverPorts ports = {});
 
+// The ports given, with the defaults above in place of the empty ones.
+HandOverPorts complete_ports(state::AppContext& context, HandOverPorts ports);
+
+// The first-project task's file work (background): automatic zoom from the
+// bundle's cursor track when asked, then state.json.
+void write_first_project(const std::filesystem::path& bundle, model::VideoEditorState state, bool auto_zoom);
+
 // The first project state of a kept recording, without zoom segments.
 model::VideoEditorState first_project_state(double duration, bool ios_device);
 

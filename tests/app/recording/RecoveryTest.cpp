@@ -1,0 +1,65 @@
+// Which bundles in the recordings folder a launch takes for recordings an
+// earlier run left without their hand-over.
+#include "app/recording/Recovery.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+
+#include "common/files/FileIo.h"
+#include "support/TempTree.h"
+
+namespace marvokel::recording {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(LeftBundles, OnlyAMovieWithoutProjectThatStoppedChangingIsLeft) {
+  test::TempTree tree;
+  const auto now = fs::file_time_type::clock::now();
+  const auto write = [&](const fs::path& file, const std::string& bytes, fs::file_time_type changed) {
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(files::write_new_file(file, bytes));
+    fs::last_write_time(file, changed);
+  };
+  write(tree / "Killed.marvokel/recording.mov", "movie", now - 1h);
+  write(tree / "Killed.marvokel/cursor.json", "{", now - 1h);
+  write(tree / "Handed over.marvokel/recording.mov", "movie", now - 1h);
+  write(tree / "Handed over.marvokel/state.json", "{}", now - 1h);
+  write(tree / "Failed start.marvokel/recording.mov", "", now - 1h);
+  write(tree / "Finishing.marvokel/recording.mov", "movie", now - 1h);
+  write(tree / "Finishing.marvokel/system.m4a", "sound", now - 1s);  // its recorder still writes
+  write(tree / "notes.txt", "not a bundle", now - 1h);
+  fs::create_directories(tree / "Empty.marvokel");
+  fs::create_directory_symlink(tree / "Killed.marvokel", tree / "Link.marvokel");
+
+  std::map<std::string, BundleLook> looks;
+  for (const auto& [bundle, look] : look_at_bundles(tree.root())) looks[bundle.filename().string()] = look;
+  ASSERT_EQ(looks.size(), 5u) << "bundle folders only, no links to them";
+  const auto system_now = std::chrono::system_clock::now();
+  struct Case {
+    const char* bundle;
+    bool movie, state, left_now, left_later;
+  };
+  const Case cases[] = {
+      {"Killed.marvokel", true, false, true, true},
+      {"Handed over.marvokel", true, true, false, false},
+      {"Failed start.marvokel", false, false, false, false},
+      {"Finishing.marvokel", true, false, false, true},
+      {"Empty.marvokel", false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(looks.contains(c.bundle)) << c.bundle;
+    const BundleLook& look = looks[c.bundle];
+    EXPECT_EQ(look.has_movie, c.movie) << c.bundle;
+    EXPECT_EQ(look.has_state, c.state) << c.bundle;
+    EXPECT_EQ(is_left_bundle(look, system_now), c.left_now) << c.bundle;
+    EXPECT_EQ(is_left_bundle(look, system_now + kLeftBundleSettleTime), c.left_later) << c.bundle;
+  }
+}
+
+}  // namespace
+}  // namespace marvokel::recording
