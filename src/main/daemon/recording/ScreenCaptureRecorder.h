@@ -53,12 +53,12 @@ class ScreenCaptureRecorder final : public ScreenRecorderBackend {
   // that the movie on disk keeps up with the recording (a recorder that dies
   // leaves a movie as long as the recording, give or take a fragment).
   static constexpr std::chrono::milliseconds kIdleFrameInterval{500};
-  // An encoder with frame threads keeps several frames before it gives the
-  // first one back, so a few repeats alone leave the file behind by seconds.
-  // While the file lacks frames older than kFileLagLimit, the last frame is
-  // written again this often, until the encoder has given them up: a
-  // recorder that dies loses that lag and the fragment under way, whatever
-  // moves on the screen.
+  // An encoder may keep frames before it gives the first one back (x264 with
+  // frame threads keeps one a thread), and a few repeats alone would then
+  // leave the file behind by seconds. While the file lacks frames older than
+  // kFileLagLimit, the last frame is written again this often, until the
+  // encoder has given them up: a recorder that dies loses that lag and the
+  // fragment under way, whatever moves on the screen.
   static constexpr std::chrono::milliseconds kFlushFrameInterval{50};
   static constexpr std::chrono::milliseconds kFileLagLimit{500};
   // How long after it is due a repeated frame waits for a real one still
