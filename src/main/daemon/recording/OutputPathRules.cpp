@@ -1,17 +1,17 @@
 #include "daemon/recording/OutputPathRules.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
+#include <system_error>
 
 #include <fmt/format.h>
 
 namespace marvokel::daemon {
 namespace {
 
+// Anything there, a dangling link included (a link is not followed).
 bool taken(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 }  // namespace
