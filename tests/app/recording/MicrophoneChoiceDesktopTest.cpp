@@ -116,6 +116,12 @@ std::string fmt_rows(const std::vector<std::string>& rows) {
   return text;
 }
 
+std::string toasts(const test::FakeNotificationServer& server) {
+  std::string text;
+  for (const auto& toast : server.shown) text += " [" + toast.summary.toStdString() + ": " + toast.body.toStdString() + "]";
+  return text;
+}
+
 void save_artifact(QWidget* window, const std::string& name) {
   const auto folder = std::filesystem::path(MARVOKEL_BIN_DIR).parent_path() / "artifacts";
   std::filesystem::create_directories(folder);
@@ -154,6 +160,7 @@ TEST(MicrophoneChoice, AMicrophoneOnFromAnotherMachineFailsOnceSayingHowToGoOn) 
   auto* panel = f.open();
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(panel->microphone());
+  ASSERT_TRUE(test::run_until([&] { return panel->can_start(); }, 10s));
   panel->start_countdown();
   ASSERT_TRUE(test::run_until([&] { return !server.shown.empty(); }, 30s));
   EXPECT_EQ(server.shown.front().summary, QString("Recording failed"));
@@ -169,9 +176,11 @@ TEST(MicrophoneChoice, AMicrophoneOnFromAnotherMachineFailsOnceSayingHowToGoOn) 
   panel = f.open();
   ASSERT_NE(panel, nullptr);
   EXPECT_FALSE(panel->microphone());
+  // Record is enabled once the new panel has settled (as the user sees it).
+  ASSERT_TRUE(test::run_until([&] { return panel->can_start(); }, 10s));
   panel->start_countdown();
   ASSERT_TRUE(test::run_until([&] { return panel->recording() && current_phase() == Phase::recording; }, 30s))
-      << "the second start records";
+      << "the second start records; phase " << int(current_phase()) << ", toasts:" << toasts(server);
   const auto bundle = *panel->bundle_path();
   panel->stop_recording(false);
   ASSERT_TRUE(test::run_until([&] { return std::filesystem::exists(bundle / "state.json"); }, 30s));
