@@ -249,8 +249,9 @@ TEST(RecordingDurabilityOutputPath, AStartLeavesAnEarlierRecordingAlone) {
       {(folder.root() / "again.mov").string(),
        "outputPath already holds a recording: " + (folder.root() / "system.m4a").string() + " exists"},
       {(folder.root() / "new").string() + std::string(1, '\0') + "/recording.mov",
-       "outputPath must not contain a NUL character"},
-      {"recording.mov", "outputPath must be an absolute path"},
+       "outputPath: invalid value: string \"" + (folder.root() / "new").string() +
+           "\\u0000/recording.mov\", expected an absolute path"},
+      {"recording.mov", R"(outputPath: invalid value: string "recording.mov", expected an absolute path)"},
   };
   int asked = 0;
   for (const auto& c : cases) {

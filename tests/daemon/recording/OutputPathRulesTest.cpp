@@ -10,7 +10,7 @@
 namespace marvokel::daemon {
 namespace {
 
-TEST(OutputPathRules, AWholeAbsolutePathToAnEmptyFolderIsTheOnlyOneTaken) {
+TEST(OutputPathRules, APathWhoseFolderHoldsNoRecordingIsFree) {
   test::TempTree tree;
   tree.add({"empty/", "movie/recording.mov", "side/mic.m4a", "folder/camera.json/", "link/", "other/notes.txt"});
   std::filesystem::create_symlink(tree / "nowhere", tree / "link/cursor.json");  // dangling: still in the way
@@ -27,10 +27,6 @@ TEST(OutputPathRules, AWholeAbsolutePathToAnEmptyFolderIsTheOnlyOneTaken) {
       {in("side/recording.mov"), "outputPath already holds a recording: " + in("side/mic.m4a") + " exists"},
       {in("folder/recording.mov"), "outputPath already holds a recording: " + in("folder/camera.json") + " exists"},
       {in("link/recording.mov"), "outputPath already holds a recording: " + in("link/cursor.json") + " exists"},
-      {in("empty") + std::string(1, '\0') + ".mov", "outputPath must not contain a NUL character"},
-      {"recording.mov", "outputPath must be an absolute path"},
-      {"./empty/recording.mov", "outputPath must be an absolute path"},
-      {"", "outputPath must be an absolute path"},
       {in("empty/"), "outputPath must name a file"},
   };
   for (const auto& c : cases) EXPECT_EQ(outputPathProblem(c.path), c.problem) << c.path;

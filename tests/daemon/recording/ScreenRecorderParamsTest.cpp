@@ -72,7 +72,14 @@ TEST(StartParamsTest, OutputPathComesFirst) {
   EXPECT_EQ(parseStartParams(std::nullopt).error(), "start requires params");
   EXPECT_EQ(parseStartParams(paramsOf("{}")).error(), "outputPath is required");
   EXPECT_EQ(parseStartParams(paramsOf(R"({"outputPath": 5, "x": 0.5})")).error(), "outputPath is required");
-  EXPECT_EQ(parseStartParams(paramsOf(R"({"outputPath": ""})"))->outputPath, "");
+  // Relative to the daemon's working folder, or cut short by a NUL where the
+  // file system reads it: refused before any other member.
+  EXPECT_EQ(parseStartParams(paramsOf(R"({"outputPath": "", "x": 0.5})")).error(),
+            R"(outputPath: invalid value: string "", expected an absolute path)");
+  EXPECT_EQ(parseStartParams(paramsOf(R"({"outputPath": "movies/r.mov"})")).error(),
+            R"(outputPath: invalid value: string "movies/r.mov", expected an absolute path)");
+  EXPECT_EQ(parseStartParams(paramsOf(R"({"outputPath": "/tmp/r.mov\u0000/x.mov"})")).error(),
+            R"(outputPath: invalid value: string "/tmp/r.mov\u0000/x.mov", expected an absolute path)");
 }
 
 TEST(StartParamsTest, BuildsTheConfigWithDefaults) {

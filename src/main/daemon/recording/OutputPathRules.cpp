@@ -17,8 +17,6 @@ bool taken(const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<std::string> outputPathProblem(std::string_view outputPath) {
-  if (outputPath.find('\0') != std::string_view::npos) return "outputPath must not contain a NUL character";
-  if (outputPath.empty() || outputPath.front() != '/') return "outputPath must be an absolute path";
   const std::filesystem::path movie(outputPath);
   if (!movie.has_filename()) return "outputPath must name a file";
   const auto inUse = [](const std::filesystem::path& path) {

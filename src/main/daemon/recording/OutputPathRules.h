@@ -1,10 +1,9 @@
 #pragma once
 
-// What a recording's output path must be before a start may write there:
-// absolute, whole (no NUL, which would cut it short), and not already
-// holding a recording. The daemon writes its side files into the folder of
-// the output path under fixed names, so an earlier recording there would be
-// overwritten.
+// Where a start may not write: an output path (absolute and whole, as the
+// start's parameters are read) that already holds a recording. The daemon
+// writes its side files into the folder of the output path under fixed
+// names, so an earlier recording there would be overwritten.
 
 #include <array>
 #include <optional>

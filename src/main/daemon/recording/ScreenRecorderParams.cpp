@@ -29,7 +29,9 @@ std::expected<RecordingConfig, std::string> parseStartParams(const std::optional
   if (!params) return std::unexpected("start requires params");
   RequestParams in(params);
   RecordingConfig config;
-  auto outputPath = in.text("outputPath", {}, {.required = true, .message = "outputPath is required"});
+  // Absolute and whole: a relative path lands in the daemon's working folder,
+  // and a NUL would cut it short where the file system reads it.
+  auto outputPath = in.path("outputPath", {.required = true, .message = "outputPath is required"});
 
   // Members in the order they are checked; the first refusal is the answer.
   std::array<std::optional<std::int64_t>, 4> area;
