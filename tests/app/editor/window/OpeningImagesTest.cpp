@@ -9,8 +9,12 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QDir>
+#include <QMimeData>
+#include <QUrl>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -258,6 +262,32 @@ double mean_difference(const QImage& a, const QImage& b) {
   return sum / (3.0 * a.width() * a.height());
 }
 
+// The open file dialog, once it shows.
+QFileDialog* shown_file_dialog() {
+  QFileDialog* panel = nullptr;
+  test::run_until([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<QFileDialog*>(w); p && p->isVisible()) panel = p;
+    return panel != nullptr;
+  });
+  return panel;
+}
+
+// Saved as PNG to `file` through the title bar's save button and its file
+// dialog, as a user saves; the picture written (null when nothing was).
+QImage saved_through_title_bar(EditorWindow& editor, const fs::path& file) {
+  auto* save = editor.findChild<QWidget*>("action-save");
+  if (!save) return {};
+  QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+  QFileDialog* panel = shown_file_dialog();
+  if (!panel) return {};
+  panel->selectFile(QString::fromStdString(file.string()));
+  QMetaObject::invokeMethod(panel, "accept");
+  if (!test::run_until([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 20s)) return {};
+  if (!test::run_until([&] { return !editor.state().outputs.save_in_progress; })) return {};
+  return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+}
+
 TEST_F(Opening, PhotosOpenUprightForEveryExifOrientation) {
   // One picture, not symmetric either way, as eight camera files.
   ASSERT_EQ(test::command_output("convert logo: -resize '240x160!' png24:" + (tree / "upright.png").string()).status, 0);
@@ -281,26 +311,102 @@ TEST_F(Opening, PhotosOpenUprightForEveryExifOrientation) {
       QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
       editor->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/editor-opened-photo-orientation-6.png"));
       // Saved as PNG through the title bar: the file is upright too.
-      const fs::path saved = tree / "saved.png";
-      auto* save = editor->findChild<QWidget*>("action-save");
-      ASSERT_TRUE(save);
-      QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
-      QFileDialog* panel = nullptr;
-      ASSERT_TRUE(test::run_until([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-          if (auto* p = qobject_cast<QFileDialog*>(w); p && p->isVisible()) panel = p;
-        return panel != nullptr;
-      }));
-      panel->selectFile(QString::fromStdString(saved.string()));
-      QMetaObject::invokeMethod(panel, "accept");
-      ASSERT_TRUE(test::run_until([&] { return fs::exists(saved) && fs::file_size(saved) > 0; }, 20s));
-      ASSERT_TRUE(test::run_until([&] { return !editor->state().outputs.save_in_progress; }));
-      const QImage file_image = QImage(QString::fromStdString(saved.string())).convertToFormat(QImage::Format_RGB32);
+      const QImage file_image = saved_through_title_bar(*editor, tree / "saved.png");
       ASSERT_EQ(file_image.size(), upright.size());
       EXPECT_LT(mean_difference(file_image, upright), 4.0);
     }
     editor->close();
   }
+}
+
+// A photo a user gives an open editor turns upright as an opened one does:
+// dropped beside the screenshot, and chosen as the background's picture.
+TEST_F(Opening, PhotosAttachedOrChosenAsBackgroundAreUpright) {
+  ASSERT_EQ(test::command_output("convert logo: -resize '240x160!' png24:" + (tree / "upright.png").string()).status, 0);
+  const QImage upright = QImage(QString::fromStdString((tree / "upright.png").string())).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(upright.size(), QSize(240, 160));
+  const fs::path photo = tree / "phone.jpg";
+  {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(stored_for(upright, 6).save(&buffer, "JPEG", 95));
+    test::images::write_bytes(photo, with_exif_orientation(Bytes(jpeg.begin(), jpeg.end()), 6, false));
+  }
+  // As tall as the photo stands: attached beside it, the photo keeps its size.
+  QImage screenshot(300, 160, QImage::Format_RGB32);
+  screenshot.fill(QColor(90, 90, 90));
+  ASSERT_TRUE(screenshot.save(QString::fromStdString((tree / "screenshot.png").string())));
+  EditorWindow* editor = open_from_command_line(context, tree / "screenshot.png");
+  ASSERT_TRUE(editor) << "no editor opened";
+  const auto widget = [&](const char* name) {
+    QWidget* found = nullptr;
+    test::run_until([&] {
+      for (QWidget* w : editor->findChildren<QWidget*>(name))
+        if (w->isVisible()) found = w;
+      return found != nullptr;
+    });
+    return found;
+  };
+  const auto click = [&](const char* name) {
+    QWidget* w = widget(name);
+    if (w) QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    return w != nullptr;
+  };
+
+  // Dragged onto the left of the canvas area and dropped there.
+  QWidget* area = widget("canvas-area");
+  ASSERT_TRUE(area);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(photo.string()))});
+  const QPoint at(area->width() / 10, area->height() / 2);
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(area, &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(area, &move);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(area, &drop);
+  const auto& s = editor->state();
+  ASSERT_TRUE(test::run_until([&] { return !s.layers.empty(); }, 20s));
+  EXPECT_EQ(s.layers[0].natural_width, 240);
+  EXPECT_EQ(s.layers[0].natural_height, 160);
+  const std::string& url = s.layers[0].image_url;
+  const QImage attached = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(url.substr(url.find(',') + 1))))
+                              .convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(attached.size(), upright.size());
+  EXPECT_LT(mean_difference(attached, upright), 4.0);
+  ASSERT_TRUE(test::run_until([&] {
+    return !s.stage_job_running && !editor->canvas()->state().layers.empty() && editor->canvas()->state().stage_raster;
+  }, 20s));
+  QApplication::processEvents();
+  QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
+  editor->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/editor-attached-photo-orientation-6.png"));
+  // The saved picture: the photo upright on the left, the screenshot beside it.
+  const QImage saved = saved_through_title_bar(*editor, tree / "attached.png");
+  saved.save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/editor-attached-photo-saved.png"));
+  ASSERT_EQ(saved.height(), 160);
+  ASSERT_EQ(saved.width(), 240 + 300);
+  EXPECT_LT(mean_difference(saved.copy(0, 0, 240, 160), upright), 4.0);
+
+  // The background editor's image, picked in its file dialog.
+  ASSERT_TRUE(click("wallpaper"));
+  ASSERT_TRUE(click("wallpaper-add-background"));
+  ASSERT_TRUE(click("wallpaper-editor-tab-Image"));
+  ASSERT_TRUE(click("wallpaper-editor-pick-image"));
+  QFileDialog* panel = shown_file_dialog();
+  ASSERT_TRUE(panel);
+  panel->selectFile(QString::fromStdString(photo.string()));
+  QMetaObject::invokeMethod(panel, "accept");
+  ASSERT_TRUE(test::run_until([&] { return s.background_form.preview != nullptr; }, 20s));
+  const QImage background = s.background_form.preview->convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(background.size(), upright.size());
+  EXPECT_LT(mean_difference(background, upright), 4.0);
+  ASSERT_TRUE(widget("wallpaper-editor-pick-preview"));
+  // The picture as the user sees it, once the sheet has slid in.
+  QWidget* sheet = widget("wallpaper-sheet");
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(test::run_until([&] { return sheet->mapTo(editor, QPoint(sheet->width(), 0)).x() <= editor->width(); }));
+  editor->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/editor-background-photo-orientation-6.png"));
 }
 
 // Linear ramps as a renderer writes them, colour multiplied by coverage.

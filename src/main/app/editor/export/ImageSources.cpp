@@ -39,7 +39,7 @@ SharedPixmap load_cached_pixmap(std::string_view source) {
   if (!key) return nullptr;
   if (auto hit = image_cache().find(*key)) return hit;
   decode_count.fetch_add(1, std::memory_order_relaxed);
-  auto decoded = images::decode_data_url(source);
+  auto decoded = images::decode_data_url_upright(source);
   if (!decoded) return nullptr;
   auto converted = image_to_pixmap(*decoded);
   if (!converted) return nullptr;

@@ -1,7 +1,6 @@
 #include "app/editor/open/LoadImageFile.h"
 
 #include "app/editor/export/PixelBytes.h"
-#include "app/render/images/ExifOrientation.h"
 #include "app/render/images/ImageCodec.h"
 
 namespace marvokel::open {
@@ -17,15 +16,12 @@ std::expected<Rgba, std::string> decode_rgba(const std::filesystem::path& path) 
   auto input = images::ImageInput::open_path(path.string());
   if (!input) return std::unexpected(input.error().message);
   // A photo opens the way its camera says it is held, as image viewers show it.
-  const int orientation = images::exif_orientation(input->bytes());
-  auto decoded = images::decode_image(std::move(*input), true);
+  auto decoded = images::decode_image_upright(std::move(*input), true);
   if (!decoded) return std::unexpected(decoded.error().message);
   auto rgba = decoded->layout == images::PixelLayout::Rgba8 ? std::optional(std::move(decoded->bytes))
                                                             : images::to_rgba8(*decoded);
   if (!rgba) return std::unexpected(std::string("Memory limit exceeded"));
-  Rgba upright{decoded->width, decoded->height, std::move(*rgba)};
-  images::orient_rgba8(upright.width, upright.height, upright.bytes, orientation);
-  return upright;
+  return Rgba{decoded->width, decoded->height, std::move(*rgba)};
 }
 
 std::expected<QImage, std::string> to_pixels(const Rgba& rgba) {

@@ -102,7 +102,10 @@ AttachEdge nearest_edge(QPointF p, QRectF area) {
 }
 
 std::optional<LayerImage> read_layer_image(const std::filesystem::path& path) {
-  auto decoded = images::decode_image_file(path.string());
+  auto input = images::ImageInput::open_path(path.string());
+  if (!input) return std::nullopt;
+  // A phone photo attaches the way it was held, as it opens.
+  auto decoded = images::decode_image_upright(std::move(*input), false);
   if (!decoded) return std::nullopt;
   auto rgba = images::to_rgba8(*decoded);
   if (!rgba) return std::nullopt;

@@ -165,7 +165,7 @@ void start_sheet_tasks(editor::EditorWindow& window, state::AppContext& context)
 }
 
 std::shared_ptr<const QImage> decode_preview_image(const std::string& source) {
-  auto decoded = images::decode_data_url(source);
+  auto decoded = images::decode_data_url_upright(source);
   if (!decoded) return nullptr;
   auto rgba = decoded->layout == images::PixelLayout::Rgba8 ? std::optional(std::move(decoded->bytes))
                                                             : images::to_rgba8(*decoded);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace marvokel::images {
 
@@ -113,12 +114,12 @@ int exif_orientation(Bytes bytes) {
   return 1;
 }
 
-void orient_rgba8(std::uint32_t& width, std::uint32_t& height, std::vector<std::uint8_t>& rgba, int orientation) {
+void orient(DecodedImage& image, int orientation) {
   if (orientation < 2 || orientation > 8) return;
-  const std::size_t w = width, h = height;
+  const std::size_t w = image.width, h = image.height, size = bytes_per_pixel(image.layout);
   const bool swaps = orientation >= 5;
   const std::size_t out_w = swaps ? h : w, out_h = swaps ? w : h;
-  std::vector<std::uint8_t> out(rgba.size());
+  std::vector<std::uint8_t> out(image.bytes.size());
   for (std::size_t oy = 0; oy < out_h; ++oy) {
     for (std::size_t ox = 0; ox < out_w; ++ox) {
       std::size_t x = 0, y = 0;  // the stored pixel shown at (ox, oy)
@@ -131,12 +132,12 @@ void orient_rgba8(std::uint32_t& width, std::uint32_t& height, std::vector<std::
         case 7: x = w - 1 - oy; y = h - 1 - ox; break;
         case 8: x = w - 1 - oy; y = ox; break;
       }
-      std::memcpy(&out[(oy * out_w + ox) * 4], &rgba[(y * w + x) * 4], 4);
+      std::memcpy(&out[(oy * out_w + ox) * size], &image.bytes[(y * w + x) * size], size);
     }
   }
-  rgba = std::move(out);
-  width = static_cast<std::uint32_t>(out_w);
-  height = static_cast<std::uint32_t>(out_h);
+  image.bytes = std::move(out);
+  image.width = static_cast<std::uint32_t>(out_w);
+  image.height = static_cast<std::uint32_t>(out_h);
 }
 
 }  // namespace marvokel::images

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
+
+#include "app/render/images/DecodedImage.h"
 
 // The EXIF orientation a photo carries (a camera stores its pixels as the
 // sensor read them and says how to turn them upright), and turning decoded
@@ -14,10 +15,10 @@ namespace marvokel::images {
 // cannot be read. The format comes from the bytes' signature.
 int exif_orientation(std::span<const std::uint8_t> bytes);
 
-// Turns 8-bit RGBA pixels of width x height upright for `orientation`
-// (2 mirrored, 3 half turn, 4 flipped, 5 transposed, 6 quarter turn
-// clockwise, 7 transversed, 8 quarter turn counter-clockwise); width and
-// height swap for 5 to 8. Other values leave the pixels as they are.
-void orient_rgba8(std::uint32_t& width, std::uint32_t& height, std::vector<std::uint8_t>& rgba, int orientation);
+// Turns the pixels (any layout) upright for `orientation` (2 mirrored,
+// 3 half turn, 4 flipped, 5 transposed, 6 quarter turn clockwise,
+// 7 transversed, 8 quarter turn counter-clockwise); width and height swap
+// for 5 to 8. Other values leave the image as it is.
+void orient(DecodedImage& image, int orientation);
 
 }  // namespace marvokel::images

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/render/images/ColorProfile.h"
+#include "app/render/images/ExifOrientation.h"
 #include "app/render/images/FormatDecoder.h"
 #include "common/encoding/Base64.h"
 
@@ -108,22 +109,51 @@ bool is_data_url(std::string_view source) {
   return source.starts_with("data:") && source.find(kBase64Marker) != std::string_view::npos;
 }
 
-std::optional<DecodedImage> decode_data_url(std::string_view source) {
-  constexpr std::string_view marker = kBase64Marker;
-  if (!is_data_url(source)) {
-    auto image = decode_image_file(std::string(source));
-    if (!image) return std::nullopt;
-    return std::move(*image);
+namespace {
+
+// A data URL's bytes or a file's, decoded by `decode`.
+std::optional<DecodedImage> decode_source(std::string_view source, DecodeResult (*decode)(ImageInput)) {
+  std::optional<std::vector<std::uint8_t>> bytes;  // a data URL's, alive through the decode
+  std::optional<ImageInput> input;
+  if (is_data_url(source)) {
+    bytes = data_url_bytes(source);
+    if (bytes) input = ImageInput::from_memory(*bytes);
+  } else if (auto opened = ImageInput::open_path(std::string(source))) {
+    input = std::move(*opened);
   }
+  if (!input) return std::nullopt;
+  auto image = decode(std::move(*input));
+  if (!image) return std::nullopt;
+  return std::move(*image);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> data_url_bytes(std::string_view source) {
+  constexpr std::string_view marker = kBase64Marker;
+  if (!is_data_url(source)) return std::nullopt;
   std::string_view payload = source.substr(source.find(marker) + marker.size());
   const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
   while (!payload.empty() && is_space(payload.front())) payload.remove_prefix(1);
   while (!payload.empty() && is_space(payload.back())) payload.remove_suffix(1);
   auto bytes = encoding::base64_decode(payload);
   if (!bytes) return std::nullopt;
-  auto image = decode_image_memory(*bytes);
-  if (!image) return std::nullopt;
-  return std::move(*image);
+  return std::move(*bytes);
+}
+
+std::optional<DecodedImage> decode_data_url(std::string_view source) {
+  return decode_source(source, [](ImageInput input) { return decode_image(std::move(input), false); });
+}
+
+DecodeResult decode_image_upright(ImageInput input, bool expand_rgb) {
+  const int orientation = exif_orientation(input.bytes());
+  auto image = decode_image(std::move(input), expand_rgb);
+  if (image) orient(*image, orientation);
+  return image;
+}
+
+std::optional<DecodedImage> decode_data_url_upright(std::string_view source) {
+  return decode_source(source, [](ImageInput input) { return decode_image_upright(std::move(input), false); });
 }
 
 }  // namespace marvokel::images

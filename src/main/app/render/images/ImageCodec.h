@@ -28,6 +28,14 @@ DecodeResult decode_image_memory(std::span<const std::uint8_t> bytes);
 bool is_data_url(std::string_view source);
 // A data URL or a file path; none on any failure.
 std::optional<DecodedImage> decode_data_url(std::string_view source);
+// The bytes a data URL carries; none for anything else or broken base64.
+std::optional<std::vector<std::uint8_t>> data_url_bytes(std::string_view source);
+
+// As decode_image and decode_data_url, then turned upright as the EXIF
+// orientation says, the way image viewers show a photo: for the pictures a
+// user gives the editors.
+DecodeResult decode_image_upright(ImageInput input, bool expand_rgb);
+std::optional<DecodedImage> decode_data_url_upright(std::string_view source);
 
 // Straight RGBA8, width × height × 4 bytes. Errors are the encoder's text.
 std::expected<std::vector<std::uint8_t>, std::string> encode_png(std::uint32_t width, std::uint32_t height,
