@@ -30,9 +30,7 @@ std::expected<void, std::string> check_private(const fs::path& folder) {
 
 std::expected<fs::path, std::string> runtime_folder(const char* runtime) {
   const fs::path folder = fs::path(runtime) / "marvokel";
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    return std::unexpected(fmt::format("{}: {}", folder.string(), errno_text()));
-  if (auto ok = check_private(folder); !ok) return std::unexpected(ok.error());
+  if (auto ok = make_private_dir(folder); !ok) return std::unexpected(ok.error());
   return folder;
 }
 
@@ -46,6 +44,12 @@ std::expected<fs::path, std::string> fresh_folder() {
 }
 
 }  // namespace
+
+std::expected<void, std::string> make_private_dir(const fs::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::unexpected(fmt::format("{}: {}", folder.string(), errno_text()));
+  return check_private(folder);
+}
 
 bool private_temp_dir_is_shared() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");

@@ -17,4 +17,9 @@ std::expected<std::filesystem::path, std::string> private_temp_dir();
 // (the runtime folder), where a process finds what an earlier one left.
 bool private_temp_dir_is_shared();
 
+// Makes `folder` (in an existing parent) a folder only this user can enter:
+// created with mode 0700; an existing one is used only when it is a real
+// directory (not a link) owned by this user with no access for others.
+std::expected<void, std::string> make_private_dir(const std::filesystem::path& folder);
+
 }  // namespace marvokel::files

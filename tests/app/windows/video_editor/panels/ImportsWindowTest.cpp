@@ -7,7 +7,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
+#include "app/daemon/DaemonClient.h"
+#include "app/main/Launch.h"
 #include "app/windows/video_editor/panels/EditorWindowFixture.h"
+#include "support/DaemonProcess.h"
+#include "support/TestDesktop.h"
 
 namespace marvokel::video_editor {
 namespace {
@@ -179,6 +183,60 @@ TEST_F(ImportsWindowTest, TheDesktopWallpaperIsUsedOnlyWhenItDecodes) {
   EXPECT_EQ(window->desktop_wallpaper_state(), VideoEditorWindow::WallpaperThumbnail::Loaded);
   settle();
   window->grab().toImage().save(QString::fromStdString((artifacts_dir() / "video-editor-desktop-wallpaper.png").string()));
+}
+
+// The desktop as openbox, i3 and plain X users have it: a picture set on the
+// root window (with hsetroot), which the daemon sends as picture data, not as
+// a file. It becomes the background of the preview and of the export.
+TEST_F(ImportsWindowTest, TheRootWindowsPictureBecomesTheBackgroundOfPreviewAndExport) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
+  // A gradient from the top-left corner to the bottom-right one.
+  const QColor top_left = QColor::fromRgb(test::Wallpaper::kColour), bottom_right(0x2e, 0x6f, 0x8e);
+  const test::Wallpaper wallpaper(test::Wallpaper::Setter::publishedPicture, tree.root());
+  auto client = app::create_daemon_client(settings, context.desktop_icons, test::builtProgram("marvokel-daemon"));
+  ASSERT_TRUE(client->ensure_started());
+  struct Shutdown {
+    std::shared_ptr<daemon::DaemonClient> client;
+    ~Shutdown() { client->shutdown(); }
+  } shutdown{client};
+  context.app_state = state::AppState{client, settings};
+  const fs::path kept_dir = config_dir / "desktop-wallpapers";
+  const auto show_desktop_wallpaper = [&] {
+    open();
+    window->set_wallpaper_source_for_tests({});
+    show_tab("wallpaper");
+    EXPECT_TRUE(test::run_until(
+        [&] { return window->desktop_wallpaper_state() == VideoEditorWindow::WallpaperThumbnail::Loaded; }, kLong));
+    settle();  // the panel shows the loaded tile in place of the loading one
+  };
+
+  show_desktop_wallpaper();
+  click(find(window, "video-wallpaper-desktop"));
+  ASSERT_TRUE(test::run_until([&] { return window->state().wallpaper.background_image.has_value(); }));
+  const fs::path kept = *window->state().wallpaper.background_image;
+  EXPECT_EQ(kept.parent_path(), kept_dir);
+  EXPECT_EQ(test::file_mode(kept), 0600u);
+  EXPECT_EQ(test::file_mode(kept_dir), 0700u);
+
+  const auto shows_the_wallpaper = [&](const QImage& frame, const char* what) {
+    ASSERT_FALSE(frame.isNull()) << what;
+    const QColor first = frame.pixelColor(3, 3), last = frame.pixelColor(frame.width() - 4, frame.height() - 4);
+    EXPECT_TRUE(similar(first, top_left, 24)) << what << " " << first.name().toStdString();
+    EXPECT_TRUE(similar(last, bottom_right, 24)) << what << " " << last.name().toStdString();
+  };
+  const QImage preview = frame_at(1.0);
+  preview.save(QString::fromStdString((artifacts_dir() / "video-desktop-wallpaper-root-preview.png").string()));
+  shows_the_wallpaper(preview, "preview");
+  screenshot("desktop-wallpaper-root-picture");
+  shows_the_wallpaper(frame_of(export_movie("root-wallpaper.mp4"), 1.0, "middle"), "export");
+
+  // Fetched again by another editor window: the same file serves.
+  QPointer<VideoEditorWindow> first(window);
+  window->close();
+  ASSERT_TRUE(test::run_until([&] { return first.isNull(); }));
+  show_desktop_wallpaper();
+  EXPECT_EQ(window->desktop_wallpaper_path(), std::optional<fs::path>(kept));
+  EXPECT_EQ(std::distance(fs::directory_iterator(kept_dir), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -2,14 +2,19 @@
 // background pool with a small picture of it, then offered (or applied) as
 // the project's background image.
 #include <cmath>
+#include <cstdio>
 
 #include <QImageReader>
 
+#include "app/config/ConfigDir.h"
 #include "app/daemon/DaemonRequests.h"
 #include "app/editor/export/OutputJob.h"
+#include "app/render/images/ImageCodec.h"
+#include "app/render/images/ImageFormat.h"
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
+#include "common/files/ContentFile.h"
 
 namespace marvokel::video_editor {
 
@@ -24,6 +29,23 @@ struct WallpaperAnswer {
   std::optional<fs::path> path;
   QImage thumbnail;
 };
+
+// A picture the daemon sent as data (the root window's, a drawn SVG) becomes
+// a file of the app's own, since a project names its background by path:
+// written once per picture, in a folder only this user can enter.
+std::optional<std::string> kept_wallpaper_file(const std::string& data_url) {
+  const auto bytes = images::data_url_bytes(data_url);
+  if (!bytes) return std::nullopt;
+  const auto format = images::format_from_signature(*bytes);
+  if (format != images::ImageFormat::Png && format != images::ImageFormat::Jpeg) return std::nullopt;
+  auto kept = files::keep_content_file(config::config_dir() / "desktop-wallpapers", *bytes,
+                                       format == images::ImageFormat::Png ? ".png" : ".jpg");
+  if (!kept) {
+    std::fprintf(stderr, "[video-editor] could not keep the desktop wallpaper: %s\n", kept.error().c_str());
+    return std::nullopt;
+  }
+  return kept->string();
+}
 
 WallpaperAnswer fetch_wallpaper(const VideoEditorWindow::WallpaperSource& source) {
   WallpaperAnswer answer;
@@ -57,9 +79,9 @@ void VideoEditorWindow::load_desktop_wallpaper(bool apply) {
     source = [client]() -> std::optional<std::string> {
       if (!client) return std::nullopt;
       auto wallpaper = daemon::get_desktop_wallpaper(*client);
-      // Only a file can be a background image.
-      if (!wallpaper || wallpaper->kind != daemon::DesktopWallpaperResult::Kind::Path) return std::nullopt;
-      return wallpaper->value;
+      if (!wallpaper) return std::nullopt;
+      if (wallpaper->kind == daemon::DesktopWallpaperResult::Kind::Path) return wallpaper->value;
+      return kept_wallpaper_file(wallpaper->value);
     };
   }
   std::optional<model::VideoWallpaperSettings> noted;
