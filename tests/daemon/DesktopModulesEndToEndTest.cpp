@@ -8,10 +8,10 @@
 #include <QImage>
 #include <QTemporaryDir>
 
-#include <list>
 
 #include "common/json/Json.h"
 #include "support/DaemonProcess.h"
+#include "support/GnomeSettings.h"
 #include "support/ScopedEnv.h"
 #include "support/TestDesktop.h"
 
@@ -60,35 +60,6 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   return QDir().mkpath(QFileInfo(path).path()) && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
-
-// GNOME's desktop settings as a GNOME session has them, in a folder of the
-// test's own: the background schema compiled there, the values in a keyfile.
-class GnomeSettings {
- public:
-  explicit GnomeSettings(const std::string& pictureUri) {
-    const QString schemas = dir_.filePath("schemas");
-    EXPECT_TRUE(writeFile(schemas + "/org.gnome.desktop.background.gschema.xml", R"(<schemalist>
-  <schema id="org.gnome.desktop.background" path="/org/gnome/desktop/background/">
-    <key name="picture-uri" type="s"><default>''</default></key>
-    <key name="picture-uri-dark" type="s"><default>''</default></key>
-    <key name="picture-options" type="s"><default>'zoom'</default></key>
-  </schema>
-</schemalist>
-)"));
-    const auto compiled = runProgram({"glib-compile-schemas", schemas.toStdString()});
-    EXPECT_EQ(compiled.code, 0) << compiled.errors;
-    EXPECT_TRUE(writeFile(dir_.filePath("config/glib-2.0/settings/keyfile"),
-                          QByteArray::fromStdString("[org/gnome/desktop/background]\npicture-uri='" + pictureUri +
-                                                    "'\npicture-options='zoom'\n")));
-    env_.emplace_back("GSETTINGS_BACKEND", "keyfile");
-    env_.emplace_back("GSETTINGS_SCHEMA_DIR", schemas.toStdString());
-    env_.emplace_back("XDG_CONFIG_HOME", dir_.filePath("config").toStdString());
-  }
-
- private:
-  QTemporaryDir dir_;
-  std::list<ScopedEnv> env_;
-};
 
 std::string desktopBackgroundXml(const std::string& picture) {
   return "<?xml version=\"1.0\"?>\n<background>\n  <starttime><year>2009</year><month>08</month><day>04</day>"

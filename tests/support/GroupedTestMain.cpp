@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -77,9 +79,33 @@ bool take_own_display() {
   return false;
 }
 
+// A case that must run on one core (see marvokel_test) keeps the whole
+// process to the first core it may use, as `taskset -c 0` would: done before
+// any thread exists, so every thread and child inherits it. False, with the
+// reason written, when the kernel refuses.
+bool keep_to_one_core() {
+  const char* wanted = std::getenv("MARVOKEL_TEST_ONE_CORE");
+  if (!wanted || std::string_view(wanted) != "1") return true;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (!CPU_ISSET(cpu, &allowed)) continue;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      if (::sched_setaffinity(0, sizeof one, &one) == 0) return true;
+      break;
+    }
+  }
+  std::perror("this case runs on one core, but the process cannot keep to one");
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!keep_to_one_core()) return 2;
   if (!take_own_display()) return 2;
   ::testing::InitGoogleMock(&argc, argv);
   const std::string filter = GTEST_FLAG_GET(filter);

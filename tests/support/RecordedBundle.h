@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,19 +17,31 @@
 
 namespace marvokel::test {
 
+// What a person does during a recording: `act` once the daemon reports
+// `at` seconds recorded.
+struct DuringRecording {
+  double at = 0;
+  std::function<void()> act;
+};
+
 // Records about `seconds` of the display into a new bundle and returns its
-// folder; the movie is "recording.mov", system audio "system.m4a". Fails the
-// test (empty path) when the daemon does not record. Waits on the recorded
-// time the daemon reports, never on a sleep.
+// folder; the movie is "recording.mov", system audio "system.m4a", with the
+// side files the daemon writes (cursor.json; keys.json when `params` has
+// "keyboardEnabled"). `params` are added to the start request; `during` run
+// in order as the recording reaches their times. Fails the test (empty path)
+// when the daemon does not record. Waits on the recorded time the daemon
+// reports, never on a sleep.
 inline std::filesystem::path recordBundle(const std::filesystem::path& folder, const std::string& name,
-                                          double seconds) {
+                                          double seconds, const json::Json& params = json::Json::object(),
+                                          std::vector<DuringRecording> during = {}) {
   const std::filesystem::path bundle = folder / (name + ".marvokel");
   std::filesystem::create_directories(bundle);
   DaemonProcess daemon;
   daemon.expectReady();
   std::vector<json::Json> events;
-  daemon.write(screenRecorderRequest(
-      "start", "start", {{"outputPath", (bundle / "recording.mov").string()}, {"frameRate", 30}}));
+  json::Json start{{"outputPath", (bundle / "recording.mov").string()}, {"frameRate", 30}};
+  for (const auto& [key, value] : params.items()) start[key] = value;
+  daemon.write(screenRecorderRequest("start", "start", start));
   const json::Json started = replyTo(daemon, "start", events);
   if (started.value("success", false) != true) {
     ADD_FAILURE() << "the daemon did not start recording: " << started.dump();
@@ -39,7 +52,12 @@ inline std::filesystem::path recordBundle(const std::filesystem::path& folder, c
       [&] {
         const std::string id = "status-" + std::to_string(asked++);
         daemon.write(screenRecorderRequest(id, "status"));
-        return replyTo(daemon, id, events)["result"].value("duration", 0.0) >= seconds;
+        const double recorded = replyTo(daemon, id, events)["result"].value("duration", 0.0);
+        while (!during.empty() && recorded >= during.front().at) {
+          during.front().act();
+          during.erase(during.begin());
+        }
+        return recorded >= seconds && during.empty();
       },
       std::chrono::seconds(static_cast<int>(seconds) + 30));
   daemon.write(screenRecorderRequest("stop", "stop"));

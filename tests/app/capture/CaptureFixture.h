@@ -105,7 +105,6 @@ struct CaptureFixture {
     client->shutdown();
     // Jobs on the pool (a window list asked of the daemon, say) post back to
     // the context when the shutdown ends them: it must outlive them.
-    QThreadPool::globalInstance()->waitForDone();
     capture::background_pool()->waitForDone();
   }
 

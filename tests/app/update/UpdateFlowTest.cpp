@@ -5,13 +5,13 @@
 #include <memory>
 
 #include <QCoreApplication>
-#include <QThreadPool>
 
 #include "app/config/SettingsConfig.h"
 #include "app/config/SettingsHandle.h"
 #include "app/config/SettingsWriter.h"
 #include "app/state/AppContext.h"
 #include "app/update/UpdateFlow.h"
+#include "app/util/JobPool.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/RecordingNativeShell.h"
@@ -112,7 +112,7 @@ TEST(UpdateFlow, ACheckEndingAfterItsContextIsGoneAppliesNothing) {
   }
   release.set_value();
   // The check has ended and whatever it posted is handled.
-  QThreadPool::globalInstance()->waitForDone();
+  util::job_pool()->waitForDone();
   QCoreApplication::sendPostedEvents();
   EXPECT_FALSE(applied);
 }

@@ -1,14 +1,9 @@
 #include "app/capture/Background.h"
 
+#include "app/util/JobPool.h"
+
 namespace marvokel::capture {
 
-QThreadPool* background_pool() {
-  static QThreadPool* pool = [] {
-    auto* created = new QThreadPool();
-    created->setMaxThreadCount(kCaptureJobThreads);
-    return created;
-  }();
-  return pool;
-}
+QThreadPool* background_pool() { return util::job_pool(); }
 
 }  // namespace marvokel::capture

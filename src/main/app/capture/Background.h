@@ -8,14 +8,12 @@
 
 // The capture workflow's background executor. Capture jobs block (daemon
 // round trips, waits on the capture generations, file I/O), and some wait for
-// others, so they get a pool of their own, wide enough that waiting jobs
-// never starve the ones they wait for. Results come back to the UI thread
-// through QFuture::then with a context object on that thread.
+// others: they run on the app's job pool (util/JobPool.h), wide enough that
+// waiting jobs never starve the ones they wait for. Results come back to the
+// UI thread through QFuture::then with a context object on that thread.
 namespace marvokel::capture {
 
-inline constexpr int kCaptureJobThreads = 32;
-
-// Made on first use, never destroyed (jobs may still run at exit).
+// The app's job pool.
 QThreadPool* background_pool();
 
 // Starts `job` on the background pool; its one result is the future's.

@@ -1,7 +1,5 @@
 #include "app/intents/DesktopIconHider.h"
 
-#include <QThreadPool>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -10,6 +8,7 @@
 #include "app/config/SettingsStore.h"
 #include "app/daemon/DaemonRequests.h"
 #include "app/state/Permissions.h"
+#include "app/util/JobPool.h"
 
 namespace marvokel::intents {
 
@@ -160,7 +159,7 @@ DesktopIconHold::DesktopIconHold(std::shared_ptr<DesktopIconHider> hider, std::s
 DesktopIconHold::~DesktopIconHold() {
   // Giving the hold back may wait for the daemon: never on the dropping thread.
   auto job = hider_->register_job();
-  QThreadPool::globalInstance()->start([hider = std::move(hider_), client = std::move(client_), job] {
+  util::job_pool()->start([hider = std::move(hider_), client = std::move(client_), job] {
     release_desktop_icons(*hider, *client, RestoreMode::Capture);
     job->finish();
   });

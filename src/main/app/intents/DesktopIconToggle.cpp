@@ -1,11 +1,11 @@
 #include "app/intents/DesktopIconToggle.h"
 
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/intents/DesktopIconHider.h"
 #include "app/state/AppContext.h"
 #include "app/state/ApplySettings.h"
+#include "app/util/JobPool.h"
 
 namespace marvokel::intents {
 
@@ -16,7 +16,7 @@ void toggle_desktop_icons(state::AppContext& context) {
   auto hider = context.desktop_icons;
   auto earlier = hider->pending_jobs();
   auto job = hider->register_job();
-  auto toggled = QtConcurrent::run(QThreadPool::globalInstance(), [hider, client, earlier = std::move(earlier), job] {
+  auto toggled = QtConcurrent::run(util::job_pool(), [hider, client, earlier = std::move(earlier), job] {
     for (const auto& pending : earlier) pending->wait();
     {
       auto lock = hider->lock_requests();

@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdio>
@@ -32,6 +31,7 @@
 #include "app/windows/history/HistoryOpener.h"
 #include "app/windows/registry/WindowRegistry.h"
 #include "app/windows/settings/SettingsWindow.h"
+#include "app/util/JobPool.h"
 
 namespace marvokel::intents {
 namespace {
@@ -147,7 +147,7 @@ void quit(state::AppContext& context) {
   // The client's shutdown shows hidden desktop icons again and saves changed
   // settings before the daemon hears "quit".
   auto shut_down = [client = std::move(client), terminate = std::move(terminate)] {
-    QThreadPool::globalInstance()->start([client, terminate] {
+    util::job_pool()->start([client, terminate] {
       if (client) client->shutdown();
       QMetaObject::invokeMethod(
           QCoreApplication::instance(),

@@ -1,6 +1,5 @@
 #include "app/intents/RecordingCaptureSwitch.h"
 
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "app/intents/RecordingControlFailure.h"
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
+#include "app/util/JobPool.h"
 #include "app/windows/registry/WindowRegistry.h"
 #include "common/json/Json.h"
 #include "common/protocol/DaemonContract.h"
@@ -115,7 +115,7 @@ bool begin_recording_switch(std::optional<IntentCode> target, state::AppContext&
   record.target = target;
   set_prerecording_escape(context, target.has_value());
   auto session_job = close_outline ? context.overlay_session.pending_job : std::nullopt;
-  QtConcurrent::run(QThreadPool::globalInstance(),
+  QtConcurrent::run(util::job_pool(),
                     [client, session_job = std::move(session_job), camera_job = std::move(camera_job),
                      close_outline] { return run_switch(client, session_job, camera_job, close_outline); })
       .then(context.continuations.get(), [&context, close_outline](const SwitchOutcome& outcome) {

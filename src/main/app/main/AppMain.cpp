@@ -1,7 +1,6 @@
 #include "app/main/AppMain.h"
 
 #include <QApplication>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <string>
@@ -14,9 +13,17 @@
 #include "app/state/AppContext.h"
 #include "app/system/native/EndSignals.h"
 #include "app/system/single_instance/SingleInstance.h"
+#include "app/util/JobPool.h"
 #include "common/os/PrivateFiles.h"
 
 namespace marvokel::app {
+
+namespace {
+
+// How long the end of the program waits for jobs still running.
+constexpr int kExitJobWait = 5000;  // milliseconds
+
+}  // namespace
 
 int app_main(int argc, char** argv) {
   // Captures, thumbnails, settings with credentials: nothing this process or
@@ -49,7 +56,7 @@ int app_main(int argc, char** argv) {
   const int status = application.exec();
   // Jobs still on the pool post back to the context as they end; the daemon
   // is gone by now, so they end soon.
-  QThreadPool::globalInstance()->waitForDone(5000);
+  util::job_pool()->waitForDone(kExitJobWait);
   return status;
 }
 

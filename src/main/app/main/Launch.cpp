@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QPointer>
-#include <QThreadPool>
 #include <QWidget>
 
 #include <cstdio>
@@ -53,6 +52,7 @@
 #include "app/ui/tooltip/TooltipService.h"
 #include "app/ui/tooltip/WindowTooltips.h"
 #include "app/update/UpdateFlow.h"
+#include "app/util/JobPool.h"
 #include "app/util/Resources.h"
 #include "app/windows/keepalive/KeepAlive.h"
 #include "app/windows/onboarding/OnboardingWindow.h"
@@ -71,7 +71,7 @@ namespace {
 void start_daemon(state::AppContext& context, const std::shared_ptr<daemon::DaemonClient>& client,
                   std::function<void(bool)> then) {
   QPointer<QObject> alive = context.continuations.get();
-  QThreadPool::globalInstance()->start([client, alive, then = std::move(then)] {
+  util::job_pool()->start([client, alive, then = std::move(then)] {
     const bool started = client->start_logged();
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),

@@ -18,6 +18,7 @@
 #include "app/state/ApplySettings.h"
 #include "app/util/LogLine.h"
 #include "common/protocol/DaemonContract.h"
+#include "app/util/JobPool.h"
 
 namespace marvokel::recording {
 namespace {
@@ -182,7 +183,7 @@ void RecordingControl::hide_camera_preview_async() {
     return;
   }
   auto pending = std::make_shared<daemon::PendingReply>(std::move(*sent));
-  auto job = QtConcurrent::run([pending]() -> intents::SwitchJobOutcome {
+  auto job = util::run_job([pending]() -> intents::SwitchJobOutcome {
     auto reply = std::move(*pending).await_reply();
     if (!reply) return std::unexpected(reply.error().text());
     return {};

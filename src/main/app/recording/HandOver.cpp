@@ -82,7 +82,8 @@ void write_first_project(const fs::path& bundle, model::VideoEditorState state, 
     if (auto track = recorder::load_cursor_data(bundle)) {
       const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
           std::chrono::system_clock::now().time_since_epoch());
-      state.zoom_segments = auto_zoom::generate_segments(*track, static_cast<std::uint64_t>(now_ms.count()));
+      state.zoom_segments = auto_zoom::generate_for_timeline(*track, state.segments, state.source_duration,
+                                                             static_cast<std::uint64_t>(now_ms.count()));
       if (!state.zoom_segments.empty()) {
         state.ui.sidebar_open = true;
         state.ui.sidebar_tab = "zoom";

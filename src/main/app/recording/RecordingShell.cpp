@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <cmath>
 #include <limits>
@@ -15,6 +14,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/ApplySettings.h"
 #include "app/state/RecordingPhase.h"
+#include "app/util/JobPool.h"
 #include "app/windows/registry/WindowRegistry.h"
 #include "common/protocol/DaemonContract.h"
 
@@ -61,7 +61,7 @@ bool outline_recording_target(std::uint64_t window_id, state::AppContext& contex
   if (!client) return false;
   QPointer<QObject> continuations(context.continuations.get());
   state::AppContext* ctx = &context;
-  QThreadPool::globalInstance()->start([client, window_id, continuations, ctx] {
+  util::job_pool()->start([client, window_id, continuations, ctx] {
     json::Json params = json::Json::object();
     params["windowId"] = window_id;
     const auto running = client->check_running();

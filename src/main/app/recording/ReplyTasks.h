@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "app/daemon/DaemonClient.h"
+#include "app/util/JobPool.h"
 #include "common/json/Json.h"
 
 // How the recording control waits for daemon replies without blocking the UI
@@ -40,7 +41,7 @@ enum class ReplyWait : std::uint8_t { unlimited, client_limit };
 void round_trip(daemon::PendingReply pending, std::string dropped_message, QObject* owner,
                 std::function<void(ReplyResult)> apply, ReplyWait wait = ReplyWait::unlimited);
 
-// Runs `job` on the blocking pool and hands its result to `apply` on the UI
+// Runs `job` on the job pool and hands its result to `apply` on the UI
 // thread, unless `owner` is gone by then.
 template <typename R>
 void run_job(QObject* owner, std::function<R()> job, std::function<void(R)> apply);
@@ -53,14 +54,12 @@ void deliver(QPointer<QObject> owner, std::function<void()> apply);
 
 }  // namespace marvokel::recording
 
-#include <QThreadPool>
-
 namespace marvokel::recording {
 
 template <typename R>
 void run_job(QObject* owner, std::function<R()> job, std::function<void(R)> apply) {
   QPointer<QObject> guard(owner);
-  QThreadPool::globalInstance()->start([guard, job = std::move(job), apply = std::move(apply)]() mutable {
+  util::job_pool()->start([guard, job = std::move(job), apply = std::move(apply)]() mutable {
     auto result = std::make_shared<R>(job());
     deliver(guard, [result, apply = std::move(apply)] { apply(std::move(*result)); });
   });

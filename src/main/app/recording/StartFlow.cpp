@@ -22,6 +22,7 @@
 #include "app/state/ApplySettings.h"
 #include "app/state/RecordingPhase.h"
 #include "app/ui/menu/MenuState.h"
+#include "app/util/JobPool.h"
 #include "app/util/LogLine.h"
 #include "common/protocol/DaemonContract.h"
 
@@ -237,7 +238,7 @@ void RecordingControl::spawn_start_task(std::vector<std::uint32_t> excluded, std
           if (!waiting) {
             // Abandoned meanwhile: the new, empty folder goes again.
             if (bundle) {
-              QThreadPool::globalInstance()->start([folder = *bundle] { (void)remove_empty_folder(folder); });
+              util::job_pool()->start([folder = *bundle] { (void)remove_empty_folder(folder); });
             }
             return;
           }

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFuture>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <fmt/core.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "app/system/native/DesktopLauncher.h"
+#include "app/util/JobPool.h"
 #include "common/text/Ascii.h"
 
 namespace marvokel::desktop {
@@ -107,7 +107,7 @@ std::filesystem::path reveal_target(const std::filesystem::path& path) {
 void reveal_path(const std::filesystem::path& path) {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr) return;
-  QtConcurrent::run(QThreadPool::globalInstance(),
+  QtConcurrent::run(util::job_pool(),
                     [path] {
                       std::error_code error;
                       std::filesystem::path item = std::filesystem::absolute(path, error);

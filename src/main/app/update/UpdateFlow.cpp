@@ -16,6 +16,7 @@
 #include "app/update/Install.h"
 #include "app/update/ReleaseCheck.h"
 #include "app/update/UpdateBuild.h"
+#include "app/util/JobPool.h"
 #include "app/windows/registry/WindowRegistry.h"
 #include "common/text/Utf8.h"
 
@@ -43,7 +44,7 @@ void post_guarded(const QPointer<QObject>& guard, Then then) {
 template <typename Work, typename Done>
 void run_then(state::AppContext& context, Work work, Done done) {
   QPointer<QObject> guard = context.continuations.get();
-  (void)QtConcurrent::run([work = std::move(work), done = std::move(done), guard]() mutable {
+  (void)util::run_job([work = std::move(work), done = std::move(done), guard]() mutable {
     post_guarded(guard, [done = std::move(done), result = work()]() mutable { done(std::move(result)); });
   });
 }

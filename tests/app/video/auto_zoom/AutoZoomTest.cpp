@@ -229,6 +229,44 @@ TEST(AutoZoom, DominantKindPicksTheTransition) {
   EXPECT_DOUBLE_EQ(segs[0].zoom_level, 2.15);
 }
 
+TEST(AutoZoom, SegmentsFollowTheEditedTimelineAndStayInsideIt) {
+  // A 10 s track with clicks at 1.5 s, 5.5 s and 9.5 s.
+  const CursorData data = track(10, {ev(1.5, 0.2, 0.2, "down"), ev(1.55, 0.2, 0.2, "up"), ev(5.5, 0.5, 0.5, "down"),
+                                     ev(5.55, 0.5, 0.5, "up"), ev(9.5, 0.8, 0.8, "down"), ev(9.55, 0.8, 0.8, "up")});
+  const auto clip = [](double from, double to) {
+    model::Segment s;
+    s.id = "c";
+    s.original_start = from;
+    s.original_end = to;
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::vector<model::Segment> clips;
+    std::optional<double> source_duration;
+    std::vector<double> click_times;  // on the timeline, one segment each
+    double length;
+  };
+  const Case cases[] = {
+      {"the movie is shorter than the track", {}, 8.0, {1.5, 5.5}, 8.0},
+      {"cut to 0..6 s", {clip(0, 6)}, 10.0, {1.5, 5.5}, 6.0},
+      {"3..4 s cut out", {clip(0, 3), clip(4, 10)}, 10.0, {1.5, 4.5, 8.5}, 9.0},
+      {"the whole recording", {clip(0, 10)}, 10.0, {1.5, 5.5, 9.5}, 10.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto segments = generate_for_timeline(data, c.clips, c.source_duration, 1);
+    ASSERT_EQ(segments.size(), c.click_times.size());
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      EXPECT_GE(segments[i].start_time, 0);
+      EXPECT_LE(segments[i].end_time, c.length);
+      // Each zooms onto its click where the timeline shows it.
+      EXPECT_LE(segments[i].start_time, c.click_times[i]);
+      EXPECT_GE(segments[i].end_time, c.click_times[i]);
+    }
+  }
+}
+
 TEST(AutoZoom, ManualSegmentsDropExactlyTheGeneratedOnes) {
   std::vector<model::ZoomSegment> segs(4);
   segs[0].id = "auto-zoom-0-1700000000000";

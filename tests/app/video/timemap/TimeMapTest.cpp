@@ -74,6 +74,23 @@ TEST(TimeMap, FirstEntryWinsWhereEntriesOverlap) {
   EXPECT_DOUBLE_EQ(*output_to_source_time(map, 12), 27);
 }
 
+TEST(TimeMap, SourceTimesFindTheirPlaceOnTheTimeline) {
+  // 0..4 at normal speed, then 8..12 at double speed: 4..6 on the timeline.
+  const TimeMap map = build_time_map(std::vector<model::Segment>{clip(0, 4), clip(8, 12, 2.0)});
+  struct Case {
+    double source;
+    std::optional<double> output;
+  };
+  for (const Case c : {Case{0, 0.0}, Case{3.5, 3.5}, Case{4, std::nullopt}, Case{6, std::nullopt},
+                       Case{8, 4.0}, Case{11, 5.5}, Case{12, std::nullopt}}) {
+    EXPECT_EQ(source_to_output_time(map, c.source), c.output) << c.source;
+    // And back where the time is on the timeline.
+    if (c.output) {
+      EXPECT_DOUBLE_EQ(*output_to_source_time(map, *c.output), c.source);
+    }
+  }
+}
+
 TEST(TimeMap, NanTimeHasNoAnswer) {
   const TimeMap map{{0, 10, 0, 1}};
   EXPECT_FALSE(output_to_source_time(map, std::nan("")).has_value());

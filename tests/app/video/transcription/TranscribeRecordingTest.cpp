@@ -187,6 +187,13 @@ TEST_F(TranscribeRecording, FailuresOfTheTranscriberEndTheJobWithTheirText) {
        "", 2},
       {"the second run's failure is final", "echo 'dtw: unsupported' >&2\nexit 1\n",
        "Whisper failed: dtw: unsupported", 2},
+      {"a long log shows only its last lines, without progress reports",
+       "i=0\nwhile [ $i -lt 60 ]; do echo \"whisper_model_load: tensor $i loaded\" >&2; i=$((i+1)); done\n"
+       "printf 'whisper_init: failed to load model\\nwhisper_print_progress_callback: progress = 100%%\\n\\n"
+       "  error: failed to initialize whisper context  \\n' >&2\nexit 2\n",
+       "Whisper failed: whisper_model_load: tensor 59 loaded\nwhisper_init: failed to load model\n"
+       "error: failed to initialize whisper context",
+       1},
       {"no output file", "exit 0\n", "Whisper produced no transcript", 1},
       {"no speech", "echo '{\"transcription\":[]}' > \"$out.json\"\n", "No speech was found in this recording", 1},
   };
@@ -323,15 +330,15 @@ TEST_F(ModelDownload, BadDownloadsLeaveNoModelAndSayWhy) {
   const std::string good_sha1 = sha1_hex(model_bytes);
   const Case cases[] = {
       {"not found", {.status = 404, .body = "nope"}, std::nullopt,
-       "the model could not be downloaded: 404 Not Found", false},
-      {"server error", {.status = 503}, std::nullopt, "the model could not be downloaded: 503 Service Unavailable",
+       "The speech model could not be downloaded (404 Not Found). Put ggml-base.bin in the models folder yourself, then try again: " + (tree / "models").string(), false},
+      {"server error", {.status = 503}, std::nullopt, "The speech model could not be downloaded (503 Service Unavailable).",
        false},
       {"cut short", {.body_file = served.string(), .content_length = std::to_string(model_bytes.size() + 5000)},
-       ModelChecksum{model_bytes.size() + 5000, good_sha1}, "the model could not be downloaded: ", true},
+       ModelChecksum{model_bytes.size() + 5000, good_sha1}, "The speech model could not be downloaded (", true},
       {"wrong checksum", {.body_file = served.string()}, ModelChecksum{model_bytes.size(), std::string(40, '0')},
-       "the model could not be downloaded: its SHA-1 checksum " + good_sha1 + " is not the published", false},
+       "The speech model could not be downloaded (its SHA-1 checksum " + good_sha1 + " is not the published", false},
       {"wrong size", {.body_file = served.string()}, ModelChecksum{model_bytes.size() + 1, good_sha1},
-       "the model could not be downloaded: ", false},
+       "The speech model could not be downloaded (", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -357,7 +364,7 @@ TEST_F(ModelDownload, TheJobDownloadsFromTheSetAddressAndChecksThePublishedTable
   const auto messages = run_job("small", bundle);
   const auto outcome = outcome_of(messages);
   ASSERT_FALSE(outcome.has_value());
-  EXPECT_TRUE(outcome.error().starts_with("the model could not be downloaded: ")) << outcome.error();
+  EXPECT_TRUE(outcome.error().starts_with("The speech model could not be downloaded (")) << outcome.error();
   EXPECT_EQ(server.next_request()["path"], "/models/ggml-small.bin");
   EXPECT_TRUE(fs::is_directory(models_dir()));
   EXPECT_FALSE(fs::exists(model_file_path("small")));

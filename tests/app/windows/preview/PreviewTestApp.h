@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QThreadPool>
-
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -17,6 +15,7 @@
 #include "app/config/SettingsWriter.h"
 #include "app/intents/RecordingActions.h"
 #include "app/state/AppContext.h"
+#include "app/util/JobPool.h"
 #include "app/windows/preview/CapturePreviewWindow.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
@@ -56,7 +55,7 @@ struct PreviewApp {
     if (auto* window = CapturePreviewWindow::find_open()) delete window;
     // A picture still decoding on the pool must not outlive the test: the
     // process would exit under it.
-    QThreadPool::globalInstance()->waitForDone();
+    util::job_pool()->waitForDone();
     // Deferred deletions of closed windows go now, while the context lives.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <functional>
 #include <string>
@@ -21,6 +20,7 @@
 #include "app/recording/RecordingShell.h"
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
+#include "app/util/JobPool.h"
 
 namespace marvokel::capture {
 
@@ -103,8 +103,8 @@ void load_picker_windows(state::AppContext& context, std::vector<QPointer<AreaOv
                          std::vector<std::uint64_t> counters) {
   const auto client = state::handles(context).daemon;
   const std::uint64_t number = session_number(context);
-  QThreadPool::globalInstance()->start([&context, client, number, windows = std::move(windows),
-                                        counters = std::move(counters)]() mutable {
+  util::job_pool()->start([&context, client, number, windows = std::move(windows),
+                           counters = std::move(counters)]() mutable {
     auto list = client ? daemon::list_windows(*client) : std::vector<daemon::WindowInfo>{};
     QMetaObject::invokeMethod(
         context.continuations.get(),

@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QThreadPool>
 #include <QWindow>
 
 #include <algorithm>
@@ -40,6 +39,7 @@
 #include "app/theme/Fonts.h"
 #include "app/ui/menu/AllInOneMenu.h"
 #include "app/ui/menu/MenuState.h"
+#include "app/util/JobPool.h"
 
 namespace marvokel::capture {
 namespace {
@@ -568,7 +568,7 @@ void AreaOverlay::request_window_list() {
   const auto client = state::handles(context_).daemon;
   if (!client) return;
   QPointer<AreaOverlay> self(this);
-  QThreadPool::globalInstance()->start([self, client, counter] {
+  util::job_pool()->start([self, client, counter] {
     auto windows = daemon::list_windows(*client);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),

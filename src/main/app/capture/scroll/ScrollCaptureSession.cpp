@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include <QThreadPool>
 #include <fmt/format.h>
 
 #include "app/capture/scroll/ScrollCaptureUi.h"
@@ -13,6 +12,7 @@
 #include "app/capture/scroll/UiPoster.h"
 #include "app/intents/DesktopIconHider.h"
 #include "app/state/ActivityFlags.h"
+#include "app/util/JobPool.h"
 #include "app/util/LogLine.h"
 #include "common/json/Json.h"
 #include "common/protocol/DaemonContract.h"
@@ -126,7 +126,7 @@ ScrollCaptureSession::~ScrollCaptureSession() {
 
 void ScrollCaptureSession::await_job(std::function<std::function<void()>()> job) {
   awaiting_ = true;
-  QThreadPool::globalInstance()->start([job = std::move(job), poster = poster_, self = this] {
+  util::job_pool()->start([job = std::move(job), poster = poster_, self = this] {
     auto then = job();
     poster->post([self, then = std::move(then)] {
       self->awaiting_ = false;
@@ -353,11 +353,10 @@ void ScrollCaptureSession::end() {
   inputs.temp_path = temp_path_;
   inputs.discard = cancelled_;
   awaiting_ = true;
-  QThreadPool::globalInstance()->start(
-      [inputs = std::move(inputs), inspect = services_.inspect, poster = poster_, self = this] {
-        auto output = read_scroll_output(inputs, inspect);
-        poster->post([self, output = std::move(output)]() mutable { self->deliver_output(std::move(output)); });
-      });
+  util::job_pool()->start([inputs = std::move(inputs), inspect = services_.inspect, poster = poster_, self = this] {
+    auto output = read_scroll_output(inputs, inspect);
+    poster->post([self, output = std::move(output)]() mutable { self->deliver_output(std::move(output)); });
+  });
 }
 
 void ScrollCaptureSession::deliver_output(ScrollOutput output) {

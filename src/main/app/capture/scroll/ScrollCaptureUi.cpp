@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <set>
 
-#include <QThreadPool>
-
 #include "app/capture/scroll/UiPoster.h"
 #include "app/daemon/DaemonClient.h"
 #include "app/system/Notification.h"
+#include "app/util/JobPool.h"
 #include "common/json/Json.h"
 #include "common/protocol/DaemonContract.h"
 
@@ -120,7 +119,7 @@ void ScrollCaptureUi::decode_next() {
   }
   std::string text = std::move(*pending_preview_);
   pending_preview_.reset();
-  QThreadPool::globalInstance()->start(
+  util::job_pool()->start(
       [decoder = decoder_, poster = poster_, text = std::move(text), width = preview_width_,
        max_height = preview_max_height_, self = this] {
         auto fitted = decoder(text, width, max_height);
@@ -178,7 +177,7 @@ void ScrollCaptureUi::toggle_auto_scroll() {
   request_pending_ = true;
   Q_EMIT changed();
   auto pending = std::make_shared<daemon::PendingReply>(std::move(*started));
-  QThreadPool::globalInstance()->start([pending, poster = poster_, self = this] {
+  util::job_pool()->start([pending, poster = poster_, self = this] {
     auto reply = std::move(*pending).await_reply();
     std::optional<std::string> error;
     if (!reply) error = reply.error().text();

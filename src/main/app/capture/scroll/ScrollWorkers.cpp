@@ -5,7 +5,6 @@
 #include <system_error>
 #include <thread>
 
-#include <QThreadPool>
 #include <fmt/format.h>
 #include <fmt/std.h>
 
@@ -13,6 +12,7 @@
 #include "app/daemon/DaemonClient.h"
 #include "app/daemon/DaemonRequests.h"
 #include "app/intents/DesktopIconHider.h"
+#include "app/util/JobPool.h"
 #include "app/util/LogLine.h"
 #include "common/json/Json.h"
 #include "common/protocol/DaemonContract.h"
@@ -102,9 +102,8 @@ void spawn_cancel_worker(std::shared_ptr<daemon::DaemonClient> client, std::shar
   std::string error;
   if (spawn_named("scroll-cancel", [client, mailbox] { run_scroll_cancel_worker(client, mailbox); }, error)) return;
   log_line(fmt::format("[scroll-capture] failed to spawn cancel worker: {}", error));
-  QThreadPool::globalInstance()->start([client = std::move(client), mailbox = std::move(mailbox)] {
-    run_scroll_cancel_worker(client, mailbox);
-  });
+  util::job_pool()->start(
+      [client = std::move(client), mailbox = std::move(mailbox)] { run_scroll_cancel_worker(client, mailbox); });
 }
 
 void cancel_scroll_if_active(daemon::DaemonClient& client, std::atomic<bool>& active,

@@ -4,12 +4,11 @@
 
 #include <QFuture>
 #include <QObject>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <fmt/format.h>
 
+#include "app/capture/Background.h"
 #include "app/capture/timer/TimerFlag.h"
 #include "app/daemon/AnalysisRequests.h"
 #include "app/daemon/DaemonClient.h"
@@ -18,11 +17,6 @@
 
 namespace marvokel::capture {
 namespace {
-
-template <typename Job>
-auto spawn_job(Job&& job) {
-  return QtConcurrent::run(QThreadPool::globalInstance(), std::forward<Job>(job));
-}
 
 // One timer capture from the shown control to the follow-up. Lives in the
 // continuations that hold it.

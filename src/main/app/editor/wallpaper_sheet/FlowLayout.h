@@ -6,11 +6,17 @@
 namespace marvokel::wallpaper_sheet {
 
 // Lays its items out left to right, wrapping to a new row when the next one
-// does not fit; `gap` between items and rows.
+// does not fit; `gap` between items and rows. Items keep their preferred
+// size (never wider than the row), centred in the row's height. A filling
+// item needs only its minimum width to join a row and then takes the room
+// the row leaves, with the height it wants at that width (a title that wraps
+// beside a button, which goes below it when they do not fit side by side).
 class FlowLayout : public QLayout {
  public:
   explicit FlowLayout(int gap, QWidget* parent = nullptr);
   ~FlowLayout() override;
+
+  void add_filling(QWidget* widget);
 
   void addItem(QLayoutItem* item) override;
   int count() const override;
@@ -27,6 +33,7 @@ class FlowLayout : public QLayout {
   int arrange(const QRect& rect, bool apply) const;
 
   QList<QLayoutItem*> items_;
+  QList<const QLayoutItem*> filling_;
   int gap_;
 };
 

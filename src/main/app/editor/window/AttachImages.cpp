@@ -17,6 +17,7 @@
 #include "app/render/images/ImageCodec.h"
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
+#include "app/util/JobPool.h"
 #include "common/encoding/Base64.h"
 #include "common/text/Ascii.h"
 
@@ -138,7 +139,7 @@ void EditorWindow::attach_image(const std::vector<std::filesystem::path>& paths)
     render();
     return;
   }
-  QtConcurrent::run([path = *first] { return window::read_layer_image(path); })
+  util::run_job([path = *first] { return window::read_layer_image(path); })
       .then(this, [this, edge = *edge](std::optional<window::LayerImage> image) {
         if (!image) {
           notification::notify("Could not attach", "That file could not be read as an image.");

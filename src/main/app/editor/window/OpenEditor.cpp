@@ -7,6 +7,7 @@
 #include "app/editor/open/LoadImageFile.h"
 #include "app/editor/window/EditorWindow.h"
 #include "app/state/AppContext.h"
+#include "app/util/JobPool.h"
 
 namespace marvokel::editor {
 namespace {
@@ -26,7 +27,7 @@ std::expected<QImage, std::string> decode(const std::filesystem::path& path) {
 
 void open_image_path(state::AppContext& context, const std::filesystem::path& path,
                      std::optional<PersistedEditorState> stored, std::function<void(bool opened)> opened) {
-  QtConcurrent::run([path, stored = std::move(stored)]() mutable {
+  util::run_job([path, stored = std::move(stored)]() mutable {
     Loaded loaded{decode(path), std::move(stored)};
     if (!loaded.stored) loaded.stored = PersistedEditorState::load(path.string());
     return loaded;

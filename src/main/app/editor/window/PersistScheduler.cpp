@@ -1,4 +1,5 @@
 #include "app/editor/window/PersistScheduler.h"
+#include "app/util/JobPool.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -12,10 +13,10 @@ PersistScheduler::PersistScheduler(std::shared_ptr<EditorPersistence> persistenc
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] {
     ++running_;
-    auto job = QtConcurrent::run([persistence = persistence_, path = path_, snapshot = std::move(snapshot_),
-                                  generation = generation_] {
-      return PersistedEditorState::save_to_history(*persistence, path, snapshot, generation);
-    });
+    auto job = util::run_job(
+        [persistence = persistence_, path = path_, snapshot = std::move(snapshot_), generation = generation_] {
+          return PersistedEditorState::save_to_history(*persistence, path, snapshot, generation);
+        });
     auto* watcher = new QFutureWatcher<bool>(this);
     connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
       --running_;

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <QWidget>
 
 #include <cmath>
@@ -11,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "app/util/JobPool.h"
 #include "platform/CompositingManager.h"
 #include "platform/DamageWatch.h"
 #include "platform/ToolkitWindows.h"
@@ -67,7 +67,7 @@ void hide_until_off_screen(QWidget* window, QObject* context, std::function<void
   // A compositing manager may fade the window out: a few frames without
   // drawing there tell the fade is over. The X server draws once.
   const auto quiet = platform::compositorRunning() ? kOffScreenQuiet : std::chrono::milliseconds(0);
-  QThreadPool::globalInstance()->start([watch, covered, quiet, run = std::move(run), on_ui_thread]() mutable {
+  util::job_pool()->start([watch, covered, quiet, run = std::move(run), on_ui_thread]() mutable {
     if (!watch->waitUntilRedrawn(covered, quiet, kOffScreenLimit)) {
       fmt::print(stderr, "[window] the screen was not drawn again where a window went within {} ms\n",
                  kOffScreenLimit.count());

@@ -8,6 +8,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "app/video/timemap/TimeMap.h"
+
 namespace marvokel::auto_zoom {
 
 namespace {
@@ -309,6 +311,29 @@ std::vector<model::ZoomSegment> manual_segments(std::span<const model::ZoomSegme
     if (!std::string_view(seg.id).starts_with(kAutoZoomIdPrefix)) kept.push_back(seg);
   }
   return kept;
+}
+
+recorder::CursorData cursor_on_timeline(const recorder::CursorData& data, std::span<const model::Segment> clips,
+                                        double timeline_duration) {
+  recorder::CursorData moved = data;
+  moved.meta.duration = timeline_duration;
+  const video_export::TimeMap map = video_export::build_time_map(clips);
+  moved.events.clear();
+  for (const recorder::CursorEvent& event : data.events) {
+    const auto output = clips.empty() ? std::optional<double>(event.timestamp)
+                                      : video_export::source_to_output_time(map, event.timestamp);
+    if (!output || !(*output < timeline_duration)) continue;
+    moved.events.push_back(event);
+    moved.events.back().timestamp = *output;
+  }
+  return moved;
+}
+
+std::vector<model::ZoomSegment> generate_for_timeline(const recorder::CursorData& data,
+                                                      std::span<const model::Segment> clips,
+                                                      std::optional<double> source_duration, std::uint64_t seed) {
+  const double length = model::timeline_duration(clips, source_duration.value_or(data.meta.duration));
+  return generate_segments(cursor_on_timeline(data, clips, length), seed);
 }
 
 }  // namespace marvokel::auto_zoom

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -54,6 +55,21 @@ double cluster_speed(const Activity& a, const Activity& b);
 double zoom_level_for_activity(const ActivityCluster& cluster);
 // (shotStart, shotEnd) of a cluster inside a recording of `duration` seconds.
 std::pair<double, double> shot_window(const ActivityCluster& cluster, double duration);
+
+// The cursor track as the edited timeline shows it: each event at the output
+// time of its source time through `clips` (events in parts cut away are
+// dropped; without clips the times stay; events from `timeline_duration` on
+// are dropped too) and `timeline_duration` as its length, so every segment
+// generated from it lies inside the timeline.
+recorder::CursorData cursor_on_timeline(const recorder::CursorData& data, std::span<const model::Segment> clips,
+                                        double timeline_duration);
+
+// generate_segments on the track as the timeline of `clips` shows it; its
+// length is the clips' output length, or without clips `source_duration`
+// when known, else the track's own.
+std::vector<model::ZoomSegment> generate_for_timeline(const recorder::CursorData& data,
+                                                      std::span<const model::Segment> clips,
+                                                      std::optional<double> source_duration, std::uint64_t seed);
 
 // Copies of the segments the user made (ids not beginning "auto-zoom-").
 std::vector<model::ZoomSegment> manual_segments(std::span<const model::ZoomSegment> segments);

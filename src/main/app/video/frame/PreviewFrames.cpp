@@ -1,6 +1,6 @@
+#include "app/util/JobPool.h"
 #include "app/video/frame/PreviewFrames.h"
 
-#include <QThreadPool>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -41,7 +41,7 @@ std::optional<thread::Receiver<decoder::FrameReply>> open_frame_stream(const dec
   // The task keeps the request alive (its control sender) until the answer
   // came, then hands it on.
   auto held = std::make_shared<decoder::FrameSession>(std::move(*session));
-  QThreadPool::globalInstance()->start([held, forward = std::move(forward)] {
+  util::job_pool()->start([held, forward = std::move(forward)] {
     auto reply = held->replies.recv_until(std::chrono::steady_clock::now() + decoder::kFrameAnswerTimeout);
     if (reply) (void)forward.try_send(std::move(*reply));
   });

@@ -26,4 +26,12 @@ std::optional<double> output_to_source_time(std::span<const TimeMapEntry> map, d
   return std::nullopt;
 }
 
+std::optional<double> source_to_output_time(std::span<const TimeMapEntry> map, double s) {
+  for (const TimeMapEntry& entry : map) {
+    if (s >= entry.source_start && s < entry.source_end)
+      return entry.output_start + (s - entry.source_start) / std::max(entry.speed, 0.01);
+  }
+  return std::nullopt;
+}
+
 }  // namespace marvokel::video_export

@@ -32,4 +32,9 @@ TimeMap build_time_map(std::span<const model::Segment> segments);
 // exactly 0 counts as 1 here. None when no entry holds t.
 std::optional<double> output_to_source_time(std::span<const TimeMapEntry> map, double t);
 
+// The output time of source time s: in the first entry (in order) whose
+// source span [source_start, source_end) holds s, at the speed the map
+// advances by (at least 0.01). None when s lies in no clip (cut away).
+std::optional<double> source_to_output_time(std::span<const TimeMapEntry> map, double s);
+
 }  // namespace marvokel::video_export

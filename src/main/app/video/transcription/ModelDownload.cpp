@@ -48,7 +48,12 @@ std::string reason_phrase(long status) {
   }
 }
 
-std::string downloaded_failed(std::string_view why) { return fmt::format("the model could not be downloaded: {}", why); }
+// Says what a person can do: where the model file can be put by hand.
+std::string downloaded_failed(const fs::path& target, std::string_view why) {
+  return fmt::format(
+      "The speech model could not be downloaded ({}). Put {} in the models folder yourself, then try again: {}", why,
+      target.filename().string(), target.parent_path().string());
+}
 std::string write_failed(std::string_view why) { return fmt::format("could not write the model: {}", why); }
 
 // An unsigned decimal with an optional "+"; none unless it is above 0.
@@ -82,11 +87,11 @@ std::expected<void, std::string> download_model(const std::string& url, const fs
 
   os::UniqueFd file;
   const auto& loaded = crypto::loaded_libcrypto();
-  if (!loaded) return std::unexpected(downloaded_failed("SHA-1 is not available: " + loaded.error()));
+  if (!loaded) return std::unexpected(downloaded_failed(target, "SHA-1 is not available: " + loaded.error()));
   const crypto::LibCrypto& c = *loaded;
   std::unique_ptr<EVP_MD_CTX, DigestDeleter> digest(c.md_ctx_new());
   if (!digest || c.digest_init(digest.get(), c.sha1(), nullptr) != 1)
-    return std::unexpected(downloaded_failed("SHA-1 is not available"));
+    return std::unexpected(downloaded_failed(target, "SHA-1 is not available"));
 
   std::optional<std::string> stop_reason;  // set by the sink when it ends the request
   std::optional<std::uint64_t> size;
@@ -97,7 +102,7 @@ std::expected<void, std::string> download_model(const std::string& url, const fs
   sink.on_head = [&](long status, const std::vector<std::pair<std::string, std::string>>& headers) {
     if (status < 200 || status > 299) {
       const std::string phrase = reason_phrase(status);
-      stop_reason = downloaded_failed(phrase.empty() ? std::to_string(status) : fmt::format("{} {}", status, phrase));
+      stop_reason = downloaded_failed(target, phrase.empty() ? std::to_string(status) : fmt::format("{} {}", status, phrase));
       return false;
     }
     for (const auto& [name, value] : headers)
@@ -128,13 +133,13 @@ std::expected<void, std::string> download_model(const std::string& url, const fs
 
   const auto finished = http::stream(request, sink);
   if (stop_reason) return std::unexpected(*stop_reason);
-  if (!finished) return std::unexpected(downloaded_failed(finished.error()));
+  if (!finished) return std::unexpected(downloaded_failed(target, finished.error()));
 
   const auto discard = [&](std::string why) -> std::expected<void, std::string> {
     file.reset();
     std::error_code ignored;
     fs::remove(part, ignored);
-    return std::unexpected(downloaded_failed(why));
+    return std::unexpected(downloaded_failed(target, why));
   };
   // A body shorter than announced is a cut connection, whatever the client said.
   if (size && received != *size) return discard(fmt::format("only {} of {} bytes arrived", received, *size));

@@ -199,6 +199,22 @@ std::expected<WhisperRun, std::string> run_whisper(const fs::path& program, cons
   return run;
 }
 
+std::string whisper_failure_lines(std::string_view text) {
+  std::vector<std::string_view> kept;
+  while (!text.empty() && kept.size() < kWhisperFailureLines) {
+    const std::size_t newline = text.find_last_of('\n');
+    const std::string_view line = trim_ascii(newline == std::string_view::npos ? text : text.substr(newline + 1));
+    if (!line.empty() && !find_progress_mention(lower_ascii(line))) kept.push_back(line);
+    text = newline == std::string_view::npos ? std::string_view() : text.substr(0, newline);
+  }
+  std::string out;
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+    if (!out.empty()) out += '\n';
+    out += *it;
+  }
+  return out;
+}
+
 std::vector<std::string> whisper_arguments(std::string_view model, const fs::path& model_path, const fs::path& wav,
                                            const fs::path& output_base, std::string_view prompt, unsigned threads) {
   std::vector<std::string> args{"-m",   utf8::sanitize_utf8(model_path.native()),
@@ -551,7 +567,7 @@ std::expected<std::size_t, std::string> run_job(const TranscriptionJob& job) {
       if (!run) return std::unexpected(run.error());
       if (run->succeeded) return {};
     }
-    return std::unexpected(fmt::format("Whisper failed: {}", trim_ascii(run->error_output)));
+    return std::unexpected(fmt::format("Whisper failed: {}", whisper_failure_lines(run->error_output)));
   }();
   fs::remove(wav, ec);
   send_transcribe_progress(sender, 95);

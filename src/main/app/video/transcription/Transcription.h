@@ -99,6 +99,12 @@ std::expected<WhisperRun, std::string> run_whisper(const std::filesystem::path& 
                                                    const std::vector<std::string>& arguments,
                                                    const MessageSender& sender);
 
+// What a failed run says: the last three non-blank lines of its error output
+// that are no progress reports, each trimmed; the lines before (model
+// loading, system details) would bury why it stopped.
+inline constexpr std::size_t kWhisperFailureLines = 3;
+std::string whisper_failure_lines(std::string_view error_output);
+
 // The first valid "progress = N%" of a lower-cased chunk (N fits 16 bits).
 std::optional<std::uint16_t> find_progress_mention(std::string_view lower_chunk);
 // The job's percent for the program's own: 15..95.

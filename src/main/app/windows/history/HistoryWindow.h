@@ -15,11 +15,11 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QRect>
-#include <QThreadPool>
 #include <QRectF>
 #include <QWidget>
 
 #include "app/history_store/HistoryItem.h"
+#include "app/util/JobPool.h"
 #include "app/windows/history/HistoryView.h"
 #include "app/windows/history/Thumbnails.h"
 
@@ -171,7 +171,7 @@ class HistoryWindow : public QWidget {
 template <typename Job, typename Done>
 void HistoryWindow::in_background(Job job, Done done) {
   QPointer<HistoryWindow> self(this);
-  QThreadPool::globalInstance()->start([self, job = std::move(job), done = std::move(done)]() mutable {
+  util::job_pool()->start([self, job = std::move(job), done = std::move(done)]() mutable {
     auto result = job();
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),

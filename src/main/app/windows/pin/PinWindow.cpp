@@ -28,6 +28,7 @@
 #include "app/ui/icon/Icon.h"
 #include "app/ui/icon/IconDocuments.h"
 #include "app/ui/icon/IconTable.h"
+#include "app/util/JobPool.h"
 #include "app/windows/pin/PinGeometry.h"
 
 namespace marvokel::pin {
@@ -80,7 +81,7 @@ std::expected<QImage, std::string> load_pin_image(const std::filesystem::path& p
 void PinWindow::open_for_path(state::AppContext& app, const std::filesystem::path& path) {
   QObject* context = app.continuations.get();
   QTimer::singleShot(0, context, [&app, path, context] {
-    QtConcurrent::run([path] { return load_pin_image(path); })
+    util::run_job([path] { return load_pin_image(path); })
         .then(context, [&app](std::expected<QImage, std::string> image) {
           if (!image) {
             notification::notify("Pin failed", image.error());

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 #include "app/cloud/sigv4/SigV4.h"
 #include "app/cloud/upload/Endpoint.h"
 #include "app/system/Http.h"
+#include "app/util/JobPool.h"
 #include "app/windows/settings/SettingsWindow.h"
 #include "common/text/Utf8.h"
 
@@ -80,7 +80,7 @@ void SettingsWindow::start_connection_test() {
   request_render();
   ConnectionCheck check = connection_check_ ? connection_check_ : ConnectionCheck(test_cloud_connection);
   QPointer<SettingsWindow> self(this);
-  QThreadPool::globalInstance()->start([self, cloud, check] {
+  util::job_pool()->start([self, cloud, check] {
     auto failure = check(cloud);
     if (failure) fmt::print(stderr, "[cloud] test connection failed: {}\n", *failure);
     QMetaObject::invokeMethod(

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <array>
@@ -20,6 +19,7 @@
 #include "app/daemon/DaemonRequests.h"
 #include "app/state/ActivityFlags.h"
 #include "app/state/AppContext.h"
+#include "app/util/JobPool.h"
 #include "app/windows/settings/SettingsWindow.h"
 #include "common/json/Json.h"
 #include "common/protocol/DaemonContract.h"
@@ -160,7 +160,7 @@ void SettingsWindow::ensure_devices_loaded() {
   if (!devices_) devices_ = daemon::MediaDeviceLists{};
   auto client = state::handles(context_).daemon;
   QPointer<SettingsWindow> self(this);
-  QThreadPool::globalInstance()->start([client, self] {
+  util::job_pool()->start([client, self] {
     daemon::MediaDeviceLists lists;
     if (client) {
       constexpr std::array kinds{daemon::MediaDeviceKind::Microphone, daemon::MediaDeviceKind::Camera};

@@ -123,7 +123,8 @@ OpenedProject VideoEditorWindow::load_project(const std::optional<fs::path>& pat
     if (const auto cursor = recorder::load_cursor_data(*path)) {
       const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
           std::chrono::system_clock::now().time_since_epoch());
-      project.state.zoom_segments = auto_zoom::generate_segments(*cursor, static_cast<std::uint64_t>(now_ms.count()));
+      project.state.zoom_segments = auto_zoom::generate_for_timeline(
+          *cursor, project.state.segments, project.state.source_duration, static_cast<std::uint64_t>(now_ms.count()));
       if (!project.state.zoom_segments.empty()) {
         project.state.ui.sidebar_open = true;
         project.state.ui.sidebar_tab = std::string(SidebarTab(SidebarTab::Zoom).name());

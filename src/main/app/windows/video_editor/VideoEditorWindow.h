@@ -70,6 +70,9 @@ struct TranscriptionStatus {
   Phase phase = Phase::Idle;
   double progress = 0;  // 0..1 while downloading or transcribing
   std::string message;  // the failure text
+  // The model file a failed run went without: the panel shows its folder,
+  // where a person can put the file by hand.
+  std::optional<std::filesystem::path> missing_model;
   bool running() const { return phase == Phase::Downloading || phase == Phase::Transcribing; }
 };
 

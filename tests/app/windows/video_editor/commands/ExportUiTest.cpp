@@ -1,7 +1,5 @@
 // The editor's export, upload, rename, delete and close commands on a real
 // window over a recording bundle in a private folder.
-#include <sys/stat.h>
-
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +9,9 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPromise>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -359,14 +359,37 @@ TEST_F(ExportUiTest, CloseSavesPendingEditsAndAlertsOnceWhenSavingFails) {
   plain.set_export_open_in_finder(false);
   EXPECT_TRUE(plain.on_close_requested());
 
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  // A folder where state.json goes: the save fails, for root as well.
   auto& failing = open(bundle);
-  failing.set_export_open_in_finder(true);
-  ::chmod(bundle.c_str(), 0555);
-  EXPECT_FALSE(failing.on_close_requested());
-  EXPECT_TRUE(failing.close_alert_showing());
-  EXPECT_FALSE(failing.on_close_requested());
-  ::chmod(bundle.c_str(), 0755);
+  failing.set_export_open_in_finder(false);  // an edit to save (true is the default)
+  fs::remove(bundle / "state.json");
+  fs::create_directories(bundle / "state.json" / "kept");
+  failing.show();
+  const auto alerts = [] {
+    std::vector<QMessageBox*> shown;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) shown.push_back(box);
+    return shown;
+  };
+  // Closed as the window manager closes it: refused, with the alert.
+  EXPECT_FALSE(failing.close());
+  EXPECT_TRUE(failing.isVisible());
+  ASSERT_TRUE(test::run_until([&] { return alerts().size() == 1; }));
+  QMessageBox* alert = alerts().front();
+  EXPECT_EQ(alert->windowTitle(), "Could not close video editor");
+  EXPECT_EQ(alert->text(),
+            "Finish the open file dialog and check that the recording folder is writable, then try closing again.");
+  // Closing again while it shows only refuses.
+  EXPECT_FALSE(failing.close());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(alerts().size(), 1u);
+  QTest::keyClick(alert, Qt::Key_Return);
+  ASSERT_TRUE(test::run_until([&] { return alerts().empty() && !failing.close_alert_showing(); }));
+
+  // Writable again: the close saves and goes through.
+  fs::remove_all(bundle / "state.json");
+  EXPECT_TRUE(failing.close());
+  EXPECT_TRUE(fs::is_regular_file(bundle / "state.json"));
 }
 
 TEST_F(ExportUiTest, TheWindowShowsTheExportPanelAndTheProjectPopover) {
@@ -427,9 +450,9 @@ TEST_F(ExportUiTest, FocusPickerMovesTheSelectedZoomSegmentsFocusPoint) {
 
 TEST(SubtitleButton, LabelFollowsTheTranscriptionStatus) {
   using Phase = TranscriptionStatus::Phase;
-  EXPECT_EQ(panels::generate_subtitles_button({Phase::Downloading, 0.4, {}}), "Downloading model (40%)");
-  EXPECT_EQ(panels::generate_subtitles_button({Phase::Transcribing, 0.07, {}}), "Generating (7%)");
-  EXPECT_EQ(panels::generate_subtitles_button({Phase::Failed, 0, "no model"}), "Generate Subtitles");
+  EXPECT_EQ(panels::generate_subtitles_button({Phase::Downloading, 0.4, {}, {}}), "Downloading model (40%)");
+  EXPECT_EQ(panels::generate_subtitles_button({Phase::Transcribing, 0.07, {}, {}}), "Generating (7%)");
+  EXPECT_EQ(panels::generate_subtitles_button({Phase::Failed, 0, "no model", {}}), "Generate Subtitles");
   EXPECT_EQ(panels::generate_subtitles_button({}), "Generate Subtitles");
 }
 

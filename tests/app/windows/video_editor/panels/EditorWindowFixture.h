@@ -4,6 +4,8 @@
 // editor and drawing tests: opened as the app opens it, its controls found by
 // their ids and driven with real mouse and key events.
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -12,7 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPlainTextEdit>
 #include <QPromise>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -130,6 +135,95 @@ inline void drag_slider(QSlider* slider, double fraction) {
   }
   QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, target);
   settle();
+}
+
+// Drags the sidebar's edge by `dx` pixels (to the left widens it), as a
+// person does with the mouse.
+inline void drag_sidebar_edge(QWidget* window, int dx) {
+  QWidget* handle = find(window, "video-sidebar-resize");
+  ASSERT_NE(handle, nullptr);
+  const QPoint from = handle->rect().center();
+  QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+  for (int step = 1; step <= 4; ++step) {
+    const QPoint at = from + QPoint(dx * step / 4, 0);
+    QMouseEvent move(QEvent::MouseMove, at, handle->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+  }
+  QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, from + QPoint(dx, 0));
+  settle();
+}
+
+inline QRect global_rect(const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); }
+
+// The controls of the sidebar panel `panel` that do not fit, one line each:
+// cut by the panel's sides, under the tab strip, too small for their own
+// text, or overlapping another control. Empty when all fit. Line edits
+// scroll their text, so only their place is checked.
+inline std::vector<std::string> misfits(QWidget* window, QWidget* panel) {
+  std::vector<std::string> found;
+  QRect inside = global_rect(find(window, "video-sidebar"));
+  if (auto* scroll = qobject_cast<QScrollArea*>(panel)) inside &= global_rect(scroll->viewport());
+  for (auto* scroll : panel->findChildren<QScrollArea*>())
+    if (scroll->isVisible()) inside &= global_rect(scroll->viewport());
+  const QRect strip = global_rect(find(window, "video-tab-strip"));
+  const auto name = [](const QWidget* w) {
+    QString text = w->objectName();
+    if (auto* label = qobject_cast<const QLabel*>(w)) text += " \"" + label->text() + "\"";
+    if (auto* button = qobject_cast<const QAbstractButton*>(w)) text += " \"" + button->text() + "\"";
+    if (auto* select = qobject_cast<const QComboBox*>(w)) text += " \"" + select->currentText() + "\"";
+    return QString("%1%2").arg(w->metaObject()->className(), text.isEmpty() ? "" : " " + text).toStdString();
+  };
+  std::vector<QWidget*> controls;
+  for (QWidget* w : panel->findChildren<QWidget*>()) {
+    if (!w->isVisible() || qobject_cast<QScrollBar*>(w)) continue;
+    if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+        qobject_cast<QSlider*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
+      controls.push_back(w);
+  }
+  for (QWidget* w : controls) {
+    // A line edit inside a select is the select's own.
+    if (qobject_cast<QComboBox*>(w->parentWidget())) continue;
+    const QRect at = global_rect(w);
+    if (at.left() < inside.left() || at.right() > inside.right())
+      found.push_back(name(w) + " is cut by the panel's side");
+    // Nor by a box it sits in (the scrolled body may run past the viewport's
+    // top and bottom: that is scrolling).
+    for (QWidget* box = w->parentWidget(); box && box != panel; box = box->parentWidget()) {
+      if (qobject_cast<QScrollArea*>(box) || (box->parentWidget() && qobject_cast<QScrollArea*>(box->parentWidget()->parentWidget())))
+        break;
+      if (!global_rect(box).contains(at)) {
+        found.push_back(name(w) + " is cut by the " + box->metaObject()->className() + " it is in");
+        break;
+      }
+    }
+    if (at.intersects(strip)) found.push_back(name(w) + " lies under the tab strip");
+    if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty() &&
+                                                 !Qt::mightBeRichText(label->text())) {
+      const QRect room = label->contentsRect();
+      const bool cut = label->wordWrap()
+                           ? label->heightForWidth(label->width()) > label->height() + 1
+                           : label->fontMetrics().horizontalAdvance(label->text()) > room.width();
+      if (cut) found.push_back(name(w) + " is too small for its text");
+    }
+    if (auto* select = qobject_cast<QComboBox*>(w); select && select->sizeHint().width() > select->width())
+      found.push_back(name(w) + " is too narrow for its choices");
+    // What a button or select shows inside it (an icon, a label) lies within it.
+    for (QWidget* part : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (part->isVisible() && !w->rect().contains(part->geometry()))
+        found.push_back(name(w) + " cuts its " + part->metaObject()->className());
+    }
+    if (auto* slider = qobject_cast<QSlider*>(w); slider && slider->width() < 60)
+      found.push_back(name(w) + " is too short to drag");
+  }
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    for (std::size_t j = i + 1; j < controls.size(); ++j) {
+      QWidget* a = controls[i];
+      QWidget* b = controls[j];
+      if (a->isAncestorOf(b) || b->isAncestorOf(a)) continue;
+      if (global_rect(a).intersects(global_rect(b))) found.push_back(name(a) + " overlaps " + name(b));
+    }
+  }
+  return found;
 }
 
 inline json::Json state_json(const fs::path& bundle) {
@@ -283,9 +377,9 @@ class PanelsWindowTest : public ::testing::Test {
     return window->current_frame();
   }
 
-  // Exports through the Export panel's button into `name` (the save panel
-  // answers that path) and waits for the file.
-  fs::path export_movie(const std::string& name) {
+  // Starts an export through the Export panel's button into `name` (the
+  // save panel answers that path); returns that path.
+  fs::path start_export(const std::string& name) {
     const fs::path out = tree / name;
     window->set_save_dialog([out](QWidget*, const fs::path&, const QString&, const QString&) {
       QPromise<std::optional<fs::path>> promise;
@@ -297,6 +391,12 @@ class PanelsWindowTest : public ::testing::Test {
     show_tab("export");
     if (window->state().export_settings.open_in_finder) click(find(window, "export-open-in-finder"));
     click(find(window, "export-start"));
+    return out;
+  }
+
+  // The same, then waits for the file.
+  fs::path export_movie(const std::string& name) {
+    const fs::path out = start_export(name);
     EXPECT_TRUE(test::run_until([&] { return !window->exporting() && fs::exists(out); }, 120s));
     return out;
   }

@@ -13,12 +13,15 @@
 #include <QSlider>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "app/config/SettingsConfig.h"
+#include "app/video/recorder/SideFiles.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/view/PreviewArea.h"
+#include "support/CommandOutput.h"
 #include "support/RecordedBundle.h"
 #include "support/TempTree.h"
 #include "support/TestDesktop.h"
@@ -31,10 +34,11 @@ using namespace std::chrono_literals;
 
 class TimelineWindowTest : public ::testing::Test {
  protected:
-  // Records about `seconds` with the daemon and opens the editor on it.
-  void open_recording(double seconds) {
+  // Records about `seconds` with the daemon (doing `during` meanwhile) and
+  // opens the editor on it.
+  void open_recording(double seconds, std::vector<test::DuringRecording> during = {}) {
     test::ensureApplication();
-    bundle_ = test::recordBundle(tree_.root(), "Timeline", seconds);
+    bundle_ = test::recordBundle(tree_.root(), "Timeline", seconds, json::Json::object(), std::move(during));
     ASSERT_FALSE(bundle_.empty()) << "no recording";
     window_ = std::make_unique<VideoEditorWindow>(nullptr, bundle_,
                                                   VideoEditorWindow::load_project(bundle_, config::SettingsConfig{}));
@@ -67,6 +71,20 @@ class TimelineWindowTest : public ::testing::Test {
     QTest::mouseMove(target, at(target, lane, (a + b) / 2));
     QTest::mouseMove(target, at(target, lane, b));
     QTest::mouseRelease(target, Qt::LeftButton, {}, at(target, lane, b));
+  }
+  // With the Cut tool, a cut at 6 s; then the part after it is selected and
+  // deleted.
+  void cut_at_six_seconds() {
+    QTest::mouseClick(child("timeline-cut"), Qt::LeftButton);
+    QWidget* item = clip(0);
+    QTest::mouseClick(item, Qt::LeftButton, {}, at(item, "video", 6.0));
+    ASSERT_TRUE(test::waitUntil([&] { return window_->state().segments.size() == 2 && clip(1) != nullptr; }));
+    QTest::keyClick(window_.get(), Qt::Key_C);
+    QWidget* rest = clip(1);
+    QTest::mouseClick(rest, Qt::LeftButton, {}, at(rest, "video", 7));
+    ASSERT_TRUE(test::waitUntil([&] { return shown("timeline-delete-segment"); }));
+    QTest::mouseClick(child("timeline-delete-segment"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return window_->state().segments.size() == 1; }));
   }
   model::VideoEditorState saved() const { return VideoEditorWindow::load_state(bundle_).first; }
   bool saved_clips(std::size_t count) const {
@@ -293,6 +311,49 @@ TEST_F(TimelineWindowTest, TheZoomTabEditsTheRangeSelectedOnTheTimeline) {
   EXPECT_TRUE(test::waitUntil([&] { return label_shown("300%"); }));
 }
 
+TEST_F(TimelineWindowTest, AutomaticZoomStaysInsideTheCutTimeline) {
+  // Clicks at three places of the screen, about 2, 5 and 8 s in.
+  const auto click_at = [](int x, int y) {
+    return [x, y] {
+      const auto result = test::command_output("xdotool mousemove --sync " + std::to_string(x) + " " +
+                                               std::to_string(y) + " click 1 2>&1");
+      EXPECT_EQ(result.status, 0) << result.out;
+    };
+  };
+  ASSERT_NO_FATAL_FAILURE(open_recording(9.2, {{2.0, click_at(100, 100)}, {5.0, click_at(400, 300)},
+                                               {8.0, click_at(700, 500)}}));
+  const auto cursor = recorder::load_cursor_data(bundle_);
+  ASSERT_TRUE(cursor.has_value());
+  std::vector<double> presses;
+  for (const auto& event : cursor->events)
+    if (event.type == "down") presses.push_back(event.timestamp);
+  ASSERT_EQ(presses.size(), 3u) << "the daemon did not record the clicks";
+
+  ASSERT_NO_FATAL_FAILURE(cut_at_six_seconds());
+  const double length = window_->edited_duration();
+  ASSERT_NEAR(length, 6.0, 1e-9);
+
+  QTest::mouseClick(child("video-tab-zoom"), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return shown("zoom-auto-generate"); }));
+  QTest::mouseClick(child("zoom-auto-generate"), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return !saved().zoom_segments.empty(); }, 5s));
+  const auto zooms = saved().zoom_segments;
+  for (const auto& zoom : zooms) {
+    EXPECT_GE(zoom.start_time, 0) << zoom.id;
+    EXPECT_LE(zoom.end_time, length) << zoom.id << " runs to " << zoom.end_time;
+  }
+  // The clicks the timeline still shows are zoomed onto.
+  for (const double press : presses) {
+    if (press >= length) continue;
+    EXPECT_TRUE(std::any_of(zooms.begin(), zooms.end(),
+                            [&](const auto& z) { return z.start_time <= press && press <= z.end_time; }))
+        << "no zoom at " << press;
+  }
+  const fs::path artifacts = fs::path(MARVOKEL_BIN_DIR).parent_path() / "artifacts";
+  fs::create_directories(artifacts);
+  window_->grab().save(QString::fromStdString((artifacts / "video-editor-auto-zoom-cut.png").string()));
+}
+
 TEST_F(TimelineWindowTest, ExportAfterCuttingToSixSeconds) {
   ASSERT_NO_FATAL_FAILURE(open_recording(10.2));
   window_->set_export_open_in_finder(false);  // no file manager on the test desktop
@@ -300,17 +361,7 @@ TEST_F(TimelineWindowTest, ExportAfterCuttingToSixSeconds) {
   window_->set_save_dialog([output](QWidget*, const fs::path&, const QString&, const QString&) {
     return QtFuture::makeReadyFuture(std::optional<fs::path>(output));
   });
-  // Cut at 6 s, select the part after it and delete it.
-  QTest::mouseClick(child("timeline-cut"), Qt::LeftButton);
-  QWidget* item = clip(0);
-  QTest::mouseClick(item, Qt::LeftButton, {}, at(item, "video", 6.0));
-  ASSERT_TRUE(test::waitUntil([&] { return window_->state().segments.size() == 2 && clip(1) != nullptr; }));
-  QTest::keyClick(window_.get(), Qt::Key_C);
-  QWidget* rest = clip(1);
-  QTest::mouseClick(rest, Qt::LeftButton, {}, at(rest, "video", 7));
-  ASSERT_TRUE(test::waitUntil([&] { return shown("timeline-delete-segment"); }));
-  QTest::mouseClick(child("timeline-delete-segment"), Qt::LeftButton);
-  ASSERT_TRUE(test::waitUntil([&] { return window_->state().segments.size() == 1; }));
+  ASSERT_NO_FATAL_FAILURE(cut_at_six_seconds());
   EXPECT_NEAR(window_->edited_duration(), 6.0, 1e-9);
 
   // Export from the export tab's button, as the user does.

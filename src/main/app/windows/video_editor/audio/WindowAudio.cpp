@@ -3,7 +3,6 @@
 // and the "Add Music" command.
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "app/system/Dialog.h"
 #include "app/system/Notification.h"
+#include "app/util/JobPool.h"
 #include "app/video/music_retention/MusicRetention.h"
 #include "app/video/project/ProjectPaths.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
@@ -51,7 +51,7 @@ void VideoEditorWindow::end_music_session(bool saved) {
   (void)music_retention::sync_path(session.session_path.parent_path());
   if (!music_retention::has_retained_music(session.project_dir)) return;
   // The window is gone by the time it runs: it works on the bundle's files only.
-  QThreadPool::globalInstance()->start(
+  util::job_pool()->start(
       [bundle = session.project_dir] { music_retention::collect_unreferenced_music(bundle, std::nullopt); });
 }
 
@@ -106,7 +106,7 @@ void VideoEditorWindow::refresh_after_edit() {
 
   auto request = preview_audio_request(state_, *recording_path_, generation, preview_audio_.cache);
   QPointer<VideoEditorWindow> window(this);
-  QThreadPool::globalInstance()->start([window, request = std::move(request)]() mutable {
+  util::job_pool()->start([window, request = std::move(request)]() mutable {
     auto result = std::make_shared<PreviewAudioResult>(prepare_preview_audio(std::move(request)));
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),

@@ -6,11 +6,11 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <fmt/format.h>
 
 #include "app/system/Notification.h"
+#include "app/util/JobPool.h"
 #include "app/video/auto_zoom/AutoZoom.h"
 #include "app/video/recorder/SideFiles.h"
 #include "app/video/transcription/Transcription.h"
@@ -29,7 +29,8 @@ void VideoEditorWindow::auto_zoom() {
   const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
-  auto generated = auto_zoom::generate_segments(*cursor, static_cast<std::uint64_t>(now_ms));
+  auto generated = auto_zoom::generate_for_timeline(*cursor, state_.segments, state_.source_duration,
+                                                    static_cast<std::uint64_t>(now_ms));
   if (generated.empty()) {
     notification::notify_video("Nothing to zoom", "No activity in this recording was worth a zoom.");
     return;
@@ -62,15 +63,16 @@ void VideoEditorWindow::start_transcription() {
   }
   const std::string model = transcription_model_;
   last_transcription_prompt_ = std::string(text::trim_unicode_whitespace(transcription_prompt_input()));
-  transcription_status_ = TranscriptionStatus{TranscriptionStatus::Phase::Transcribing, 0, {}};
+  transcription_status_ = TranscriptionStatus{TranscriptionStatus::Phase::Transcribing, 0, {}, {}};
   notify();
 
   TranscriptionRunner runner = transcription_runner_ ? transcription_runner_ : TranscriptionRunner(
                                                                                   transcription::transcribe_recording);
-  // The task: the job runs on a thread of its own, this pool worker relays
-  // its messages in order to the window and posts the final notification.
-  QThreadPool::globalInstance()->start([window = QPointer<VideoEditorWindow>(this), runner = std::move(runner),
-                                        recording = *recording_path_, model, prompt = last_transcription_prompt_] {
+  // The task: the job runs on a thread of its own, this job-pool worker
+  // waits for its messages, relays them in order to the window and posts the
+  // final notification.
+  util::job_pool()->start([window = QPointer<VideoEditorWindow>(this), runner = std::move(runner),
+                           recording = *recording_path_, model, prompt = last_transcription_prompt_] {
     auto [sender, receiver] = thread::make_channel<transcription::TranscriptionMessage>(0);
     std::jthread job([runner, job = transcription::TranscriptionJob{model, recording, prompt, std::move(sender)}]() mutable {
       runner(std::move(job));
@@ -100,12 +102,18 @@ void VideoEditorWindow::start_transcription() {
 void VideoEditorWindow::apply_transcription_message(const transcription::TranscriptionMessage& message) {
   using Phase = TranscriptionStatus::Phase;
   if (const auto* download = std::get_if<transcription::DownloadProgress>(&message)) {
-    transcription_status_ = TranscriptionStatus{Phase::Downloading, download->percent / 100.0, {}};
+    transcription_status_ = TranscriptionStatus{Phase::Downloading, download->percent / 100.0, {}, {}};
   } else if (const auto* progress = std::get_if<transcription::TranscribeProgress>(&message)) {
-    transcription_status_ = TranscriptionStatus{Phase::Transcribing, progress->percent / 100.0, {}};
+    transcription_status_ = TranscriptionStatus{Phase::Transcribing, progress->percent / 100.0, {}, {}};
   } else if (const auto* finished = std::get_if<transcription::Finished>(&message)) {
     transcription_status_ = finished->outcome ? TranscriptionStatus{}
-                                              : TranscriptionStatus{Phase::Failed, 0, finished->outcome.error()};
+                                              : TranscriptionStatus{Phase::Failed, 0, finished->outcome.error(), {}};
+    if (!finished->outcome) {
+      // Read once here, not at every render of the panel.
+      const std::filesystem::path model = transcription::model_file_path(transcription_model_);
+      std::error_code error;
+      if (!std::filesystem::exists(model, error)) transcription_status_.missing_model = model;
+    }
     // The job wrote subtitle.json (or left it): read it back for the
     // panel's summary and the preview.
     refresh_transcription_results();

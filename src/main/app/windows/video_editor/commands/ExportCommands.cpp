@@ -3,7 +3,6 @@
 // finished export.
 #include <QApplication>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <fmt/format.h>
@@ -17,6 +16,7 @@
 #include "app/system/Desktop.h"
 #include "app/system/Dialog.h"
 #include "app/system/Notification.h"
+#include "app/util/JobPool.h"
 #include "app/video/music_retention/MusicRetention.h"
 #include "app/video/project/ProjectPaths.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
@@ -32,7 +32,7 @@ namespace {
 // UI thread, unless the window is gone by then.
 template <typename Job, typename Done>
 void run_for_window(QPointer<VideoEditorWindow> window, Job job, Done done) {
-  QThreadPool::globalInstance()->start([window, job = std::move(job), done = std::move(done)]() mutable {
+  util::job_pool()->start([window, job = std::move(job), done = std::move(done)]() mutable {
     auto result = job();
     QMetaObject::invokeMethod(
         qApp,

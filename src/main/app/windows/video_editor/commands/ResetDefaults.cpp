@@ -43,7 +43,8 @@ void VideoEditorWindow::apply_reset(bool confirmed, const std::optional<fs::path
     if (const auto cursor = recorder::load_cursor_data(*recording_path_)) {
       const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
           std::chrono::system_clock::now().time_since_epoch());
-      fresh.zoom_segments = auto_zoom::generate_segments(*cursor, static_cast<std::uint64_t>(now_ms.count()));
+      fresh.zoom_segments = auto_zoom::generate_for_timeline(*cursor, fresh.segments, fresh.source_duration,
+                                                             static_cast<std::uint64_t>(now_ms.count()));
       if (!fresh.zoom_segments.empty()) {
         fresh.ui.sidebar_open = true;
         fresh.ui.sidebar_tab = std::string(SidebarTab(SidebarTab::Zoom).name());

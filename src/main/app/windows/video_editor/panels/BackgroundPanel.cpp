@@ -38,16 +38,35 @@ constexpr AspectChoice kAspects[] = {{"Auto", 0, 0}, {"16:9", 16, 9}, {"9:16", 9
 
 // An icon with an optional text below it, in a tile placeholder.
 QWidget* icon_content(const PanelEnv& env, std::string_view icon, const QString& text) {
+  // A 45 px tile has 37 px inside. A caption too long for 7 px under a 16 px
+  // icon ("Use Desktop Wallpaper" takes three lines) gets 6 px under 14 px.
+  struct Look {
+    int text_pixels, icon_size;
+  };
+  constexpr Look kLooks[] = {{7, 16}, {6, 14}};
+  constexpr int kGap = 1;
+  const int inside = kTileSize - 2 * (background_controls::kTileBorderWidth + background_controls::kTilePadding);
+  QLabel* label = nullptr;
+  Look look = kLooks[0];
+  if (!text.isEmpty()) {
+    label = panel_text(text, look.text_pixels, env.palette.qcolor(theme::Palette::kMutedText));
+    label->setAlignment(Qt::AlignHCenter);
+    // Measured in the window's font, as the label will draw it.
+    QFont font = env.window.font();
+    for (const Look& candidate : kLooks) {
+      look = candidate;
+      font.setPixelSize(look.text_pixels);
+      label->setFont(font);
+      if (look.icon_size + kGap + label->heightForWidth(inside) <= inside) break;
+    }
+    label->setFixedSize(inside, label->heightForWidth(inside));
+  }
   auto* box = new QWidget;
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(1);
-  column->addWidget(icon::icon_element(icon, 16), 0, Qt::AlignHCenter);
-  if (!text.isEmpty()) {
-    auto* label = panel_text(text, 7, env.palette.qcolor(theme::Palette::kMutedText));
-    label->setAlignment(Qt::AlignHCenter);
-    column->addWidget(label);
-  }
+  column->setSpacing(kGap);
+  column->addWidget(icon::icon_element(icon, look.icon_size), 0, Qt::AlignHCenter);
+  if (label) column->addWidget(label);
   return background_controls::placeholder(env.palette, box);
 }
 

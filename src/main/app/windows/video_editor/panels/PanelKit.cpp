@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 
+#include "app/editor/wallpaper_sheet/FlowLayout.h"
 #include "app/ui/primitives/Button.h"
 #include "app/ui/primitives/Switch.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
@@ -49,13 +49,15 @@ QWidget* separator(const theme::Palette& palette) {
 
 QWidget* row_of(const std::vector<QWidget*>& children, int gap, bool spread) {
   auto* row_widget = new QWidget;
-  auto* row = new QHBoxLayout(row_widget);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(gap);
+  // Wraps in a narrow sidebar rather than running past its side.
+  auto* row = new wallpaper_sheet::FlowLayout(gap, row_widget);
   for (std::size_t i = 0; i < children.size(); ++i) {
-    row->addWidget(children[i], spread && i == 0 ? 1 : 0, Qt::AlignVCenter);
+    if (spread && i == 0) {
+      row->add_filling(children[i]);
+    } else {
+      row->addWidget(children[i]);
+    }
   }
-  if (!spread) row->addStretch(1);
   return row_widget;
 }
 

@@ -52,8 +52,8 @@ QLabel* muted_line(const QString& text, const theme::Palette& palette);
 // A thin horizontal rule in the border colour.
 QWidget* separator(const theme::Palette& palette);
 
-// The children side by side; `spread` puts the space between the first and
-// the rest.
+// The children side by side, wrapping onto more lines when the panel is too
+// narrow for them; `spread` puts the space between the first and the rest.
 QWidget* row_of(const std::vector<QWidget*>& children, int gap, bool spread = false);
 inline QWidget* row_of(std::initializer_list<QWidget*> children, int gap, bool spread = false) {
   return row_of(std::vector<QWidget*>(children), gap, spread);

@@ -4,12 +4,12 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "app/editor/wallpaper_sheet/FlowLayout.h"
 #include "app/theme/ThemeProvider.h"
 #include "app/ui/focus_reveal/FocusReveal.h"
 #include "app/ui/icon/Icon.h"
@@ -25,12 +25,14 @@ namespace {
 
 constexpr int kGap = 16, kPadding = 16, kRowGap = 8;
 
-QHBoxLayout* spaced_row(QWidget* owner) {
-  auto* row = new QHBoxLayout(owner);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(kRowGap);
-  row->setAlignment(Qt::AlignVCenter);
-  return row;
+// A label (or title) taking the row's room and a control at its right; the
+// control goes below when the sidebar is too narrow for both.
+QWidget* spaced_row(QWidget* label, QWidget* control) {
+  auto* row_widget = new QWidget;
+  auto* row = new wallpaper_sheet::FlowLayout(kRowGap, row_widget);
+  row->add_filling(label);
+  if (control) row->addWidget(control);
+  return row_widget;
 }
 
 QVBoxLayout* column(QWidget* owner, int gap) {
@@ -109,11 +111,7 @@ QWidget* panel_scaffold(std::string_view tab_name, SharedScroll scroll, std::vec
 
 QWidget* panel_header(const QString& title, const QString& description, const theme::Palette& palette,
                       QWidget* action) {
-  auto* header = new QWidget;
-  auto* row = spaced_row(header);
-  row->addWidget(primitives::title_with_description(title, description, palette), 1);
-  if (action) row->addWidget(action, 0, Qt::AlignVCenter);
-  return header;
+  return spaced_row(primitives::title_with_description(title, description, palette), action);
 }
 
 QWidget* labeled_control(const QString& label, QWidget* control, const theme::Palette& palette) {
@@ -140,9 +138,6 @@ QWidget* empty_state(const std::vector<QString>& lines, const theme::Palette& pa
 
 QWidget* switch_row(const QString& label, const QString& id, bool checked, const theme::Palette& palette,
                     std::function<void(bool)> changed) {
-  auto* row_widget = new QWidget;
-  auto* row = spaced_row(row_widget);
-  row->addWidget(primitives::title_text_medium(label, palette), 1);
   auto* toggle =
       new primitives::Switch(palette.qcolor(theme::Palette::kAccent), palette.qcolor(theme::Palette::kBorder));
   toggle->setObjectName(id);
@@ -153,8 +148,10 @@ QWidget* switch_row(const QString& label, const QString& id, bool checked, const
   QObject::connect(toggle, &QAbstractButton::clicked, toggle, [changed = std::move(changed)](bool value) {
     if (changed) changed(value);
   });
-  row->addWidget(toggle, 0, Qt::AlignVCenter);
-  return row_widget;
+  // A long label wraps beside the switch rather than pushing it below.
+  QLabel* text = primitives::title_text_medium(label, palette);
+  text->setWordWrap(true);
+  return spaced_row(text, toggle);
 }
 
 QAbstractButton* find_switch(QWidget* root, const QString& id) { return root->findChild<QAbstractButton*>(id); }
@@ -178,11 +175,8 @@ double slider_raw_value(const SliderSpec& spec, int position) {
 QWidget* slider_block(const SliderSpec& spec, const theme::Palette& palette, SliderHandlers handlers) {
   auto* block = new QWidget;
   auto* layout = column(block, kRowGap);
-  auto* header = new QWidget;
-  auto* row = spaced_row(header);
-  row->addWidget(primitives::title_text_medium(spec.label, palette), 1);
-  row->addWidget(sized_text(spec.value_text, 12, palette.qcolor(theme::Palette::kMutedText)), 0, Qt::AlignVCenter);
-  layout->addWidget(header);
+  layout->addWidget(spaced_row(primitives::title_text_medium(spec.label, palette),
+                               sized_text(spec.value_text, 12, palette.qcolor(theme::Palette::kMutedText))));
 
   auto* slider = new QSlider(Qt::Horizontal);
   slider->setObjectName(QString::fromStdString(element_id(spec.base_id, spec.suffix)));

@@ -1,17 +1,20 @@
 // The subtitle tab: generate, import or write subtitles, then style them.
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 
 #include <fmt/format.h>
 
+#include "app/system/Clipboard.h"
 #include "app/ui/icon/Icon.h"
 #include "app/ui/primitives/Button.h"
 #include "app/ui/primitives/TextStyles.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/panels/PanelKit.h"
 #include "app/windows/video_editor/panels/SharedElements.h"
+#include "common/text/Utf8.h"
 
 namespace marvokel::panels {
 namespace {
@@ -40,22 +43,66 @@ void add_manual_sections(const PanelEnv& env, std::vector<QWidget*>& sections) {
       env.palette));
 }
 
-QWidget* generate_button(const PanelEnv& env) {
+// Generate (form B) or Regenerate (form A): while a transcription runs,
+// disabled with the spinner and its progress.
+QWidget* transcribe_button(const PanelEnv& env, const QString& id, const QString& idle_label,
+                           std::optional<std::string_view> idle_icon) {
   const video_editor::TranscriptionStatus& status = env.window.transcription_status();
-  const QString label = qs(generate_subtitles_button(status));
-  primitives::KitButton* button = primitives::button_from_id(env.provider, "subtitle-generate");
+  const QString label = status.running() ? qs(generate_subtitles_button(status)) : idle_label;
+  primitives::KitButton* button = primitives::button_from_id(env.provider, id);
   button->set_style_name("compact");
   button->setText(label);
   if (status.running()) {
     button->content()->addWidget(busy_label(label));
     button->setEnabled(false);
   } else {
-    button->content()->addWidget(icon::icon_element("subtitles", 14));
+    if (idle_icon) button->content()->addWidget(icon::icon_element(*idle_icon, 14));
     button->content()->addWidget(new QLabel(label));
   }
   QObject::connect(button, &QAbstractButton::clicked, button,
                    on_window(env.window, [](Window& w) { w.start_transcription(); }));
   return button;
+}
+
+// Under the button after a failed run: its message, and while the model file
+// is missing the models folder as a path to copy, where a person can put a
+// downloaded model by hand.
+void add_transcription_failure(const PanelEnv& env, QVBoxLayout* column) {
+  const video_editor::TranscriptionStatus& status = env.window.transcription_status();
+  if (status.phase != video_editor::TranscriptionStatus::Phase::Failed) return;
+  auto* message = panel_text(qs(status.message), 12, env.palette.qcolor(theme::Palette::kErrorText));
+  message->setObjectName("subtitle-generate-error");
+  message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  column->addWidget(message);
+  if (!status.missing_model) return;
+  const QString folder = QString::fromStdString(text::sanitize_utf8(status.missing_model->parent_path().native()));
+  auto* path = new QLineEdit(folder);
+  path->setObjectName("subtitle-models-folder");
+  path->setReadOnly(true);
+  path->setAccessibleName("Models folder");
+  path->setProperty("style_name", "compact");
+  path->setCursorPosition(0);
+  auto* copy = action_button(env, "subtitle-copy-models-folder", "Copy", "copy", [folder](Window&) {
+    clipboard::write_text(folder.toStdString());
+  });
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  layout->addWidget(path, 1);
+  layout->addWidget(copy);
+  column->addWidget(labeled_control("Models folder", row, env.palette));
+}
+
+// A button with what a failed run left under it.
+QWidget* with_failure(const PanelEnv& env, QWidget* buttons) {
+  auto* block = new QWidget;
+  auto* column = new QVBoxLayout(block);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  column->addWidget(buttons);
+  add_transcription_failure(env, column);
+  return block;
 }
 
 }  // namespace
@@ -95,10 +142,8 @@ QWidget* render_subtitle_panel(const PanelEnv& env, bool mic_audio) {
     auto* remove = action_button(env, "subtitle-delete", mic_audio ? "Delete" : "Delete Subtitles", std::nullopt,
                                  [](Window& w) { w.remove_subtitles(); }, "danger-text");
     if (mic_audio) {
-      auto* regenerate = action_button(env, "subtitle-regenerate", "Regenerate", std::nullopt,
-                                       [](Window& w) { w.start_transcription(); });
-      regenerate->setEnabled(!window.transcription_status().running());
-      sections.push_back(row_of({regenerate, remove}, 8));
+      QWidget* regenerate = transcribe_button(env, "subtitle-regenerate", "Regenerate", std::nullopt);
+      sections.push_back(with_failure(env, row_of({regenerate, remove}, 8)));
     } else {
       sections.push_back(row_of({remove}, 8));
     }
@@ -154,20 +199,8 @@ QWidget* render_subtitle_panel(const PanelEnv& env, bool mic_audio) {
       primitives::description_text("Add context like speaker names, technical terms, or topics", env.palette));
   sections.push_back(prompt_block);
 
-  const auto& status = window.transcription_status();
-  if (status.phase == video_editor::TranscriptionStatus::Phase::Failed) {
-    auto* block = new QWidget;
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(generate_button(env), 0, Qt::AlignLeft);
-    auto* message = muted_line(qs(status.message), env.palette);
-    message->setObjectName("subtitle-generate-error");
-    column->addWidget(message);
-    sections.push_back(block);
-  } else {
-    sections.push_back(row_of({generate_button(env)}, 8));
-  }
+  sections.push_back(
+      with_failure(env, row_of({transcribe_button(env, "subtitle-generate", "Generate Subtitles", "subtitles")}, 8)));
 
   auto* rule = new QWidget;
   auto* rule_row = new QHBoxLayout(rule);

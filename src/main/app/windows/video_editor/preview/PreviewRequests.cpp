@@ -4,10 +4,10 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <fmt/format.h>
 
+#include "app/util/JobPool.h"
 #include "app/video/reconcile/Reconcile.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/preview/PreviewPipeline.h"
@@ -74,7 +74,7 @@ void VideoEditorWindow::reload_preview() {
   preview_load_state_ = 1;
   notify();
   QPointer<VideoEditorWindow> self(this);
-  QThreadPool::globalInstance()->start([self, snapshot, recording] {
+  util::job_pool()->start([self, snapshot, recording] {
     auto opened = open_preview(snapshot, recording);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -131,6 +131,9 @@ void VideoEditorWindow::PreviewJobs::reconcile_after_load(VideoEditorWindow& w, 
   // The audio settings' own reconcile belongs to the preview audio; without it
   // nothing here changes them, so no revision is bumped: the reconciled state
   // reaches state.json with the next save.
+  // Items placed before the movie's length was known (automatic zoom from a
+  // cursor track longer than the movie) end with the timeline.
+  if (changes->source_duration || changes->clips) w.clamp_tracks_to_duration(w.edited_duration());
   const bool resync = changes->source_duration || changes->clips || changes->camera;
   if (resync) {
     // The renderer was built from the state before the reconcile.
@@ -195,7 +198,7 @@ void VideoEditorWindow::request_frame() {
   request.at_end = !interactive && t > 0 && !v.hover_time && t >= edited_duration();
 
   QPointer<VideoEditorWindow> self(this);
-  QThreadPool::globalInstance()->start([self, request = std::move(request)] {
+  util::job_pool()->start([self, request = std::move(request)] {
     FrameJobResult result = run_frame_job(request);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -268,7 +271,7 @@ void VideoEditorWindow::sync_preview_renderer() {
   const model::VideoEditorState snapshot = state_;
   std::shared_ptr<PreviewRenderer> renderer = v.renderer;
   QPointer<VideoEditorWindow> self(this);
-  QThreadPool::globalInstance()->start([self, snapshot, renderer] {
+  util::job_pool()->start([self, snapshot, renderer] {
     const RendererSyncResult result = sync_renderer(*renderer, snapshot);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
