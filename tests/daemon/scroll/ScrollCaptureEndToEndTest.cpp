@@ -132,6 +132,11 @@ std::uint32_t screenPixel(int x, int y) {
   return grab ? rgbAt(*grab, 0, 0) : 0xFFFFFFFF;
 }
 
+// A shown window paints when its expose arrives, a moment after the daemon answers.
+bool screenTurns(int x, int y, std::uint32_t rgb) {
+  return waitUntil([&] { return screenPixel(x, y) == rgb; });
+}
+
 TEST(ScrollCaptureEndToEnd, AutoScrollToTheEndStitchesThePageIntoOnePng) {
   ensureApplication();
   PageWindow window;
@@ -141,7 +146,7 @@ TEST(ScrollCaptureEndToEnd, AutoScrollToTheEndStitchesThePageIntoOnePng) {
   EXPECT_EQ(daemon.call("start", viewArea({{"boundaryOnly", true}}))["result"], (Json{{"started", true}}));
   EXPECT_EQ(daemon.event("started")["data"]["width"], kView.width);
   // The boundary is drawn just outside the area, in blue.
-  EXPECT_EQ(screenPixel(kView.x - 1, kView.y + 10), 0x007AFFu);
+  EXPECT_TRUE(screenTurns(kView.x - 1, kView.y + 10, 0x007AFFu));
 
   EXPECT_EQ(daemon.call("startAutoScroll")["result"], (Json{{"autoScrolling", true}}));
   const Json ended = daemon.event("scroll-ended");
@@ -169,7 +174,7 @@ TEST(ScrollCaptureEndToEnd, CancelEndsTheSessionAndItsBoundary) {
   ScrollDaemon daemon;
   const Json area{{"x", 300}, {"y", 300}, {"width", 200}, {"height", 100}, {"boundaryOnly", true}};
   daemon.call("start", area);
-  EXPECT_EQ(screenPixel(299, 350), 0x007AFFu);
+  EXPECT_TRUE(screenTurns(299, 350, 0x007AFFu));
   EXPECT_EQ(daemon.call("cancel")["result"], (Json{{"cancelled", true}}));
   EXPECT_EQ(daemon.seenEvents("cancelled").size(), 1u);
   EXPECT_NE(screenPixel(299, 350), 0x007AFFu);
