@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/capture/Background.h"
+#include "app/util/JobPool.h"
 #include "app/capture/Coordinator.h"
 #include "app/config/SettingsConfig.h"
 #include "app/config/SettingsHandle.h"
@@ -105,7 +105,7 @@ struct CaptureFixture {
     client->shutdown();
     // Jobs on the pool (a window list asked of the daemon, say) post back to
     // the context when the shutdown ends them: it must outlive them.
-    capture::background_pool()->waitForDone();
+    util::job_pool()->waitForDone();
   }
 
   // A small PNG: a 2x2-pixel checkerboard of red and blue cells.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/capture/Background.h"
+#include "app/util/JobPool.h"
 #include "app/capture/CaptureGenerations.h"
 #include "app/capture/FreezeJob.h"
 #include "app/capture/FreezeRequests.h"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "app/capture/Background.h"
+#include "app/util/JobPool.h"
 #include "app/capture/CaptureFiles.h"
 #include "app/capture/CaptureSound.h"
 #include "app/capture/ScreenshotJob.h"
@@ -74,7 +74,7 @@ void Coordinator::prepare_desktop_icons(CaptureRequest request, bool hide_icons)
   auto hider = context_.desktop_icons;
   auto shared_request = std::make_shared<CaptureRequest>(std::move(request));
   // 1: every icon job in flight ends first.
-  spawn_job([hider] { hider->wait_for_pending_jobs(); })
+  util::run_job([hider] { hider->wait_for_pending_jobs(); })
       .then(tasks(), [this, hider, shared_request, hide_icons] {
         CaptureRequest& req = *shared_request;
         const bool stale = req.purpose == OverlayPurpose::Screenshot && req.session_number &&
@@ -86,7 +86,7 @@ void Coordinator::prepare_desktop_icons(CaptureRequest request, bool hide_icons)
         auto client = services_.daemon;
         auto settings = services_.settings;
         const state::Permissions* permissions = context_.permissions.get();
-        spawn_job([hider, client, settings, permissions, hide_icons]() -> IconPreparation {
+        util::run_job([hider, client, settings, permissions, hide_icons]() -> IconPreparation {
           if (hide_icons) {
             auto hidden = intents::set_desktop_icons_hidden(hider, client, *settings->store(), *permissions);
             if (!hidden) return {nullptr, hidden.error()};
@@ -171,7 +171,7 @@ void Coordinator::start_screenshot(CaptureRequest request, IconJob icon_job) {
                            .icon_job = std::move(icon_job)};
   const auto generation = request.generation;
   // The UI task of an area capture.
-  spawn_job([input = std::move(input)]() mutable { return run_screenshot_job(std::move(input)); })
+  util::run_job([input = std::move(input)]() mutable { return run_screenshot_job(std::move(input)); })
       .then(tasks(), [this, generation](CaptureJobResult result) {
         settle_capture_generation(context_, generation, result.released);
         if (!result.path) {
@@ -198,7 +198,7 @@ void Coordinator::capture_window(WindowCaptureRequest request) {
                            .icon_job = std::move(icon_job)};
   const auto generation = request.generation;
   // The UI task of a window capture.
-  spawn_job([input = std::move(input)]() mutable { return capture_to_file(std::move(input)); })
+  util::run_job([input = std::move(input)]() mutable { return capture_to_file(std::move(input)); })
       .then(tasks(), [this, generation](CaptureJobResult result) {
         settle_capture_generation(context_, generation, result.released);
         if (!result.path) {

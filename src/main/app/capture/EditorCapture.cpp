@@ -2,7 +2,7 @@
 // temporary file, read back and handed to the editor as a data URL.
 #include <QImage>
 
-#include "app/capture/Background.h"
+#include "app/util/JobPool.h"
 #include "app/capture/Coordinator.h"
 #include "app/capture/ScreenshotJob.h"
 #include "app/capture/SessionState.h"
@@ -70,7 +70,7 @@ void Coordinator::open_capture_in_editor(QFuture<CaptureJobResult> job, std::opt
       notify("Capture Failed", result.path.error().message());
       return;
     }
-    spawn_job([path = *result.path] { return read_editor_image(path); })
+    util::run_job([path = *result.path] { return read_editor_image(path); })
         .then(tasks(), [this, editor](std::optional<EditorImage> image) {
           bring_to_front(editor.window);
           if (!image) {
@@ -85,7 +85,7 @@ void Coordinator::open_capture_in_editor(QFuture<CaptureJobResult> job, std::opt
 
 QFuture<CaptureJobResult> Coordinator::capture_to_temp(CaptureRequest& request, std::filesystem::path temporary,
                                                        IconJob icon_job) {
-  return spawn_job([services = services_, area = request.area, path = std::move(temporary),
+  return util::run_job([services = services_, area = request.area, path = std::move(temporary),
                     frame = std::move(request.frozen_frame), ids = std::move(request.excluded_window_ids),
                     generation = request.generation, icon_job = std::move(icon_job),
                     hold = std::move(request.icon_hold)]() mutable {

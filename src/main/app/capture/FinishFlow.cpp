@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app/capture/Background.h"
+#include "app/util/JobPool.h"
 #include "app/capture/CaptureFiles.h"
 #include "app/capture/Clipboard.h"
 #include "app/capture/Coordinator.h"
@@ -42,7 +42,7 @@ QFuture<history_store::HistoryAddReport> Coordinator::spawn_background_job(histo
   // Where the trim may delete the files of dropped entries.
   std::vector<std::filesystem::path> capture_folders;
   if (services_.settings) capture_folders = coordinator::capture_folders(*services_.settings->store());
-  return spawn_job([item = std::move(item), shared_link, folder = config::config_dir(),
+  return util::run_job([item = std::move(item), shared_link, folder = config::config_dir(),
                     capture_folders = std::move(capture_folders)]() mutable {
     HistoryLink& l = *shared_link;
     if (l.previous) {
@@ -74,7 +74,7 @@ void Coordinator::finish_screenshot(const std::filesystem::path& path, bool scro
   if (settings.history.enabled) link = link_history_update(history_store::limit_from_setting(settings.history.max_items));
 
   // 2: the sound, not waited for.
-  if (settings.general.play_sound_on_screenshot && !scroll_capture) (void)spawn_job(ports_.play_sound);
+  if (settings.general.play_sound_on_screenshot && !scroll_capture) (void)util::run_job(ports_.play_sound);
 
   // 3: presentation.
   bool copy = false;
@@ -101,7 +101,7 @@ void Coordinator::finish_screenshot(const std::filesystem::path& path, bool scro
   std::uint64_t token = 0;
   if (copy) {
     token = ++clipboard_counter_;
-    read = spawn_job([path]() -> std::optional<std::string> {
+    read = util::run_job([path]() -> std::optional<std::string> {
       auto bytes = files::read_file(path);
       if (!bytes) return std::nullopt;
       return std::move(*bytes);

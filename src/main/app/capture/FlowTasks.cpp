@@ -1,6 +1,6 @@
 #include "app/capture/FlowTasks.h"
 
-#include "app/capture/Background.h"
+#include "app/util/JobPool.h"
 #include "app/capture/Coordinator.h"
 #include "app/capture/FreezeJob.h"
 #include "app/capture/SessionState.h"
@@ -36,14 +36,14 @@ void spawn_hide_icons_task(state::AppContext& context, HideIconsTask task) {
   }
   auto hider = context.desktop_icons;
   const state::Permissions* permissions = context.permissions.get();
-  spawn_job([hider, client = handles.daemon, settings = handles.settings, permissions] {
+  util::run_job([hider, client = handles.daemon, settings = handles.settings, permissions] {
     return intents::set_desktop_icons_hidden(hider, client, *settings->store(), *permissions);
   }).then(context.continuations.get(), [&context, shared](intents::DesktopIconsHidden hidden) {
     HideIconsTask& t = *shared;
     if (!still_current(context, t.session)) {
       // Given back on the pool, then the job ends.
       auto hold = hidden ? *hidden : nullptr;
-      spawn_job([hold = std::move(hold), job = std::move(t.icon_job)]() mutable {
+      util::run_job([hold = std::move(hold), job = std::move(t.icon_job)]() mutable {
         hold.reset();
         if (job) job->finish();
       });
@@ -68,7 +68,7 @@ void spawn_hide_icons_task(state::AppContext& context, HideIconsTask task) {
 
 void spawn_wait_task(state::AppContext& context, std::uint64_t session, std::function<void()> rerun_flow) {
   auto jobs = pending_icon_jobs(*context.desktop_icons);
-  spawn_job([jobs = std::move(jobs)] {
+  util::run_job([jobs = std::move(jobs)] {
     for (const auto& job : jobs) job->wait();
   }).then(context.continuations.get(), [&context, session, rerun_flow = std::move(rerun_flow)] {
     if (still_current(context, session) && rerun_flow) rerun_flow();
@@ -79,7 +79,7 @@ void spawn_restore_task(state::AppContext& context, std::uint64_t session, std::
                         std::function<void()> rerun_flow) {
   const auto handles = state::handles(context);
   auto hider = context.desktop_icons;
-  spawn_job([hider, client = handles.daemon] {
+  util::run_job([hider, client = handles.daemon] {
     if (!client) return false;
     return intents::restore_desktop_icons_if_unheld(*hider, *client);
   }).then(context.continuations.get(), [&context, session, title = std::move(title), icon_job,
@@ -100,7 +100,7 @@ void spawn_release_task(state::AppContext& context, ReleaseTask task) {
   const auto handles = state::handles(context);
   if (!handles.daemon || !handles.capture_generations) return;
   const std::uint64_t g = task.previous_generation;
-  spawn_job([client = handles.daemon, generations = handles.capture_generations, g] {
+  util::run_job([client = handles.daemon, generations = handles.capture_generations, g] {
     return generations->release_when_done(*client, g);
   }).then(context.continuations.get(), [&context, task = std::move(task)](bool released) {
     if (session_number(context) != task.session) return;

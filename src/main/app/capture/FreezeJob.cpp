@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "app/capture/Background.h"
+#include "app/util/JobPool.h"
 #include "app/capture/Coordinator.h"
 #include "app/capture/FreezeRequests.h"
 #include "app/capture/SessionState.h"
@@ -13,7 +13,7 @@ namespace marvokel::capture {
 
 QFuture<FreezeJobResult> freeze_screen(std::optional<std::uint64_t> previous_generation, state::Handles services,
                                        std::uint64_t g, IconHiddenReceiver icons_hidden) {
-  return spawn_job([previous_generation, services = std::move(services), g,
+  return util::run_job([previous_generation, services = std::move(services), g,
                     icons_hidden = std::move(icons_hidden)]() mutable {
     auto& generations = *services.capture_generations;
     auto& client = *services.daemon;
@@ -81,7 +81,7 @@ void spawn_freeze_follow_up(state::AppContext& context, FreezeFollowUp follow_up
     if (session_number(context) == follow_up.session) release_icon_hold(*context.desktop_icons, take_icon_hold(context));
     const auto handles = state::handles(context);
     if (!handles.daemon || !handles.capture_generations) return;
-    spawn_job([client = handles.daemon, generations = handles.capture_generations, g] {
+    util::run_job([client = handles.daemon, generations = handles.capture_generations, g] {
       return generations->release_when_done(*client, g);
     }).then(context.continuations.get(), [&context, g, session = follow_up.session](bool released) {
       if (released) forget_owed_generation(context, g, session);

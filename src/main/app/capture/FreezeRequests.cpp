@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "app/capture/Background.h"
+#include "app/util/JobPool.h"
 #include "app/capture/CaptureGenerations.h"
 #include "app/config/SettingsStore.h"
 #include "app/daemon/DaemonClient.h"
@@ -54,7 +54,7 @@ void prewarm_freeze_on_launch(state::AppContext& context) {
   // A freeze already asked for (a shortcut pressed while the daemon started)
   // does the same work and needs the daemon to itself.
   if (handles.capture_generations && handles.capture_generations->issued() > 0) return;
-  (void)spawn_job([client = handles.daemon] { prewarm_freeze(*client); });
+  (void)util::run_job([client = handles.daemon] { prewarm_freeze(*client); });
 }
 
 }  // namespace marvokel::capture

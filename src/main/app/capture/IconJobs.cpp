@@ -1,6 +1,6 @@
 #include "app/capture/IconJobs.h"
 
-#include "app/capture/Background.h"
+#include "app/util/JobPool.h"
 
 namespace marvokel::capture {
 
@@ -18,7 +18,7 @@ void release_icon_hold(intents::DesktopIconHider& hider, std::shared_ptr<intents
   if (!hold) return;
   IconJob job = register_icon_job(hider);
   // Showing the icons again is a blocking daemon request.
-  (void)spawn_job([hold = std::move(hold), job = std::move(job)]() mutable {
+  (void)util::run_job([hold = std::move(hold), job = std::move(job)]() mutable {
     hold.reset();
     job->finish();
   });

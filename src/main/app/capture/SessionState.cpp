@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/capture/Background.h"
+#include "app/util/JobPool.h"
 #include "app/capture/IconJobs.h"
 #include "app/state/AppContext.h"
 #include "app/capture/FlowTasks.h"
@@ -17,7 +17,7 @@ template <typename Apply>
 void release_in_background(state::AppContext& context, std::uint64_t g, Apply apply) {
   const auto handles = state::handles(context);
   if (!handles.daemon || !handles.capture_generations) return;
-  auto job = spawn_job([client = handles.daemon, generations = handles.capture_generations, g] {
+  auto job = util::run_job([client = handles.daemon, generations = handles.capture_generations, g] {
     return generations->release_when_done(*client, g);
   });
   job.then(context.continuations.get(), [&context, g, apply](bool released) { apply(context, g, released); });

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "app/capture/Background.h"
+#include "app/util/JobPool.h"
 #include "app/capture/Coordinator.h"
 #include "app/config/ConfigDir.h"
 #include "app/config/SettingsHandle.h"
@@ -63,7 +63,7 @@ namespace {
 // Discard task: the folder and everything in it go; a folder that is
 // already gone is no failure.
 void start_discard(state::AppContext& context, const fs::path& bundle, HandOverPorts ports) {
-  capture::spawn_job([bundle]() -> std::optional<std::string> {
+  util::run_job([bundle]() -> std::optional<std::string> {
     std::error_code error;
     fs::remove_all(bundle, error);  // a link is removed as the link
     if (!error || files::is_missing_file_error(error)) return std::nullopt;
@@ -118,7 +118,7 @@ void finish_stopped_recording(state::AppContext& context, FirstProjectTask task,
     if (shared->preview_saving) shared->preview_saving->fire();
     ports.finished();
   };
-  capture::spawn_job([shared] { write_first_project(shared->bundle, shared->state, shared->auto_zoom); })
+  util::run_job([shared] { write_first_project(shared->bundle, shared->state, shared->auto_zoom); })
       .then(context.continuations.get(), [&context, shared, ports, after_history] {
         if (!shared->history_item) return after_history();
         auto report_and_go_on = [ports, after_history](const history_store::HistoryAddReport& report) {
@@ -132,7 +132,7 @@ void finish_stopped_recording(state::AppContext& context, FirstProjectTask task,
           added = coordinator->spawn_background_job(*shared->history_item,
                                                     coordinator->link_history_update(shared->history_limit));
         } else {
-          added = capture::spawn_job([item = *shared->history_item, limit = shared->history_limit] {
+          added = util::run_job([item = *shared->history_item, limit = shared->history_limit] {
             return history_store::add_item(config::config_dir(), item, limit);
           });
         }

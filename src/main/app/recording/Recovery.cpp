@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "app/capture/Background.h"
+#include "app/util/JobPool.h"
 #include "app/config/ConfigDir.h"
 #include "app/config/SettingsHandle.h"
 #include "app/config/SettingsStore.h"
@@ -94,7 +94,7 @@ void schedule_round(state::AppContext& context, int rounds_left) {
   const auto handle = state::handles(context).settings;
   if (!handle) return;
   const config::SettingsConfig settings = handle->store()->snapshot();
-  capture::spawn_job([settings] { return look_for_left_recordings(settings); })
+  util::run_job([settings] { return look_for_left_recordings(settings); })
       .then(context.continuations.get(), [&context, rounds_left](RoundOutcome outcome) {
         log_line(fmt::format("[recorder] looked for unfinished recordings in {}: {} recovered",
                              outcome.folder.string(), outcome.recovered.size()));

@@ -9,7 +9,7 @@
 
 #include <fstream>
 
-#include "app/capture/Background.h"
+#include "app/util/JobPool.h"
 #include "app/capture/CaptureFixture.h"
 #include "support/StderrCapture.h"
 
@@ -142,7 +142,7 @@ TEST(AnalysisFlow, OnlyTheNewestOfTwoRequestsReportsEvenWhenTheOlderFinishesLast
 
   ASSERT_TRUE(marvokel::test::run_until([&] { return !f.recorded->toast_list().empty(); }));
   // Let the older job end and its result come back to the UI thread.
-  ASSERT_TRUE(background_pool()->waitForDone(10000));
+  ASSERT_TRUE(util::job_pool()->waitForDone(10000));
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
 

@@ -18,7 +18,7 @@
 
 #include <fmt/format.h>
 
-#include "app/capture/Background.h"
+#include "app/util/JobPool.h"
 #include "app/capture/IconJobs.h"
 #include "app/capture/SessionState.h"
 #include "app/capture/overlay/OverlayPaint.h"
@@ -39,7 +39,6 @@
 #include "app/theme/Fonts.h"
 #include "app/ui/menu/AllInOneMenu.h"
 #include "app/ui/menu/MenuState.h"
-#include "app/util/JobPool.h"
 
 namespace marvokel::capture {
 namespace {
@@ -757,7 +756,7 @@ void AreaOverlay::enter_colour_pick(std::vector<std::int64_t> excluded) {
   job.excluded_windows = std::move(excluded);
   QPointer<AreaOverlay> self(this);
   // The job may wait for the freeze step: the capture pool, never the UI thread.
-  (void)spawn_job([self, counter, job = std::move(job)]() mutable {
+  (void)util::run_job([self, counter, job = std::move(job)]() mutable {
     auto frame = color_frame::capture_frame(std::move(job));
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),

@@ -1,6 +1,6 @@
 #include "app/capture/overlay/OverlayBackdrop.h"
 
-#include "app/capture/Background.h"
+#include "app/util/JobPool.h"
 #include "app/capture/SessionState.h"
 #include "app/capture/flows/CaptureDisplays.h"
 #include "app/capture/overlay/AreaOverlay.h"
@@ -16,7 +16,7 @@ std::optional<BackdropGrab> start_backdrop_grab() {
   for (const CaptureDisplay& display : list_displays()) areas.push_back(display.bounds.toAlignedRect());
   // Windows hidden just now (an ended session's) must not be in the picture.
   native::push_window_requests();
-  return spawn_job([areas = std::move(areas)] {
+  return util::run_job([areas = std::move(areas)] {
     std::vector<DisplayBackdrop> backdrops;
     for (const QRect& area : areas) backdrops.push_back({area, native::grab_backdrop(area)});
     return backdrops;

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/capture/Background.h"
+#include "app/util/JobPool.h"
 #include "app/capture/FlowTasks.h"
 #include "app/capture/FreezeJob.h"
 #include "app/capture/IconJobs.h"
@@ -70,7 +70,7 @@ void start_recording_handover(state::AppContext& context, AreaOverlay* overlay, 
         const std::uint64_t generation = largest_held_generation(context);
         const auto handles = state::handles(context);
         auto marker = mark_request_in_flight(context);
-        spawn_job([hold = take_icon_hold(context), hider = context.desktop_icons, client = handles.daemon,
+        util::run_job([hold = take_icon_hold(context), hider = context.desktop_icons, client = handles.daemon,
                    generations = handles.capture_generations, generation]() mutable {
           return settle_before_recording(std::move(hold), std::move(hider), std::move(client),
                                          std::move(generations), generation);
@@ -98,7 +98,7 @@ void open_window_recording_panel(state::AppContext& context, recording::PanelTar
   const std::uint64_t session = session_number(context);
   const auto handles = state::handles(context);
   auto marker = mark_request_in_flight(context);
-  spawn_job([client = handles.daemon, generations = handles.capture_generations, generation] {
+  util::run_job([client = handles.daemon, generations = handles.capture_generations, generation] {
     return settle_before_recording(nullptr, nullptr, client, generations, generation);
   }).then(context.continuations.get(), [&context, target = std::move(target), session, generation, marker](Handover outcome) {
     clear_request_in_flight(context, marker);

@@ -4,7 +4,7 @@
 // shows its toast.
 #include <fmt/format.h>
 
-#include "app/capture/Background.h"
+#include "app/util/JobPool.h"
 #include "app/capture/Coordinator.h"
 #include "app/capture/ScreenshotJob.h"
 #include "app/capture/SessionState.h"
@@ -47,7 +47,7 @@ void Coordinator::run_text_or_qr_analysis(QFuture<CaptureJobResult> job, std::op
         notify(std::string(analysis_failure_title(kind)), std::string(kAnalysisCaptureFailedBody));
       return;
     }
-    spawn_job([path = *result.path, client = services_.daemon, kind] {
+    util::run_job([path = *result.path, client = services_.daemon, kind] {
       return coordinator::recognize_text_or_qr(path, *client, kind);
     }).then(tasks(), [this, request_value](AnalysisOutcome outcome) {
       if (analysis_counter_ != request_value) return;  // a newer request reports instead

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app/capture/Background.h"
+#include "app/util/JobPool.h"
 #include "app/capture/timer/TimerFlag.h"
 #include "app/daemon/AnalysisRequests.h"
 #include "app/daemon/DaemonClient.h"
@@ -31,7 +31,7 @@ struct TimerTask {
 void finish_countdown(const std::shared_ptr<TimerTask>& task, bool completed) {
   task->subscription.reset();
   auto client = task->start.client;
-  spawn_job([client] { coordinator::hide_countdown(*client); })
+  util::run_job([client] { coordinator::hide_countdown(*client); })
       .then(task->start.context.data(), [task, completed] {
         clear_timer_capture();
         const bool current = task->ports.finish_timer_session(task->session);
@@ -47,7 +47,7 @@ void finish_countdown(const std::shared_ptr<TimerTask>& task, bool completed) {
 void await_countdown(const std::shared_ptr<TimerTask>& task) {
   auto receiver = task->receiver;
   const auto limit = task->start.countdown_limit;
-  spawn_job([receiver, limit] {
+  util::run_job([receiver, limit] {
     auto value = receiver->recv_until(std::chrono::steady_clock::now() + limit);
     return value.has_value() && *value;
   }).then(task->start.context.data(), [task](bool completed) { finish_countdown(task, completed); });
@@ -58,7 +58,7 @@ void run_timer_capture(std::shared_ptr<TimerTask> task) {
   auto area = task->start.area;
   auto colors = task->start.colors;
   auto frame = task->start.visible_frame;
-  spawn_job([client, area, colors, frame] { return coordinator::show_countdown(area, *client, colors, frame); })
+  util::run_job([client, area, colors, frame] { return coordinator::show_countdown(area, *client, colors, frame); })
       .then(task->start.context.data(), [task](bool shown) {
         if (shown) return await_countdown(task);
         task->subscription.reset();

@@ -3,7 +3,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include "app/capture/Background.h"
+#include "app/util/JobPool.h"
 #include "app/capture/CaptureGenerations.h"
 #include "app/capture/IconJobs.h"
 #include "app/capture/SessionState.h"
@@ -22,7 +22,7 @@ void release_then_confirm(state::AppContext& context, AreaOverlay* overlay, cons
   context.overlay_session.timer_handoff = session;
   const auto handles = state::handles(context);
   QPointer<AreaOverlay> view(overlay);
-  spawn_job([client = handles.daemon, generations = handles.capture_generations, generation] {
+  util::run_job([client = handles.daemon, generations = handles.capture_generations, generation] {
     return client && generations && generations->release_when_done(*client, generation);
   }).then(context.continuations.get(), [&context, view, area, session, generation](bool released) {
     auto& state = context.overlay_session;
