@@ -210,15 +210,16 @@ TEST(HandOver, AutomaticZoomFillsTheZoomTrackFromTheCursor) {
   struct Case {
     const char* name;
     std::optional<std::string> cursor_json;
+    double duration;  // the movie's: zooms stay within it
     std::size_t segments;
   } cases[] = {
-      {"no cursor track", std::nullopt, 0},
-      {"cursor track that does not parse", std::string("{\"events\": 5}"), 0},
+      {"no cursor track", std::nullopt, 2.0, 0},
+      {"cursor track that does not parse", std::string("{\"events\": 5}"), 2.0, 0},
       {"too short for a zoom", std::string(R"({"events": [[0.5, 0.1, 0.2, "down", "left"]], "meta": {"duration": 2}})"),
-       0},
+       2.0, 0},
       {"one click", std::string(R"({"events": [[5, 0.1, 0.2, "down", "left"], [5.1, 0.1, 0.2, "up", "left"]],
                                      "meta": {"duration": 60}})"),
-       1},
+       60.0, 1},
   };
   for (const auto& c : cases) {
     HandOverFixture f;
@@ -227,7 +228,7 @@ TEST(HandOver, AutomaticZoomFillsTheZoomTrackFromTheCursor) {
       ASSERT_TRUE(files::write_new_file(f.bundle / "cursor.json", *c.cursor_json));
     }
     Seen seen;
-    ASSERT_TRUE(f.hand_over(seen, {.duration = 2.0}, 2.0)) << c.name;
+    ASSERT_TRUE(f.hand_over(seen, {.duration = c.duration}, c.duration)) << c.name;
     const auto zoom = f.state()["zoomSegments"];
     ASSERT_EQ(zoom.size(), c.segments) << c.name;
     EXPECT_EQ(f.state()["ui"]["sidebarOpen"], true) << c.name;
