@@ -40,8 +40,13 @@ const fs::path kArtifacts = MARVOKEL_ARTIFACTS_DIR;
 // A desktop of one plain colour, so that what shows through is known.
 class PlainDesktop {
  public:
-  PlainDesktop() { set("#" + hex(kDesktopColour)); }
-  ~PlainDesktop() { set("black"); }
+  // Published as a root pixmap (as hsetroot does), which a compositor paints: a bare
+  // root colour it would draw black.
+  PlainDesktop() { EXPECT_EQ(runProgram({"hsetroot", "-solid", "#" + hex(kDesktopColour)}).code, 0); }
+  ~PlainDesktop() {
+    for (const char* atom : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) runProgram({"xprop", "-root", "-remove", atom});
+    set("black");
+  }
   PlainDesktop(const PlainDesktop&) = delete;
   PlainDesktop& operator=(const PlainDesktop&) = delete;
 
