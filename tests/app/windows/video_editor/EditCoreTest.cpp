@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include "app/windows/video_editor/model/StateFile.h"
 #include "common/json/Json.h"
@@ -181,16 +182,22 @@ TEST(EditCore, FirstFrameStillAddsOneFrame) {
 TEST(Autosave, BurstWritesOnceAfterTheLastEdit) {
   EditorFixture f;
   auto& w = f.open(EditorFixture::two_clips());
-  w.set_cursor_size(120, 1);
-  QElapsedTimer since_first;
-  since_first.start();
-  // The second edit lands while the first one's timer still runs.
-  ASSERT_TRUE(run_until([&] { return since_first.elapsed() >= EditorFixture::kAutosave.count() / 2; }));
-  w.set_cursor_size(130, 1);
+  // The second edit halfway through the first one's delay. Its timer is set
+  // before the first edit's, so it falls due first and runs first however
+  // late a busy machine comes round to either: the second edit always lands
+  // while the first one's timer still runs.
+  bool nothing_written_before_second = false;
   QElapsedTimer since_last;
-  since_last.start();
+  QTimer::singleShot(EditorFixture::kAutosave / 2, Qt::PreciseTimer, &w, [&] {
+    nothing_written_before_second = !std::filesystem::exists(f.state_file()) && w.saved_revision() == 0;
+    since_last.start();
+    w.set_cursor_size(130, 1);
+  });
+  w.set_cursor_size(120, 1);
   ASSERT_TRUE(run_until([&] { return std::filesystem::exists(f.state_file()); }));
-  // The first timer found a newer revision and wrote nothing.
+  ASSERT_TRUE(nothing_written_before_second);
+  // The first timer found a newer revision and wrote nothing: the one write
+  // came a whole delay after the last edit.
   EXPECT_GE(since_last.elapsed(), EditorFixture::kAutosave.count());
   EXPECT_EQ(w.saved_revision(), 2u);
   const auto saved = model::load_state(f.bundle);
