@@ -53,6 +53,32 @@ TEST_F(PanelsWindowTest, CursorSizeSliderIsOneUndoStepAndGrowsThePointer) {
   EXPECT_GT(large.height(), small.height() * 1.5);
 }
 
+// A save of the project changes nothing a panel shows, so the panel under
+// the pointer stays: a click whose press came before the save and whose
+// release after it still lands (the autosave comes half a second after an
+// edit, when the next click may be under way).
+TEST_F(PanelsWindowTest, AClickHeldThroughASaveStillLands) {
+  with_side_file("cursor.json", kCursorJson);
+  open();
+  window->set_delays_for_tests(1h, 10ms);  // this test saves when it wants
+  show_tab("cursor");
+  click(find(window, "panel-toggle-Cursor Overlay"));
+  ASSERT_FALSE(window->state().cursor_style.enabled);
+  ASSERT_LT(window->saved_revision(), window->revision());
+
+  QPointer<QWidget> toggle = find(window, "panel-toggle-Cursor Overlay");
+  ASSERT_NE(toggle, nullptr);
+  QTest::mousePress(toggle, Qt::LeftButton, {}, toggle->rect().center());
+  ASSERT_TRUE(window->save_now());
+  ASSERT_EQ(window->saved_revision(), window->revision());
+  frame_at(1.0);  // the window renders again
+  ASSERT_FALSE(toggle.isNull()) << "the panel was built anew";
+  ASSERT_TRUE(toggle->isVisible());
+  QTest::mouseRelease(toggle, Qt::LeftButton, {}, toggle->rect().center());
+  settle();
+  EXPECT_TRUE(window->state().cursor_style.enabled);
+}
+
 TEST_F(PanelsWindowTest, CameraPositionMovesTheBubble) {
   ASSERT_TRUE(test::make_movie(bundle / "camera.mov", "color=c=red:s=160x120:r=30:d=3",
                                "-c:v libx264 -pix_fmt yuv420p"));

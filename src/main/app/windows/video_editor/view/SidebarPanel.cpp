@@ -57,6 +57,10 @@ void VideoEditorWindow::refresh_sidebar_panel(int tab) {
   const QWidget* focused = QApplication::focusWidget();
   if (v.sidebar->panel() && focused && v.sidebar->panel()->isAncestorOf(focused) && text_field_focused()) return;
 
+  // No panel shows when the project was saved: a save (the autosave comes
+  // half a second after an edit, when the next click may be under way) must
+  // not rebuild the panel, which would lose a press made on the old one.
+  v.panel_key.state.saved_at = state_.saved_at;
   const PanelAvailability available = panel_availability_of(recording_path_);
   const PanelKey& last = v.panel_key;
   const TranscriptionStatus& t = transcription_status_;
