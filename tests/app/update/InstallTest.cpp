@@ -9,6 +9,10 @@
 #include <memory>
 #include <sstream>
 
+#include <QCloseEvent>
+#include <QTimer>
+#include <QWidget>
+
 #include "app/state/AppContext.h"
 #include "app/state/UpdateState.h"
 #include "app/update/Install.h"
@@ -267,6 +271,23 @@ TEST(UpdateInstall, TheScriptRestoresTheOldFolderWhenTheNewOneCannotMove) {
   std::string text;
   std::getline(in, text);
   EXPECT_EQ(text, "old");
+}
+
+// The app's own quit after the hand-over ends the app even while a window
+// declines to close (the history window closes itself later): the script
+// waits for this process to end before it swaps the folders.
+TEST(UpdateInstall, TheQuitAfterTheHandOverEndsTheAppThoughAWindowStaysOpen) {
+  using namespace std::chrono_literals;
+  test::qt_app();
+  struct Stubborn : QWidget {
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+  } window;
+  window.show();
+  const InstallEnvironment environment = default_install_environment();
+  ASSERT_TRUE(environment.quit);
+  QTimer::singleShot(0, &window, [&] { environment.quit(); });
+  QTimer::singleShot(10s, &window, [] { QCoreApplication::exit(1); });  // the app went on
+  EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
 }  // namespace

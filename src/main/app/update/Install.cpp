@@ -116,7 +116,10 @@ InstallEnvironment default_install_environment() {
     if (!process.startDetached()) return std::unexpected(fmt::format("{} could not be started", program));
     return {};
   };
-  environment.quit = [] { QCoreApplication::quit(); };
+  // Ends the event loop outright, as the app's quit does: Qt's quit() asks
+  // every window to close first and gives up when one declines (the history
+  // window does), which left the app running while the script waited for it.
+  environment.quit = [] { QCoreApplication::exit(0); };
   return environment;
 }
 
