@@ -77,12 +77,27 @@ std::uint32_t checkerColour(std::uint32_t colour, int x, int y) {
 namespace {
 
 // The test desktop's own root again: Xvfb's bare black background, no picture published.
+// `display -window root` and xsetroot also leave _XSETROOT_ID, a pixmap kept past their
+// end for the next setter to free. Left there, a compositor started by a later test on
+// this desktop takes that 1x1 bitmap for the root's picture, cannot paint it and never
+// repaints where windows went; so it goes as xsetroot sends it: with the resources of
+// the client that made it.
 void restoreBareRoot(platform::XConnection& x) {
   xcb_connection_t* c = x.raw();
   const std::uint32_t black = x.screen()->black_pixel;
   xcb_change_window_attributes(c, x.root(), XCB_CW_BACK_PIXEL, &black);
   xcb_clear_area(c, 0, x.root(), 0, 0, 0, 0);
   for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) xcb_delete_property(c, x.root(), x.atom(name));
+  const auto cookie = xcb_get_property(c, 1, x.root(), x.atom("_XSETROOT_ID"), XCB_GET_PROPERTY_TYPE_ANY, 0, 1);
+  if (xcb_get_property_reply_t* kept = xcb_get_property_reply(c, cookie, nullptr)) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    if (kept->type == XCB_ATOM_PIXMAP && kept->format == 32 && xcb_get_property_value_length(kept) == 4) {
+      const std::uint32_t pixmap = *static_cast<const std::uint32_t*>(xcb_get_property_value(kept));
+      const bool ours = (pixmap & ~setup->resource_id_mask) == setup->resource_id_base;
+      if (pixmap != XCB_NONE && !ours) xcb_kill_client(c, pixmap);
+    }
+    free(kept);
+  }
   free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 

@@ -92,6 +92,30 @@ std::optional<platform::RgbaImage> grab_display() {
   return std::move(*grabbed);
 }
 
+// A viewable window of a process: mapped, on or off the screen.
+struct ShownWindow {
+  std::string id;
+  std::string title;
+  std::string geometry;
+  std::string described() const { return id + " \"" + title + "\" " + geometry; }
+};
+
+// The viewable windows that carry process `pid`'s id, popups such as
+// tooltips too: what the X server still shows of it, whatever a compositor
+// last painted.
+std::vector<ShownWindow> windows_shown(pid_t pid) {
+  std::vector<ShownWindow> shown;
+  const auto found = runProgram({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--class", "."});
+  std::istringstream lines(found.output);
+  for (std::string id; std::getline(lines, id);) {
+    std::string title = runProgram({"xdotool", "getwindowname", id}).output;
+    if (!title.empty() && title.back() == '\n') title.pop_back();
+    const auto geometry = runProgram({"xdotool", "getwindowgeometry", id}).output;
+    shown.push_back({id, std::move(title), geometry.substr(geometry.find('\n') + 1)});
+  }
+  return shown;
+}
+
 // Pixels that differ between two grabs of the display, outside `spared`.
 int differing_pixels(const platform::RgbaImage& a, const platform::RgbaImage& b, const platform::Rect& spared) {
   int differing = 0;
@@ -239,6 +263,8 @@ TEST_P(RecordingFromTheApp, RecordScreenCountsDownRecordsWithSoundAndStopsFromTh
 
   const std::optional<platform::RgbaImage> before = settled_display();
   ASSERT_TRUE(before);
+  std::vector<std::string> shown_before;
+  for (const auto& window : windows_shown(running.app().pid())) shown_before.push_back(window.id);
 
   // The bar opens for the display; its start button counts down, then the
   // bar shows its stop button.
@@ -261,6 +287,16 @@ TEST_P(RecordingFromTheApp, RecordScreenCountsDownRecordsWithSoundAndStopsFromTh
   span.handed = Clock::now();
   const fs::path bundle = *handed;
   EXPECT_TRUE(wait_until([] { return !shown_window(kControlsTitle); }));
+  // Every window of the recording is unmapped, not only painted over: of the
+  // app's windows, only the preview card is new.
+  std::vector<std::string> left;
+  EXPECT_TRUE(wait_until([&] {
+    left.clear();
+    for (const auto& window : windows_shown(running.app().pid()))
+      if (window.title != kPreviewTitle && std::ranges::find(shown_before, window.id) == shown_before.end())
+        left.push_back(window.described());
+    return left.empty();
+  })) << left.size() << " windows of the app shown besides the preview card, first " << left.front();
   EXPECT_EQ(bundle.extension(), ".marvokel");
 
   const MovieProbe movie = probeMovie(bundle / "recording.mov");
@@ -814,13 +850,7 @@ std::vector<std::string> daemon_windows_shown(pid_t app) {
   std::vector<std::string> shown;
   for (const auto& [child, program] : children_of(app)) {
     if (program.filename() != "marvokel-daemon") continue;
-    const auto found =
-        runProgram({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(child), "--class", "."});
-    std::istringstream lines(found.output);
-    for (std::string id; std::getline(lines, id);) {
-      const auto geometry = runProgram({"xdotool", "getwindowgeometry", id}).output;
-      shown.push_back(id + " " + geometry.substr(geometry.find('\n') + 1));
-    }
+    for (const auto& window : windows_shown(child)) shown.push_back(window.described());
   }
   return shown;
 }
