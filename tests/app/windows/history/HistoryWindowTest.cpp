@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QTimer>
 
 #include <filesystem>
@@ -299,7 +300,9 @@ TEST_F(HistoryWindowTest, OpenWithTheRealEditorStaysOpenWhenTheFileDoesNotLoad) 
   services.config_dir = config();
   services.notify = [this](std::string_view title, std::string_view body) { toasts_.emplace_back(title, body); };
   HistoryWindow::open(std::nullopt, services);
-  HistoryWindow* w = window();
+  // The window deletes itself once it closes (the test's event turns run its
+  // deferred deletion), so it is only looked at while it is there.
+  const QPointer<HistoryWindow> w = window();
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(test::run_until([&] { return !w->loading() && w->items().size() == 2; }));
   const auto editors = [] {
@@ -312,12 +315,13 @@ TEST_F(HistoryWindowTest, OpenWithTheRealEditorStaysOpenWhenTheFileDoesNotLoad) 
   // A decode that fails at once may end the opening within the call, so
   // only its end is checked.
   w->open_item(0);
-  ASSERT_TRUE(test::run_until([&] { return !w->opening(); }));
-  EXPECT_FALSE(w->closing()) << "the editor did not open, so the history stays";
+  ASSERT_TRUE(test::run_until([&] { return !w || !w->opening(); }));
+  ASSERT_TRUE(w && !w->closing()) << "the editor did not open, so the history stays";
+  EXPECT_TRUE(registry::is_open(registry::WindowKind::History));
   EXPECT_TRUE(editors().empty());
 
   w->open_item(1);
-  ASSERT_TRUE(test::run_until([&] { return w->closing(); }));
+  ASSERT_TRUE(test::run_until([&] { return !registry::is_open(registry::WindowKind::History); }));
   const auto opened = editors();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened.front()->state().path, good.string());
