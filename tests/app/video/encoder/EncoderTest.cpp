@@ -204,6 +204,42 @@ TEST(Encoder, StagedAudioHoldsTheLeadInThenTheMix) {
   EXPECT_TRUE(std::filesystem::is_empty(tree / "staging"));
 }
 
+TEST(Encoder, SoundSentInPartsIsStagedAsTheWholeWouldBe) {
+  // Frames of sound, in parts: cut to whole AAC frames, or padded with silence.
+  struct Case {
+    std::uint64_t frames;
+    std::vector<std::uint64_t> parts;  // frames per part
+    std::size_t staged_frames;
+  };
+  const Case cases[] = {{3000, {1000, 1000, 1000}, 3072}, {4200, {4096, 104}, 4096}, {5000, {1, 4998, 1}, 5120}};
+  for (const Case& c : cases) {
+    test::TempTree tree;
+    std::filesystem::create_directory(tree / "staging");
+    const auto fake = write_script(tree / "ffmpeg",
+                                   "prev=''; for a; do if [ \"$prev\" = '-i' ] && [ \"$a\" != 'pipe:0' ]; then cp \"$a\" '" +
+                                       (tree / "staged.copy").string() + "'; fi; prev=$a; done; cat >/dev/null");
+    EncoderRun run(fake, tree / "staging", tree / "out.mp4", {4, 4, 30, 600000, true});
+    ASSERT_EQ(run.status(), std::nullopt);
+    std::string sound;
+    for (std::uint64_t i = 0; i < c.frames * 4; ++i) sound.push_back(static_cast<char>(1 + i % 251));
+    std::uint64_t at = 0;
+    for (std::uint64_t part : c.parts) {
+      const std::vector<std::uint8_t> bytes(sound.begin() + std::ptrdiff_t(at), sound.begin() + std::ptrdiff_t(at + part * 4));
+      ASSERT_TRUE(run.send(AudioMessage{bytes, 0, 0, c.frames * 4}));
+      at += part * 4;
+    }
+    ASSERT_TRUE(run.send_frame(4, 4, 0, 0));
+    auto result = run.finish();
+    ASSERT_TRUE(result && *result);
+    auto copy = files::read_file(tree / "staged.copy");
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->size(), c.staged_frames * 4) << c.frames;
+    const std::size_t kept = std::min(sound.size(), copy->size());
+    EXPECT_EQ(copy->substr(0, kept), sound.substr(0, kept)) << c.frames;
+    EXPECT_EQ(copy->find_first_not_of('\0', kept), std::string::npos) << c.frames;
+  }
+}
+
 TEST(Encoder, WithoutAudioTheStagedFileIsNeverMade) {
   test::TempTree tree;
   std::filesystem::create_directory(tree / "staging");

@@ -43,7 +43,7 @@ EncodePlan small_plan(std::uint32_t frames, bool audio) {
   plan.frame_rate = 15;
   plan.frame_count = frames;
   plan.bitrate = 600000;
-  if (audio) plan.mix = tone(static_cast<double>(frames) / 15);
+  if (audio) plan.sound = sound_of(tone(static_cast<double>(frames) / 15));
   return plan;
 }
 
@@ -78,7 +78,7 @@ TEST(EncodeLoop, WithoutAMixTheFileHasNoAudio) {
   Fixture f;
   const auto out = f.tree / "out.mp4";
   auto plan = small_plan(5, false);
-  plan.mix = {42};  // a single sample is no audio
+  plan.sound = sound_of({42});  // a single sample is no audio
   ASSERT_TRUE(encode_frames(plan, f.tools, out, solid_frames(64, 48, 15), {}, {}));
   EXPECT_EQ(probe(out, "-show_entries stream=codec_type"), "video\n");
 }

@@ -57,6 +57,15 @@ inline std::vector<std::int16_t> tone(double seconds) {
   return samples;
 }
 
+// Whole samples as the mix an encode reads.
+inline std::shared_ptr<audio::MixStream> sound_of(std::vector<std::int16_t> samples) {
+  const double seconds = static_cast<double>(samples.size() / 2) / 48000;
+  const std::size_t count = samples.size();
+  return std::make_shared<audio::MixStream>(
+      std::vector<audio::MixInput>{{std::make_shared<const audio::PcmStore>(std::move(samples)), 0, count, 1.0, 0}},
+      seconds);
+}
+
 inline std::string probe(const std::filesystem::path& file, const std::string& args) {
   return test::command_output("ffprobe -v error " + args + " -of csv=p=0 '" + file.string() + "'").out;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <map>
 
+#include "app/video/audio/TrackTiming.h"
 #include "app/video/preview_audio/PreviewAudio.h"
 #include "app/windows/video_editor/model/VideoEditorState.h"
 
@@ -26,11 +27,13 @@ class FakeOutput final : public AudioOutput {
 // The value of frame i of a ramp: tells where in the source a sample came from.
 int at(std::size_t frame) { return int(frame % 32000) + 1; }
 
-audio::SharedPcm ramp(std::size_t frames) {
-  auto buffer = std::make_shared<PcmBuffer>(frames * 2);
-  for (std::size_t i = 0; i < frames; ++i) (*buffer)[i * 2] = (*buffer)[i * 2 + 1] = std::int16_t(at(i));
+PcmBuffer ramp_samples(std::size_t frames) {
+  PcmBuffer buffer(frames * 2);
+  for (std::size_t i = 0; i < frames; ++i) buffer[i * 2] = buffer[i * 2 + 1] = std::int16_t(at(i));
   return buffer;
 }
+
+audio::SharedPcm ramp(std::size_t frames) { return std::make_shared<const audio::PcmStore>(ramp_samples(frames)); }
 
 // The source frame value heard in the first frame the mixer renders (0 for
 // silence), undoing the gain and the 1/32768 scaling.
@@ -54,6 +57,30 @@ TEST(PreviewSource, LeadThenClipThenFinished) {
   EXPECT_EQ(source.position, source.total()) << "clamped to the end";
   source.seek(1.0 / 48000);
   EXPECT_EQ(source.position, 2u);
+}
+
+TEST(PreviewSource, PlaysAStoreOnDiskAcrossItsReadWindows) {
+  audio::PcmStoreWriter writer;
+  ASSERT_TRUE(writer.append(ramp_samples(30000)));
+  const audio::SharedPcm disk = std::move(writer).finish();
+  ASSERT_TRUE(disk && disk->on_disk());
+  // Frames 1000..25999 after 10 lead frames: several windows of the store.
+  PreviewSource source = make_source_at(disk, 2000, 52000, 20, 0);
+  std::size_t frame = 0;
+  bool all_right = true;
+  while (auto v = source.next_sample()) {
+    const int expected = frame < 10 ? 0 : at(frame - 10 + 1000);
+    all_right = all_right && std::lround(*v * 32768.0f) == expected;
+    if (source.position % 2 == 0) ++frame;
+  }
+  EXPECT_TRUE(all_right);
+  EXPECT_EQ(frame, 25010u);
+  // Back to an earlier place, then forward past the window read last.
+  for (const double t : {0.1, 0.5, 0.2}) {
+    source.seek(t);
+    const std::size_t f = audio::seconds_to_frames(t);
+    ASSERT_EQ(std::lround(*source.next_sample() * 32768.0f), at(f - 10 + 1000)) << t;
+  }
 }
 
 struct Player {
@@ -187,10 +214,10 @@ TEST(PreviewAudio, ReinstallKeepsPlayingAndEmptyDropsTheOutput) {
 
 TEST(SchedulePlayback, DecodesEachFileOnceAndPlacesClips) {
   std::map<std::filesystem::path, int> decodes;
-  const PcmDecoder decode = [&](const std::filesystem::path& path) -> std::optional<PcmBuffer> {
+  const PcmDecoder decode = [&](const std::filesystem::path& path) -> audio::SharedPcm {
     ++decodes[path];
-    if (path == "broken.m4a") return std::nullopt;
-    return *ramp(96000);
+    if (path == "broken.m4a") return nullptr;
+    return ramp(96000);
   };
   const auto track = [](std::string id, std::string path, double start, double end, double trim_start, double speed) {
     AudioTrack t;
@@ -227,7 +254,7 @@ TEST(SchedulePlayback, DecodesEachFileOnceAndPlacesClips) {
 }
 
 TEST(SchedulePlayback, AppendsTheKeyboardClicks) {
-  const PcmDecoder none = [](const std::filesystem::path&) { return std::nullopt; };
+  const PcmDecoder none = [](const std::filesystem::path&) { return audio::SharedPcm(); };
   const ClickRenderer clicks = [](const std::filesystem::path& project, const KeyboardClickInput& input) {
     EXPECT_EQ(project, "bundle.marvokel");
     EXPECT_EQ(input.sound_type, "typewriter");

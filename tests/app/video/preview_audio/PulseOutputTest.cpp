@@ -14,7 +14,7 @@ TEST(PulseOutput, PlaysASourceToItsEndAndSeeks) {
   auto output = open_default_output();
   ASSERT_TRUE(output) << output.error();
   auto sink = (*output)->create_sink();
-  auto buffer = std::make_shared<const audio::PcmBuffer>(2 * 4800, 1000);  // 100 ms
+  auto buffer = std::make_shared<const audio::PcmStore>(audio::PcmBuffer(2 * 4800, 1000));  // 100 ms
   sink->append(make_source_at(buffer, 0, buffer->size(), 0, 0));
   EXPECT_TRUE(sink->seek(0.05));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/video/audio/PcmStore.h"
+
 // The video editor's audio: PCM buffers (signed 16-bit, 48000 frames per
 // second, two channels interleaved; every length is in samples unless it says
 // frames) and the placed audio clips that the export mixes and the preview
@@ -17,9 +19,6 @@ namespace marvokel::audio {
 inline constexpr int kSampleRate = 48000;
 inline constexpr int kChannels = 2;
 
-using PcmBuffer = std::vector<std::int16_t>;
-// Decoded buffers are shared read-only by caches, sources and the audio thread.
-using SharedPcm = std::shared_ptr<const PcmBuffer>;
 
 // What a track is: its gain comes from the project by kind. `Keyboard` only
 // labels the synthesised click buffer; the track list never produces it.
@@ -54,5 +53,8 @@ struct AudioTrack {
 // kDecodeTimeLimit). Nothing on any failure: not a regular file, FFmpeg
 // missing or failing, no audio stream, time-out.
 std::optional<PcmBuffer> decode_pcm(const std::filesystem::path& path);
+// The same into a store on disk (PcmStoreWriter): what the editor keeps of
+// its sound files. Null on the same failures, or when the disk fails.
+SharedPcm decode_pcm_store(const std::filesystem::path& path);
 
 }  // namespace marvokel::audio

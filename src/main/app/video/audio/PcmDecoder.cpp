@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <deque>
+#include <functional>
 #include <vector>
 #include <system_error>
 
@@ -15,35 +16,77 @@ namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kBlockSamples = 4 * 1024 * 1024;  // 8 MiB
 
+// Takes the samples as they come, a chunk at a time; false stops the read.
+using ChunkSink = std::function<bool(std::span<const std::int16_t>)>;
+
 // Little-endian 16-bit values until end of file; a trailing odd byte is dropped.
-// Read into blocks, then moved into one buffer of the exact size block by
-// block: a growing buffer would hold about twice the sound while it moves.
-std::expected<PcmBuffer, video::ToolError> read_samples(os::UniqueFd fd) {
-  std::deque<PcmBuffer> blocks;
-  std::size_t total = 0;
+std::expected<bool, video::ToolError> read_chunks(int fd, const ChunkSink& sink) {
   std::vector<unsigned char> buffer(kReadChunk);
+  std::vector<std::int16_t> chunk;
+  chunk.reserve(kReadChunk / 2 + 1);
   int low = -1;  // the first byte of a sample, while its second is awaited
   for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(video::os_tool_error("reading FFmpeg output", errno));
     }
+    chunk.clear();
     for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
       if (low < 0) {
         low = buffer[i];
         continue;
       }
+      chunk.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (buffer[i] << 8))));
+      low = -1;
+    }
+    if (!sink(chunk)) return false;
+  }
+  return true;
+}
+
+// Runs the decode, feeding `sink`; false on any failure or an empty sound.
+bool decode_into(const std::filesystem::path& path, const ChunkSink& sink) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  const video::SupervisedCommand command{
+      video::ffmpeg_path(),
+      {"-hide_banner", "-loglevel", "error", "-i", path.string(), "-vn", "-f", "s16le", "-acodec", "pcm_s16le", "-ar",
+       "48000", "-ac", "2", "pipe:1"},
+      video::StdinMode::null_device};
+  std::size_t total = 0;
+  auto run = video::run_supervised<bool>(
+      command,
+      [&](os::UniqueFd fd) {
+        return read_chunks(fd.get(), [&](std::span<const std::int16_t> chunk) {
+          total += chunk.size();
+          return sink(chunk);
+        });
+      },
+      video::kPcmDecodeTimeLimit);
+  return run && run->status.success() && run->stdout_result && total > 0;
+}
+
+}  // namespace
+
+std::optional<PcmBuffer> decode_pcm(const std::filesystem::path& path) {
+  // Gathered in blocks, then moved into one buffer of the exact size block by
+  // block: a growing buffer would hold about twice the sound while it moves.
+  std::deque<PcmBuffer> blocks;
+  std::size_t total = 0;
+  const bool decoded = decode_into(path, [&](std::span<const std::int16_t> chunk) {
+    for (std::int16_t sample : chunk) {
       if (blocks.empty() || blocks.back().size() == kBlockSamples) {
         blocks.emplace_back();
         blocks.back().reserve(kBlockSamples);
       }
-      blocks.back().push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (buffer[i] << 8))));
-      ++total;
-      low = -1;
+      blocks.back().push_back(sample);
     }
-  }
+    total += chunk.size();
+    return true;
+  });
+  if (!decoded) return std::nullopt;
   PcmBuffer samples;
   samples.reserve(total);
   while (!blocks.empty()) {
@@ -53,19 +96,10 @@ std::expected<PcmBuffer, video::ToolError> read_samples(os::UniqueFd fd) {
   return samples;
 }
 
-}  // namespace
-
-std::optional<PcmBuffer> decode_pcm(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  const video::SupervisedCommand command{
-      video::ffmpeg_path(),
-      {"-hide_banner", "-loglevel", "error", "-i", path.string(), "-vn", "-f", "s16le", "-acodec", "pcm_s16le", "-ar",
-       "48000", "-ac", "2", "pipe:1"},
-      video::StdinMode::null_device};
-  auto run = video::run_supervised<PcmBuffer>(command, read_samples, video::kPcmDecodeTimeLimit);
-  if (!run || !run->status.success() || run->stdout_result.empty()) return std::nullopt;
-  return std::move(run->stdout_result);
+SharedPcm decode_pcm_store(const std::filesystem::path& path) {
+  PcmStoreWriter writer;
+  if (!decode_into(path, [&](std::span<const std::int16_t> chunk) { return writer.append(chunk); })) return nullptr;
+  return std::move(writer).finish();
 }
 
 }  // namespace marvokel::audio

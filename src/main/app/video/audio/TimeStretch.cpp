@@ -67,34 +67,112 @@ std::int64_t dot_product(std::span<const std::int16_t> a, std::span<const std::i
   return dot_product_scalar(a, b);
 }
 
-PcmBuffer time_stretch(std::span<const std::int16_t> samples, double speed) {
-  if (std::isnan(speed)) speed = 1;
-  speed = std::clamp(speed, kMinSpeed, kMaxSpeed);
-  if (samples.size() < 2 || std::abs(speed - 1) <= std::numeric_limits<double>::epsilon()) {
-    return PcmBuffer(samples.begin(), samples.end());
+namespace {
+
+constexpr std::size_t kReadFrames = 48000;  // a second of the clip read at a time
+
+// The clip's frames that the current step reads: the whole clip when it is in
+// memory, else a stretch of it read from its store.
+class InputWindow {
+ public:
+  explicit InputWindow(std::span<const std::int16_t> whole) : frames_(whole.size() / 2), held_(whole) {}
+  InputWindow(const PcmStore& store, std::size_t start, std::size_t frames)
+      : store_(&store), start_(start), frames_(frames) {}
+
+  // Makes frames [a, b) (cut at the clip's end) readable.
+  void hold(std::size_t a, std::size_t b) {
+    if (!store_) return;
+    b = std::min(b, frames_);
+    if (a >= first_ && b <= first_ + held_.size() / 2 && !held_.empty()) return;
+    first_ = a;
+    const std::size_t last = std::min(frames_, std::max(b, a + kReadFrames));
+    buffer_.resize((last - a) * 2);
+    store_->read(start_ + a * 2, buffer_);
+    held_ = buffer_;
   }
-  const std::size_t frames = samples.size() / 2;
+  std::int16_t sample(std::size_t index) const { return held_[index - first_ * 2]; }
+  std::span<const std::int16_t> frames(std::size_t frame, std::size_t count) const {
+    return held_.subspan((frame - first_) * 2, count * 2);
+  }
+
+ private:
+  const PcmStore* store_ = nullptr;
+  std::size_t start_ = 0;  // the clip's first sample in the store
+  std::size_t frames_ = 0;
+  std::size_t first_ = 0;  // the first frame held
+  std::vector<std::int16_t> buffer_;
+  std::span<const std::int16_t> held_;
+};
+
+// The overlap-add sums of the output frames still open; frames before the
+// current step's start are final and leave through `emit`.
+class OutputSums {
+ public:
+  OutputSums(std::size_t out_frames, const StretchSink& emit) : out_frames_(out_frames), emit_(emit) {}
+
+  void add(std::size_t frame, float left, float right, float weight) {
+    const std::size_t i = frame - first_;
+    if (weights_.size() <= i) {
+      weights_.resize(i + 1, 0.0f);
+      sums_.resize((i + 1) * 2, 0.0f);
+    }
+    sums_[i * 2] += left;
+    sums_[i * 2 + 1] += right;
+    weights_[i] += weight;
+  }
+
+  // Hands out every frame before `end` (at most the output's length).
+  bool finish_before(std::size_t end) {
+    end = std::min(end, out_frames_);
+    if (end <= first_) return true;
+    const std::size_t count = end - first_;
+    if (weights_.size() < count) {
+      weights_.resize(count, 0.0f);
+      sums_.resize(count * 2, 0.0f);
+    }
+    ready_.resize(count * 2);
+    for (std::size_t i = 0; i < ready_.size(); ++i)
+      ready_[i] = saturate_sample(sums_[i] / std::max(weights_[i / 2], 0.0001f));
+    weights_.erase(weights_.begin(), weights_.begin() + static_cast<std::ptrdiff_t>(count));
+    sums_.erase(sums_.begin(), sums_.begin() + static_cast<std::ptrdiff_t>(count * 2));
+    first_ = end;
+    return emit_(ready_);
+  }
+
+ private:
+  std::size_t out_frames_;
+  const StretchSink& emit_;
+  std::size_t first_ = 0;  // the output frame of weights_[0]
+  std::vector<float> sums_;
+  std::vector<float> weights_;
+  std::vector<std::int16_t> ready_;
+};
+
+// The waveform-similarity overlap-add over `frames` frames of `in` (speed
+// already clamped and not 1): the output in order, a step at a time.
+bool stretch(InputWindow& in, std::size_t frames, double speed, const StretchSink& emit) {
   const std::size_t window = std::min(frames, kWindowFrames);
   const std::size_t overlap = std::min(window - 1, kOverlapFrames);
   const std::size_t hop = window - overlap;
   const std::size_t out_frames =
       std::max<std::size_t>(1, static_cast<std::size_t>(std::round(static_cast<double>(frames) / speed)));
-
-  std::vector<float> accumulator(out_frames * 2, 0.0f);
-  std::vector<float> weights(out_frames, 0.0f);
-  const auto frame_at = [&](std::size_t frame) { return samples.subspan(frame * 2); };
+  OutputSums out(out_frames, emit);
 
   std::optional<std::size_t> previous;
   for (std::size_t p = 0; p < out_frames; p += hop) {
     const auto n = static_cast<std::size_t>(std::round(static_cast<double>(p) * speed));
     if (n >= frames) break;
+    // Everything this step reads: the previous window's tail, the search
+    // around n and the window taken.
+    in.hold(std::min(previous.value_or(n), n >= kSearchFrames ? n - kSearchFrames : 0),
+            std::max(previous.value_or(n), n + kSearchFrames) + window + hop);
     std::size_t q = n;
     if (previous) {
       const std::size_t r = *previous;
       if (window - 1 == 0 || r + window > frames || n + overlap > frames) {
         q = std::max(n, r);
       } else {
-        const auto reference = frame_at(r + hop).first(overlap * 2);
+        const auto reference = in.frames(r + hop, overlap);
         if (std::ranges::all_of(reference, [](std::int16_t v) { return v == 0; })) {
           q = std::max(n, r);
         } else {
@@ -107,14 +185,14 @@ PcmBuffer time_stretch(std::span<const std::int16_t> samples, double speed) {
             std::size_t best = std::clamp(n, lower, upper);
             double best_score = -std::numeric_limits<double>::infinity();
             std::int64_t energy = 0;
-            for (std::int16_t v : frame_at(lower).first(overlap * 2)) energy += square(v);
+            for (std::int16_t v : in.frames(lower, overlap)) energy += square(v);
             for (std::size_t k = lower; k <= upper; ++k) {
               if (k > lower) {
-                energy -= square(samples[(k - 1) * 2]) + square(samples[(k - 1) * 2 + 1]);
-                energy += square(samples[(k - 1 + overlap) * 2]) + square(samples[(k - 1 + overlap) * 2 + 1]);
+                energy -= square(in.sample((k - 1) * 2)) + square(in.sample((k - 1) * 2 + 1));
+                energy += square(in.sample((k - 1 + overlap) * 2)) + square(in.sample((k - 1 + overlap) * 2 + 1));
               }
               if (energy < 1) continue;
-              const double score = static_cast<double>(dot_product(reference, frame_at(k).first(overlap * 2))) /
+              const double score = static_cast<double>(dot_product(reference, in.frames(k, overlap))) /
                                    std::sqrt(static_cast<double>(energy));
               const auto distance = [n](std::size_t c) { return c > n ? c - n : n - c; };
               if (score > best_score || (score == best_score && distance(k) < distance(best))) {
@@ -135,18 +213,49 @@ PcmBuffer time_stretch(std::span<const std::int16_t> samples, double speed) {
         weight = 0.5f - 0.5f * std::cos(2.0f * std::numbers::pi_v<float> * static_cast<float>(w) /
                                         static_cast<float>(length - 1));
       }
-      accumulator[(p + w) * 2] += static_cast<float>(samples[(q + w) * 2]) * weight;
-      accumulator[(p + w) * 2 + 1] += static_cast<float>(samples[(q + w) * 2 + 1]) * weight;
-      weights[p + w] += weight;
+      out.add(p + w, static_cast<float>(in.sample((q + w) * 2)) * weight,
+              static_cast<float>(in.sample((q + w) * 2 + 1)) * weight, weight);
     }
+    // Later steps start at p + hop or after: the frames before are final.
+    if (!out.finish_before(p + hop)) return false;
     previous = q;
   }
+  return out.finish_before(out_frames);
+}
 
-  PcmBuffer out(out_frames * 2);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = saturate_sample(accumulator[i] / std::max(weights[i / 2], 0.0001f));
+double clamped_speed(double speed) { return std::isnan(speed) ? 1 : std::clamp(speed, kMinSpeed, kMaxSpeed); }
+
+}  // namespace
+
+PcmBuffer time_stretch(std::span<const std::int16_t> samples, double speed) {
+  speed = clamped_speed(speed);
+  if (samples.size() < 2 || std::abs(speed - 1) <= std::numeric_limits<double>::epsilon()) {
+    return PcmBuffer(samples.begin(), samples.end());
   }
+  PcmBuffer out;
+  out.reserve(2 * std::max<std::size_t>(1, static_cast<std::size_t>(std::round(static_cast<double>(samples.size() / 2) / speed))));
+  InputWindow in(samples);
+  stretch(in, samples.size() / 2, speed, [&](std::span<const std::int16_t> part) {
+    out.insert(out.end(), part.begin(), part.end());
+    return true;
+  });
   return out;
+}
+
+SharedPcm time_stretch_store(const PcmStore& source, SampleRange range, double speed) {
+  speed = clamped_speed(speed);
+  range.end = std::min(range.end, source.size());
+  const std::size_t count = range.end > range.start ? range.end - range.start : 0;
+  PcmStoreWriter writer;
+  if (count < 2 || std::abs(speed - 1) <= std::numeric_limits<double>::epsilon()) {
+    PcmBuffer copy(count);
+    source.read(range.start, copy);
+    return std::make_shared<const PcmStore>(std::move(copy));
+  }
+  InputWindow in(source, range.start, count / 2);
+  if (!stretch(in, count / 2, speed, [&](std::span<const std::int16_t> part) { return writer.append(part); }))
+    return nullptr;
+  return std::move(writer).finish();
 }
 
 }  // namespace marvokel::audio

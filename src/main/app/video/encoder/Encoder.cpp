@@ -75,22 +75,31 @@ class Session {
       }
       staged_created_ = true;
     }
-    const std::uint64_t padding = audio_written_ ? 0 : lead_in_padding_bytes(message.start_offset);
-    audio_written_ = true;
-    const std::uint64_t aligned = aac_aligned_frames((padding + message.bytes.size()) / 4) * 4;
-    const std::uint64_t lead = std::min(padding, aligned);
-    const auto kept = static_cast<std::size_t>(std::min<std::uint64_t>(message.bytes.size(), aligned - lead));
-    if (auto r = write_zeros(lead); !r) {
-      pending_ = fmt::format("audio padding failed: {}", r.error().message());
-      return;
+    if (!audio_written_) {
+      // The first part places the sound: the lead-in silence, then the
+      // sound cut or padded to whole AAC frames.
+      audio_written_ = true;
+      const std::uint64_t padding = lead_in_padding_bytes(message.start_offset);
+      sound_left_ = message.sound_bytes > 0 ? message.sound_bytes : message.bytes.size();
+      const std::uint64_t aligned = aac_aligned_frames((padding + sound_left_) / 4) * 4;
+      const std::uint64_t lead = std::min(padding, aligned);
+      room_ = aligned - lead;
+      if (auto r = write_zeros(lead); !r) {
+        pending_ = fmt::format("audio padding failed: {}", r.error().message());
+        return;
+      }
     }
+    const auto kept = static_cast<std::size_t>(std::min<std::uint64_t>(message.bytes.size(), room_));
+    room_ -= kept;
+    sound_left_ -= std::min<std::uint64_t>(sound_left_, message.bytes.size());
     const std::string_view bytes(reinterpret_cast<const char*>(message.bytes.data()), kept);
     if (auto r = os::write_all(audio_fd_.get(), bytes); !r) {
       pending_ = fmt::format("audio staging failed: {}", r.error().message());
       return;
     }
-    if (auto r = write_zeros(aligned - lead - kept); !r)
-      pending_ = fmt::format("audio staging failed: {}", r.error().message());
+    if (sound_left_ > 0) return;
+    if (auto r = write_zeros(room_); !r) pending_ = fmt::format("audio staging failed: {}", r.error().message());
+    room_ = 0;
   }
 
   void frame(FrameMessage& message) {
@@ -212,6 +221,8 @@ class Session {
   bool staged_created_ = false;
   os::UniqueFd audio_fd_;
   bool audio_written_ = false;
+  std::uint64_t sound_left_ = 0;  // bytes of the sound still to come
+  std::uint64_t room_ = 0;        // bytes the aligned sound still takes
   bool started_ = false;
   os::UniqueFd stdin_;
   std::optional<StderrDrain> drain_;

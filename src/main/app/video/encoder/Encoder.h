@@ -15,8 +15,7 @@
 #include "common/process/ChildProcess.h"
 #include "common/thread/Channel.h"
 
-// The body of the "video-encoder" thread: raw frames and one block of
-// mixed PCM in, an H.264/AAC MP4 out through an FFmpeg child.
+// The body of the "video-encoder" thread: raw frames and the mixed PCM in, an H.264/AAC MP4 out through an FFmpeg child.
 namespace marvokel::encoder {
 
 // How frames reach FFmpeg: composed BGRA pictures, or the recording's own
@@ -47,10 +46,13 @@ struct FrameMessage {
   std::int64_t duration = 0;
 };
 
+// The sound, whole or in parts sent in order: the first part's start offset
+// and sound size count for all of them.
 struct AudioMessage {
   std::vector<std::uint8_t> bytes;  // s16le, 48000 Hz, stereo interleaved
   std::int64_t start_offset = 0;
   std::int64_t duration = 0;
+  std::uint64_t sound_bytes = 0;  // of every part together; 0: this part is the whole sound
 };
 
 struct FinishMessage {

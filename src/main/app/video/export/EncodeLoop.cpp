@@ -35,16 +35,6 @@ void fill_opaque_bgra(const QImage& frame, PixelBuffer& out) {
     opaque::rgba_to_bgra_opaque({rgba.constScanLine(y), row}, {out.data() + row * static_cast<std::size_t>(y), row});
 }
 
-std::vector<std::uint8_t> little_endian_bytes(const std::vector<std::int16_t>& samples) {
-  std::vector<std::uint8_t> bytes(samples.size() * 2);
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const auto v = static_cast<std::uint16_t>(samples[i]);
-    bytes[i * 2] = static_cast<std::uint8_t>(v & 0xff);
-    bytes[i * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
-  }
-  return bytes;
-}
-
 // Stops the encoder thread and any FFmpeg child of it, on every return.
 class EncoderTeardown {
  public:
@@ -116,6 +106,18 @@ class FrameMaker {
 
 }  // namespace
 
+bool has_sound(const std::shared_ptr<audio::MixStream>& sound) { return sound && sound->total() >= 2; }
+
+std::vector<std::uint8_t> little_endian_bytes(std::span<const std::int16_t> samples) {
+  std::vector<std::uint8_t> bytes(samples.size() * 2);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const auto v = static_cast<std::uint16_t>(samples[i]);
+    bytes[i * 2] = static_cast<std::uint8_t>(v & 0xff);
+    bytes[i * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+  return bytes;
+}
+
 std::int64_t to_hundred_nanoseconds(double seconds) {
   const double r = std::round(seconds * 10'000'000.0);
   if (std::isnan(r)) return 0;
@@ -150,7 +152,7 @@ std::expected<void, std::string> encode_raw_frames(const EncodePlan& plan, encod
                                                    const EncoderTools& tools, const std::filesystem::path& output,
                                                    const RawFrameSource& frames, const ProgressCallback& progress,
                                                    const CancelCheck& cancel) {
-  const bool has_audio = plan.mix.size() >= 2;
+  const bool has_audio = has_sound(plan.sound);
   auto [frames_tx, frames_rx] = thread::make_channel<EncoderMessage>(kFrameChannelCapacity);
   auto [buffers_tx, buffers_rx] = thread::make_channel<PixelBuffer>(kBufferReturnCapacity);
   auto [status_tx, status_rx] = thread::make_channel<encoder::EncoderStatus>(1);
@@ -185,12 +187,19 @@ std::expected<void, std::string> encode_raw_frames(const EncodePlan& plan, encod
   if (*status) return std::unexpected(**status);
 
   if (has_audio) {
-    auto bytes = little_endian_bytes(plan.mix);
+    audio::MixStream& sound = *plan.sound;
+    const std::uint64_t sound_bytes = sound.total() * 2;
     const std::int64_t duration =
-        static_cast<std::int64_t>(static_cast<unsigned __int128>(bytes.size() / 4) * 10'000'000 / 48000);
+        static_cast<std::int64_t>(static_cast<unsigned __int128>(sound_bytes / 4) * 10'000'000 / 48000);
     const std::int64_t start = to_hundred_nanoseconds(std::max(plan.lead_in, 0.0));
-    if (!sender->send(encoder::AudioMessage{std::move(bytes), start, duration}))
-      return std::unexpected(std::string("the encoder stopped"));
+    std::vector<std::int16_t> block(std::min(kSoundBlockSamples, sound.total()));
+    while (sound.left() > 0) {
+      if (cancel && cancel()) return std::unexpected(std::string("the export was cancelled"));
+      const std::size_t n = sound.read(block);
+      if (!sender->send(encoder::AudioMessage{little_endian_bytes(std::span(block).first(n)), start, duration,
+                                              sound_bytes}))
+        return std::unexpected(std::string("the encoder stopped"));
+    }
   }
 
   const std::uint32_t rate = std::max<std::uint32_t>(plan.frame_rate, 1);

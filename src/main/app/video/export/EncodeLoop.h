@@ -5,16 +5,19 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <QImage>
 
+#include "app/video/audio/Mix.h"
 #include "app/video/encoder/Encoder.h"
 #include "app/video/export/ExportJob.h"
 
-// Feeding one MP4 encode: the mixed audio once, then every output frame in
-// order, through the "video-encoder" thread.
+// Feeding one MP4 encode: the mixed audio a block at a time, then every
+// output frame in order, through the "video-encoder" thread.
 namespace marvokel::video_export {
 
 inline constexpr std::chrono::seconds kEncoderStartTimeout{30};
@@ -30,8 +33,17 @@ struct EncodePlan {
   std::uint64_t frame_count = 0;
   double lead_in = 0;  // seconds of silence before the audio
   std::uint32_t bitrate = 0;
-  std::vector<std::int16_t> mix;  // 48 kHz stereo; fewer than 2 samples: no audio
+  // The mix, read once from its start; none or fewer than 2 samples: no audio.
+  std::shared_ptr<audio::MixStream> sound;
 };
+
+// Samples of the mix handed to the encoder at a time (a second and a half).
+inline constexpr std::size_t kSoundBlockSamples = 1 << 17;
+
+bool has_sound(const std::shared_ptr<audio::MixStream>& sound);
+
+// The samples as FFmpeg reads them (s16le).
+std::vector<std::uint8_t> little_endian_bytes(std::span<const std::int16_t> samples);
 
 // Where the encode runs: the FFmpeg program and the private folder for the
 // staged audio.

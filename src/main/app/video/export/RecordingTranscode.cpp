@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "app/video/export/EncodeLoop.h"
 #include "app/video/export/GifConversion.h"
 #include "app/video/export/RenderContext.h"
 #include "common/files/FileIo.h"
@@ -29,19 +30,24 @@ class StagedAudio {
     if (!path_.empty()) files::remove_quietly(path_);
   }
 
-  std::expected<void, std::string> write(const std::filesystem::path& path, const std::vector<std::int16_t>& mix) {
+  std::expected<void, std::string> write(const std::filesystem::path& path, audio::MixStream& sound) {
     os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd) return std::unexpected(fmt::format("audio staging failed: {}", std::strerror(errno)));
     path_ = path;
     // Cut or padded to whole AAC frames, as the frame path's encoder stages it.
-    std::string bytes(encoder::aac_aligned_frames(mix.size() / 2) * 4, '\0');
-    for (std::size_t i = 0; i < std::min(mix.size(), bytes.size() / 2); ++i) {
-      const auto v = static_cast<std::uint16_t>(mix[i]);
-      bytes[i * 2] = static_cast<char>(v & 0xff);
-      bytes[i * 2 + 1] = static_cast<char>(v >> 8);
+    std::size_t room = encoder::aac_aligned_frames(sound.total() / 2) * 2;
+    std::vector<std::int16_t> block(std::min(kSoundBlockSamples, room));
+    while (room > 0) {
+      const std::size_t n = std::min(room, block.size());
+      const std::size_t got = sound.read(std::span(block).first(n));
+      std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.begin() + static_cast<std::ptrdiff_t>(n),
+                std::int16_t{0});
+      const auto bytes = little_endian_bytes(std::span(block).first(n));
+      if (auto r = os::write_all(fd.get(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+          !r)
+        return std::unexpected(fmt::format("audio staging failed: {}", r.error().message()));
+      room -= n;
     }
-    if (auto r = os::write_all(fd.get(), bytes); !r)
-      return std::unexpected(fmt::format("audio staging failed: {}", r.error().message()));
     return {};
   }
 
@@ -72,11 +78,11 @@ std::expected<void, std::string> transcode_recording(const TranscodePlan& plan, 
   if (cancel && cancel()) return std::unexpected(std::string("the export was cancelled"));
 
   encoder::EncoderSettings settings = plan.settings;
-  settings.has_audio = plan.mix.size() >= 2;
+  settings.has_audio = has_sound(plan.sound);
   StagedAudio staged;
   const auto staged_path = plan.staging_dir / encoder::staged_audio_name(std::chrono::system_clock::now());
   if (settings.has_audio) {
-    if (auto written = staged.write(staged_path, plan.mix); !written) return written;
+    if (auto written = staged.write(staged_path, *plan.sound); !written) return written;
   }
 
   const video::SupervisedCommand command{

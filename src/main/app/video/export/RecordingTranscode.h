@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <vector>
 
+#include "app/video/audio/Mix.h"
 #include "app/video/encoder/Encoder.h"
 #include "app/video/export/ExportJob.h"
 
@@ -37,7 +38,7 @@ struct TranscodePlan {
   encoder::EncoderSettings settings;  // has_audio is taken from the mix
   std::uint64_t frame_count = 0;
   double duration = 0;  // output seconds, for the progress
-  std::vector<std::int16_t> mix;  // 48 kHz stereo; fewer than 2 samples: no audio
+  std::shared_ptr<audio::MixStream> sound;  // read once; none or fewer than 2 samples: no audio
   std::chrono::nanoseconds time_limit = kTranscodeTimeLimit;
 };
 

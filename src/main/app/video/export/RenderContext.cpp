@@ -28,51 +28,37 @@ void fetch_frame(const decoder::VideoDecoder& decoder, double source_time, std::
   cache = frame ? composition::picture_of(*frame) : std::nullopt;
 }
 
-// One placed track: its (trimmed, stretched) samples and the silence before
-// them. The decoded file is the editor's when it holds it, and is not copied
-// unless the clip's speed changes it.
-struct PlacedTrack {
+// One placed track as the mix reads it: its (trimmed, stretched) samples and
+// the silence before them. The decoded file is the editor's when it holds it;
+// a clip whose speed changes it gets a stretched copy of its own.
+std::optional<audio::MixInput> placed_track(const audio::AudioTrack& track, const DecodedSound& decoded_sound) {
   audio::SharedPcm decoded;
-  std::optional<audio::PcmBuffer> stretched;
-  std::size_t start = 0;  // of the samples mixed, in `stretched` or else `decoded`
-  std::size_t count = 0;
-  std::size_t lead = 0;
-  double gain = 0;
-
-  std::span<const std::int16_t> samples() const {
-    const audio::PcmBuffer& from = stretched ? *stretched : *decoded;
-    return std::span<const std::int16_t>(from).subspan(start, count);
-  }
-};
-
-std::optional<PlacedTrack> placed_track(const audio::AudioTrack& track, const DecodedSound& decoded_sound) {
-  PlacedTrack placed;
   if (const auto held = decoded_sound.find(track.path); held != decoded_sound.end() && held->second) {
-    placed.decoded = held->second;
+    decoded = held->second;
   } else {
-    auto decoded = audio::decode_pcm(track.path);
+    decoded = audio::decode_pcm_store(track.path);
     if (!decoded) return std::nullopt;
-    placed.decoded = std::make_shared<const audio::PcmBuffer>(std::move(*decoded));
   }
-  const auto range = audio::clip_source_range(track, placed.decoded->size());
-  std::size_t length = range.end > range.start ? range.end - range.start : 0;
-  placed.start = range.start;
+  const auto range = audio::clip_source_range(track, decoded->size());
+  audio::MixInput placed{decoded, range.start, range.end > range.start ? range.end - range.start : 0};
   if (std::abs(track.speed - 1) > 0x1p-52) {
-    placed.stretched = audio::time_stretch(
-        std::span<const std::int16_t>(placed.decoded->data() + range.start, length), track.speed);
+    placed.samples = audio::time_stretch_store(*decoded, range, track.speed);
+    if (!placed.samples) return std::nullopt;
     placed.start = 0;
-    length = placed.stretched->size();
+    placed.count = placed.samples->size();
   }
-  const auto placement = audio::place_on_timeline(length, track.start_time, track.end_time);
+  const auto placement = audio::place_on_timeline(placed.count, track.start_time, track.end_time);
   placed.lead = placement.lead;
-  placed.count = std::min(placement.count, length);
+  placed.count = std::min(placement.count, placed.count);
   return placed;
 }
 
-// Every audible track and the keyboard clicks, mixed over the audio duration.
-audio::PcmBuffer export_mix(const model::VideoEditorState& state, const std::filesystem::path& recording_path,
-                            double source_duration, double audio_duration, const DecodedSound& decoded_sound) {
-  std::vector<PlacedTrack> placed;
+// Every audible track and the keyboard clicks, mixed over the audio duration
+// as the encoder takes it.
+std::shared_ptr<audio::MixStream> export_mix(const model::VideoEditorState& state,
+                                             const std::filesystem::path& recording_path, double source_duration,
+                                             double audio_duration, const DecodedSound& decoded_sound) {
+  std::vector<audio::MixInput> inputs;
   const auto sources = audio::find_audio_sources(recording_path);
   for (const auto& track : video_editor::build_audio_tracks(state, sources, source_duration)) {
     const double gain = audio::track_volume(track.kind, state);
@@ -80,25 +66,21 @@ audio::PcmBuffer export_mix(const model::VideoEditorState& state, const std::fil
     auto one = placed_track(track, decoded_sound);
     if (!one) continue;  // a track that does not decode is left out
     one->gain = gain;
-    placed.push_back(std::move(*one));
+    inputs.push_back(std::move(*one));
   }
   const double click_gain = audio::track_volume(audio::AudioTrackKind::keyboard(), state);
   if (click_gain > 0) {
     if (auto keys = keyboard_audio::load_keyboard_data(recording_path)) {
       if (auto clicks = keyboard_audio::render_clicks(keys->events, state.segments,
                                                       state.audio_style.keyboard_sound_type, audio_duration)) {
-        PlacedTrack track;
-        track.decoded = std::make_shared<const audio::PcmBuffer>(std::move(*clicks));
-        track.count = track.decoded->size();
-        track.gain = click_gain;
-        placed.push_back(std::move(track));
+        auto samples = std::make_shared<const audio::PcmStore>(std::move(*clicks));
+        const std::size_t count = samples->size();
+        inputs.push_back({std::move(samples), 0, count, click_gain, 0});
       }
     }
   }
-  if (placed.empty()) return {};
-  std::vector<audio::MixInput> inputs;
-  for (const PlacedTrack& track : placed) inputs.push_back({track.samples(), track.gain, track.lead});
-  return audio::mix_tracks(inputs, audio_duration);
+  if (inputs.empty()) return nullptr;
+  return std::make_shared<audio::MixStream>(std::move(inputs), audio_duration);
 }
 
 }  // namespace
@@ -131,14 +113,14 @@ std::expected<void, std::string> encode_video(const model::VideoEditorState& sta
   // the edit's end, and the sound must not stop before it.
   const double picture = static_cast<double>(context.frame_count) / std::max<std::uint32_t>(context.frame_rate, 1);
   const double audio_duration = std::max(std::max(picture, context.duration) - plan.lead_in, 0.0);
-  plan.mix = export_mix(state, recording_path, context.source_duration, audio_duration, context.decoded_sound);
+  plan.sound = export_mix(state, recording_path, context.source_duration, audio_duration, context.decoded_sound);
   plan.bitrate = video_bitrate(state.export_settings.quality_preset, plan.width, plan.height, plan.frame_rate,
                                context.camera_decoder.has_value());
 
   EncoderTools tools;
   tools.ffmpeg = video::ffmpeg_path();
   if (auto staging = files::private_temp_dir()) tools.staging_dir = *staging;
-  else if (plan.mix.size() >= 2) return std::unexpected("audio staging failed: " + staging.error());
+  else if (has_sound(plan.sound)) return std::unexpected("audio staging failed: " + staging.error());
 
   if (exports_recording_with_cursor(context)) {
     return encode_recording_with_cursor(plan, tools, project::recording_path(recording_path), context, output,
@@ -151,7 +133,7 @@ std::expected<void, std::string> encode_video(const model::VideoEditorState& sta
                             {plan.width, plan.height, plan.frame_rate, plan.bitrate, false},
                             plan.frame_count,
                             context.duration,
-                            std::move(plan.mix)};
+                            std::move(plan.sound)};
     return transcode_recording(transcode, output, progress, cancel);
   }
   const double lead_in = plan.lead_in;

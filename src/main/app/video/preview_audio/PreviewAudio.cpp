@@ -39,9 +39,8 @@ Preparation schedule_playback(PreviewAudioKey key, const std::filesystem::path& 
     if (auto cached = preparation.cache.find(track.path); cached != preparation.cache.end() && cached->second) {
       decoded = cached->second;
     } else {
-      auto pcm = decode(track.path);
-      if (!pcm) continue;
-      decoded = std::make_shared<const audio::PcmBuffer>(std::move(*pcm));
+      decoded = decode(track.path);
+      if (!decoded) continue;
       preparation.cache[track.path] = decoded;
     }
     const audio::SampleRange range = audio::clip_source_range(track, decoded->size());
@@ -49,8 +48,8 @@ Preparation schedule_playback(PreviewAudioKey key, const std::filesystem::path& 
     std::size_t start = range.start;
     std::size_t length = range.end > range.start ? range.end - range.start : 0;
     if (std::abs(track.speed - 1) > std::numeric_limits<double>::epsilon()) {
-      buffer = std::make_shared<const audio::PcmBuffer>(audio::time_stretch(
-          std::span<const std::int16_t>(*decoded).subspan(range.start, length), track.speed));
+      buffer = audio::time_stretch_store(*decoded, range, track.speed);
+      if (!buffer) continue;
       start = 0;
       length = buffer->size();
     }
@@ -60,7 +59,7 @@ Preparation schedule_playback(PreviewAudioKey key, const std::filesystem::path& 
   }
   if (clicks) {
     if (auto track = render_clicks(project_path, *clicks)) {
-      auto buffer = std::make_shared<const audio::PcmBuffer>(std::move(*track));
+      auto buffer = std::make_shared<const audio::PcmStore>(std::move(*track));
       const std::size_t size = buffer->size();
       preparation.sources.push_back({audio::AudioTrackKind::keyboard(), std::move(buffer), 0, size, 0, false});
     }

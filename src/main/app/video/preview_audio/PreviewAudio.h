@@ -65,7 +65,8 @@ struct Preparation {
   DecodedCache cache;
 };
 
-using PcmDecoder = std::function<std::optional<audio::PcmBuffer>(const std::filesystem::path&)>;
+// Decodes a sound file whole into a store (null when it cannot).
+using PcmDecoder = std::function<audio::SharedPcm(const std::filesystem::path&)>;
 // Renders the click buffer for the project at the path, or nothing.
 using ClickRenderer =
     std::function<std::optional<audio::PcmBuffer>(const std::filesystem::path& project_path, const KeyboardClickInput&)>;
@@ -78,7 +79,7 @@ std::optional<audio::PcmBuffer> render_project_clicks(const std::filesystem::pat
 Preparation schedule_playback(PreviewAudioKey key, const std::filesystem::path& project_path,
                               const std::vector<audio::AudioTrack>& tracks,
                               const std::optional<KeyboardClickInput>& clicks, DecodedCache cache,
-                              const PcmDecoder& decode = audio::decode_pcm,
+                              const PcmDecoder& decode = audio::decode_pcm_store,
                               const ClickRenderer& render_clicks = render_project_clicks);
 
 struct ScheduledSink {

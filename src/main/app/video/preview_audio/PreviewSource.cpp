@@ -20,7 +20,13 @@ std::optional<float> PreviewSource::next_sample() {
   const std::size_t offset = position - lead;
   if (offset >= (end > start ? end - start : 0) || !buffer || start + offset >= buffer->size()) return std::nullopt;
   ++position;
-  return static_cast<float>((*buffer)[start + offset]) / 32768.0f;
+  const std::size_t at = start + offset;
+  if (at < window_at || at >= window_at + window.size()) {
+    window.resize(std::min(kWindowSamples, buffer->size() - at));
+    buffer->read(at, window);
+    window_at = at;
+  }
+  return static_cast<float>(window[at - window_at]) / 32768.0f;
 }
 
 void PreviewSource::seek(double t) { position = std::min(total() / 2, audio::seconds_to_frames(t)) * 2; }

@@ -15,7 +15,7 @@ using preview_audio::ScheduledSource;
 using test_support::FakeOutput;
 
 Preparation one_source() {
-  auto buffer = std::make_shared<const audio::PcmBuffer>(96000, 100);
+  auto buffer = std::make_shared<const audio::PcmStore>(audio::PcmBuffer(96000, 100));
   return {{}, {ScheduledSource{audio::AudioTrackKind::system(), buffer, 0, buffer->size(), 0, true}},
           {{"system.m4a", buffer}}};
 }

@@ -76,7 +76,7 @@ TEST(WindowAudio, OnlyTheNewestPreparationIsInstalled) {
   int opens = 0;
   VideoEditorWindow& window = f.open(EditorFixture::two_clips());
   window.set_audio_output_opener_for_tests(fake_opener(opens));
-  auto buffer = std::make_shared<const audio::PcmBuffer>(100, 1);
+  auto buffer = std::make_shared<const audio::PcmStore>(audio::PcmBuffer(100, 1));
   PreviewAudioResult stale{window.preview_audio_generation() + 5, {}};
   stale.preparation.sources.push_back({audio::AudioTrackKind::system(), buffer, 0, 100, 0, true});
   window.apply_preview_audio(stale);
