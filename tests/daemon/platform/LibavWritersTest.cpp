@@ -73,6 +73,24 @@ PixelBufferRef solid(int width, int height, std::uint8_t b, std::uint8_t g, std:
   return frame;
 }
 
+// BT.709 limited-range Y, Cb, Cr of an RGB colour.
+std::array<int, 3> yuv709(int r, int g, int b) {
+  const double y = (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255.0;
+  return {int(std::lround(16 + 219 * y)), int(std::lround(128 + 224 * (b / 255.0 - y) / 1.8556)),
+          int(std::lround(128 + 224 * (r / 255.0 - y) / 1.5748))};
+}
+
+// A flat colour as a recording's 4:2:0 frame: BT.709, limited range.
+PixelBufferRef solid420(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  auto frame = std::make_shared<PixelBuffer>(PixelBuffer::black(width, height, PixelBuffer::Format::yuv420));
+  const std::array<int, 3> values = yuv709(r, g, b);
+  for (int i = 0; i < 3; ++i)
+    for (int row = 0; row < (i == 0 ? height : height / 2); ++row)
+      std::memset(frame->plane(i) + row * frame->planeStride(i), values[std::size_t(i)],
+                  std::size_t(i == 0 ? width : width / 2));
+  return frame;
+}
+
 // Random pixels: nothing in one can be predicted from another frame or from
 // its own neighbours, so each is dear to encode (and no dearer to convert).
 PixelBufferRef noise(int width, int height, std::uint64_t seed) {
@@ -110,6 +128,16 @@ void appendWhenReady(AudioInput& input, const AudioChunk& chunk) {
 std::array<int, 3> firstFrameColour(const std::filesystem::path& path) {
   auto result = test::command_output("ffmpeg -v error -i '" + path.string() +
                                      "' -frames:v 1 -vf scale=1:1 -f rawvideo -pix_fmt rgb24 -");
+  EXPECT_EQ(result.out.size(), 3u);
+  if (result.out.size() != 3) return {-1, -1, -1};
+  return {std::uint8_t(result.out[0]), std::uint8_t(result.out[1]), std::uint8_t(result.out[2])};
+}
+
+// Average Y, Cb, Cr of one decoded frame as the movie holds them (no colour conversion on the way).
+std::array<int, 3> frameYuv(const std::filesystem::path& path, int frame) {
+  auto result = test::command_output("ffmpeg -v error -i '" + path.string() + "' -vf 'select=eq(n\\," +
+                                     std::to_string(frame) +
+                                     "),scale=1:1' -frames:v 1 -f rawvideo -pix_fmt yuv444p -");
   EXPECT_EQ(result.out.size(), 3u);
   if (result.out.size() != 3) return {-1, -1, -1};
   return {std::uint8_t(result.out[0]), std::uint8_t(result.out[1]), std::uint8_t(result.out[2])};
@@ -283,6 +311,43 @@ TEST_F(LibavWritersTest, MirroredMovieCarriesAFlippedDisplayMatrixAndOddSizesAre
   std::string sideData = p.stream["side_data_list"].dump();
   EXPECT_NE(sideData.find("Display Matrix"), std::string::npos) << sideData;
   EXPECT_NE(sideData.find("-65536"), std::string::npos) << sideData;  // x scaled by -1
+}
+
+// A recording's 4:2:0 frames go to the encoder as they are, and the writer
+// lets go of each once encoded: the screen stream reuses them and would run
+// out. Frames of another size are scaled; BGRA ones still come out right.
+TEST_F(LibavWritersTest, MovieOf420FramesShowsTheirColoursAndGivesEveryFrameBack) {
+  auto path = tree / "screen.mov";
+  MovieWriterSettings settings{path.string(), 320, 180, 30, 2'000'000, false};
+  settings.frames = PixelBuffer::Format::yuv420;
+  auto handle = factory->movie(settings);
+  ASSERT_TRUE(handle) << handle.error();
+  ASSERT_TRUE(handle->writer->startWriting());
+  handle->writer->startSession(MediaTime::zero());
+  struct Case {
+    PixelBufferRef frame;
+    std::array<int, 3> rgb;
+  };
+  const std::vector<Case> cases{
+      {solid420(320, 180, 200, 30, 40), {200, 30, 40}},
+      {solid(320, 180, 20, 200, 60), {60, 200, 20}},      // B, G, R
+      {solid420(160, 90, 240, 220, 20), {240, 220, 20}},  // scaled to the movie's size
+      {solid420(320, 180, 30, 160, 220), {30, 160, 220}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    appendWhenReady(*handle->video, cases[i].frame, MediaTime::make(std::int64_t(i), 30));
+  }
+  ASSERT_TRUE(finishAndWait(*handle->writer));
+  ASSERT_EQ(handle->writer->status(), MediaWriter::Status::completed) << handle->writer->error().value_or("");
+  EXPECT_EQ(probe(path).stream["nb_read_frames"], "4");
+  EXPECT_EQ(probe(path).stream["width"], 320);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cases[i].frame.use_count(), 1) << "the writer still holds the frame";
+    const auto seen = frameYuv(path, int(i));
+    const auto expected = yuv709(cases[i].rgb[0], cases[i].rgb[1], cases[i].rgb[2]);
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(seen[c], expected[c], 3) << "plane " << c;
+  }
 }
 
 TEST_F(LibavWritersTest, ABusyEncoderMakesTheInputNotReadyUntilItCatchesUp) {

@@ -214,6 +214,8 @@ TEST(ScreenCaptureRecorderStart, DisplayRecordingAsksForScaledEvenPixelsAndRecor
   EXPECT_EQ(configuration.channelCount, 2);
   EXPECT_FALSE(configuration.scalesToFit);
   EXPECT_FALSE(configuration.sourceRect.has_value());
+  // Frames in the movie's own layout, and the writer told so.
+  EXPECT_EQ(configuration.pixelFormat, media::PixelBuffer::Format::yuv420);
   EXPECT_EQ(stream.filter().displayId, 7u);
   EXPECT_FALSE(stream.filter().windowId.has_value());
 
@@ -222,6 +224,7 @@ TEST(ScreenCaptureRecorderStart, DisplayRecordingAsksForScaledEvenPixelsAndRecor
   EXPECT_EQ(movie.settings.width, 3022);
   EXPECT_EQ(movie.settings.frameRate, 60);
   EXPECT_EQ(movie.settings.bitRate, 200'000'000);
+  EXPECT_EQ(movie.settings.frames, media::PixelBuffer::Format::yuv420);
   const auto systemAudio = rig.audio("system.m4a");
   EXPECT_EQ(systemAudio.settings.sampleRate, 48000);
   EXPECT_EQ(systemAudio.settings.channels, 2);
@@ -266,6 +269,9 @@ TEST(ScreenCaptureRecorderStart, AreaAndWindowTargetsSetSourceRectOrWindowFilter
     EXPECT_TRUE(stream.filter().excludedWindowIds.empty());
     EXPECT_TRUE(stream.configuration().scalesToFit);
     EXPECT_EQ(stream.configuration().width, 200);
+    // Re-centred in BGRA by the recorder.
+    EXPECT_EQ(stream.configuration().pixelFormat, media::PixelBuffer::Format::bgra);
+    EXPECT_EQ(rig.movie().settings.frames, media::PixelBuffer::Format::bgra);
   }
 }
 

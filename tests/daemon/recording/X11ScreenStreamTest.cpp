@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -82,6 +84,19 @@ std::optional<StreamError> await(const std::function<void(std::function<void(std
 std::uint32_t rgbAt(const media::PixelBuffer& frame, int x, int y) {
   const std::uint8_t* p = frame.row(y) + x * 4;
   return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
+// BT.709 limited-range Y, Cb, Cr of an RGB colour: what a movie holds for it.
+std::array<int, 3> yuv709(std::uint32_t rgb) {
+  const double r = (rgb >> 16 & 255) / 255.0, g = (rgb >> 8 & 255) / 255.0, b = (rgb & 255) / 255.0;
+  const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  return {int(std::lround(16 + 219 * y)), int(std::lround(128 + 224 * (b - y) / 1.8556)),
+          int(std::lround(128 + 224 * (r - y) / 1.5748))};
+}
+
+std::array<int, 3> yuvAt(const media::PixelBuffer& frame, int x, int y) {
+  return {frame.plane(0)[y * frame.planeStride(0) + x], frame.plane(1)[y / 2 * frame.planeStride(1) + x / 2],
+          frame.plane(2)[y / 2 * frame.planeStride(2) + x / 2]};
 }
 
 platform::Rect boundsOf(std::uint32_t window) {
@@ -380,6 +395,59 @@ TEST_F(X11ScreenStreamTest, ExcludedWindowsAreLeftOutUntilTheFilterChanges) {
   EXPECT_EQ(rgbAt(*with.image, 0, 0), test::checkerColour(0xcc3300, 0, 0));
   EXPECT_EQ(rgbAt(*with.image, 9, 3), test::checkerColour(0xcc3300, 9, 3));
   ASSERT_EQ(await([&](auto done) { stream->stopCapture(done); }), std::nullopt);
+}
+
+// A recording's frames come as the movie's 4:2:0 planes: the screen as it
+// is, and with a window left out, what lies beneath it.
+TEST_F(X11ScreenStreamTest, FramesIn420HoldTheScreensColoursAndLeaveOutExcludedWindows) {
+  test::RootPixmap wallpaper([](int, int) { return 0x204060u; });
+  test::TestWindows windows({"120x90+400+300:rec-yuv-kept:aa2211", "64x48+580+300:rec-yuv-excluded:2255cc"});
+  const platform::Rect kept = boundsOf(windows.ids()[0]);
+  const platform::Rect excluded = boundsOf(windows.ids()[1]);
+  const auto display = platform::listDisplays().at(0);
+  // Odd sizes: the frames are a pixel smaller each way.
+  const platform::Rect area{kept.x - 10, kept.y - 10, excluded.right() + 10 - (kept.x - 10) + 1,
+                            std::max(kept.bottom(), excluded.bottom()) + 10 - (kept.y - 10) + 1};
+  const auto near = [](std::array<int, 3> seen, std::array<int, 3> expected) {
+    for (int i = 0; i < 3; ++i)
+      if (std::abs(seen[i] - expected[i]) > 2) return false;
+    return true;
+  };
+  // Where in the frame the middle of a window's first checker cell (its colour)
+  // and of its second (black) lie.
+  const auto cell = [&](const platform::Rect& window, int index) {
+    return std::pair{window.x - area.x + 4 + 8 * index, window.y - area.y + 4};
+  };
+  for (const bool leftOut : {false, true}) {
+    SCOPED_TRACE(leftOut ? "the second window left out" : "every window");
+    thread::SerialQueue queue{"test-yuv"};
+    Output seen{queue};
+    StreamConfiguration configuration;
+    configuration.width = area.width;
+    configuration.height = area.height;
+    configuration.pixelFormat = media::PixelBuffer::Format::yuv420;
+    configuration.minimumFrameInterval = MediaTime::make(1, 30);
+    configuration.scalesToFit = false;
+    configuration.sourceRect = RectD{double(area.x - display.frame.x), double(area.y - display.frame.y),
+                                     double(area.width), double(area.height)};
+    StreamFilter filter{std::nullopt, display.id, {}};
+    if (leftOut) filter.excludedWindowIds = {windows.ids()[1]};
+    auto stream = x11ScreenStreamFactory()->make(filter, configuration, seen, queue);
+    ASSERT_EQ(await([&](auto done) { stream->startCapture(done); }), std::nullopt);
+    ASSERT_TRUE(seen.frames.waitFor([](const auto& f) { return !f.empty(); }));
+    const ScreenSample first = seen.frames.items().front();
+    ASSERT_EQ(first.image->format, media::PixelBuffer::Format::yuv420);
+    EXPECT_EQ(first.image->width, area.width - 1);
+    EXPECT_EQ(first.image->height, area.height - 1);
+    EXPECT_EQ(first.info.contentRect, (RectD{0, 0, double(area.width - 1), double(area.height - 1)}));
+    const auto at = [&](std::pair<int, int> p) { return yuvAt(*first.image, p.first, p.second); };
+    EXPECT_PRED2(near, at(cell(kept, 0)), yuv709(0xaa2211));
+    EXPECT_PRED2(near, at(cell(kept, 1)), yuv709(0));
+    EXPECT_PRED2(near, at(cell(excluded, 0)), yuv709(leftOut ? 0x204060 : 0x2255cc));
+    ASSERT_EQ(await([&](auto done) { stream->stopCapture(done); }), std::nullopt);
+    stream.reset();
+    queue.sync([] {});
+  }
 }
 
 TEST_F(X11ScreenStreamTest, StartFailsForTargetsThatAreNotThere) {

@@ -33,18 +33,21 @@ constexpr std::size_t kVideoQueueLimit = 8;
 
 int evenUp(int value) { return value + (value & 1); }
 
-// Turns BGRA frames into the encoder's 4:2:0 pictures. Pictures come from a
-// pool, so that a recording reuses the same few buffers instead of faulting
-// in fresh pages for every frame; frames of the movie's size are converted in
-// bands on several threads. One caller at a time.
+// Turns frames into the encoder's 4:2:0 pictures. 4:2:0 frames of the
+// encoder's size are handed over as they are (the picture holds the frame).
+// BGRA ones are converted into pictures from a pool, so that a recording
+// reuses the same few buffers instead of faulting in fresh pages for every
+// frame; frames of the movie's size are converted in bands on several
+// threads. One caller at a time.
 class PictureMaker {
  public:
-  PictureMaker(int movieWidth, int movieHeight, int width, int height)
+  PictureMaker(int movieWidth, int movieHeight, int width, int height, media::PixelBuffer::Format expected)
       : movieWidth_(movieWidth), movieHeight_(movieHeight), width_(width), height_(height),
         bytes_(av_image_get_buffer_size(AV_PIX_FMT_YUV420P, width, height, kRowAlignment)),
-        pool_(bytes_ > 0 ? av_buffer_pool_init(static_cast<std::size_t>(bytes_), nullptr) : nullptr),
-        // Set up now rather than on the first frame, which should not wait for it.
-        bands_(std::make_unique<Yuv420Conversion>(width, height, bandCount())) {
+        pool_(bytes_ > 0 ? av_buffer_pool_init(static_cast<std::size_t>(bytes_), nullptr) : nullptr) {
+    if (expected != media::PixelBuffer::Format::bgra) return;
+    // Set up now rather than on the first frame, which should not wait for it.
+    bands_ = std::make_unique<Yuv420Conversion>(width, height);
     // Pictures in memory before the first frame (see kWarmPictures).
     std::vector<AVBufferRef*> warm;
     for (int i = 0; i < kWarmPictures && pool_; ++i) {
@@ -56,42 +59,51 @@ class PictureMaker {
     for (AVBufferRef* buffer : warm) av_buffer_unref(&buffer);
   }
 
-  std::expected<std::shared_ptr<AVFrame>, std::string> make(const media::PixelBuffer& frame) {
-    if (frame.width <= 0 || frame.height <= 0 || frame.stride < frame.width * 4 ||
-        frame.bytes.size() < std::size_t(frame.stride) * std::size_t(frame.height))
+  std::expected<std::shared_ptr<AVFrame>, std::string> make(const media::PixelBufferRef& frame) {
+    const bool yuv = frame->format == media::PixelBuffer::Format::yuv420;
+    const std::size_t rows = std::size_t(frame->stride) * std::size_t(frame->height);
+    if (frame->width <= 0 || frame->height <= 0 || frame->stride < (yuv ? frame->width : frame->width * 4) ||
+        (yuv && (frame->width % 2 != 0 || frame->height % 2 != 0)) || frame->bytes.size() < (yuv ? rows * 3 / 2 : rows))
       return std::unexpected(std::string("Video frame has no usable pixels"));
-    const media::PixelBuffer* source = &frame;
+    std::shared_ptr<AVFrame> picture(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    if (!picture) return std::unexpected(std::string("Could not allocate a video frame: out of memory"));
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = width_;
+    picture->height = height_;
+    if (yuv && frame->width == width_ && frame->height == height_) return wrap(frame, std::move(picture));
+
+    const media::PixelBuffer* source = frame.get();
     const bool odd = width_ != movieWidth_ || height_ != movieHeight_;
-    if (odd && frame.width == movieWidth_ && frame.height == movieHeight_) {
+    if (odd && !yuv && frame->width == movieWidth_ && frame->height == movieHeight_) {
       // Same size as the movie but odd: pad with black instead of stretching.
       // The padding is never written over, so it stays black from frame to frame.
       if (padded_.width != width_ || padded_.height != height_) padded_ = media::PixelBuffer::black(width_, height_);
-      for (int y = 0; y < frame.height; ++y) std::memcpy(padded_.row(y), frame.row(y), std::size_t(frame.width) * 4);
+      for (int y = 0; y < frame->height; ++y) std::memcpy(padded_.row(y), frame->row(y), std::size_t(frame->width) * 4);
       source = &padded_;
     }
-    std::shared_ptr<AVFrame> picture(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
-    if (!picture || !pool_) return std::unexpected(std::string("Could not allocate a video frame: out of memory"));
+    if (!pool_) return std::unexpected(std::string("Could not allocate a video frame: out of memory"));
     picture->buf[0] = av_buffer_pool_get(pool_.get());
     if (!picture->buf[0]) return std::unexpected(std::string("Could not allocate a video frame: out of memory"));
     int status = av_image_fill_arrays(picture->data, picture->linesize, picture->buf[0]->data, AV_PIX_FMT_YUV420P,
                                       width_, height_, kRowAlignment);
     if (status < 0) return std::unexpected(errorText("Could not allocate a video frame", status));
-    picture->format = AV_PIX_FMT_YUV420P;
-    picture->width = width_;
-    picture->height = height_;
 
-    if (source->width == width_ && source->height == height_) {
+    if (!yuv && source->width == width_ && source->height == height_) {
+      if (!bands_) bands_ = std::make_unique<Yuv420Conversion>(width_, height_);
       if (!bands_->ready()) return std::unexpected(std::string("Could not set up video colour conversion"));
       bands_->convert(source->bytes.data(), source->stride, picture->data, picture->linesize);
       return picture;
     }
-    scaler_.reset(sws_getCachedContext(scaler_.release(), source->width, source->height, AV_PIX_FMT_BGRA, width_,
-                                       height_, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    const AVPixelFormat from = yuv ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_BGRA;
+    scaler_.reset(sws_getCachedContext(scaler_.release(), source->width, source->height, from, width_, height_,
+                                       AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler_) return std::unexpected(std::string("Could not set up video colour conversion"));
     const int* coefficients = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(scaler_.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
-    const std::uint8_t* sourcePlanes[1] = {source->bytes.data()};
-    const int sourceStrides[1] = {source->stride};
+    sws_setColorspaceDetails(scaler_.get(), coefficients, yuv ? 0 : 1, coefficients, 0, 0, 1 << 16, 1 << 16);
+    const std::uint8_t* sourcePlanes[3] = {source->plane(0), yuv ? source->plane(1) : nullptr,
+                                           yuv ? source->plane(2) : nullptr};
+    const int sourceStrides[3] = {source->planeStride(0), yuv ? source->planeStride(1) : 0,
+                                  yuv ? source->planeStride(2) : 0};
     sws_scale(scaler_.get(), sourcePlanes, sourceStrides, 0, source->height, picture->data, picture->linesize);
     return picture;
   }
@@ -102,9 +114,24 @@ class PictureMaker {
   // one on a busy machine takes long enough to hold up the frames behind.
   static constexpr int kWarmPictures = 4;
 
-  // Half the cores, at most four: the encoder's own threads want the rest.
-  static int bandCount() {
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4);
+  // The picture is the frame's own planes, which stay the frame's (read only)
+  // until the encoder lets go of the picture.
+  static std::expected<std::shared_ptr<AVFrame>, std::string> wrap(const media::PixelBufferRef& frame,
+                                                                   std::shared_ptr<AVFrame> picture) {
+    auto* holder = new media::PixelBufferRef(frame);
+    picture->buf[0] = av_buffer_create(
+        frame->bytes.data(), frame->bytes.size(),
+        [](void* opaque, std::uint8_t*) { delete static_cast<media::PixelBufferRef*>(opaque); }, holder,
+        AV_BUFFER_FLAG_READONLY);
+    if (!picture->buf[0]) {
+      delete holder;
+      return std::unexpected(std::string("Could not allocate a video frame: out of memory"));
+    }
+    for (int i = 0; i < 3; ++i) {
+      picture->data[i] = frame->plane(i);
+      picture->linesize[i] = frame->planeStride(i);
+    }
+    return picture;
   }
 
   struct PoolFree {
@@ -218,9 +245,10 @@ class MovieTrack final : public Track {
 
 class VideoInput final : public media::VideoInput {
  public:
-  VideoInput(std::shared_ptr<Writer> writer, MovieTrack& track, int width, int height)
+  VideoInput(std::shared_ptr<Writer> writer, MovieTrack& track, int width, int height,
+             media::PixelBuffer::Format expected)
       : writer_(std::move(writer)), track_(track), pool_(width, height),
-        pictures_(width, height, track.width(), track.height()) {}
+        pictures_(width, height, track.width(), track.height(), expected) {}
 
   bool isReadyForMoreMediaData() const override { return writer_->inputReady(); }
 
@@ -240,10 +268,12 @@ class VideoInput final : public media::VideoInput {
       // Converted here, so that the encoder thread only encodes while the
       // next frame is converted, and the BGRA frame is free again at once.
       // The same frame again (a still screen's repeat) reuses its picture.
-      const bool again = lastPicture_ && !lastSource_.expired() && !lastSource_.owner_before(frame) &&
+      // (A 4:2:0 frame is its own picture, kept no longer than the encoder needs it.)
+      const bool converted = frame->format == media::PixelBuffer::Format::bgra;
+      const bool again = converted && lastPicture_ && !lastSource_.expired() && !lastSource_.owner_before(frame) &&
                          !frame.owner_before(lastSource_);
-      auto picture = again ? std::expected<std::shared_ptr<AVFrame>, std::string>(lastPicture_) : pictures_.make(*frame);
-      if (picture) {
+      auto picture = again ? std::expected<std::shared_ptr<AVFrame>, std::string>(lastPicture_) : pictures_.make(frame);
+      if (picture && converted) {
         lastSource_ = frame;
         lastPicture_ = *picture;
       }
@@ -353,7 +383,7 @@ std::expected<media::MovieWriterHandle, std::string> makeMovieWriter(const media
   if (!track->ready()) return std::unexpected(std::string("Could not set up the video encoder: out of memory"));
   MovieTrack& trackRef = *track;
   auto writer = std::make_shared<Writer>("movie-writer", std::move(*file), std::move(track), kVideoQueueLimit);
-  auto input = std::make_shared<VideoInput>(writer, trackRef, settings.width, settings.height);
+  auto input = std::make_shared<VideoInput>(writer, trackRef, settings.width, settings.height, settings.frames);
   return media::MovieWriterHandle{writer, input};
 }
 

@@ -13,4 +13,8 @@ std::unique_ptr<CameraFrameDecoder> makeLibavCameraDecoder(CameraFrameConverter:
 // Bilinear scaling with libswscale; the context is kept while sizes stay.
 std::unique_ptr<PictureScaler> makeLibavPictureScaler();
 
+// Conversion in bands on threads of its own (libav::Yuv420Conversion), set up
+// for frames of this size.
+std::unique_ptr<Yuv420Converter> makeLibavYuv420Converter(int width, int height);
+
 }  // namespace marvokel::daemon::backends

@@ -16,6 +16,7 @@ const MediaSupport kTable{
     .audioWriter = &libav::makeAudioWriter,
     .cameraFrameDecoder = &makeLibavCameraDecoder,
     .pictureScaler = &makeLibavPictureScaler,
+    .yuv420Converter = &makeLibavYuv420Converter,
 };
 
 }  // namespace

@@ -28,6 +28,16 @@ class PictureScaler {
                      int targetStride, int targetWidth, int targetHeight) = 0;
 };
 
+// B, G, R, A (or X) pictures into 4:2:0 frames of their size (a recording's
+// frames); see Yuv420Conversion.
+class Yuv420Converter {
+ public:
+  virtual ~Yuv420Converter() = default;
+  // `bgra` holds frame.height rows of frame.width pixels, `stride` bytes
+  // apart. False when the conversion could not be set up (nothing was written).
+  virtual bool convert(const std::uint8_t* bgra, int stride, media::PixelBuffer& frame) = 0;
+};
+
 // A camera stream's frames into opaque BGRA; see CameraFrameConverter.
 class CameraFrameDecoder {
  public:
@@ -38,7 +48,7 @@ class CameraFrameDecoder {
 // What the module hands out. Daemon and module are built together; the
 // version only guards against a stale module left in the folder.
 struct MediaSupport {
-  static constexpr std::uint32_t kVersion = 1;
+  static constexpr std::uint32_t kVersion = 2;
   std::uint32_t version = kVersion;
   std::shared_ptr<TextRecognizer> (*textRecognizer)() = nullptr;
   std::shared_ptr<BarcodeDetector> (*barcodeDetector)() = nullptr;
@@ -47,6 +57,7 @@ struct MediaSupport {
   std::unique_ptr<CameraFrameDecoder> (*cameraFrameDecoder)(CameraFrameConverter::Format format, int width,
                                                             int height) = nullptr;
   std::unique_ptr<PictureScaler> (*pictureScaler)() = nullptr;
+  std::unique_ptr<Yuv420Converter> (*yuv420Converter)(int width, int height) = nullptr;
 };
 
 // The module's one exported function.

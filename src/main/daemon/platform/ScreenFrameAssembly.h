@@ -36,6 +36,9 @@ class ScreenFrameAssembly {
   // Copies the parts into the kept picture.
   void take(std::span<const Part> parts);
 
+  // The kept picture: B, G, R, X rows width() * 4 bytes apart.
+  const std::uint8_t* pixels() const { return picture_.data(); }
+
   // The kept picture as straight RGBA, to paint over (left-out windows).
   platform::RgbaImage toRgba() const;
 

@@ -12,6 +12,7 @@
 #include "daemon/platform/PulseAudio.h"
 #include "daemon/platform/PulseAudioChunks.h"
 #include "daemon/platform/ScreenFrameAssembly.h"
+#include "daemon/platform/MediaSupport.h"
 #include "daemon/platform/X11CursorPicture.h"
 #include "daemon/recording/FrameFitting.h"
 #include "daemon/recording/FrameHandoff.h"
@@ -124,7 +125,8 @@ class X11ScreenStream final : public ScreenStream {
         // their way and those the handler still holds (the last one written,
         // one waiting for the writer). With all of them held a frame is
         // skipped; a recording reuses them and its memory stays that size.
-        pool_(configuration_.width, configuration_.height, static_cast<std::size_t>(configuration_.queueDepth)),
+        pool_(configuration_.width, configuration_.height, static_cast<std::size_t>(configuration_.queueDepth),
+              configuration_.pixelFormat),
         filter_(std::move(filter)),
         audioEnabled_(std::make_shared<std::atomic<bool>>(configuration_.capturesAudio)) {}
 
@@ -203,6 +205,7 @@ class X11ScreenStream final : public ScreenStream {
   static StreamConfiguration sanitized(StreamConfiguration c) {
     c.width = std::max(c.width, 2);
     c.height = std::max(c.height, 2);
+    if (c.pixelFormat == media::PixelBuffer::Format::yuv420) c.width &= ~1, c.height &= ~1;
     c.queueDepth = std::max(c.queueDepth, 1);
     if (!c.minimumFrameInterval.isNumeric() || c.minimumFrameInterval <= media::MediaTime::zero()) {
       c.minimumFrameInterval = media::MediaTime::make(1, 60);
@@ -245,6 +248,7 @@ class X11ScreenStream final : public ScreenStream {
     if (!target.filter.windowId && !target.area.empty()) {
       warmAssembly_ = std::make_unique<ScreenFrameAssembly>(target.area.width, target.area.height);
     }
+    if (yuv() && !warmConversion_) warmConversion_ = yuv420Converter(configuration_.width, configuration_.height);
     std::vector<media::PixelBufferRef> frames;
     for (int i = 0; i < kWarmFrames; ++i) {
       if (auto frame = pool_.takeKeptUncleared()) frames.push_back(std::move(frame));
@@ -439,6 +443,8 @@ class X11ScreenStream final : public ScreenStream {
   void convertLoop() {
     pthread_setname_np(pthread_self(), "screen-convert");
     std::unique_ptr<ScreenFrameAssembly> assembly = std::move(warmAssembly_);
+    std::unique_ptr<backends::Yuv420Converter> conversion = std::move(warmConversion_);
+    std::unique_ptr<media::PixelBuffer> bgra;  // 4:2:0 frames painted in BGRA first
     const FrameFit fit = configuration_.scalesToFit ? FrameFit::shrinkToFit : FrameFit::fill;
     while (auto next = handoff_.next()) {
       auto& [slot, job] = *next;
@@ -452,43 +458,79 @@ class X11ScreenStream final : public ScreenStream {
         });
         continue;
       }
+      if (!job.picture) takeParts(assembly, job, slot);
+      handoff_.release(slot);
       // The assembly paints every pixel of the frame.
       media::PixelBufferRef image = pool_.takeKeptUncleared();
       if (!image) {
         // Every buffer is held: the frame is skipped, but what it read is
         // kept, and the next frame is taken whatever changed, so that a
         // screen that then stands still still shows its last change.
-        if (!job.picture) takeParts(assembly, job, slot);
-        handoff_.release(slot);
         --inFlight_->count;
         redrawNext_.store(true);
         continue;
       }
       RectD content;
-      if (job.picture) {
-        handoff_.release(slot);
-        if (!assembly) assembly = std::make_unique<ScreenFrameAssembly>(1, 1);
-        const platform::RgbaImage& picture = *job.picture;
-        content = assembly->fit(RgbaView{picture.pixels.data(), picture.width, picture.height, picture.width * 4},
-                                *image, fit);
+      if (!yuv()) {
+        content = paint(job, assembly, fit, *image);
+      } else if (!job.picture && job.leftOut.empty() && !job.cursor && assembly->width() == image->width &&
+                 assembly->height() == image->height) {
+        // The area's picture as it is: straight into the frame's planes.
+        content = {0, 0, double(image->width), double(image->height)};
+        toYuv(conversion, assembly->pixels(), assembly->width() * 4, *image);
       } else {
-        takeParts(assembly, job, slot);
-        handoff_.release(slot);
-        if (job.leftOut.empty()) {
-          content = assembly->fit(*image, fit);
-        } else {
-          platform::RgbaImage picture = assembly->toRgba();
-          job.leftOut.paintBeneath(job.area, picture);
-          content = assembly->fit(RgbaView{picture.pixels.data(), picture.width, picture.height, picture.width * 4},
-                                  *image, fit);
-        }
+        // Anything more is painted as for BGRA frames first, in one kept frame.
+        if (!bgra) bgra = std::make_unique<media::PixelBuffer>(media::PixelBuffer::black(image->width, image->height));
+        content = paint(job, assembly, fit, *bgra);
+        toYuv(conversion, bgra->bytes.data(), bgra->stride, *image);
       }
-      if (job.cursor) drawCursor(*image, content, job.cursorOrigin, job.sourceWidth, *job.cursor);
       ScreenSample sample{std::move(image), job.pts, {FrameInfo::Status::complete, content, 1.0}};
       handlerQueue_.async([output = &output_, inFlight = inFlight_, sample = std::move(sample)] {
         output->streamDidOutputScreen(sample);
         --inFlight->count;
       });
+    }
+  }
+
+  bool yuv() const { return configuration_.pixelFormat == media::PixelBuffer::Format::yuv420; }
+
+  // Conversion thread: a grab's picture into a BGRA frame, the pointer over
+  // it when the stream shows it; the pixel rectangle the picture occupies.
+  static RectD paint(GrabJob& job, std::unique_ptr<ScreenFrameAssembly>& assembly, FrameFit fit,
+                     media::PixelBuffer& frame) {
+    RectD content;
+    if (job.picture) {
+      if (!assembly) assembly = std::make_unique<ScreenFrameAssembly>(1, 1);
+      const platform::RgbaImage& picture = *job.picture;
+      content = assembly->fit(RgbaView{picture.pixels.data(), picture.width, picture.height, picture.width * 4},
+                              frame, fit);
+    } else if (job.leftOut.empty()) {
+      content = assembly->fit(frame, fit);
+    } else {
+      platform::RgbaImage picture = assembly->toRgba();
+      job.leftOut.paintBeneath(job.area, picture);
+      content = assembly->fit(RgbaView{picture.pixels.data(), picture.width, picture.height, picture.width * 4},
+                              frame, fit);
+    }
+    if (job.cursor) drawCursor(frame, content, job.cursorOrigin, job.sourceWidth, *job.cursor);
+    return content;
+  }
+
+  // The media module's conversion (set up for that size), none when the
+  // module could not be loaded: the recording's writers fail with the reason
+  // before any frame is kept.
+  static std::unique_ptr<backends::Yuv420Converter> yuv420Converter(int width, int height) {
+    auto support = backends::mediaSupport();
+    return support ? (*support)->yuv420Converter(width, height) : nullptr;
+  }
+
+  // Conversion thread: B, G, R, A or X rows of the frame's size into its 4:2:0 planes.
+  static void toYuv(std::unique_ptr<backends::Yuv420Converter>& conversion, const std::uint8_t* pixels, int stride,
+                    media::PixelBuffer& frame) {
+    if (!conversion || !conversion->convert(pixels, stride, frame)) {
+      // Made for another size (or not at all): once more for this one.
+      conversion = yuv420Converter(frame.width, frame.height);
+      if (conversion) conversion->convert(pixels, stride, frame);
     }
   }
 
@@ -537,6 +579,7 @@ class X11ScreenStream final : public ScreenStream {
   std::thread convert_;
   // Made by warmUp, taken by the conversion thread when it starts.
   std::unique_ptr<ScreenFrameAssembly> warmAssembly_;
+  std::unique_ptr<backends::Yuv420Converter> warmConversion_;
   std::unique_ptr<pulse::PulseCaptureStream> audio_;
   // Starts, stops, filter updates and their answers, in call order. Last, so
   // that it ends before anything it uses.

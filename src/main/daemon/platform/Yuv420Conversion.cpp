@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "daemon/platform/LibavPictures.h"
 #include "daemon/platform/LibavSupport.h"
 
 namespace marvokel::daemon::libav {
@@ -64,6 +65,10 @@ struct Yuv420Conversion::Band {
     }
   }
 };
+
+int Yuv420Conversion::besideAnEncoder() {
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4);
+}
 
 Yuv420Conversion::Yuv420Conversion(int width, int height, int bands)
     : width_(std::max(width & ~1, 2)), height_(std::max(height & ~1, 2)) {
@@ -154,3 +159,32 @@ void Yuv420Conversion::worker(std::size_t index) {
 }
 
 }  // namespace marvokel::daemon::libav
+
+namespace marvokel::daemon::backends {
+namespace {
+
+class LibavYuv420Converter final : public Yuv420Converter {
+ public:
+  LibavYuv420Converter(int width, int height) : conversion_(width, height) {}
+
+  bool convert(const std::uint8_t* bgra, int stride, media::PixelBuffer& frame) override {
+    if (!conversion_.ready() || frame.format != media::PixelBuffer::Format::yuv420 ||
+        frame.width != conversion_.width() || frame.height != conversion_.height())
+      return false;
+    std::uint8_t* const planes[3] = {frame.plane(0), frame.plane(1), frame.plane(2)};
+    const int linesizes[3] = {frame.planeStride(0), frame.planeStride(1), frame.planeStride(2)};
+    conversion_.convert(bgra, stride, planes, linesizes);
+    return true;
+  }
+
+ private:
+  libav::Yuv420Conversion conversion_;
+};
+
+}  // namespace
+
+std::unique_ptr<Yuv420Converter> makeLibavYuv420Converter(int width, int height) {
+  return std::make_unique<LibavYuv420Converter>(width, height);
+}
+
+}  // namespace marvokel::daemon::backends

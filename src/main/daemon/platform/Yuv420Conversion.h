@@ -18,10 +18,14 @@ namespace marvokel::daemon::libav {
 class Yuv420Conversion {
  public:
   // At least one band; fewer where the picture is too short for them.
-  Yuv420Conversion(int width, int height, int bands);
+  Yuv420Conversion(int width, int height, int bands = besideAnEncoder());
   ~Yuv420Conversion();
   Yuv420Conversion(const Yuv420Conversion&) = delete;
   Yuv420Conversion& operator=(const Yuv420Conversion&) = delete;
+
+  // Bands for a recording's frames: half the cores, at most four, as the
+  // encoder's own threads want the rest.
+  static int besideAnEncoder();
 
   int width() const { return width_; }
   int height() const { return height_; }

@@ -149,7 +149,8 @@ class ScreenCaptureRecorder final : public ScreenRecorderBackend {
   void watchVideoWriter();
   void unwatchVideoWriter();
   // The writer's pool serves the window framing as it is: no extra buffer attributes.
-  std::optional<Failure> prepareVideoWriter(const std::string& path, int width, int height, int frameRate);
+  std::optional<Failure> prepareVideoWriter(const std::string& path, int width, int height, int frameRate,
+                                            media::PixelBuffer::Format frames);
   std::expected<media::AudioWriterHandle, Failure> makeAudioWriter(const std::string& path);
   void updateCaptureFilter(std::uint32_t displayID, std::vector<std::int64_t> requested,
                            std::vector<std::uint32_t> excluding, std::function<void(std::optional<std::string>)> done);

@@ -179,8 +179,11 @@ void ScreenCaptureRecorder::startCapture(Done done) {
   stream.sampleRate = 48000;
   stream.channelCount = 2;
   stream.scalesToFit = window.has_value();
+  // Display and area frames come as the movie's own 4:2:0 (a third of BGRA's
+  // memory, no second conversion); a window's are re-centred in BGRA first.
+  stream.pixelFormat = window ? media::PixelBuffer::Format::bgra : media::PixelBuffer::Format::yuv420;
 
-  if (auto failure = prepareVideoWriter(config.outputPath, stream.width, stream.height, rate)) {
+  if (auto failure = prepareVideoWriter(config.outputPath, stream.width, stream.height, rate, stream.pixelFormat)) {
     return done(failure);
   }
 
@@ -299,13 +302,15 @@ std::optional<RecorderFailure> ScreenCaptureRecorder::replaceLater(const std::st
 }
 
 std::optional<RecorderFailure> ScreenCaptureRecorder::prepareVideoWriter(const std::string& path, int width,
-                                                                         int height, int frameRate) {
+                                                                         int height, int frameRate,
+                                                                         media::PixelBuffer::Format frames) {
   if (auto failure = replaceLater(path)) return failure;
   media::MovieWriterSettings settings;
   settings.path = path;
   settings.width = width;
   settings.height = height;
   settings.frameRate = frameRate;
+  settings.frames = frames;
   settings.bitRate = videoBitRate(width, height, frameRate);
   auto handle = services_.writers->movie(settings);
   if (!handle) return platformFailure(kRecorderWriterDomain, handle.error());

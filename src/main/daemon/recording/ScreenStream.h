@@ -24,11 +24,13 @@ struct StreamFilter {
   friend bool operator==(const StreamFilter&, const StreamFilter&) = default;
 };
 
-// How a screen stream delivers: frames of exactly width x height BGRA pixels,
-// at most one per `minimumFrameInterval`.
+// How a screen stream delivers: frames of exactly width x height pixels in
+// `pixelFormat`, at most one per `minimumFrameInterval`.
 struct StreamConfiguration {
   int width = 1920;
   int height = 1080;
+  // 4:2:0 frames are of even sizes: odd ones are rounded down.
+  media::PixelBuffer::Format pixelFormat = media::PixelBuffer::Format::bgra;
   media::MediaTime minimumFrameInterval = media::MediaTime::make(1, 60);
   bool showsCursor = false;
   int queueDepth = 8;                 // frame buffers in flight

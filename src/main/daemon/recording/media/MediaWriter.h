@@ -73,6 +73,8 @@ struct MovieWriterSettings {
   std::int64_t bitRate = 0;
   // Shown left-right mirrored (a display matrix in the file).
   bool mirrored = false;
+  // The layout most frames come in: what they need is set up before the first.
+  PixelBuffer::Format frames = PixelBuffer::Format::bgra;
 };
 
 struct AudioWriterSettings {
