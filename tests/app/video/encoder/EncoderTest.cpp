@@ -180,13 +180,18 @@ TEST(Encoder, WritesH264AndAacWithTheRightSizeAndFrames) {
   EXPECT_NEAR(audio, 1.0 + 1.0 / 30, 0.05);  // the lead-in silence is part of the track
 }
 
+// A fake FFmpeg that copies the staged audio (the input after "-f s16le ...
+// -i") to "staged.copy" in the tree and eats the frames.
+std::filesystem::path staged_audio_copier(const test::TempTree& tree) {
+  return write_script(tree / "ffmpeg",
+                      "prev=''; for a; do if [ \"$prev\" = '-i' ] && [ \"$a\" != 'pipe:0' ]; then cp \"$a\" '" +
+                          (tree / "staged.copy").string() + "'; fi; prev=$a; done; cat >/dev/null");
+}
+
 TEST(Encoder, StagedAudioHoldsTheLeadInThenTheMix) {
   test::TempTree tree;
   std::filesystem::create_directory(tree / "staging");
-  // Copies the staged audio (the input after "-f s16le ... -i") and eats the frames.
-  const auto fake = write_script(tree / "ffmpeg",
-                                 "prev=''; for a; do if [ \"$prev\" = '-i' ] && [ \"$a\" != 'pipe:0' ]; then cp \"$a\" '" +
-                                     (tree / "staged.copy").string() + "'; fi; prev=$a; done; cat >/dev/null");
+  const auto fake = staged_audio_copier(tree);
   EncoderRun run(fake, tree / "staging", tree / "out.mp4", {4, 4, 30, 600000, true});
   ASSERT_EQ(run.status(), std::nullopt);
   const std::vector<std::uint8_t> mix = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -215,9 +220,7 @@ TEST(Encoder, SoundSentInPartsIsStagedAsTheWholeWouldBe) {
   for (const Case& c : cases) {
     test::TempTree tree;
     std::filesystem::create_directory(tree / "staging");
-    const auto fake = write_script(tree / "ffmpeg",
-                                   "prev=''; for a; do if [ \"$prev\" = '-i' ] && [ \"$a\" != 'pipe:0' ]; then cp \"$a\" '" +
-                                       (tree / "staged.copy").string() + "'; fi; prev=$a; done; cat >/dev/null");
+    const auto fake = staged_audio_copier(tree);
     EncoderRun run(fake, tree / "staging", tree / "out.mp4", {4, 4, 30, 600000, true});
     ASSERT_EQ(run.status(), std::nullopt);
     std::string sound;

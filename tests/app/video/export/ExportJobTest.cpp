@@ -68,6 +68,33 @@ TEST(ExportJob, Mp4OfARecordingWithItsAudio) {
   EXPECT_TRUE(children_gone_within(std::chrono::seconds(10)));
 }
 
+TEST(ExportJob, KeyboardClicksSoundAtTheirPresses) {
+  Recording rec;
+  ASSERT_TRUE(files::write_new_file(project::keys_data_path(rec.bundle),
+                                    R"({"events": [{"timestamp": 0.5, "key": "a", "type": "down"},
+                                                   {"timestamp": 0.6, "key": "a", "type": "up"},
+                                                   {"timestamp": 1.5, "key": "b", "type": "down"}],
+                                        "meta": {"duration": 2}})"));
+  auto request = rec.request("mp4", "out.mp4");
+  request.state.audio_style.system_audio_enabled = false;  // only the clicks are heard
+  request.state.audio_style.keyboard_sound_enabled = true;
+  request.state.audio_style.keyboard_sound_volume = 1;
+  auto result = run_export(std::move(request), true, {}, {});
+  ASSERT_TRUE(result) << result.error();
+  const auto pcm = audio::decode_pcm(*result);
+  ASSERT_TRUE(pcm);
+  const auto peak = [&](double from, double to) {
+    int most = 0;
+    for (std::size_t i = std::size_t(from * 48000) * 2; i < std::min(pcm->size(), std::size_t(to * 48000) * 2); ++i)
+      most = std::max(most, std::abs(int((*pcm)[i])));
+    return most;
+  };
+  EXPECT_GT(peak(0.5, 0.6), 1000) << "the first press";
+  EXPECT_GT(peak(1.5, 1.6), 1000) << "the second press";
+  EXPECT_LT(peak(0, 0.45), 100) << "silence before";
+  EXPECT_LT(peak(0.7, 1.45), 100) << "the release is not heard";
+}
+
 TEST(ExportJob, GifThroughFfmpegAtTheChosenWidth) {
   Recording rec;
   auto request = rec.request("gif", "out.gif");

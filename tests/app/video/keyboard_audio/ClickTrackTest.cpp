@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/video/audio/AudioTrack.h"
+#include "app/video/audio/TrackTiming.h"
 #include "app/video/keyboard_audio/ClickTrack.h"
 
 namespace marvokel::keyboard_audio {
@@ -105,6 +106,28 @@ TEST(RenderClicks, MissingSamplesSilenceOnlyTheirPresses) {
     }
   }
   EXPECT_EQ(audible, 10);
+}
+
+TEST(RenderClicks, AStoreHoldsEveryPressAcrossItsBlocks) {
+  // Presses out of order, some across the one-second blocks the track is
+  // made in; each sample is long enough to reach into the next block.
+  const SampleLoader samples = [](std::string_view, int n) { return audio::PcmBuffer(30000, std::int16_t(n * 1000)); };
+  const std::vector<double> times{2.5, 0.9995, 1.9999, 0.2, 0.9995, 2.99};
+  std::vector<KeyboardKeyEvent> presses;
+  for (double t : times) presses.push_back(press(t));
+  audio::PcmBuffer expected(3 * 48000 * 2, 0);
+  std::vector<float> sum(expected.size(), 0.0f);
+  for (double t : times) {
+    const std::size_t start = audio::seconds_to_frames(t) * 2;
+    for (std::size_t i = start; i < std::min(sum.size(), start + 30000); ++i)
+      sum[i] += float((click_sample_index(t) + 1) * 1000);
+  }
+  std::ranges::transform(sum, expected.begin(), [](float v) { return std::int16_t(std::clamp(v, -32768.0f, 32767.0f)); });
+  const audio::SharedPcm store = render_clicks_store(presses, std::vector{clip(0, 10)}, "x", 3, samples);
+  ASSERT_TRUE(store);
+  EXPECT_TRUE(store->samples() == expected);
+  EXPECT_TRUE(render_clicks(presses, std::vector{clip(0, 10)}, "x", 3, samples) == expected);
+  EXPECT_FALSE(render_clicks_store(std::vector{press(1, "up")}, std::vector{clip(0, 10)}, "x", 3, samples));
 }
 
 TEST(RenderClicks, NothingToRender) {

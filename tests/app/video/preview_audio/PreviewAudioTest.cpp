@@ -258,7 +258,7 @@ TEST(SchedulePlayback, AppendsTheKeyboardClicks) {
   const ClickRenderer clicks = [](const std::filesystem::path& project, const KeyboardClickInput& input) {
     EXPECT_EQ(project, "bundle.marvokel");
     EXPECT_EQ(input.sound_type, "typewriter");
-    return std::optional<PcmBuffer>(PcmBuffer(100, 1));
+    return std::make_shared<const audio::PcmStore>(PcmBuffer(100, 1));
   };
   auto prepared = schedule_playback({}, "bundle.marvokel", {}, KeyboardClickInput{{}, "typewriter", 1}, {}, none, clicks);
   ASSERT_EQ(prepared.sources.size(), 1u);

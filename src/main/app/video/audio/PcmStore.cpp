@@ -28,7 +28,7 @@ PcmStore::PcmStore(os::UniqueFd file, std::size_t samples) : file_(std::move(fil
 void PcmStore::read(std::size_t at, std::span<std::int16_t> out) const {
   const std::size_t available = at < size_ ? std::min(out.size(), size_ - at) : 0;
   if (!file_) {
-    std::copy_n(memory_.begin() + static_cast<std::ptrdiff_t>(at), available, out.begin());
+    if (available > 0) std::copy_n(memory_.begin() + static_cast<std::ptrdiff_t>(at), available, out.begin());
   } else {
     auto* bytes = reinterpret_cast<char*>(out.data());
     std::size_t done = 0;

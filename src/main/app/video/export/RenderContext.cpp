@@ -71,11 +71,10 @@ std::shared_ptr<audio::MixStream> export_mix(const model::VideoEditorState& stat
   const double click_gain = audio::track_volume(audio::AudioTrackKind::keyboard(), state);
   if (click_gain > 0) {
     if (auto keys = keyboard_audio::load_keyboard_data(recording_path)) {
-      if (auto clicks = keyboard_audio::render_clicks(keys->events, state.segments,
-                                                      state.audio_style.keyboard_sound_type, audio_duration)) {
-        auto samples = std::make_shared<const audio::PcmStore>(std::move(*clicks));
-        const std::size_t count = samples->size();
-        inputs.push_back({std::move(samples), 0, count, click_gain, 0});
+      if (auto clicks = keyboard_audio::render_clicks_store(keys->events, state.segments,
+                                                            state.audio_style.keyboard_sound_type, audio_duration)) {
+        const std::size_t count = clicks->size();
+        inputs.push_back({std::move(clicks), 0, count, click_gain, 0});
       }
     }
   }

@@ -68,28 +68,76 @@ int click_sample_index(double t) {
   return static_cast<int>(static_cast<std::uint32_t>(index));
 }
 
+namespace {
+
+// The click track a second at a time into `emit`: every press's sample summed
+// from its output time, saturated to 16 bits. False when there is nothing to
+// render (or `emit` stopped it).
+bool render_click_blocks(std::span<const KeyboardKeyEvent> events, std::span<const model::Segment> clips,
+                         std::string_view sound_type, double output_duration, const SampleLoader& loader,
+                         const std::function<bool(std::span<const std::int16_t>)>& emit) {
+  constexpr std::size_t kBlock = 2 * 48000;
+  if (!(output_duration > 0)) return false;
+  const std::vector<double> times = key_down_times(events, clips, output_duration);
+  if (times.empty()) return false;
+  std::array<std::optional<audio::PcmBuffer>, kSamplesPerType> samples;
+  for (int n = 1; n <= kSamplesPerType; ++n) samples[n - 1] = loader(sound_type, n);
+  if (std::ranges::none_of(samples, [](const auto& s) { return s.has_value(); })) return false;
+
+  const std::size_t total = audio::seconds_to_frames(output_duration) * 2;
+  // Presses by where they start; the sums are of whole numbers, exact in any order.
+  std::vector<std::pair<std::size_t, const audio::PcmBuffer*>> presses;
+  std::size_t longest = 0;
+  for (double t : times) {
+    const auto& sample = samples[static_cast<std::size_t>(click_sample_index(t))];
+    const std::size_t start = audio::seconds_to_frames(t) * 2;
+    if (!sample || start >= total) continue;
+    presses.emplace_back(start, &*sample);
+    longest = std::max(longest, sample->size());
+  }
+  std::ranges::sort(presses, {}, &std::pair<std::size_t, const audio::PcmBuffer*>::first);
+  std::vector<float> sum;
+  std::vector<std::int16_t> block;
+  std::size_t first = 0;  // presses before it have ended
+  for (std::size_t at = 0; at < total; at += kBlock) {
+    const std::size_t n = std::min(kBlock, total - at);
+    sum.assign(n, 0.0f);
+    while (first < presses.size() && presses[first].first + longest <= at) ++first;
+    for (std::size_t p = first; p < presses.size() && presses[p].first < at + n; ++p) {
+      const auto& [start, sample] = presses[p];
+      const std::size_t from = std::max(start, at);
+      const std::size_t to = std::min(at + n, start + sample->size());
+      for (std::size_t i = from; i < to; ++i) sum[i - at] += static_cast<float>((*sample)[i - start]);
+    }
+    block.resize(n);
+    std::ranges::transform(sum, block.begin(), audio::saturate_sample);
+    if (!emit(block)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<audio::PcmBuffer> render_clicks(std::span<const KeyboardKeyEvent> events,
                                               std::span<const model::Segment> clips, std::string_view sound_type,
                                               double output_duration, const SampleLoader& loader) {
-  if (!(output_duration > 0)) return std::nullopt;
-  const std::vector<double> times = key_down_times(events, clips, output_duration);
-  if (times.empty()) return std::nullopt;
-  std::array<std::optional<audio::PcmBuffer>, kSamplesPerType> samples;
-  for (int n = 1; n <= kSamplesPerType; ++n) samples[n - 1] = loader(sound_type, n);
-  if (std::ranges::none_of(samples, [](const auto& s) { return s.has_value(); })) return std::nullopt;
-
-  std::vector<float> buffer(audio::seconds_to_frames(output_duration) * 2, 0.0f);
-  for (double t : times) {
-    const auto& sample = samples[static_cast<std::size_t>(click_sample_index(t))];
-    if (!sample) continue;
-    const std::size_t start = audio::seconds_to_frames(t) * 2;
-    if (start >= buffer.size()) continue;
-    const std::size_t n = std::min(sample->size(), buffer.size() - start);
-    for (std::size_t i = 0; i < n; ++i) buffer[start + i] += static_cast<float>((*sample)[i]);
-  }
-  audio::PcmBuffer track(buffer.size());
-  std::ranges::transform(buffer, track.begin(), audio::saturate_sample);
+  audio::PcmBuffer track;
+  if (!render_click_blocks(events, clips, sound_type, output_duration, loader, [&](std::span<const std::int16_t> b) {
+        track.insert(track.end(), b.begin(), b.end());
+        return true;
+      }))
+    return std::nullopt;
   return track;
+}
+
+audio::SharedPcm render_clicks_store(std::span<const KeyboardKeyEvent> events, std::span<const model::Segment> clips,
+                                     std::string_view sound_type, double output_duration,
+                                     const SampleLoader& loader) {
+  audio::PcmStoreWriter writer;
+  if (!render_click_blocks(events, clips, sound_type, output_duration, loader,
+                           [&](std::span<const std::int16_t> b) { return writer.append(b); }))
+    return nullptr;
+  return std::move(writer).finish();
 }
 
 void play_demo_with(std::string_view sound_type, const std::atomic<bool>& stop, const SamplePlayer& play,

@@ -44,6 +44,11 @@ int click_sample_index(double t);
 std::optional<audio::PcmBuffer> render_clicks(std::span<const KeyboardKeyEvent> events,
                                               std::span<const model::Segment> clips, std::string_view sound_type,
                                               double output_duration, const SampleLoader& loader = load_click_sample);
+// The same into a store (on disk unless no scratch file can be made), as the
+// preview and the export play it: nothing as long as the output in memory.
+audio::SharedPcm render_clicks_store(std::span<const KeyboardKeyEvent> events, std::span<const model::Segment> clips,
+                                     std::string_view sound_type, double output_duration,
+                                     const SampleLoader& loader = load_click_sample);
 
 // The sound demo: plays press-1, press-2, ... of the type one after another,
 // with kDemoPause after each, for about kDemoLength or until `stop` is set.

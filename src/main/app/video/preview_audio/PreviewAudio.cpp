@@ -22,11 +22,10 @@ PreviewAudioKey key_for_state(const model::VideoEditorState& state) {
           state.audio_style.keyboard_sound_enabled};
 }
 
-std::optional<audio::PcmBuffer> render_project_clicks(const std::filesystem::path& project_path,
-                                                      const KeyboardClickInput& input) {
+audio::SharedPcm render_project_clicks(const std::filesystem::path& project_path, const KeyboardClickInput& input) {
   auto data = keyboard_audio::load_keyboard_data(project_path);
-  if (!data) return std::nullopt;
-  return keyboard_audio::render_clicks(data->events, input.segments, input.sound_type, input.duration);
+  if (!data) return nullptr;
+  return keyboard_audio::render_clicks_store(data->events, input.segments, input.sound_type, input.duration);
 }
 
 Preparation schedule_playback(PreviewAudioKey key, const std::filesystem::path& project_path,
@@ -58,8 +57,7 @@ Preparation schedule_playback(PreviewAudioKey key, const std::filesystem::path& 
         {track.kind, std::move(buffer), start, start + placement.count, placement.lead, track.recorded});
   }
   if (clicks) {
-    if (auto track = render_clicks(project_path, *clicks)) {
-      auto buffer = std::make_shared<const audio::PcmStore>(std::move(*track));
+    if (auto buffer = render_clicks(project_path, *clicks)) {
       const std::size_t size = buffer->size();
       preparation.sources.push_back({audio::AudioTrackKind::keyboard(), std::move(buffer), 0, size, 0, false});
     }

@@ -68,11 +68,11 @@ struct Preparation {
 // Decodes a sound file whole into a store (null when it cannot).
 using PcmDecoder = std::function<audio::SharedPcm(const std::filesystem::path&)>;
 // Renders the click buffer for the project at the path, or nothing.
+// Renders the click track for the project at the path, or null.
 using ClickRenderer =
-    std::function<std::optional<audio::PcmBuffer>(const std::filesystem::path& project_path, const KeyboardClickInput&)>;
+    std::function<audio::SharedPcm(const std::filesystem::path& project_path, const KeyboardClickInput&)>;
 
-std::optional<audio::PcmBuffer> render_project_clicks(const std::filesystem::path& project_path,
-                                                      const KeyboardClickInput& input);
+audio::SharedPcm render_project_clicks(const std::filesystem::path& project_path, const KeyboardClickInput& input);
 
 // Background preparation: one source per track (decoding what the cache
 // lacks), then the keyboard clicks.
