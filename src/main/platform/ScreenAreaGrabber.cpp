@@ -11,6 +11,13 @@ namespace marvokel::platform {
 
 struct ScreenAreaGrabber::Segments {
   std::vector<std::unique_ptr<ShmSegment>> slots;
+  // The first slot is the screen grabs' kept segment, lent for the grabber's
+  // life: a full-screen recording would otherwise hold a copy of it.
+  bool borrowedFirst = false;
+
+  ~Segments() {
+    if (borrowedFirst && !slots.empty()) returnKeptSegment(std::move(slots.front()));
+  }
 };
 
 ScreenAreaGrabber::ScreenAreaGrabber(const Rect& area, std::unique_ptr<Segments> segments)
@@ -30,7 +37,11 @@ std::unique_ptr<ScreenAreaGrabber> ScreenAreaGrabber::open(const Rect& area, int
   if (!bgrx) return nullptr;
   auto segments = std::make_unique<Segments>();
   const std::size_t size = static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height) * 4;
-  for (int i = 0; i < slots; ++i) {
+  if (auto kept = borrowKeptSegment(size)) {
+    segments->slots.push_back(std::move(kept));
+    segments->borrowedFirst = true;
+  }
+  while (static_cast<int>(segments->slots.size()) < slots) {
     auto segment = std::make_unique<ShmSegment>(*x, size);
     if (!segment->ready()) return nullptr;
     segments->slots.push_back(std::move(segment));

@@ -72,6 +72,19 @@ void waitForWarmUp() {
   warm.over.wait_for(lock, WarmUp::kLongestWait, [&warm] { return !warm.running; });
 }
 
+// A kept buffer of `least` to `most` bytes' capacity, taken out of the keep;
+// empty when none is.
+std::vector<std::uint8_t> takeSparePixels(std::size_t least, std::size_t most) {
+  SparePixels& spare = sparePixels();
+  std::lock_guard lock(spare.mutex);
+  const auto fits = std::ranges::find_if(
+      spare.buffers, [&](const auto& b) { return b.capacity() >= least && b.capacity() <= most; });
+  if (fits == spare.buffers.end()) return {};
+  std::vector<std::uint8_t> pixels = std::move(*fits);
+  spare.buffers.erase(fits);
+  return pixels;
+}
+
 // An image of the given size whose every pixel the caller sets: a kept
 // buffer when one is large enough, its old pixels left in it.
 RgbaImage imageToFill(int width, int height) {
@@ -79,15 +92,7 @@ RgbaImage imageToFill(int width, int height) {
   RgbaImage image;
   image.width = width;
   image.height = height;
-  {
-    SparePixels& spare = sparePixels();
-    std::lock_guard lock(spare.mutex);
-    const auto fits = std::ranges::find_if(spare.buffers, [size](const auto& b) { return b.capacity() >= size; });
-    if (fits != spare.buffers.end()) {
-      image.pixels = std::move(*fits);
-      spare.buffers.erase(fits);
-    }
-  }
+  image.pixels = takeSparePixels(size, SIZE_MAX);
   if (image.pixels.capacity() < size) {
     image.pixels.reserve(size);
     prefault(image.pixels.data(), size);
@@ -385,6 +390,23 @@ void keepPixelsForGrabs(std::vector<std::uint8_t>&& pixels) {
   // Full: the largest are the ones worth keeping.
   const auto smallest = std::ranges::min_element(spare.buffers, {}, [](const auto& b) { return b.capacity(); });
   if (smallest->capacity() < pixels.capacity()) *smallest = std::move(pixels);
+}
+
+std::vector<std::uint8_t> takeKeptPixels(std::size_t size) { return takeSparePixels(size, size * 2); }
+
+std::unique_ptr<ShmSegment> borrowKeptSegment(std::size_t size) {
+  KeptSegment& kept = keptSegment();
+  std::unique_lock lock(kept.mutex, std::try_to_lock);
+  if (!lock.owns_lock() || !kept.segment || !kept.segment->ready() || kept.segment->size() < size) return nullptr;
+  return std::move(kept.segment);
+}
+
+void returnKeptSegment(std::unique_ptr<ShmSegment> segment) {
+  if (!segment || !segment->ready()) return;
+  KeptSegment& kept = keptSegment();
+  std::lock_guard lock(kept.mutex);
+  // A grab meanwhile may have made a new one: the larger stays.
+  if (!kept.segment || kept.segment->size() < segment->size()) kept.segment = std::move(segment);
 }
 
 std::jthread startGrabWarmUp() {

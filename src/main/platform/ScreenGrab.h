@@ -31,6 +31,12 @@ std::expected<RgbaImage, std::string> grabScreen(const Rect& area,
 // freed. Any thread.
 void keepPixelsForGrabs(std::vector<std::uint8_t>&& pixels);
 
+// A kept pixel buffer (see keepPixelsForGrabs) of `size` to twice `size`
+// bytes' capacity, its old pixels left in it, taken out of the keep; empty
+// when none is. For a picture that lives long beside the grabs (a
+// recording's), which gives it back when done. Any thread.
+std::vector<std::uint8_t> takeKeptPixels(std::size_t size);
+
 // Readies grabs ahead of the first one asked for: one grab of the whole root
 // into the kept shared memory, its pixel buffer kept for later grabs, so
 // that both sides have faulted in their pages. Runs on the returned thread;

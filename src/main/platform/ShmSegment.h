@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/Prefault.h"
 #include "platform/XConnection.h"
@@ -52,5 +53,13 @@ class ShmSegment {
   xcb_shm_seg_t seg_ = 0;
   bool attached_ = false;
 };
+
+// The segment screen grabs keep (ScreenGrab.cpp) for a user that would make
+// one of its own beside it (a recording's grabs): taken out of the keep while
+// free and at least `size` bytes large, else none. A grab meanwhile makes a
+// new one to keep. Any thread.
+std::unique_ptr<ShmSegment> borrowKeptSegment(std::size_t size);
+// Back into the keep when it has none as large (else dropped).
+void returnKeptSegment(std::unique_ptr<ShmSegment> segment);
 
 }  // namespace marvokel::platform

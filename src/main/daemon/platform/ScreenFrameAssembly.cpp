@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "daemon/platform/MediaSupport.h"
+#include "platform/ScreenGrab.h"
 
 namespace marvokel::daemon {
 
@@ -19,11 +20,15 @@ struct ScreenFrameAssembly::Scaler {
 };
 
 ScreenFrameAssembly::ScreenFrameAssembly(int width, int height)
-    : width_(std::max(width, 1)), height_(std::max(height, 1)),
-      picture_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0),
-      scaler_(std::make_unique<Scaler>()) {}
+    : width_(std::max(width, 1)), height_(std::max(height, 1)), scaler_(std::make_unique<Scaler>()) {
+  // A buffer screenshots keep (a full screen's, from the daemon's start) is
+  // the picture while the assembly lives, instead of a second one beside it.
+  const std::size_t bytes = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4;
+  picture_ = platform::takeKeptPixels(bytes);
+  picture_.assign(bytes, 0);
+}
 
-ScreenFrameAssembly::~ScreenFrameAssembly() = default;
+ScreenFrameAssembly::~ScreenFrameAssembly() { platform::keepPixelsForGrabs(std::move(picture_)); }
 
 void ScreenFrameAssembly::take(std::span<const Part> parts) {
   const platform::Rect whole{0, 0, width_, height_};

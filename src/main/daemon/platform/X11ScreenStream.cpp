@@ -68,13 +68,19 @@ struct InFlight {
   std::atomic<int> count{0};
 };
 
-// Grabs that may wait for conversion while the next one is made.
-constexpr int kGrabSlots = 3;
+// See X11ScreenStream::frameBuffers.
+constexpr std::size_t kFrameMemory = std::size_t(64) << 20;
+constexpr std::size_t kFewestFrames = 4;
+
+// Grabs that may wait for conversion while the next one is made. A slot is
+// free again once its parts are in the area's picture, well before the frame
+// is converted: one waiting grab is enough.
+constexpr int kGrabSlots = 1;
 
 // Frames made before the first grab (as many as grabs in flight), as a fresh
 // frame's pages can take tens of milliseconds to fault in on a busy machine,
 // long enough to skip frames.
-constexpr int kWarmFrames = kGrabSlots;
+constexpr int kWarmFrames = 2;
 
 // One grab on its way to conversion: shared-memory parts of a display area,
 // or a picture grabbed another way (a window, a screen without MIT-SHM), or
@@ -125,7 +131,7 @@ class X11ScreenStream final : public ScreenStream {
         // their way and those the handler still holds (the last one written,
         // one waiting for the writer). With all of them held a frame is
         // skipped; a recording reuses them and its memory stays that size.
-        pool_(configuration_.width, configuration_.height, static_cast<std::size_t>(configuration_.queueDepth),
+        pool_(configuration_.width, configuration_.height, frameBuffers(configuration_),
               configuration_.pixelFormat),
         filter_(std::move(filter)),
         audioEnabled_(std::make_shared<std::atomic<bool>>(configuration_.capturesAudio)) {}
@@ -211,6 +217,17 @@ class X11ScreenStream final : public ScreenStream {
       c.minimumFrameInterval = media::MediaTime::make(1, 60);
     }
     return c;
+  }
+
+  // The queue depth, but for large frames no more than kFrameMemory of
+  // them (and never fewer than kFewestFrames): frames waiting beyond that only
+  // add latency behind an encoder that does not keep up, at 12 MB (4K, 4:2:0)
+  // to 33 MB (4K BGRA) each.
+  static std::size_t frameBuffers(const StreamConfiguration& c) {
+    const std::size_t pixels = static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height);
+    const std::size_t bytes = c.pixelFormat == media::PixelBuffer::Format::yuv420 ? pixels * 3 / 2 : pixels * 4;
+    const std::size_t fitting = std::max(kFrameMemory / bytes, kFewestFrames);
+    return std::min(static_cast<std::size_t>(c.queueDepth), fitting);
   }
 
   bool running() const { return capture_.joinable(); }
