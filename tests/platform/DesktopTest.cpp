@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/CaptureExclusion.h"
@@ -150,6 +152,60 @@ TEST(PlatformGrabTest, GrabsWhatIsShownAndLeavesMarkedWindowsOut) {
   auto again = grabScreen(area);
   ASSERT_TRUE(again);
   EXPECT_TRUE(shows(*again, *over, 0xCC3300));
+}
+
+// A recording grabs the screen, then looks which windows to leave out: a
+// marked window hidden or moved away in between (a tooltip going) is still
+// in the grab's pixels, and the look taken before the grab still leaves it out.
+TEST(PlatformGrabTest, AMarkedWindowHiddenOrMovedJustAfterTheGrabIsLeftOutOfIt) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"moved", {"windowmove", "--sync", "", "1500", "800"}},
+      {"hidden", {"windowunmap", "--sync", ""}},
+  };
+  for (auto [change, away] : cases) {
+    SCOPED_TRACE(change);
+    TestWindows host({"300x200+100+100:Under:3366CC", "120x80+160+160:Over:CC3300"});
+    const auto windows = listWindows();
+    const WindowInfo* under = find(windows, host.ids()[0]);
+    const WindowInfo* over = find(windows, host.ids()[1]);
+    ASSERT_TRUE(under && over);
+    const Rect area = intersect(under->bounds, over->bounds);
+    ASSERT_FALSE(area.empty());
+    const auto shows = [&](const RgbaImage& image, const Rect& bounds, std::uint32_t colour) {
+      for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
+          if (rgbAt(image, x, y) != checkerColour(colour, area.x + x - bounds.x, area.y + y - bounds.y)) return false;
+      return true;
+    };
+    excludeFromCapture(over->id);
+    ASSERT_TRUE(test::waitUntil([&] {
+      auto left = grabScreen(area);
+      return left && shows(*left, under->bounds, 0x3366CC);
+    })) << "the marked window is in the grab";
+
+    const auto before = LeftOutWindows::find(area, {});
+    ASSERT_TRUE(before) << before.error();
+    auto grabbed = grabScreen(area, ExcludedWindows::keep);
+    ASSERT_TRUE(grabbed) << grabbed.error();
+    ASSERT_TRUE(shows(*grabbed, over->bounds, 0xCC3300));
+    away[2] = std::to_string(over->id);
+    ASSERT_EQ(test::runXdotool(away).code, 0);
+    ASSERT_TRUE(test::waitUntil([&] {
+      auto kept = grabScreen(area, ExcludedWindows::keep);
+      return kept && shows(*kept, under->bounds, 0x3366CC);
+    })) << "the window never left the area";
+    // The look after the grab alone no longer sees the window where the grab has it.
+    RgbaImage alone = *grabbed;
+    const auto late = LeftOutWindows::find(area, {});
+    ASSERT_TRUE(late) << late.error();
+    late->paintBeneath(area, alone);
+    EXPECT_TRUE(shows(alone, over->bounds, 0xCC3300));
+    const auto after = LeftOutWindows::find(area, {}, *before);
+    ASSERT_TRUE(after) << after.error();
+    after->paintBeneath(area, *grabbed);
+    EXPECT_TRUE(shows(*grabbed, under->bounds, 0x3366CC)) << "the window it left out is in the picture";
+    includeInCapture(over->id);
+  }
 }
 
 TEST(PlatformDesktopPictureTest, TheRootPixmapElseTheDesktopWindowWithoutWhatCoversIt) {

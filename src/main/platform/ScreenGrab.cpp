@@ -323,35 +323,55 @@ void rebuild(XConnection& x, const Rect& grabArea, const Rect& clip, const std::
 
 struct LeftOutWindows::Stack {
   std::vector<TopLevel> windows;
+  // What to rebuild: where the left-out windows show inside the area.
+  std::vector<Rect> parts;
 };
+
+namespace {
+
+// Where the left-out windows of `windows` show inside `area`. A shape of many
+// parts (rounded corners) is rebuilt as one box: beneath where the window
+// does not show, the rebuild gives what the grab has.
+std::vector<Rect> leftOutParts(const std::vector<TopLevel>& windows, const Rect& area) {
+  std::vector<Rect> all;
+  for (const TopLevel& t : windows) {
+    if (!t.excluded || !t.drawn) continue;
+    std::vector<Rect> parts = shownIn(t, area);
+    constexpr std::size_t kMostParts = 16;
+    if (parts.size() > kMostParts) parts = {boundingBox(parts)};
+    all.insert(all.end(), parts.begin(), parts.end());
+  }
+  return all;
+}
+
+}  // namespace
 
 std::expected<LeftOutWindows, std::string> LeftOutWindows::find(const Rect& area,
                                                                std::span<const std::uint32_t> alsoLeaveOut) {
+  return find(area, alsoLeaveOut, LeftOutWindows());
+}
+
+std::expected<LeftOutWindows, std::string> LeftOutWindows::find(const Rect& area,
+                                                               std::span<const std::uint32_t> alsoLeaveOut,
+                                                               const LeftOutWindows& before) {
   XConnection* x = XConnection::shared();
   if (x == nullptr) return std::unexpected("No X display");
   auto stack = topLevels(*x, alsoLeaveOut);
   if (!stack) return std::unexpected("The window tree could not be read");
-  LeftOutWindows found;
   // A window cut to what it paints covers nothing outside its shape.
-  const bool covered = std::any_of(stack->begin(), stack->end(), [&](const TopLevel& t) {
-    return t.excluded && t.drawn && !shownIn(t, area).empty();
-  });
-  if (covered) found.stack_ = std::make_shared<const Stack>(Stack{std::move(*stack)});
+  std::vector<Rect> parts = leftOutParts(*stack, area);
+  if (before.stack_) parts.insert(parts.end(), before.stack_->parts.begin(), before.stack_->parts.end());
+  LeftOutWindows found;
+  if (!parts.empty()) found.stack_ = std::make_shared<const Stack>(Stack{std::move(*stack), std::move(parts)});
   return found;
 }
+
+std::vector<Rect> LeftOutWindows::parts() const { return stack_ ? stack_->parts : std::vector<Rect>{}; }
 
 void LeftOutWindows::paintBeneath(const Rect& area, RgbaImage& image) const {
   XConnection* x = XConnection::shared();
   if (!stack_ || x == nullptr) return;
-  for (const TopLevel& t : stack_->windows) {
-    if (!t.excluded || !t.drawn) continue;
-    std::vector<Rect> parts = shownIn(t, area);
-    // A shape of many parts (rounded corners) is rebuilt as one box: beneath
-    // where the window does not show, the rebuild gives what the grab has.
-    constexpr std::size_t kMostParts = 16;
-    if (parts.size() > kMostParts) parts = {boundingBox(parts)};
-    for (const Rect& part : parts) rebuild(*x, area, part, stack_->windows, image);
-  }
+  for (const Rect& part : stack_->parts) rebuild(*x, area, part, stack_->windows, image);
 }
 
 namespace {
@@ -364,9 +384,14 @@ std::expected<RgbaImage, std::string> grab(const Rect& area, bool leaveOut, std:
   waitForWarmUp();
   // The grab of the root replaces every pixel.
   RgbaImage image = imageToFill(r.width, r.height);
+  // Looked at before the grab too: a window hidden or moved between the grab
+  // and the look after it is still in the picture where the grab saw it.
+  std::expected<LeftOutWindows, std::string> before;
+  if (leaveOut) before = LeftOutWindows::find(r, alsoLeaveOut);
+  if (!before) return std::unexpected(before.error());
   if (!grabRoot(*x, r, image)) return std::unexpected("The screen could not be read");
   if (leaveOut) {
-    const auto leftOut = LeftOutWindows::find(r, alsoLeaveOut);
+    const auto leftOut = LeftOutWindows::find(r, alsoLeaveOut, *before);
     if (!leftOut) return std::unexpected(leftOut.error());
     leftOut->paintBeneath(r, image);
   }

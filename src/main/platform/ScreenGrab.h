@@ -60,10 +60,17 @@ class LeftOutWindows {
  public:
   // Fails without a display or when the window tree cannot be read.
   static std::expected<LeftOutWindows, std::string> find(const Rect& area, std::span<const std::uint32_t> alsoLeaveOut);
+  // As above, looked for after the grab, with `before` found just before it:
+  // where a window `before` left out showed is rebuilt too, since the grab
+  // may hold a window hidden or moved between the grab and this look.
+  static std::expected<LeftOutWindows, std::string> find(const Rect& area, std::span<const std::uint32_t> alsoLeaveOut,
+                                                         const LeftOutWindows& before);
   // None covers the area: the plain grab is the picture.
   bool empty() const { return !stack_; }
   // Repaints the covered parts of `image`, a grab of `area`, as grabScreen would.
   void paintBeneath(const Rect& area, RgbaImage& image) const;
+  // The parts paintBeneath repaints (root coordinates).
+  std::vector<Rect> parts() const;
 
   struct Stack;
 

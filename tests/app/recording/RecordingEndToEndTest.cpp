@@ -720,6 +720,24 @@ std::vector<std::uint8_t> movie_frame(const fs::path& movie, int index, int widt
   return frame;
 }
 
+// Every frame of a movie as big as the display, cut to `part`, as RGB bytes;
+// none when ffmpeg cannot give them.
+std::vector<std::vector<std::uint8_t>> movie_frames_in(const fs::path& movie, const platform::Rect& part,
+                                                       const fs::path& out) {
+  const std::string filter = "crop=" + std::to_string(part.width) + ":" + std::to_string(part.height) + ":" +
+                             std::to_string(part.x) + ":" + std::to_string(part.y);
+  const auto made = runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", movie.string(), "-vf",
+                                filter, "-vsync", "0", "-f", "rawvideo", "-pix_fmt", "rgb24", out.string()});
+  if (made.code != 0) return {};
+  std::ifstream in(out, std::ios::binary);
+  const std::vector<std::uint8_t> all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t size = std::size_t(part.width) * part.height * 3;
+  if (all.empty() || all.size() % size != 0) return {};
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (std::size_t at = 0; at < all.size(); at += size) frames.emplace_back(all.begin() + at, all.begin() + at + size);
+  return frames;
+}
+
 // How many frames a movie holds (ffprobe counts its video packets); 0 when
 // ffprobe cannot read it.
 int frames_in(const fs::path& movie) {
@@ -736,20 +754,23 @@ bool inside_any(const std::vector<platform::Rect>& rects, const platform::Rect& 
 
 // The 16 x 16 blocks of the display, outside `spared`, whose mean colour in
 // the movie's frame (RGB bytes) is more than a few levels from the grab's in
-// some channel: the picture's coding blurs edges, never a block's mean.
+// some channel: the picture's coding blurs edges, never a block's mean. The
+// frame may be cut to `part` of the display (its blocks counted from there).
 std::vector<std::string> differing_blocks(const platform::RgbaImage& grab, const std::vector<std::uint8_t>& frame,
-                                          const std::vector<platform::Rect>& spared) {
+                                          const std::vector<platform::Rect>& spared,
+                                          std::optional<platform::Rect> part = std::nullopt) {
   constexpr int kBlock = 16, kLevels = 12;
+  const platform::Rect in = part.value_or(platform::Rect{0, 0, grab.width, grab.height});
   std::vector<std::string> differing;
-  for (int by = 0; by + kBlock <= grab.height; by += kBlock)
-    for (int bx = 0; bx + kBlock <= grab.width; bx += kBlock) {
+  for (int by = in.y; by + kBlock <= in.y + in.height; by += kBlock)
+    for (int bx = in.x; bx + kBlock <= in.x + in.width; bx += kBlock) {
       if (inside_any(spared, {bx, by, kBlock, kBlock})) continue;
       int worst = 0;
       long shown[3] = {}, wanted[3] = {};
       for (int y = by; y < by + kBlock; ++y)
         for (int x = bx; x < bx + kBlock; ++x)
           for (int c = 0; c < 3; ++c) {
-            shown[c] += frame[(std::size_t(y) * grab.width + x) * 3 + c];
+            shown[c] += frame[(std::size_t(y - in.y) * in.width + (x - in.x)) * 3 + c];
             wanted[c] += grab.pixel(x, y)[c];
           }
       for (int c = 0; c < 3; ++c) worst = std::max(worst, int(std::abs(shown[c] - wanted[c]) / (kBlock * kBlock)));
@@ -843,6 +864,70 @@ TEST_F(RecordingDesktop, AStopPressHeldThroughTheClocksTickStillStops) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the user holds the button over a second
   xdotool({"mouseup", "1"});
   EXPECT_TRUE(handed_over_bundle(running, movies)) << "the recording did not stop\n" << running.app().stop();
+}
+
+// The bar's tooltips show on the screen, never in the recording: the pointer
+// that clicked start rests on the pause button, whose tooltip shows; it goes
+// and comes back while the recording runs, and no frame of the movie holds
+// the tooltip, nor anything else of the bar.
+TEST_F(RecordingDesktop, TheBarsTooltipShowsOnTheScreenAndInNoFrame) {
+  Wallpaper wallpaper(Wallpaper::Setter::rootPicture, tree.root());
+  RunningApp running(settings());
+  const std::optional<platform::RgbaImage> screenshot = settled_display();
+  ASSERT_TRUE(screenshot);
+  Spot stop;
+  ASSERT_TRUE(record_screen_from_the_bar(running, stop)) << running.app().stop();
+  ASSERT_TRUE(movie_begun(running, movies)) << running.app().stop();
+  const auto pause = pointer();
+  const auto panel = shown_window(kControlsTitle);
+  ASSERT_TRUE(pause && panel) << running.app().stop();
+  // The bar and beneath it, where its tips show, in whole blocks.
+  const int left = std::max(0, (panel->x - 64) / 16 * 16), top = std::max(0, panel->y / 16 * 16);
+  const platform::Rect near{left, top, std::min(screenshot->width - left, (panel->width + 128 + 15) / 16 * 16),
+                            std::min(screenshot->height - top, (panel->bottom() - top + 96 + 15) / 16 * 16)};
+  const Spot away{near.x + near.width / 2, near.y + near.height + 200};
+  // Where the pointer, which the recording draws, rested.
+  std::vector<platform::Rect> pointers{{pause->x - 24, pause->y - 24, 48, 48}, {away.x - 24, away.y - 24, 48, 48},
+                                       {stop.x - 24, stop.y - 24, 48, 48}};
+  const auto rgb_of = [&](const platform::RgbaImage& image) {
+    std::vector<std::uint8_t> rgb;
+    for (int y = near.y; y < near.bottom(); ++y)
+      for (int x = near.x; x < near.right(); ++x) rgb.insert(rgb.end(), image.pixel(x, y), image.pixel(x, y) + 3);
+    return rgb;
+  };
+  // The screen shows something beside the bar that is not the desktop: its tip.
+  const auto tip_shows = [&] {
+    const auto now = grab_display();
+    std::vector<platform::Rect> spared = pointers;
+    spared.push_back(shown_window(kControlsTitle).value_or(*panel));
+    return now && !differing_blocks(*screenshot, rgb_of(*now), spared, near).empty();
+  };
+  ASSERT_TRUE(wait_until(tip_shows)) << "the pause button's tooltip never showed\n" << running.app().stop();
+  save_artifact(near, "recording-bar-tooltip-on-screen");
+  for (int i = 0; i < 4; ++i) {
+    xdotool({"mousemove", "--sync", std::to_string(away.x), std::to_string(away.y)});
+    ASSERT_TRUE(wait_until([&] { return !tip_shows(); })) << "the tooltip stayed\n" << running.app().stop();
+    xdotool({"mousemove", "--sync", std::to_string(pause->x), std::to_string(pause->y)});
+    ASSERT_TRUE(wait_until(tip_shows)) << "the tooltip did not come back\n" << running.app().stop();
+  }
+  ASSERT_TRUE(click_bar_button(Dot::stop)) << running.app().stop();
+  const auto handed = handed_over_bundle(running, movies);
+  ASSERT_TRUE(handed) << running.app().stop();
+  if (const auto at = pointer()) pointers.push_back({at->x - 24, at->y - 24, 48, 48});
+
+  const auto frames = movie_frames_in(*handed / "recording.mov", near, tree / "frames.rgb");
+  ASSERT_FALSE(frames.empty()) << "no frames from ffmpeg";
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const auto differing = differing_blocks(*screenshot, frames[i], pointers, near);
+    if (differing.empty()) continue;
+    const fs::path folder = fs::path(MARVOKEL_BIN_DIR).parent_path() / "artifacts";
+    fs::create_directories(folder);
+    QImage(frames[i].data(), near.width, near.height, near.width * 3, QImage::Format_RGB888)
+        .save(QString::fromStdString((folder / "recording-frame-with-bar-tooltip.png").string()));
+    ADD_FAILURE() << "frame " << i << " of " << frames.size() << ": " << differing.size()
+                  << " blocks beside the bar are not the desktop, first " << differing.front();
+    break;
+  }
 }
 
 // The daemon's windows that are viewable now (they carry its process id).

@@ -408,7 +408,14 @@ class X11ScreenStream final : public ScreenStream {
         job.idle = true;
         return job;
       }
-      if (drawn && !drawn->empty() && grabber) parts = partsToRead(*drawn, target.area);
+      if (drawn && !drawn->empty() && grabber) {
+        // Where windows were left out last time is read again: the kept
+        // picture holds them there, and the damage of one that went since
+        // may not have come in yet.
+        std::vector<platform::Rect> read = *drawn;
+        read.insert(read.end(), leftOutLastTime_.begin(), leftOutLastTime_.end());
+        parts = partsToRead(read, target.area);
+      }
     }
     if (job.cursor) {
       lastCursor_ = job.cursor;
@@ -433,11 +440,21 @@ class X11ScreenStream final : public ScreenStream {
       return job;
     }
     if (grabber) {
+      // Looked at on both sides of the grab: a window of ours hidden or moved
+      // just after it is still in its pixels.
+      auto before = platform::LeftOutWindows::find(target.area, target.filter.excludedWindowIds);
+      if (!before) {
+        return std::unexpected(StreamError{StreamError::Kind::failed, "The screen could not be read: " + before.error()});
+      }
       if (auto placed = grabber->grab(slot, parts)) {
-        auto leftOut = platform::LeftOutWindows::find(target.area, target.filter.excludedWindowIds);
+        auto leftOut = platform::LeftOutWindows::find(target.area, target.filter.excludedWindowIds, *before);
         if (!leftOut) {
           return std::unexpected(
               StreamError{StreamError::Kind::failed, "The screen could not be read: " + leftOut.error()});
+        }
+        leftOutLastTime_.clear();
+        for (const platform::Rect& r : leftOut->parts()) {
+          leftOutLastTime_.push_back({r.x - target.area.x, r.y - target.area.y, r.width, r.height});
         }
         job.grabber = grabber;
         job.parts = std::move(*placed);
@@ -590,6 +607,9 @@ class X11ScreenStream final : public ScreenStream {
   // and the pointer in the last frame.
   std::unique_ptr<X11CursorSource> cursorSource_;
   std::optional<CursorPicture> lastCursor_;
+  // Where the last grab had windows left out, in the area's own
+  // coordinates. Capture thread only.
+  std::vector<platform::Rect> leftOutLastTime_;
   // Control queue only.
   bool stopRequested_ = false;
   std::thread capture_;
