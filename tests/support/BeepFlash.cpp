@@ -89,7 +89,7 @@ PictureSize picture_size(const std::filesystem::path& movie) {
   return size;
 }
 
-std::vector<double> flash_times(const std::filesystem::path& movie) {
+std::vector<LitFrame> lit_frames(const std::filesystem::path& movie) {
   const std::string graph = "movie=" + shell_quote(movie.string()) + ",signalstats";
   const auto out = command_output("ffprobe -v error -f lavfi -i " + shell_quote(graph) +
                                   " -show_entries frame=pts_time:frame_tags=lavfi.signalstats.YAVG -of csv=p=0");
@@ -99,15 +99,21 @@ std::vector<double> flash_times(const std::filesystem::path& movie) {
     if (comma == std::string::npos) continue;
     frames.emplace_back(number_or(line.substr(0, comma), 0), number_or(line.substr(comma + 1), 0));
   }
-  std::vector<double> flashes;
-  if (frames.empty()) return flashes;
+  std::vector<LitFrame> lit;
+  if (frames.empty()) return lit;
   const auto [low, high] = std::ranges::minmax(frames | std::views::values);
-  if (high - low < 20) return flashes;  // nothing flashes
+  const bool flashes = high - low >= 20;
   const double middle = (low + high) / 2;
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    const bool bright = frames[i].second > middle;
-    if (bright && (i == 0 || frames[i - 1].second <= middle)) flashes.push_back(frames[i].first);
-  }
+  for (const auto& [time, luma] : frames) lit.push_back({time, flashes && luma > middle});
+  return lit;
+}
+
+std::vector<double> flash_times(const std::filesystem::path& movie) { return flash_times(lit_frames(movie)); }
+
+std::vector<double> flash_times(const std::vector<LitFrame>& frames) {
+  std::vector<double> flashes;
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    if (frames[i].bright && (i == 0 || !frames[i - 1].bright)) flashes.push_back(frames[i].time);
   return flashes;
 }
 
@@ -141,7 +147,10 @@ BeepFlashPlayer::BeepFlashPlayer() {
     return;
   }
   process::SpawnOptions options;
-  options.argv = {ffplay->string(), "-loglevel", "quiet", "-noborder", "-left", "0", "-top", "0", "-f", "lavfi",
+  // Every frame shown, however late: ffplay otherwise drops the frames of a
+  // whole flash when a busy machine holds it back.
+  options.argv = {ffplay->string(), "-loglevel", "quiet", "-noborder", "-noframedrop", "-left", "0", "-top", "0",
+                  "-f", "lavfi",
                   beep_flash_picture(640, 480, 30, 600, 0.3) + "[out0];" + beep_flash_sound(48000, "stereo", 600, 0.3) +
                       "[out1]"};
   options.null_stdin = true;

@@ -47,9 +47,19 @@ struct PictureSize {
 };
 PictureSize picture_size(const std::filesystem::path& movie);
 
-// Where the picture turns bright: frame times whose mean luma crosses the
-// middle between the darkest and the brightest frame, upwards.
+// Each frame of a movie, in order: its time and whether it is bright (its
+// mean luma above the middle between the darkest and the brightest frame).
+// All dark when nothing flashes.
+struct LitFrame {
+  double time = 0;
+  bool bright = false;
+};
+std::vector<LitFrame> lit_frames(const std::filesystem::path& movie);
+
+// Where the picture turns bright: the times of bright frames after a dark one
+// (or first).
 std::vector<double> flash_times(const std::filesystem::path& movie);
+std::vector<double> flash_times(const std::vector<LitFrame>& frames);
 
 // The sound of a file, read as 48 kHz mono.
 struct SoundMarks {
@@ -61,7 +71,8 @@ SoundMarks sound_marks(const std::filesystem::path& file);
 // A beep-and-flash clip playing for as long as this lives: ffplay shows it in
 // the display's top left corner and plays it into the default sound output.
 // Its flashes last 0.3 s, so that a recorder that drops frames on a loaded
-// machine still catches each of them.
+// machine still catches each of them; it shows every frame, late rather
+// than never.
 class BeepFlashPlayer {
  public:
   BeepFlashPlayer();

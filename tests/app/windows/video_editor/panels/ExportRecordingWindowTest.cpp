@@ -14,8 +14,9 @@ namespace {
 
 class ExportRecordingTest : public ExportWindowTest {
  protected:
-  // Records about six seconds while the clip plays, reads where the movie
-  // flashes and the system audio beeps, and opens the editor on it.
+  // Records about six seconds while the clip plays, reads the movie's frames,
+  // where it flashes and where the system audio beeps, and opens the editor
+  // on it.
   void open_beep_flash_recording() {
     fs::path recording;
     {
@@ -28,8 +29,9 @@ class ExportRecordingTest : public ExportWindowTest {
     }
     ASSERT_FALSE(recording.empty());
     ASSERT_TRUE(fs::exists(recording / "cursor.json"));
-    source = {test::flash_times(project::recording_path(recording)),
-              test::sound_marks(project::system_audio_path(recording)).onsets};
+    source.frames = test::lit_frames(project::recording_path(recording));
+    source.flashes = test::flash_times(source.frames);
+    source.beeps = test::sound_marks(project::system_audio_path(recording)).onsets;
     ASSERT_GE(source.flashes.size(), 4u) << "the recording shows the flashes";
     ASSERT_GE(source.beeps.size(), 4u) << "the recording holds the beeps";
     open(recording);

@@ -4,6 +4,7 @@
 // a beep-and-flash source, and the timeline gestures the tests edit with.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 #include "EditorWindowFixture.h"
@@ -59,11 +60,73 @@ inline std::vector<double> beeps_of_edit(const model::VideoEditorState& state, c
   return times;
 }
 
-// Where the source flashes and beeps.
+// Where the source flashes and beeps. A recording also gives its frames: a
+// loaded recorder misses some of what the player showed, so a flash may lie
+// in fewer frames than it lasted, be split or be missing; the export is then
+// held to the frames the recording holds.
 struct SourceMarks {
   std::vector<double> flashes;
   std::vector<double> beeps;
+  std::vector<test::LitFrame> frames;  // none for a made clip, which flashes on time
 };
+
+// The source time the edit shows at output time t: in the clip that plays
+// then, at its speed; none past the last clip.
+inline std::optional<double> source_time_at(const model::VideoEditorState& state, double t) {
+  double offset = 0;
+  for (const model::Segment& clip : state.segments) {
+    const auto [length, speed] = clip.output_duration();
+    if (t < offset + length) return clip.original_start + (t - offset) * speed;
+    offset += length;
+  }
+  return std::nullopt;
+}
+
+enum class Lit { dark, bright, either };
+
+// What a movie shows at time s: its latest frame at or before s. Within 2 ms
+// of a change between a dark and a bright frame, either.
+inline Lit lit_at(const std::vector<test::LitFrame>& frames, double s) {
+  constexpr double kNear = 0.002;
+  const auto after = std::ranges::upper_bound(frames, s, {}, &test::LitFrame::time);
+  const std::size_t i = after == frames.begin() ? 0 : static_cast<std::size_t>(after - frames.begin()) - 1;
+  const bool bright = frames[i].bright;
+  if (i + 1 < frames.size() && frames[i + 1].bright != bright && frames[i + 1].time - s < kNear) return Lit::either;
+  if (i > 0 && frames[i - 1].bright != bright && s - frames[i].time < kNear) return Lit::either;
+  return bright ? Lit::bright : Lit::dark;
+}
+
+// The exported movie shows, frame by frame, the source frames the edit puts
+// there, within one frame either way: each exported frame is lit as the edit
+// is at it or a neighbour, and each frame the edit lights or darkens is so in
+// the export at it or a neighbour.
+inline ::testing::AssertionResult export_shows_source_frames(const fs::path& movie,
+                                                             const model::VideoEditorState& state,
+                                                             const std::vector<test::LitFrame>& source) {
+  const std::vector<test::LitFrame> exported = test::lit_frames(movie);
+  if (exported.empty() || source.empty()) return ::testing::AssertionFailure() << "no frames to compare";
+  std::vector<Lit> edit;
+  for (const test::LitFrame& frame : exported) {
+    const auto at = source_time_at(state, frame.time);
+    edit.push_back(at ? lit_at(source, *at) : Lit::either);
+  }
+  const auto seen = [&](std::size_t k) { return exported[k].bright ? Lit::bright : Lit::dark; };
+  const auto name = [](Lit lit) { return lit == Lit::bright ? "bright" : "dark"; };
+  for (std::size_t k = 0; k < exported.size(); ++k) {
+    bool fits = false, shown = edit[k] == Lit::either;
+    for (std::size_t j = k == 0 ? 0 : k - 1; j <= k + 1 && j < exported.size(); ++j) {
+      fits = fits || edit[j] == Lit::either || edit[j] == seen(k);
+      shown = shown || seen(j) == edit[k];
+    }
+    if (!fits || !shown)
+      return ::testing::AssertionFailure()
+             << "the exported frame at " << exported[k].time << " s is " << name(seen(k)) << " where the edit shows "
+             << (edit[k] == Lit::either ? "either" : name(edit[k])) << " (flashes at "
+             << listed(test::flash_times(exported)) << "; the source's at " << listed(test::flash_times(source))
+             << ")";
+  }
+  return ::testing::AssertionSuccess();
+}
 
 // The made beep-and-flash clips: both at every whole second.
 inline SourceMarks made_clip_marks(int seconds = 6) {
@@ -76,8 +139,9 @@ inline SourceMarks made_clip_marks(int seconds = 6) {
 }
 
 // The exported movie lasts as long as the edit and its sound as long as its
-// picture, each within one frame; the source's flashes and beeps are where
-// the edit puts them, within a frame (and the 2 ms the beeps are read in).
+// picture, each within one frame; the source's flashes (or its frames, when
+// given) and beeps are where the edit puts them, within a frame (and the 2 ms
+// the beeps are read in).
 inline ::testing::AssertionResult export_follows_edit(const fs::path& movie, const model::VideoEditorState& state,
                                                double edit_seconds, int frame_rate,
                                                const SourceMarks& source = made_clip_marks()) {
@@ -87,9 +151,13 @@ inline ::testing::AssertionResult export_follows_edit(const fs::path& movie, con
     return ::testing::AssertionFailure() << "picture lasts " << durations.video << " s, the edit " << edit_seconds;
   if (std::abs(durations.audio - durations.video) > frame)
     return ::testing::AssertionFailure() << "sound lasts " << durations.audio << " s, the picture " << durations.video;
-  if (auto flashes = same_times("flashes", test::flash_times(movie), flashes_of_edit(state, source.flashes), frame);
-      !flashes)
+  if (!source.frames.empty()) {
+    if (auto shown = export_shows_source_frames(movie, state, source.frames); !shown) return shown;
+  } else if (auto flashes = same_times("flashes", test::flash_times(movie), flashes_of_edit(state, source.flashes),
+                                       frame);
+             !flashes) {
     return flashes;
+  }
   return same_times("beeps", test::sound_marks(movie).onsets, beeps_of_edit(state, source.beeps, edit_seconds),
                     frame + 0.002);
 }
