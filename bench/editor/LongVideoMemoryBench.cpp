@@ -19,8 +19,6 @@
 #include <string>
 
 #include <QApplication>
-#include <QFuture>
-#include <QPromise>
 
 #include "BenchDesktop.h"
 #include "app/config/SettingsConfig.h"
@@ -30,6 +28,7 @@
 #include "app/theme/Appearance.h"
 #include "app/theme/Theme.h"
 #include "app/windows/registry/WindowRegistry.h"
+#include "app/windows/video_editor/SaveDialogAnswer.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "support/CommandOutput.h"
 #include "support/TempTree.h"
@@ -142,13 +141,7 @@ int main(int argc, char** argv) {
   report("seeked, played 5 s");
 
   const fs::path out = tree / "exported.mp4";
-  window->set_save_dialog([out](QWidget*, const fs::path&, const QString&, const QString&) {
-    QPromise<std::optional<fs::path>> promise;
-    promise.start();
-    promise.addResult(std::optional<fs::path>(out));
-    promise.finish();
-    return promise.future();
-  });
+  window->set_save_dialog(video_editor::test_support::save_dialog_answering(out));
   window->set_export_open_in_finder(false);
   const auto started = Clock::now();
   window->choose_export_path();

@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPlainTextEdit>
-#include <QPromise>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -41,6 +40,7 @@
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/model/StateFile.h"
 #include "app/windows/video_editor/EditorAppContext.h"
+#include "app/windows/video_editor/SaveDialogAnswer.h"
 #include "common/files/FileIo.h"
 #include "support/CommandOutput.h"
 #include "support/MediaFixtures.h"
@@ -381,13 +381,7 @@ class PanelsWindowTest : public ::testing::Test {
   // save panel answers that path); returns that path.
   fs::path start_export(const std::string& name) {
     const fs::path out = tree / name;
-    window->set_save_dialog([out](QWidget*, const fs::path&, const QString&, const QString&) {
-      QPromise<std::optional<fs::path>> promise;
-      promise.start();
-      promise.addResult(std::optional<fs::path>(out));
-      promise.finish();
-      return promise.future();
-    });
+    window->set_save_dialog(test_support::save_dialog_answering(out));
     show_tab("export");
     if (window->state().export_settings.open_in_finder) click(find(window, "export-open-in-finder"));
     click(find(window, "export-start"));

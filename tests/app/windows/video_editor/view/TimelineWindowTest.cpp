@@ -19,6 +19,7 @@
 
 #include "app/config/SettingsConfig.h"
 #include "app/video/recorder/SideFiles.h"
+#include "app/windows/video_editor/SaveDialogAnswer.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/view/PreviewArea.h"
 #include "support/CommandOutput.h"
@@ -358,9 +359,7 @@ TEST_F(TimelineWindowTest, ExportAfterCuttingToSixSeconds) {
   ASSERT_NO_FATAL_FAILURE(open_recording(10.2));
   window_->set_export_open_in_finder(false);  // no file manager on the test desktop
   const fs::path output = tree_ / "cut.mp4";
-  window_->set_save_dialog([output](QWidget*, const fs::path&, const QString&, const QString&) {
-    return QtFuture::makeReadyFuture(std::optional<fs::path>(output));
-  });
+  window_->set_save_dialog(test_support::save_dialog_answering(output));
   ASSERT_NO_FATAL_FAILURE(cut_at_six_seconds());
   EXPECT_NEAR(window_->edited_duration(), 6.0, 1e-9);
 
