@@ -332,15 +332,26 @@ TEST_P(CaptureFromTheTray, TheMenuIsNotInTheCapture) {
   QImage saved(QString::fromStdString(files_in(running.pictures()).begin()->string()));
   ASSERT_EQ(saved.size(), QSize(area.width, area.height));
   int menuPixels = 0;
+  QRect differing;
   for (int y = 0; y < area.height; ++y)
     for (int x = 0; x < area.width; ++x)
-      if ((saved.pixel(x, y) & 0xFFFFFFu) != rgbAt(*before, area.x + x, area.y + y)) ++menuPixels;
+      if ((saved.pixel(x, y) & 0xFFFFFFu) != rgbAt(*before, area.x + x, area.y + y)) {
+        ++menuPixels;
+        differing |= QRect(x, y, 1, 1);
+      }
   if (menuPixels != 0) {
     const fs::path folder = fs::path(MARVOKEL_BIN_DIR).parent_path() / "artifacts";
     fs::create_directories(folder);
     saved.save(QString::fromStdString((folder / (GetParam() ? "tray-capture-composited.png" : "tray-capture.png")).string()));
+    QImage beforeArea(area.width, area.height, QImage::Format_RGB32);
+    for (int y = 0; y < area.height; ++y)
+      for (int x = 0; x < area.width; ++x) beforeArea.setPixel(x, y, 0xFF000000u | rgbAt(*before, area.x + x, area.y + y));
+    beforeArea.save(QString::fromStdString(
+        (folder / (GetParam() ? "tray-capture-composited-before.png" : "tray-capture-before.png")).string()));
   }
-  EXPECT_EQ(menuPixels, 0) << "of " << area.width * area.height << " pixels where the menu was";
+  EXPECT_EQ(menuPixels, 0) << "of " << area.width * area.height << " pixels where the menu was, within ("
+                           << differing.x() << "," << differing.y() << " " << differing.width() << "x"
+                           << differing.height() << ") of the capture";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, CaptureFromTheTray, ::testing::Values(false, true),
