@@ -250,12 +250,17 @@ TEST_F(CursorTrackerTest, EachPressAndReleaseIsWrittenOnce) {
 TEST_F(CursorTrackerTest, ThePollAndTheWatchKeepTheTwoButtonsApart) {
   start();
   tracker.syncWithVideoStart();
+  // The server's state changes before each event: set it first, or the
+  // tracker's own poll timer may read the right button up in between.
+  {
+    std::lock_guard lock(input->mutex);
+    input->position.rightDown = true;
+  }
   input->onButton({PointerInput::Button::right, true});
   executor.drain();
   {
     std::lock_guard lock(input->mutex);
     input->position.leftDown = true;
-    input->position.rightDown = true;
   }
   poll();
   input->onButton({PointerInput::Button::left, true});
