@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -16,18 +17,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The windows the window manager lists, on this process's $DISPLAY.
-int listedWindows() {
+// How many windows a window-list property of the root names, on this
+// process's $DISPLAY (-1 without the property).
+int rootWindowList(const char* name) {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   int count = -1;
   if (!xcb_connection_has_error(c)) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const char name[] = "_NET_CLIENT_LIST";
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
     if (atom) {
       auto* reply = xcb_get_property_reply(
           c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1024), nullptr);
-      if (reply) count = xcb_get_property_value_length(reply) / 4;
+      if (reply && reply->type != XCB_NONE) count = xcb_get_property_value_length(reply) / 4;
       free(reply);
       free(atom);
     }
@@ -35,6 +36,8 @@ int listedWindows() {
   xcb_disconnect(c);
   return count;
 }
+
+int listedWindows() { return rootWindowList("_NET_CLIENT_LIST"); }
 
 }  // namespace
 
@@ -56,6 +59,9 @@ BenchDesktop::BenchDesktop(int width, int height, bool sound) : display_(width, 
       throw std::runtime_error("the sound server did not come up");
   }
   display_.start({"openbox", "--sm-disable"});
+  // Windows mapped while the window manager is still starting can stay
+  // unmanaged, and then never appear in its window list.
+  if (!test::waitUntil([] { return rootWindowList("_NET_SUPPORTING_WM_CHECK") > 0; }, 30s)) return;
   display_.start({"xsetroot", "-solid", "#2d4e6b"});
   const std::string text = std::filesystem::exists("/usr/share/common-licenses/GPL-3")
                                ? "/usr/share/common-licenses/GPL-3"
