@@ -17,6 +17,11 @@
 // its cover took. Needs an X display without a compositing manager (the
 // overlay then paints its own picture of the screen); run through
 // bench/run-peers or inside /work/shared/tools/user-desktop.
+//
+// The peer, when flameshot is installed, runs in the same process over the
+// same scenery: its tray program is started, and each press is the exec of
+// `flameshot gui` (what a shortcut bound to it runs) until its darkened
+// picture is on screen, then Escape.
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
@@ -30,6 +35,7 @@
 
 #include "AppBench.h"
 #include "app/main/AppProgram.h"
+#include "common/process/FindProgram.h"
 #include "support/KeyGrabber.h"
 #include "support/TestDesktop.h"
 
@@ -134,6 +140,75 @@ std::vector<std::pair<double, double>> freeze_timings(const std::string& log) {
   for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
     out.emplace_back(std::stod((*it)[1]) * 1000, std::stod((*it)[2]) * 1000);
   return out;
+}
+
+// flameshot darkens its picture of the screen to about a quarter: every
+// channel well below the bright original, and not black.
+bool darkened(std::uint32_t now, std::uint32_t before) {
+  for (const int shift : {0, 8, 16}) {
+    const int was = channel(before, shift), is = channel(now, shift);
+    if (is * 10 > was * 6 || is * 10 < was) return false;
+  }
+  return true;
+}
+
+bool all_darkened(XProbe& probe, const std::vector<ProbePoint>& points) {
+  for (const ProbePoint& p : points)
+    if (!darkened(probe.pixel(p.x, p.y), p.original)) return false;
+  return true;
+}
+
+// Whether a program holds `name` on the session bus.
+bool bus_name_owned(const std::string& name) {
+  const auto result = marvokel::test::runProgram(
+      {"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+       "org.freedesktop.DBus.NameHasOwner", "string:" + name});
+  return result.code == 0 && result.output.find("boolean true") != std::string::npos;
+}
+
+// flameshot's presses in milliseconds, exec of `flameshot gui` to its
+// darkened picture on screen; none when it is not installed or failed.
+std::optional<std::vector<double>> flameshot_presses(XProbe& probe, const std::vector<ProbePoint>& points, int runs) {
+  const auto flameshot = marvokel::process::find_program("flameshot");
+  if (!flameshot) {
+    std::printf("\nflameshot is not installed: no peer run (apt-get install flameshot)\n");
+    return std::nullopt;
+  }
+  marvokel::test::AppFolders folders;
+  const auto settings = folders.home / ".config" / "flameshot";
+  std::filesystem::create_directories(settings);
+  // As a user who has dismissed its first-run texts: no help text over the
+  // picture, no start-up message, no notifications, no tray icon to wait for.
+  std::ofstream(settings / "flameshot.ini") << "[General]\nshowHelp=false\nshowStartupLaunchMessage=false\n"
+                                               "showDesktopNotification=false\ndisabledTrayIcon=true\n";
+  const auto environment = marvokel::test::environment_with(
+      {{"HOME", folders.home.string()}, {"XDG_CONFIG_HOME", (folders.home / ".config").string()}});
+  marvokel::test::Program tray({flameshot->string()}, environment);
+  if (!marvokel::test::wait_until([] { return bus_name_owned("org.flameshot.Flameshot"); }, 15s)) {
+    std::fprintf(stderr, "overlay_bench: flameshot never came up on the session bus\n%s", tray.stop().c_str());
+    return std::nullopt;
+  }
+  std::vector<double> painted_ms;
+  for (int run = 0; run < runs; ++run) {
+    if (!marvokel::bench::wait_until(probe, [&] { return at_rest(probe, points); }, 15s)) {
+      std::fprintf(stderr, "overlay_bench: the screen did not settle after flameshot's run %d\n", run);
+      break;
+    }
+    const auto started = Clock::now();
+    marvokel::test::Program gui({flameshot->string(), "gui"}, environment);
+    const auto painted = marvokel::bench::wait_until(probe, [&] { return all_darkened(probe, points); }, 15s);
+    if (!painted) {
+      std::fprintf(stderr, "overlay_bench: no flameshot picture on screen after run %d\n%s", run, gui.stop().c_str());
+      break;
+    }
+    painted_ms.push_back(ms_between(started, *painted));
+    probe.type_chord({XK_Escape});
+    gui.wait_exit(15s);
+  }
+  marvokel::bench::wait_until(probe, [&] { return at_rest(probe, points); }, 15s);
+  tray.stop();
+  if (painted_ms.size() < 2) return std::nullopt;
+  return painted_ms;
 }
 
 }  // namespace
@@ -254,5 +329,18 @@ int main(int argc, char** argv) {
   }
   if (log.find("[overlay]") != std::string::npos || log.find("[freeze]") != std::string::npos)
     std::fprintf(stderr, "overlay_bench: the app reported trouble:\n%s", log.c_str());
+
+  if (const auto peer_ms = flameshot_presses(probe, points, runs)) {
+    const auto peer = marvokel::bench::figures_of(*peer_ms);
+    std::printf("\n| overlay on screen (%d presses each) | first ms | warm median ms | warm max ms | load |\n",
+                peer.runs);
+    std::printf("| --- | --- | --- | --- | --- |\n");
+    std::printf("| ours, key to overlay painted | %.1f | %.1f | %.1f | |\n", painted.first, painted.median_warm,
+                painted.max_warm);
+    std::printf("| flameshot, exec of flameshot gui to picture painted | %.1f | %.1f | %.1f | %s |\n", peer.first,
+                peer.median_warm, peer.max_warm, marvokel::bench::load_average().c_str());
+    std::printf("| ours / flameshot | %.2f | %.2f | %.2f | |\n", painted.first / peer.first,
+                painted.median_warm / peer.median_warm, painted.max_warm / peer.max_warm);
+  }
   return 0;
 }
