@@ -9,6 +9,11 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
 #include "app/windows/preview/PreviewTestApp.h"
 #include "common/json/Json.h"
 #include "support/FakeDBusServices.h"
@@ -31,15 +36,73 @@ bool shows(const CapturePreviewWindow& window, std::uint64_t id, const std::stri
   return false;
 }
 
-// Moves the pointer onto the control and clicks it, through the X server.
+// The root's child the X server gives the pointer's events to, as xdotool
+// reports it: the window manager's frame of a managed window.
+std::optional<xcb_window_t> window_under_pointer() {
+  const auto shown = test::runXdotool({"getmouselocation", "--shell"});
+  const auto at = shown.output.find("WINDOW=");
+  if (shown.code != 0 || at == std::string::npos) return std::nullopt;
+  return static_cast<xcb_window_t>(std::stoul(shown.output.substr(at + 7)));
+}
+
+xcb_connection_t* x_connection() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+// The root's child that holds `window`: its frame, or itself when unmanaged.
+xcb_window_t top_level_of(xcb_window_t window) {
+  xcb_connection_t* connection = x_connection();
+  if (!connection) return window;
+  for (;;) {
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr), &std::free);
+    if (!tree || tree->parent == tree->root || tree->parent == XCB_NONE) return window;
+    window = tree->parent;
+  }
+}
+
+// Where `local` of the widget's window is on the screen, as the X server has
+// the window: Qt's idea of a new window's place can lag behind the window
+// manager's on a busy machine (it took 0,0 for a card at the bottom right).
+std::optional<QPoint> on_screen(const QWidget& window, QPoint local) {
+  xcb_connection_t* connection = x_connection();
+  if (!connection) return std::nullopt;
+  const auto id = static_cast<xcb_window_t>(window.winId());
+  std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+      xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr), &std::free);
+  if (!tree) return std::nullopt;
+  std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> moved(
+      xcb_translate_coordinates_reply(
+          connection,
+          xcb_translate_coordinates(connection, id, tree->root, static_cast<std::int16_t>(local.x()),
+                                    static_cast<std::int16_t>(local.y())),
+          nullptr),
+      &std::free);
+  if (!moved) return std::nullopt;
+  return QPoint(moved->dst_x, moved->dst_y);
+}
+
+// Moves the pointer onto the control and clicks it, through the X server,
+// once the card has come in and the window's shape takes the pointer there:
+// a card still fading in is cut to the little it paints, and a click there
+// goes to the desktop beneath.
 void click(CapturePreviewWindow& window, std::uint64_t id, const std::string& control) {
+  ASSERT_TRUE(test::waitUntil([&] { return window.card(id) && !window.card(id)->slide; }));
   const auto box = window.card_rect(id);
   ASSERT_TRUE(box);
   for (const auto& c : window.controls_of(*window.card(id))) {
     if (c.id != control) continue;
-    const QPoint at = window.mapToGlobal((box->topLeft() + c.rect.center()).toPoint());
-    const auto clicked = test::runXdotool(
-        {"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+    const auto place = on_screen(window, (box->topLeft() + c.rect.center()).toPoint());
+    ASSERT_TRUE(place) << "needs the test desktop's X display";
+    const QPoint at = *place;
+    const auto moved = test::runXdotool({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y())});
+    ASSERT_EQ(moved.code, 0) << moved.errors;
+    const xcb_window_t preview = top_level_of(static_cast<xcb_window_t>(window.winId()));
+    ASSERT_TRUE(test::waitUntil([&] { return window_under_pointer() == preview; }))
+        << "the pointer at " << at.x() << "," << at.y() << " is over window " << window_under_pointer().value_or(0)
+        << ", not the preview's " << preview;
+    const auto clicked = test::runXdotool({"click", "1"});
     ASSERT_EQ(clicked.code, 0) << clicked.errors;
     return;
   }
