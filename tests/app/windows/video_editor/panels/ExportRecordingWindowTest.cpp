@@ -58,8 +58,9 @@ TEST_F(ExportRecordingTest, AsRecordedAndWithoutItsCursor) {
   EXPECT_TRUE(export_and_check());
 }
 
-TEST_F(ExportRecordingTest, CutAndSlowed) {
+TEST_F(ExportRecordingTest, CutSlowedSpedUpAndTrimmed) {
   ASSERT_NO_FATAL_FAILURE(open_beep_flash_recording());
+  ASSERT_GE(source.flashes.size(), 5u) << "the recording shows a flash to trim off after the cut";
   // A cut out of the middle, both ends halfway between two of the flashes
   // the recording holds (a cut into one would start a flash of its own; a
   // loaded recorder does not keep them a second apart).
@@ -73,11 +74,23 @@ TEST_F(ExportRecordingTest, CutAndSlowed) {
   ASSERT_TRUE(test::run_until([&] { return window->state().segments.size() == 2; }));
   EXPECT_TRUE(export_and_check());
 
-  // The first part half as fast (a faster one could skip a flash that the
-  // loaded recorder caught in one frame only).
+  // The first part half as fast.
   click_timeline(0.5);
   press_times("timeline-speed-down", 2);
   ASSERT_EQ(window->state().segments[0].speed.value_or(1), 0.5);
+  EXPECT_TRUE(export_and_check());
+
+  // Then twice as fast (0.75, 1, 1.25, 1.5, 2); the clip is still chosen.
+  press_times("timeline-speed-up", 5);
+  ASSERT_EQ(window->state().segments[0].speed.value_or(1), 2.0);
+  EXPECT_TRUE(export_and_check());
+
+  // The last part's end trimmed back to halfway between its last two
+  // flashes.
+  const double first = window->state().segments[0].output_duration().first;
+  const double end = between(source.flashes.size() - 2);
+  drag_clip_end(1, first + (end - to));
+  ASSERT_NEAR(window->state().segments[1].original_end, end, 0.05);
   EXPECT_TRUE(export_and_check());
 }
 

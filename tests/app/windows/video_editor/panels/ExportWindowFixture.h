@@ -138,6 +138,16 @@ inline SourceMarks made_clip_marks(int seconds = 6) {
   return marks;
 }
 
+// What a made clip holds, read from its file: a muxer may start its picture
+// a little after its sound (WebM by 3 ms), and its flashes with it.
+inline SourceMarks marks_of(const fs::path& movie) {
+  SourceMarks marks;
+  marks.frames = test::lit_frames(movie);
+  marks.flashes = test::flash_times(marks.frames);
+  marks.beeps = test::sound_marks(movie).onsets;
+  return marks;
+}
+
 // The exported movie lasts as long as the edit and its sound as long as its
 // picture, each within one frame; the source's flashes (or its frames, when
 // given) and beeps are where the edit puts them, within a frame (and the 2 ms

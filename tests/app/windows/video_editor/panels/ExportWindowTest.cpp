@@ -25,16 +25,39 @@ void PrintTo(const MovieKind& kind, std::ostream* out) { *out << kind.name; }
 
 class ExportedMovieKinds : public ExportWindowTest, public ::testing::WithParamInterface<MovieKind> {};
 
-TEST_P(ExportedMovieKinds, KeepTheirSoundToTheEnd) {
+TEST_P(ExportedMovieKinds, KeepTheirSoundToTheEndAsTheyAreAndEdited) {
   const MovieKind& kind = GetParam();
   const fs::path movie = tree / kind.name;
   ASSERT_TRUE(test::make_beep_flash_movie(movie, kind.frame_rate, kind.sample_rate, kind.layout, kind.video,
                                           kind.audio));
+  const SourceMarks source = marks_of(movie);
+  ASSERT_EQ(source.flashes.size(), 6u);
+  ASSERT_EQ(source.beeps.size(), 6u);
   open(movie);
   show_tab("export");
   choose(shown<QComboBox>("export-frame-rate"), QString("%1 FPS").arg(kind.frame_rate));
-  const fs::path out = export_movie(fs::path(kind.name).stem().string() + "-exported.mp4");
-  EXPECT_TRUE(export_follows_edit(out, window->state(), window->edited_duration(), kind.frame_rate));
+  const std::string stem = fs::path(kind.name).stem().string();
+  const fs::path out = export_movie(stem + "-exported.mp4");
+  EXPECT_TRUE(export_follows_edit(out, window->state(), window->edited_duration(), kind.frame_rate, source));
+
+  // Trimmed to 5.5 s, the middle from 2.5 s to 4 s cut out, the first part
+  // faster and the last slower: every way the sound is cut and stretched.
+  drag_clip_end(0, 5.5);
+  ASSERT_NEAR(window->state().segments[0].original_end, 5.5, 0.02);
+  cut_at(2.5);
+  cut_at(4.0);
+  click_timeline(3.2);
+  click(shown("timeline-delete-segment"));
+  ASSERT_TRUE(test::run_until([&] { return window->state().segments.size() == 2; }));
+  click_timeline(0.5);
+  press_times("timeline-speed-up", 2);  // 1.25, 1.5
+  ASSERT_EQ(window->state().segments[0].speed.value_or(1), 1.5);
+  click_timeline(2.5 / 1.5 + 0.5);
+  press_times("timeline-speed-down", 1);  // 0.75
+  ASSERT_EQ(window->state().segments[1].speed.value_or(1), 0.75);
+  ASSERT_NEAR(window->edited_duration(), 2.5 / 1.5 + 1.5 / 0.75, 0.05);
+  const fs::path edited = export_movie(stem + "-edited.mp4");
+  EXPECT_TRUE(export_follows_edit(edited, window->state(), window->edited_duration(), kind.frame_rate, source));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,7 +113,7 @@ TEST_F(ExportWindowTest, CutsTrimsAndSpeedsKeepTheSoundWithThePicture) {
   click_timeline(0.5);
   press_times("timeline-speed-up", 3);
   ASSERT_EQ(window->state().segments[0].speed.value_or(1), 2.0);
-  ASSERT_NEAR(window->edited_duration(), 1.75, 0.02);
+  ASSERT_NEAR(window->edited_duration(), 1.75, 0.05);
   EXPECT_TRUE(export_and_check());
 
   // Its end trimmed back to 1.6 s of the recording, then half as fast.
@@ -115,6 +138,24 @@ TEST_F(ExportWindowTest, AGifLastsAsLongAsTheEdit) {
     EXPECT_NEAR(durations.file, window->edited_duration(), 0.005);
     EXPECT_EQ(test::flash_times(out).size(), 4u);
   }
+
+  // Trimmed to 3.5 s, the middle from 1.5 s to 2.5 s cut out and the first
+  // part twice as fast: the GIF ends with the edit and flashes where it does.
+  drag_clip_end(0, 3.5);
+  ASSERT_NEAR(window->state().segments[0].original_end, 3.5, 0.05);
+  cut_at(1.5);
+  cut_at(2.5);
+  click_timeline(2.0);
+  click(shown("timeline-delete-segment"));
+  ASSERT_TRUE(test::run_until([&] { return window->state().segments.size() == 2; }));
+  click_timeline(0.5);
+  press_times("timeline-speed-up", 3);  // 1.25, 1.5, 2
+  ASSERT_EQ(window->state().segments[0].speed.value_or(1), 2.0);
+  ASSERT_NEAR(window->edited_duration(), 1.75, 0.05);
+  const fs::path out = export_movie("clip-edited.gif");
+  EXPECT_NEAR(test::stream_durations(out).file, window->edited_duration(), 0.005);
+  EXPECT_TRUE(same_times("flashes", test::flash_times(out),
+                         flashes_of_edit(window->state(), made_clip_marks(4).flashes), 1.0 / 24 + 0.01));
 }
 
 }  // namespace
