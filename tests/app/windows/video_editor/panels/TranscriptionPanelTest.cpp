@@ -1,7 +1,7 @@
 // What the Subtitle tab says about a transcription, through the live editor
 // window: a model that cannot be downloaded is said in words with the models
-// folder to copy, and Regenerate shows its progress and the end of a failed
-// transcriber's log.
+// folder to copy, Generate and Regenerate show their progress, and a failed
+// transcriber's log is shown by its end.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -32,6 +32,21 @@ class TranscriptionPanelTest : public PanelsWindowTest {
     QLabel* label = nullptr;
     test::run_until([&] { return (label = find<QLabel>(window, id)) != nullptr; }, kLong);
     return label ? label->text() : QString();
+  }
+
+  // Waits until the button of that id says `text`, disabled, with the
+  // spinner: a transcription runs and shows how far it is.
+  ::testing::AssertionResult shows_progress(const char* id, const QString& text) {
+    const auto says = [&] {
+      auto* button = find<QAbstractButton>(window, id);
+      return button && button->text() == text && !button->isEnabled() &&
+             button->findChild<QWidget*>("video-panel-spinner") != nullptr;
+    };
+    if (test::run_until(says, kLong)) return ::testing::AssertionSuccess();
+    auto* button = find<QAbstractButton>(window, id);
+    return ::testing::AssertionFailure() << id << " says "
+                                         << (button ? button->text().toStdString() : std::string("nothing"))
+                                         << (button && button->isEnabled() ? ", enabled" : "");
   }
 };
 
@@ -75,6 +90,35 @@ TEST_F(TranscriptionPanelTest, AModelThatCannotBeDownloadedSaysWhereToPutOne) {
   EXPECT_EQ(find(window, "subtitle-models-folder"), nullptr);
 }
 
+TEST_F(TranscriptionPanelTest, GenerateShowsItsProgressThenTheSubtitles) {
+  fs::create_directories(transcription::models_dir());
+  ASSERT_TRUE(files::write_new_file(transcription::model_file_path("base"), "a model"));
+  test_support::GatedTranscriber transcriber(tree / "bin", "whisper_init: loading\nprogress = 30%\n", "", 0);
+  transcriber.set_transcript(
+      R"({"transcription": [{"offsets": {"from": 200, "to": 2600}, "text": " Hello from the microphone"}]})");
+  open();
+  show_tab("subtitle");
+  auto* generate = find<QAbstractButton>(window, "subtitle-generate");
+  ASSERT_NE(generate, nullptr);
+  EXPECT_EQ(generate->text(), "Generate Subtitles");
+  click(generate);
+
+  // The transcriber's 30 % of the run's share, after the audio is prepared.
+  ASSERT_TRUE(shows_progress("subtitle-generate", "Generating (39%)"));
+  EXPECT_EQ(find(window, "subtitle-generate-error"), nullptr);
+  screenshot("subtitle-generating");
+
+  transcriber.release();
+  // Done: the panel shows the subtitles the run made, with Regenerate in
+  // place of Generate.
+  ASSERT_TRUE(test::run_until([&] { return find(window, "subtitle-regenerate") != nullptr; }, kLong))
+      << window->transcription_status().message;
+  EXPECT_EQ(find(window, "subtitle-generate"), nullptr);
+  EXPECT_EQ(find(window, "subtitle-generate-error"), nullptr);
+  EXPECT_EQ(window->subtitle_segment_count(), std::optional<std::size_t>(1));
+  EXPECT_TRUE(fs::exists(bundle / "subtitle.json"));
+}
+
 TEST_F(TranscriptionPanelTest, RegenerateShowsItsProgressAndTheEndOfAFailedLog) {
   with_side_file("subtitle.json", R"({"segments": [{"start": 0, "end": 3, "text": "Kept"}],
     "meta": {"generatedAt": "2026-01-01T00:00:00+00:00", "language": "en", "model": "base"}})");
@@ -93,13 +137,7 @@ TEST_F(TranscriptionPanelTest, RegenerateShowsItsProgressAndTheEndOfAFailedLog) 
   // While it runs: the button says how far it is, with the spinner, and
   // cannot be pressed again.
   const auto regenerate = [&] { return find<QAbstractButton>(window, "subtitle-regenerate"); };
-  const auto says = [&](const QString& text) {
-    QAbstractButton* button = regenerate();
-    return button && button->text() == text && !button->isEnabled() &&
-           button->findChild<QWidget*>("video-panel-spinner") != nullptr;
-  };
-  ASSERT_TRUE(test::run_until([&] { return says("Generating (55%)"); }, kLong))
-      << (regenerate() ? regenerate()->text().toStdString() : "no button");
+  ASSERT_TRUE(shows_progress("subtitle-regenerate", "Generating (55%)"));
   screenshot("subtitle-regenerating");
 
   transcriber.release();
