@@ -1,6 +1,7 @@
-// What the Export panel says the file gets, against the file the export
-// writes: movies of odd and wide sizes, 5.1 and 44.1 kHz sound, exported as
-// MP4 and GIF through the live editor window.
+// What the Export panel says the file gets (under the resolution choice and
+// in its summary), against the file the export writes: movies of odd and
+// wide sizes, 5.1 and 44.1 kHz sound, exported as MP4 and GIF through the
+// live editor window.
 #include <fmt/format.h>
 
 #include "ExportWindowFixture.h"
@@ -54,6 +55,16 @@ TEST_P(ExportOutputTest, ThePanelSaysWhatTheFileGets) {
   QLabel* shown_summary = shown<QLabel>("export-output-summary");
   ASSERT_NE(shown_summary, nullptr);
   EXPECT_EQ(shown_summary->text().toStdString(), summary);
+  // The preset's label names its own size; the file's is said right under
+  // the choice, before the next one.
+  QLabel* size = find<QLabel>(window, "export-output-size");
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(size->text().toStdString(), fmt::format("The file will be {}x{}", c.file.width, c.file.height));
+  const QRect choice = global_rect(find(window, "export-resolution"));
+  const QRect said = global_rect(size);
+  EXPECT_GE(said.top(), choice.bottom());
+  EXPECT_LE(said.top(), choice.bottom() + 16);
+  EXPECT_LT(said.bottom(), global_rect(find(window, "export-quality")).top());
   QLabel* note = find<QLabel>(window, "export-output-note");
   EXPECT_EQ(note ? note->text().toStdString() : std::string("(none)"), c.note ? c.note : "(none)");
   screenshot(std::string("export-output-") + (gif ? "gif-" : "mp4-") + std::to_string(c.width));

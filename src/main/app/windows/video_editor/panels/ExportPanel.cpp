@@ -68,6 +68,26 @@ ChoicePairs filtered(const ChoicePairs& table, std::string_view format, std::str
   return allowed;
 }
 
+// The resolution choice with the size the file will have beneath it, in the
+// text colour: the choices' labels name the presets' sizes, which a file
+// smaller than the preset or of another shape does not get.
+QWidget* resolution_field(const ExportPanelModel& model, const theme::Palette& palette,
+                          std::function<void(std::string)> changed) {
+  QWidget* row = select_row("Resolution", "export-resolution", allowed_resolutions(model.settings.format),
+                            model.settings.resolution, palette, std::move(changed));
+  if (!model.output_size) return row;
+  auto* block = new QWidget;
+  auto* layout = new QVBoxLayout(block);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(6);
+  layout->addWidget(row);
+  auto* size = panel_text(qs(*model.output_size), 13, palette.qcolor(theme::Palette::kText), 500);
+  size->setObjectName("export-output-size");
+  size->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(size);
+  return block;
+}
+
 // The size, frame rate and sound the file gets, with how its sound is converted.
 QWidget* output_summary(const ExportPanelModel& model, const theme::Palette& palette) {
   auto* block = new QWidget;
@@ -236,6 +256,11 @@ std::string export_output_summary(const ExportOutputFacts& facts) {
   return text;
 }
 
+std::optional<std::string> export_output_size(const ExportOutputFacts& facts) {
+  if (!facts.size) return std::nullopt;
+  return fmt::format("The file will be {}x{}", facts.size->first, facts.size->second);
+}
+
 std::optional<std::string> export_output_note(const ExportOutputFacts& facts) {
   if (!exports_sound(facts)) return std::nullopt;
   std::vector<std::string> layouts;
@@ -279,8 +304,7 @@ QWidget* build_export_panel(const ExportPanelModel& model, const ExportPanelActi
   std::vector<QWidget*> fields{
       panel_header("Export Settings", "Configure video export options", palette),
       select_row("Format", "export-format", export_format_choices(), s.format, palette, chooser(ExportField::format)),
-      select_row("Resolution", "export-resolution", allowed_resolutions(s.format), s.resolution, palette,
-                 chooser(ExportField::resolution)),
+      resolution_field(model, palette, chooser(ExportField::resolution)),
       select_row("Compression", "export-quality", export_quality_choices(), s.quality_preset, palette,
                  chooser(ExportField::quality)),
       select_row("Frame Rate", "export-frame-rate", allowed_frame_rates(s.format), s.frame_rate, palette,

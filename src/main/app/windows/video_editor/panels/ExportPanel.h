@@ -57,6 +57,9 @@ struct ExportPanelModel {
   // and how the sound is converted.
   std::string output_summary;
   std::optional<std::string> output_note;
+  // Under the resolution choice, whose labels name the presets' sizes: the
+  // size the file will have (none until the video is loaded).
+  std::optional<std::string> output_size;
 };
 
 // What the export will write, for the panel's summary.
@@ -71,6 +74,8 @@ struct ExportOutputFacts {
 // sources are mixed to stereo or resampled to 48 kHz (none when nothing is).
 std::string export_output_summary(const ExportOutputFacts& facts);
 std::optional<std::string> export_output_note(const ExportOutputFacts& facts);
+// "The file will be 1916x1078"; none while the size is not known.
+std::optional<std::string> export_output_size(const ExportOutputFacts& facts);
 
 // What the controls call.
 struct ExportPanelActions {

@@ -59,6 +59,7 @@ QWidget* render_export_panel(video_editor::VideoEditorWindow& window, bool expor
   const ExportOutputFacts facts = output_facts(window);
   model.output_summary = export_output_summary(facts);
   model.output_note = export_output_note(facts);
+  model.output_size = export_output_size(facts);
 
   QPointer<video_editor::VideoEditorWindow> target(&window);
   auto call = [target](auto method) {
