@@ -3,8 +3,8 @@
 // opened in the editor window as the app opens it, played for 5 s, seeked
 // to the middle and played again, then exported to MP4 with the editor's own
 // export. Prints this process's resident memory after each step and its
-// peak (VmHWM), with the load average. Runs on an X server and sound server
-// of its own. Run by hand:
+// peak (VmHWM), with the load average, and the peak against the goal of
+// 1.2 GB. Runs on an X server and sound server of its own. Run by hand:
 //
 //   build/bin/long_video_memory_bench [seconds] [movie]   (default: 7200)
 //
@@ -38,6 +38,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace marvokel;
 using Clock = std::chrono::steady_clock;
+
+constexpr double kMiB = 1024.0 * 1024.0;
+// The peak the editor may reach on the two-hour movie through open, play,
+// seek and export.
+constexpr double kGoalBytes = 1.2e9;
 
 // "VmRSS" or "VmHWM" of this process in MiB.
 double status_mib(const char* key) {
@@ -78,7 +83,7 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     const std::string_view text = argv[1];
     if (std::from_chars(text.data(), text.data() + text.size(), seconds).ec != std::errc{} || seconds < 10) {
-      std::fprintf(stderr, "usage: long_video_memory_bench [seconds >= 10]\n");
+      std::fprintf(stderr, "usage: long_video_memory_bench [seconds >= 10] [movie]\n");
       return 2;
     }
   }
@@ -153,6 +158,8 @@ int main(int argc, char** argv) {
   report("exported");
   window->close();
   run_for(std::chrono::seconds(1));
-  std::printf("peak resident memory: %.0f MiB\n", status_mib("VmHWM"));
+  const double peak = status_mib("VmHWM");
+  std::printf("peak resident memory: %.0f MiB (%.2f GB), goal at most %.2f GB: %s\n", peak, peak * kMiB / 1e9,
+              kGoalBytes / 1e9, peak * kMiB <= kGoalBytes ? "met" : "missed");
   return 0;
 }
