@@ -67,11 +67,7 @@ TEST_F(ExportRecordingTest, CutSlowedSpedUpAndTrimmed) {
   const auto between = [&](std::size_t k) { return (source.flashes[k] + source.flashes[k + 1]) / 2; };
   const double from = between(1);
   const double to = between(2);
-  cut_at(from);
-  cut_at(to);
-  click_timeline((from + to) / 2);
-  click(shown("timeline-delete-segment"));
-  ASSERT_TRUE(test::run_until([&] { return window->state().segments.size() == 2; }));
+  ASSERT_NO_FATAL_FAILURE(cut_out(from, to));
   EXPECT_TRUE(export_and_check());
 
   // The first part half as fast.

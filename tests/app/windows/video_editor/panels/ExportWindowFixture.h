@@ -217,6 +217,17 @@ class ExportWindowTest : public PanelsWindowTest {
     ASSERT_FALSE(window->cut_tool());
   }
 
+  // Cuts the clips at output times `from` and `to` and deletes the clip
+  // between them.
+  void cut_out(double from, double to) {
+    const std::size_t before = window->state().segments.size();
+    ASSERT_NO_FATAL_FAILURE(cut_at(from));
+    ASSERT_NO_FATAL_FAILURE(cut_at(to));
+    ASSERT_NO_FATAL_FAILURE(click_timeline((from + to) / 2));
+    click(shown("timeline-delete-segment"));
+    ASSERT_TRUE(test::run_until([&] { return window->state().segments.size() == before + 1; }));
+  }
+
   // Drags the end handle of clip `index` to output time `to`.
   void drag_clip_end(std::size_t index, double to) {
     const model::Segment clip = window->state().segments.at(index);

@@ -44,11 +44,7 @@ TEST_P(ExportedMovieKinds, KeepTheirSoundToTheEndAsTheyAreAndEdited) {
   // faster and the last slower: every way the sound is cut and stretched.
   drag_clip_end(0, 5.5);
   ASSERT_NEAR(window->state().segments[0].original_end, 5.5, 0.02);
-  cut_at(2.5);
-  cut_at(4.0);
-  click_timeline(3.2);
-  click(shown("timeline-delete-segment"));
-  ASSERT_TRUE(test::run_until([&] { return window->state().segments.size() == 2; }));
+  ASSERT_NO_FATAL_FAILURE(cut_out(2.5, 4.0));
   click_timeline(0.5);
   press_times("timeline-speed-up", 2);  // 1.25, 1.5
   ASSERT_EQ(window->state().segments[0].speed.value_or(1), 1.5);
@@ -101,11 +97,7 @@ TEST_F(ExportWindowTest, CutsTrimsAndSpeedsKeepTheSoundWithThePicture) {
   // Cut at 2.5 s and 5 s (the Cut tool cuts the sound too) and delete the
   // middle clip: the picture of 5 s shows at 2.5 s, the sound stays where it
   // was.
-  cut_at(2.5);
-  cut_at(5.0);
-  click_timeline(3.5);
-  click(shown("timeline-delete-segment"));
-  ASSERT_TRUE(test::run_until([&] { return window->state().segments.size() == 2; }));
+  ASSERT_NO_FATAL_FAILURE(cut_out(2.5, 5.0));
   ASSERT_NEAR(window->edited_duration(), 3.0, 0.02);
   EXPECT_TRUE(export_and_check());
 
@@ -143,11 +135,7 @@ TEST_F(ExportWindowTest, AGifLastsAsLongAsTheEdit) {
   // part twice as fast: the GIF ends with the edit and flashes where it does.
   drag_clip_end(0, 3.5);
   ASSERT_NEAR(window->state().segments[0].original_end, 3.5, 0.05);
-  cut_at(1.5);
-  cut_at(2.5);
-  click_timeline(2.0);
-  click(shown("timeline-delete-segment"));
-  ASSERT_TRUE(test::run_until([&] { return window->state().segments.size() == 2; }));
+  ASSERT_NO_FATAL_FAILURE(cut_out(1.5, 2.5));
   click_timeline(0.5);
   press_times("timeline-speed-up", 3);  // 1.25, 1.5, 2
   ASSERT_EQ(window->state().segments[0].speed.value_or(1), 2.0);
