@@ -44,20 +44,32 @@ inline std::vector<double> flashes_of_edit(const model::VideoEditorState& state,
 
 // Where the edit sounds the source's beeps: the recording's own sound is a
 // track of the audio lane that the user cuts, trims and moves apart from the
-// clips; beeps past the edit's end are cut off.
+// clips; beeps from `end_seconds` on are cut off.
 inline std::vector<double> beeps_of_edit(const model::VideoEditorState& state, const std::vector<double>& source,
-                                  double edit_seconds) {
+                                         double end_seconds) {
   std::vector<double> times;
   for (const model::MusicTrack& track : state.music_tracks) {
     if (track.source != "system" || !track.enabled) continue;
     for (double t : source) {
       if (t < track.trim_start || t >= track.original_duration - track.trim_end) continue;
       const double at = track.start_time + (t - track.trim_start) / track.speed;
-      if (at < track.end_time && at < edit_seconds) times.push_back(at);
+      if (at < track.end_time && at < end_seconds) times.push_back(at);
     }
   }
   std::ranges::sort(times);
   return times;
+}
+
+// The recording's sound on the audio lane, for a failure to name.
+inline std::string sound_tracks(const model::VideoEditorState& state) {
+  std::ostringstream out;
+  for (const model::MusicTrack& track : state.music_tracks) {
+    if (track.source != "system") continue;
+    out << "sound " << track.start_time << "-" << track.end_time << " s, trimmed " << track.trim_start << " + "
+        << track.trim_end << " of " << track.original_duration << " s at " << track.speed << (track.enabled ? "" : " off")
+        << "; ";
+  }
+  return out.str();
 }
 
 // Where the source flashes and beeps. A recording also gives its frames: a
@@ -168,8 +180,14 @@ inline ::testing::AssertionResult export_follows_edit(const fs::path& movie, con
              !flashes) {
     return flashes;
   }
-  return same_times("beeps", test::sound_marks(movie).onsets, beeps_of_edit(state, source.beeps, edit_seconds),
-                    frame + 0.002);
+  // The sound goes on to the end of the last frame, up to a frame past the
+  // edit's end; a beep that starts in the last 10 ms may not be heard.
+  const double heard_until = durations.video - 0.01;
+  std::vector<double> heard = test::sound_marks(movie).onsets;
+  std::erase_if(heard, [&](double t) { return t >= heard_until; });
+  auto beeps = same_times("beeps", heard, beeps_of_edit(state, source.beeps, heard_until), frame + 0.002);
+  if (!beeps) beeps << " (the source's at " << listed(source.beeps) << "; " << sound_tracks(state) << ")";
+  return beeps;
 }
 
 class ExportWindowTest : public PanelsWindowTest {
