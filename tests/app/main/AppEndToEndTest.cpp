@@ -262,6 +262,18 @@ TEST(AppEndToEnd, QuitWithTheHistoryOpenOnATruncatedIndexEndsTheApp) {
   const auto status = app.wait_exit(10s);
   ASSERT_TRUE(status) << "the app did not end:\n" << app.stop();
   EXPECT_TRUE(status->success()) << app.stderr_text();
+
+  // The instance lock went with it: the next launch is the app itself, not
+  // a second launch handing over to a holder of the lock.
+  std::filesystem::remove(folders.autostart);
+  Program again({app_program()}, environment);
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(folders.autostart); })) << again.stop();
+  EXPECT_EQ(::kill(again.pid(), 0), 0) << again.stop();
+  Program quit_again({app_program(), "--intent", "quit"}, environment);
+  ASSERT_TRUE(quit_again.wait_exit()) << quit_again.stop();
+  const auto ended = again.wait_exit(10s);
+  ASSERT_TRUE(ended) << "the next launch did not end:\n" << again.stop();
+  EXPECT_TRUE(ended->success()) << again.stderr_text();
 }
 
 // The informational options answer on standard output and end at once: no
