@@ -818,6 +818,43 @@ TEST(ScreenCaptureRecorderStop, AFrameStillWaitingIsWrittenFirstOrFailsTheStop) 
   }
 }
 
+// The first frame never got into the movie (the input was busy from the
+// start): with the writer gone at the stop, or its one frame refused there,
+// no copy of a frame that was never written closes the movie and its
+// session is not ended; the other tracks are still finished.
+TEST(ScreenCaptureRecorderStop, AMovieThatNeverTookAFrameGetsNoClosingFrame) {
+  for (const bool writerFailed : {true, false}) {
+    SCOPED_TRACE(writerFailed ? "the writer failed" : "the waiting frame is refused");
+    Rig rig;
+    rig.start();
+    FakeScreenStream& stream = rig.runningStream();
+    const auto movie = rig.movie();
+    movie.video->setReady(false);
+    stream.clock().set(10'000'000'000);
+    ASSERT_TRUE(stream.emitFrame(seconds(10.0)));
+    const auto failure = rig.finishStart();
+    ASSERT_FALSE(failure) << failure->description();
+    stream.clock().set(12'000'000'000);
+    if (writerFailed) movie.writer->fail("encoder died");
+
+    std::optional<std::expected<RecordingResult, RecorderFailure>> outcome;
+    rig.recorder->stop([&](std::expected<RecordingResult, RecorderFailure> r) { outcome = std::move(r); });
+    if (!writerFailed) {
+      movie.video->failAppends(true);
+      movie.video->setReady(true);
+    }
+    ASSERT_TRUE(test::run_until([&] { return outcome.has_value(); }));
+
+    ASSERT_FALSE(*outcome);
+    EXPECT_EQ(outcome->error().description(),
+              writerFailed ? "Asset writer error: encoder died" : "Failed to write final video frame");
+    EXPECT_TRUE(movie.video->appends().empty());
+    EXPECT_FALSE(movie.writer->sessionEnd());
+    EXPECT_EQ(rig.audio("system.m4a").writer->finishCalls(), 1);
+    EXPECT_EQ(rig.recorder->state(), RecorderState::idle);
+  }
+}
+
 TEST(ScreenCaptureRecorderStop, SystemAudioThatWasNeverOnIsDeleted) {
   Rig rig;
   rig.config.includeAudio = false;
