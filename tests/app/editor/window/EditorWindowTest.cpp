@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QFuture>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/editor/actions/KeyBindings.h"
+#include "app/editor/canvas/EditorCanvas.h"
 #include "app/editor/export/SaveTask.h"
 #include "app/editor/window/EditorWindow.h"
 #include "app/editor/window/PersistScheduler.h"
@@ -37,6 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace fixture;
+using namespace std::chrono_literals;
 
 TEST(EditorWindow, OpensSizedForTheImageAndRemembersTheSize) {
   state::AppContext context;
@@ -271,6 +274,68 @@ TEST(EditorWindow, ZoomControlAndCaptureEdgeButtonsFollowTheState) {
   editor->close();
 }
 
+// Whether `widget`'s middle is where the pointer finds it in `window`, once
+// a rebuilt title bar has been laid out.
+bool laid_out_under(QWidget* window, QWidget* widget) {
+  return test::run_until([&] {
+    // Layouts still to run would move it from under the pointer.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QWidget* at = window->childAt(widget->mapTo(window, widget->rect().center()));
+    return at && (at == widget || widget->isAncestorOf(at));
+  });
+}
+
+// The pointer rests on Undo until its tip shows, then moves on to the
+// background button: what shows there is that button's own tip (or none),
+// never Undo's; with nothing to undo and after a stroke.
+TEST(EditorWindow, TheTipUnderTheBackgroundButtonIsNeverUndos) {
+  state::AppContext context;
+  context.theme.init_provider();
+  EditorWindow* editor = open_editor(context, "", checkerboard(400, 300));
+  ASSERT_TRUE(editor);
+  editor->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+  for (const bool stroke : {false, true}) {
+    SCOPED_TRACE(stroke ? "after a stroke" : "nothing to undo");
+    if (stroke) {
+      QWidget* pen = editor->findChild<QWidget*>(QStringLiteral("pen"));
+      ASSERT_TRUE(pen);
+      QTest::mouseClick(pen, Qt::LeftButton, {}, pen->rect().center());
+      ASSERT_EQ(editor->state().tool, EditorTool::Pen);
+      editor->grab();  // a paint records where the canvas shows the image
+      QWidget* stage = editor->canvas()->stage();
+      QTest::mousePress(stage, Qt::LeftButton, {}, stage->rect().center());
+      QTest::mouseMove(stage, stage->rect().center() + QPoint(40, 20));
+      QTest::mouseRelease(stage, Qt::LeftButton, {}, stage->rect().center() + QPoint(40, 20));
+      ASSERT_EQ(editor->state().annotations().size(), 1u) << "no stroke drawn";
+      // The title bar follows: Undo is offered at once.
+      EXPECT_TRUE(editor->findChild<QWidget*>(QStringLiteral("undo"))->isEnabled());
+    }
+    QWidget* undo = editor->findChild<QWidget*>(QStringLiteral("undo"));
+    ASSERT_TRUE(undo);
+    ASSERT_TRUE(laid_out_under(editor, undo));
+    QTest::mouseMove(undo, undo->rect().center());
+    ASSERT_TRUE(test::run_until([] { return QToolTip::isVisible() && QToolTip::text() == "Undo (Ctrl+Z)"; }, 5s))
+        << "no tip over Undo: " << QToolTip::text().toStdString();
+
+    QWidget* background = editor->findChild<QWidget*>(QStringLiteral("wallpaper"));
+    ASSERT_TRUE(background && laid_out_under(editor, background));
+    QTest::mouseMove(background, background->rect().center());
+    const QString own = "Wallpaper (W)";
+    const bool shown = test::run_until([&] { return QToolTip::isVisible() && QToolTip::text() == own; }, 5s);
+    if (!shown) {
+      EXPECT_FALSE(QToolTip::isVisible() && QToolTip::text() == "Undo (Ctrl+Z)") << "Undo's tip under the background button";
+    }
+    EXPECT_EQ(editor->toolTip(), own);
+    QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
+    editor->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/") +
+                        (stroke ? "editor-tip-background-after-stroke.png" : "editor-tip-background.png"));
+    QTest::mouseMove(editor, QPoint(editor->width() / 2, editor->height() - 10));
+    QToolTip::hideText();
+  }
+  editor->close();
+}
+
 TEST(EditorWindow, DrawsWithThePointerAndShowsTheAnnotations) {
   state::AppContext context;
   context.theme.init_provider();
@@ -310,20 +375,28 @@ TEST(EditorWindow, DrawsWithThePointerAndShowsTheAnnotations) {
   editor->close();
 }
 
+// An editor on `image`, shown and active, with the editor's keys bound as
+// the app binds them; null (a failure reported) when it did not open.
+EditorWindow* open_active_editor(state::AppContext& context, QImage image) {
+  environment();  // the keymap filters the application's events
+  context.theme.init_provider();
+  actions::bind_editor_keys(context);
+  EditorWindow* editor = open_editor(context, "", std::move(image));
+  if (!editor) return nullptr;
+  editor->show();
+  editor->activateWindow();
+  if (!test::run_until([&] { return QApplication::activeWindow() == editor; })) ADD_FAILURE() << "the editor is not active";
+  return editor;
+}
+
 // Typing into a text annotation: the letters go into the text, not to the
 // tool keys ("Check this" holds the highlight, text and select keys).
 TEST(EditorWindow, TextToolTakesTypedLettersAndTheSavedImageShowsThem) {
-  environment();  // the keymap filters the application's events
   state::AppContext context;
-  context.theme.init_provider();
-  actions::bind_editor_keys(context);
   QImage white(480, 320, QImage::Format_RGBA8888);
   white.fill(Qt::white);
-  EditorWindow* editor = open_editor(context, "", white);
+  EditorWindow* editor = open_active_editor(context, white);
   ASSERT_TRUE(editor);
-  editor->show();
-  editor->activateWindow();
-  ASSERT_TRUE(test::run_until([&] { return QApplication::activeWindow() == editor; }));
   editor->grab();
   ASSERT_TRUE(editor->state().canvas_bounds.has_value());
 
@@ -384,6 +457,73 @@ TEST(EditorWindow, TextToolTakesTypedLettersAndTheSavedImageShowsThem) {
   editor->close();
 }
 
+// A crop changes the image's display size: the canvas then shows the cut-out
+// alone, refitted, and undoing the crop shows the whole image again, with
+// every pixel where it was (stage content and rasters rebuilt for each size).
+TEST(EditorWindow, ACropAndItsUndoShowTheImageAtItsNewSize) {
+  state::AppContext context;
+  // Cells of 50 px, each its own colour.
+  QImage cells(400, 300, QImage::Format_RGBA8888);
+  const auto cell_colour = [](int x, int y) { return QColor(30 + (x / 50) * 28, 40 + (y / 50) * 36, 200); };
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) cells.setPixelColor(x, y, cell_colour(x, y));
+  EditorWindow* editor = open_active_editor(context, cells);
+  ASSERT_TRUE(editor);
+  auto* stage = editor->findChild<QWidget*>(QStringLiteral("editor-stage-content"));
+  ASSERT_TRUE(stage);
+  // What the window shows at an image point, after a paint has placed the image.
+  const auto shown_at = [&](QPointF image_point) {
+    const QImage grab = editor->grab().toImage();
+    const QRectF bounds = *editor->state().canvas_bounds;
+    return grab.pixelColor((bounds.topLeft() + image_point * editor->state().zoom).toPoint());
+  };
+  const auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 && std::abs(a.blue() - b.blue()) <= 6;
+  };
+  editor->grab();
+  ASSERT_TRUE(editor->state().canvas_bounds.has_value());
+  const QPoint to_stage_from = stage->mapFrom(
+      editor, (editor->state().canvas_bounds->topLeft() + QPointF(100, 75) * editor->state().zoom).toPoint());
+  const QPoint to_stage_to = stage->mapFrom(
+      editor, (editor->state().canvas_bounds->topLeft() + QPointF(300, 225) * editor->state().zoom).toPoint());
+
+  QWidget* crop = editor->findChild<QWidget*>(QStringLiteral("crop"));
+  ASSERT_TRUE(crop);
+  QTest::mouseClick(crop, Qt::LeftButton, {}, crop->rect().center());
+  ASSERT_EQ(editor->state().tool, EditorTool::Crop);
+  QTest::mousePress(stage, Qt::LeftButton, {}, to_stage_from);
+  QTest::mouseMove(stage, (to_stage_from + to_stage_to) / 2);
+  QTest::mouseMove(stage, to_stage_to);
+  QTest::mouseRelease(stage, Qt::LeftButton, {}, to_stage_to);
+  ASSERT_TRUE(editor->state().crop.has_value());
+  stage->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(test::run_until([&] { return editor->state().image_width < 400; }));
+  EXPECT_NEAR(editor->state().image_width, 200, 2);
+  EXPECT_NEAR(editor->state().image_height, 150, 2);
+  // Points well inside their cells: a pixel more or less of the crop does not matter.
+  const QPointF origin(100, 75);
+  for (const QPointF at : {QPointF(10, 10), QPointF(120, 60), QPointF(190, 140)}) {
+    const QColor want = cell_colour(int(origin.x() + at.x()), int(origin.y() + at.y()));
+    const QColor got = shown_at(at);
+    EXPECT_TRUE(near(got, want)) << "cropped, at " << at.x() << "," << at.y() << ": " << got.name().toStdString()
+                                 << " for " << want.name().toStdString();
+  }
+  QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
+  editor->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/editor-cropped.png"));
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_TRUE(test::run_until([&] { return editor->state().image_width == 400; }));
+  EXPECT_EQ(editor->state().image_height, 300);
+  for (const QPointF at : {QPointF(10, 10), QPointF(220, 160), QPointF(390, 290)}) {
+    const QColor want = cell_colour(int(at.x()), int(at.y()));
+    const QColor got = shown_at(at);
+    EXPECT_TRUE(near(got, want)) << "crop undone, at " << at.x() << "," << at.y() << ": " << got.name().toStdString()
+                                 << " for " << want.name().toStdString();
+  }
+  editor->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/editor-crop-undone.png"));
+  editor->close();
+}
 
 // Clicks with the select tool on the live window, at zoom 1 (the tolerance is
 // then 4 image pixels): which annotation each click selects.

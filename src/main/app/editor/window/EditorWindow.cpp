@@ -231,8 +231,11 @@ void EditorWindow::record_canvas_bounds(const QRectF& bounds) {
 
 GestureHooks EditorWindow::hooks() {
   GestureHooks h;
+  // A finished gesture may have made Undo (or Redo) available: the title bar
+  // follows the state as after any command.
   h.refresh = [this] {
     refresh_canvas();
+    render();
     update();
   };
   h.sync = [this] { sync_canvas(); };
