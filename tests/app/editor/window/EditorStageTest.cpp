@@ -51,6 +51,8 @@
 #include "app/theme/Theme.h"
 #include "app/ui/tooltip/WindowTooltips.h"
 #include "support/DaemonProcess.h"
+#include "support/FakeDBusServices.h"
+#include "support/GnomeSettings.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/ScopedEnv.h"
@@ -480,6 +482,51 @@ TEST(EditorStage, TheBackgroundEditorTakesTheDesktopWallpaperAsItsImage) {
     EXPECT_FALSE(s.background_form.open);
     ASSERT_TRUE(s.wallpaper.background_image);
     EXPECT_EQ(image->image_url, *s.wallpaper.background_image);
+  }
+  daemon->shutdown();
+}
+
+// GNOME's setting names a picture whose download was cut short: the daemon
+// sends its path (its header reads as a picture), but it does not decode.
+// The desktop tile says it is unavailable, and asking the background editor
+// for it takes no image and tells the user so.
+TEST(EditorStage, ADesktopWallpaperThatDoesNotDecodeIsNotTakenAndTheUserIsTold) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
+  environment();
+  test::FakeNotificationServer notifications;
+  ASSERT_TRUE(notifications.registered()) << "needs the test desktop's session bus";
+  test::TempTree folder;
+  const fs::path whole = folder / "whole.png";
+  ASSERT_TRUE(test::make_media(whole, "-f lavfi -i testsrc2=s=1280x720 -frames:v 1"));
+  const fs::path cut = folder / "wallpaper.png";
+  ASSERT_TRUE(write_text(cut, test::read_or_fail(whole).substr(0, 100)));
+  const test::ScopedEnv session{"XDG_CURRENT_DESKTOP", std::string("GNOME")};
+  const test::GnomeSettings desktop("file://" + cut.string());
+  auto daemon = app::create_daemon_client(environment().settings, std::make_shared<intents::DesktopIconHider>(),
+                                          test::builtProgram("marvokel-daemon"));
+  ASSERT_TRUE(daemon->ensure_started());
+  {
+    StageEditor editor(checkerboard(400, 300), daemon);
+    ASSERT_TRUE(editor.window);
+    auto& s = editor.window->state();
+    ASSERT_TRUE(editor.click("wallpaper"));
+    ASSERT_TRUE(test::run_until([&] { return s.desktop_thumbnail_state == ThumbnailState::Failed; }, 20s));
+    ASSERT_TRUE(editor.click("wallpaper-add-background"));
+    ASSERT_TRUE(editor.click("wallpaper-editor-tab-Image"));
+    ASSERT_TRUE(editor.click("wallpaper-editor-desktop"));
+    const auto told = [&] {
+      return std::ranges::any_of(notifications.shown, [](const test::FakeNotificationServer::Shown& shown) {
+        return shown.summary == "Wallpaper unavailable" && shown.body == "The desktop wallpaper could not be read.";
+      });
+    };
+    ASSERT_TRUE(test::run_until(told, 20s)) << notifications.shown.size() << " other notifications";
+    ASSERT_TRUE(test::run_until([&] { return !s.outputs.desktop_wallpaper_fetch; }));
+    EXPECT_EQ(s.background_form.image_path, "");
+    EXPECT_EQ(s.background_form.preview, nullptr);
+    EXPECT_FALSE(s.wallpaper.background_image);
+    ASSERT_TRUE(test::run_until([&] { return editor.sheet_in_place(); }));
+    QApplication::processEvents();
+    save_artifact(editor.window->grab().toImage(), "editor-background-editor-desktop-wallpaper-unavailable.png");
   }
   daemon->shutdown();
 }

@@ -8,6 +8,7 @@
 #include "app/daemon/DaemonClient.h"
 #include "app/main/Launch.h"
 #include "app/windows/video_editor/panels/EditorWindowFixture.h"
+#include "support/FakeDBusServices.h"
 #include "support/GnomeSettings.h"
 
 namespace marvokel::video_editor {
@@ -23,7 +24,7 @@ class DesktopWallpaperWindowTest : public PanelsWindowTest {
  protected:
   void SetUp() override {
     PanelsWindowTest::SetUp();
-    ASSERT_TRUE(test::make_media(picture, "-f lavfi -i color=c=0xf08c14:s=640x360 -frames:v 1"));
+    make_picture();
     desktop.emplace("file://" + picture.string());
     client = app::create_daemon_client(settings, context.desktop_icons, fs::path(MARVOKEL_BIN_DIR) / "marvokel-daemon");
     context.app_state = state::AppState{client, settings};
@@ -32,6 +33,22 @@ class DesktopWallpaperWindowTest : public PanelsWindowTest {
   void TearDown() override {
     PanelsWindowTest::TearDown();
     if (client) client->shutdown();
+  }
+
+  // The desktop tile, once the panel rebuilt with the lookup's end shows it:
+  // until then the tile under that id is the loading one, with its spinner.
+  QWidget* desktop_tile() {
+    QWidget* tile = nullptr;
+    test::run_until([&] {
+      tile = find(window, "video-wallpaper-desktop");
+      return tile && !tile->findChild<QWidget*>("video-wallpaper-desktop-spinner");
+    });
+    return tile;
+  }
+
+  // The picture GNOME's setting names.
+  virtual void make_picture() {
+    ASSERT_TRUE(test::make_media(picture, "-f lavfi -i color=c=0xf08c14:s=640x360 -frames:v 1"));
   }
 
   fs::path picture = tree / "desk.jpg";
@@ -50,7 +67,7 @@ TEST_F(DesktopWallpaperWindowTest, TheDesktopTileAppliesTheDesktopsPicture) {
     const auto state = window->desktop_wallpaper_state();
     return state == Thumbnail::Loaded || state == Thumbnail::Failed;
   }, kLong));
-  click(find(window, "video-wallpaper-desktop"));
+  click(desktop_tile());
   ASSERT_TRUE(test::run_until([&] { return window->state().wallpaper.background_image.has_value(); }, kLong));
   const json::Json wallpaper = saved()["wallpaper"];
   EXPECT_EQ(wallpaper["backgroundImage"], picture.string());
@@ -70,6 +87,42 @@ TEST_F(DesktopWallpaperWindowTest, TheDesktopTileAppliesTheDesktopsPicture) {
   ASSERT_FALSE(frame.isNull());
   for (const QPoint at : {QPoint(4, 4), QPoint(frame.width() - 5, frame.height() - 5)})
     EXPECT_TRUE(similar(frame.pixelColor(at), kOrange)) << frame.pixelColor(at).name().toStdString();
+}
+
+// The picture's download was cut short: its header reads as a picture, so
+// the daemon sends its path, but it does not decode.
+class CutShortDesktopWallpaperWindowTest : public DesktopWallpaperWindowTest {
+ protected:
+  CutShortDesktopWallpaperWindowTest() { picture = tree / "desk.png"; }
+  void make_picture() override {
+    const fs::path whole = tree / "whole.png";
+    ASSERT_TRUE(test::make_media(whole, "-f lavfi -i testsrc2=s=1280x720 -frames:v 1"));
+    ASSERT_TRUE(files::write_new_file(picture, test::read_or_fail(whole).substr(0, 100)));
+  }
+};
+
+TEST_F(CutShortDesktopWallpaperWindowTest, TheDesktopTileAppliesNothingAndTellsTheUser) {
+  test::FakeNotificationServer notifications;
+  ASSERT_TRUE(notifications.registered()) << "needs the test desktop's session bus";
+  open();
+  window->set_wallpaper_source_for_tests({});  // ask the daemon, as the app does
+  show_tab("wallpaper");
+  using Thumbnail = VideoEditorWindow::WallpaperThumbnail;
+  ASSERT_TRUE(test::run_until([&] { return window->desktop_wallpaper_state() == Thumbnail::Failed; }, kLong));
+  const auto background_before = window->state().wallpaper;
+  click(desktop_tile());
+  const auto told = [&] {
+    return std::ranges::any_of(notifications.shown, [](const test::FakeNotificationServer::Shown& shown) {
+      return shown.summary == "Wallpaper unavailable" && shown.body == "The desktop wallpaper could not be read.";
+    });
+  };
+  ASSERT_TRUE(test::run_until(told, kLong)) << notifications.shown.size() << " other notifications";
+  EXPECT_EQ(window->desktop_wallpaper_state(), Thumbnail::Failed);
+  EXPECT_FALSE(window->state().wallpaper.background_image) << *window->state().wallpaper.background_image;
+  EXPECT_EQ(window->state().wallpaper, background_before);
+  EXPECT_EQ(window->desktop_wallpaper_path(), std::nullopt);
+  settle();
+  screenshot("wallpaper-desktop-unavailable");
 }
 
 }  // namespace
