@@ -32,6 +32,7 @@
 #include "app/main/Launch.h"
 #include "app/render/images/ImageFixtures.h"
 #include "support/CommandOutput.h"
+#include "support/ExifPhoto.h"
 #include "support/FakeDBusServices.h"
 #include "support/QtWait.h"
 #include "support/TempTree.h"
@@ -208,60 +209,6 @@ TEST_F(Opening, EveryDecodedFormatOpensWithItsPixels) {
   }
 }
 
-// An EXIF block as cameras write one, right after SOI: the make, then the
-// orientation, in either byte order.
-Bytes with_exif_orientation(const Bytes& jpeg, int orientation, bool little_endian) {
-  Bytes tiff = little_endian ? Bytes{'I', 'I', 42, 0, 8, 0, 0, 0} : Bytes{'M', 'M', 0, 42, 0, 0, 0, 8};
-  const auto u16 = [&](int v) {
-    if (little_endian) tiff.insert(tiff.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
-    else tiff.insert(tiff.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
-  };
-  const auto u32 = [&](std::uint32_t v) {
-    if (little_endian) { u16(int(v & 0xffff)); u16(int(v >> 16)); }
-    else { u16(int(v >> 16)); u16(int(v & 0xffff)); }
-  };
-  u16(2);                          // entries
-  u16(0x010f); u16(2); u32(6); u32(8 + 2 + 24 + 4);  // Make, ASCII, at the end
-  u16(0x0112); u16(3); u32(1); u16(orientation); u16(0);
-  u32(0);                          // no further directory
-  for (char c : std::string_view("Phone", 6)) tiff.push_back(std::uint8_t(c));
-  Bytes app1 = {0xff, 0xe1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-  app1.insert(app1.end(), tiff.begin(), tiff.end());
-  app1[2] = std::uint8_t((app1.size() - 2) >> 8);
-  app1[3] = std::uint8_t(app1.size() - 2);
-  Bytes out(jpeg.begin(), jpeg.begin() + 2);
-  out.insert(out.end(), app1.begin(), app1.end());
-  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
-  return out;
-}
-
-// How a camera stores an upright picture for each orientation: the inverse
-// of what the tag asks a viewer to do.
-QImage stored_for(const QImage& upright, int orientation) {
-  const QImage transposed = upright.transformed(QTransform().rotate(90)).mirrored(true, false);
-  switch (orientation) {
-    case 2: return upright.mirrored(true, false);
-    case 3: return upright.mirrored(true, true);
-    case 4: return upright.mirrored(false, true);
-    case 5: return transposed;
-    case 6: return upright.transformed(QTransform().rotate(-90));
-    case 7: return transposed.mirrored(true, true);
-    case 8: return upright.transformed(QTransform().rotate(90));
-    default: return upright;
-  }
-}
-
-// The mean difference per channel of two same-sized pictures.
-double mean_difference(const QImage& a, const QImage& b) {
-  double sum = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-      sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
-    }
-  return sum / (3.0 * a.width() * a.height());
-}
-
 // The open file dialog, once it shows.
 QFileDialog* shown_file_dialog() {
   QFileDialog* panel = nullptr;
@@ -296,24 +243,20 @@ TEST_F(Opening, PhotosOpenUprightForEveryExifOrientation) {
   for (int orientation = 1; orientation <= 8; ++orientation) {
     SCOPED_TRACE("orientation " + std::to_string(orientation));
     const fs::path file = tree / ("photo-" + std::to_string(orientation) + ".jpg");
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(stored_for(upright, orientation).save(&buffer, "JPEG", 95));
-    test::images::write_bytes(file, with_exif_orientation(Bytes(jpeg.begin(), jpeg.end()), orientation, orientation % 2 == 0));
+    ASSERT_TRUE(test::write_camera_photo(file, upright, orientation, orientation % 2 == 0));
 
     EditorWindow* editor = open_from_command_line(context, file);
     ASSERT_TRUE(editor) << "no editor opened";
     const QImage shown = editor->state().image->convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.size(), upright.size());
-    EXPECT_LT(mean_difference(shown, upright), 4.0);
+    EXPECT_LT(test::mean_difference(shown, upright), 4.0);
     if (orientation == 6) {
       QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
       editor->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/editor-opened-photo-orientation-6.png"));
       // Saved as PNG through the title bar: the file is upright too.
       const QImage file_image = saved_through_title_bar(*editor, tree / "saved.png");
       ASSERT_EQ(file_image.size(), upright.size());
-      EXPECT_LT(mean_difference(file_image, upright), 4.0);
+      EXPECT_LT(test::mean_difference(file_image, upright), 4.0);
     }
     editor->close();
   }
@@ -326,13 +269,7 @@ TEST_F(Opening, PhotosAttachedOrChosenAsBackgroundAreUpright) {
   const QImage upright = QImage(QString::fromStdString((tree / "upright.png").string())).convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(upright.size(), QSize(240, 160));
   const fs::path photo = tree / "phone.jpg";
-  {
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(stored_for(upright, 6).save(&buffer, "JPEG", 95));
-    test::images::write_bytes(photo, with_exif_orientation(Bytes(jpeg.begin(), jpeg.end()), 6, false));
-  }
+  ASSERT_TRUE(test::write_camera_photo(photo, upright, 6));
   // As tall as the photo stands: attached beside it, the photo keeps its size.
   QImage screenshot(300, 160, QImage::Format_RGB32);
   screenshot.fill(QColor(90, 90, 90));
@@ -374,7 +311,7 @@ TEST_F(Opening, PhotosAttachedOrChosenAsBackgroundAreUpright) {
   const QImage attached = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(url.substr(url.find(',') + 1))))
                               .convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(attached.size(), upright.size());
-  EXPECT_LT(mean_difference(attached, upright), 4.0);
+  EXPECT_LT(test::mean_difference(attached, upright), 4.0);
   ASSERT_TRUE(test::run_until([&] {
     return !s.stage_job_running && !editor->canvas()->state().layers.empty() && editor->canvas()->state().stage_raster;
   }, 20s));
@@ -386,7 +323,7 @@ TEST_F(Opening, PhotosAttachedOrChosenAsBackgroundAreUpright) {
   saved.save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/editor-attached-photo-saved.png"));
   ASSERT_EQ(saved.height(), 160);
   ASSERT_EQ(saved.width(), 240 + 300);
-  EXPECT_LT(mean_difference(saved.copy(0, 0, 240, 160), upright), 4.0);
+  EXPECT_LT(test::mean_difference(saved.copy(0, 0, 240, 160), upright), 4.0);
 
   // The background editor's image, picked in its file dialog.
   ASSERT_TRUE(click("wallpaper"));
@@ -400,7 +337,7 @@ TEST_F(Opening, PhotosAttachedOrChosenAsBackgroundAreUpright) {
   ASSERT_TRUE(test::run_until([&] { return s.background_form.preview != nullptr; }, 20s));
   const QImage background = s.background_form.preview->convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(background.size(), upright.size());
-  EXPECT_LT(mean_difference(background, upright), 4.0);
+  EXPECT_LT(test::mean_difference(background, upright), 4.0);
   ASSERT_TRUE(widget("wallpaper-editor-pick-preview"));
   // The picture as the user sees it, once the sheet has slid in.
   QWidget* sheet = widget("wallpaper-sheet");
@@ -448,7 +385,7 @@ TEST_F(Opening, ExrOpensInSrgbWithStraightAlpha) {
                                  "x2+0+0 -alpha off png24:" + (tree / "reference.png").string()).status, 0);
   const QImage reference = QImage(QString::fromStdString((tree / "reference.png").string())).convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(reference.size(), QSize(kWidth, 2));
-  EXPECT_LT(mean_difference(shown.copy(0, 0, kWidth, 2).convertToFormat(QImage::Format_RGB32), reference), 2.0);
+  EXPECT_LT(test::mean_difference(shown.copy(0, 0, kWidth, 2).convertToFormat(QImage::Format_RGB32), reference), 2.0);
 }
 
 // A scroll capture's size: more rows than one image may hand to the screen.

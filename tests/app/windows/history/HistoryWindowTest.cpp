@@ -34,6 +34,8 @@
 #include "app/windows/history/HistoryOpener.h"
 #include "app/windows/history/HistoryWindow.h"
 #include "app/windows/registry/WindowRegistry.h"
+#include "support/CommandOutput.h"
+#include "support/ExifPhoto.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/ScopedEnv.h"
@@ -186,6 +188,31 @@ TEST_F(HistoryWindowTest, ListsEntriesNewestFirstWithThumbnailsAndFeatures) {
   w.resize(400, 500);
   QCoreApplication::processEvents();
   EXPECT_TRUE(w.grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/history.png"));
+}
+
+// A phone photo opened in the editor has a history entry too: its thumbnail
+// is upright (orientation 6 stores it on its side) and scaled to fit.
+TEST_F(HistoryWindowTest, AThumbnailOfAPhonePhotoIsUpright) {
+  fs::create_directories(tree_ / "shots");
+  const fs::path drawn = tree_ / "upright.png";
+  ASSERT_EQ(test::command_output("convert logo: -resize '480x320!' png24:" + drawn.string()).status, 0);
+  const QImage upright = QImage(QString::fromStdString(drawn.string())).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(upright.size(), QSize(480, 320));
+  const fs::path photo = tree_ / "shots" / "phone.jpg";
+  ASSERT_TRUE(test::write_camera_photo(photo, upright, 6));
+  store({item("photo", photo, HistoryItemKind::Screenshot, kMinute)});
+
+  HistoryWindow& w = open_loaded();
+  const auto thumbnail = w.thumbnails().at("photo").path;
+  ASSERT_TRUE(thumbnail);
+  const QImage small = QImage(QString::fromStdString(thumbnail->string())).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(small.size(), QSize(300, 200));
+  EXPECT_LT(test::mean_difference(small, upright.scaled(300, 200, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
+            6.0);
+  fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
+  w.resize(400, 500);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w.grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/history-phone-photo.png"));
 }
 
 TEST_F(HistoryWindowTest, EmptyStatesByFilterAndAMissingFileShowsNoPreview) {

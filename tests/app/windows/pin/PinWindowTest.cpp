@@ -9,12 +9,15 @@
 #include <QMouseEvent>
 
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "app/editor/window/EditorWindow.h"
 #include "app/intents/RecordingActions.h"
 #include "app/state/AppContext.h"
 #include "app/windows/pin/PinGeometry.h"
+#include "support/CommandOutput.h"
+#include "support/ExifPhoto.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/TempTree.h"
@@ -205,6 +208,29 @@ TEST(PinWindowOffscreen, OpenForPathLoadsInTheBackgroundAndOpensThePin) {
   EXPECT_EQ(pin->size(), QSize(200, 100));
   EXPECT_EQ(pin->image().pixel(10, 10), qRgba(0, 0, 255, 255));
   EXPECT_FALSE(pin->has_return_target());
+}
+
+// A phone photo (orientation 6: stored on its side) is pinned upright, as
+// the editor and image viewers show it.
+TEST(PinWindowOffscreen, APhonePhotoIsPinnedUpright) {
+  PinApp app;
+  test::TempTree tree;
+  ASSERT_EQ(test::command_output("convert logo: -resize '240x160!' png24:" + (tree / "upright.png").string()).status, 0);
+  const QImage upright = QImage(QString::fromStdString((tree / "upright.png").string())).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(upright.size(), QSize(240, 160));
+  ASSERT_TRUE(test::write_camera_photo(tree / "phone.jpg", upright, 6));
+  PinWindow::open_for_path(app.context, tree / "phone.jpg");
+  ASSERT_TRUE(test::run_until([] { return PinWindow::open_pins().size() == 1; }));
+  auto* pin = PinWindow::open_pins().front();
+  EXPECT_EQ(pin->width(), 200);
+  EXPECT_LT(pin->height(), 140) << "lying, as the upright photo does";
+  const QImage pinned = pin->image().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(pinned.size(), upright.size());
+  EXPECT_LT(test::mean_difference(pinned, upright), 4.0);
+  pin->show();
+  QCoreApplication::processEvents();
+  std::filesystem::create_directories(MARVOKEL_ARTIFACTS_DIR);
+  EXPECT_TRUE(pin->grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/pin-phone-photo.png"));
 }
 
 }  // namespace
