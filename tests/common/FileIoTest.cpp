@@ -59,6 +59,33 @@ TEST(FileIo, AtomicWriteReplacesTheTargetKeepingItsModeAndLeavesNoTemporary) {
   EXPECT_EQ(marvokel::test::file_mode(fresh), 0600u);
 }
 
+// A file of the app's own is 0600 once replaced, whatever an earlier version
+// left; through a link, the file it names is the user's and keeps its mode.
+TEST(FileIo, PrivateAtomicWriteLeavesNoFileOfOursOpenToOthers) {
+  marvokel::test::TempTree dir;
+  for (const mode_t left : {0644u, 0666u, 0640u, 0600u, 0400u}) {
+    SCOPED_TRACE(left);
+    const auto target = dir.root() / "history.json";
+    fs::remove(target);
+    ASSERT_TRUE(write_new_file(target, "old", left));
+    ASSERT_TRUE(write_private_file_atomically(target, "new", dir.root() / ".history.json.tmp"));
+    EXPECT_EQ(*read_file(target), "new");
+    EXPECT_EQ(marvokel::test::file_mode(target), 0600u);
+  }
+  const auto fresh = dir.root() / "fresh.json";
+  ASSERT_TRUE(write_private_file_atomically(fresh, "x", dir.root() / ".fresh.json.tmp"));
+  EXPECT_EQ(marvokel::test::file_mode(fresh), 0600u);
+
+  fs::create_directories(dir.root() / "dotfiles");
+  const auto real = dir.root() / "dotfiles" / "config.json";
+  ASSERT_TRUE(write_new_file(real, "old", 0644));
+  fs::create_symlink(real, dir.root() / "config.json");
+  ASSERT_TRUE(write_private_file_atomically(dir.root() / "config.json", "new", dir.root() / "config.json.tmp"));
+  EXPECT_TRUE(fs::is_symlink(dir.root() / "config.json"));
+  EXPECT_EQ(*read_file(real), "new");
+  EXPECT_EQ(marvokel::test::file_mode(real), 0644u);
+}
+
 TEST(FileIo, AtomicWriteThroughALinkReplacesTheFileItNamesAndKeepsTheLink) {
   marvokel::test::TempTree dir;
   fs::create_directories(dir.root() / "dotfiles");

@@ -1,7 +1,7 @@
 // What the built daemon writes holds captures, keystrokes and cursor tracks:
 // started under an open umask (000), every file it makes is still its
-// user's alone; and what a daemon that crashed left of them goes at the next
-// start.
+// user's alone, also a capture over one an earlier version left open; and
+// what a daemon that crashed left of them goes at the next start.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "common/json/Json.h"
+#include "common/os/ScopedUmask.h"
 #include "support/DaemonProcess.h"
 #include "support/ScopedEnv.h"
 #include "support/ScreenRecorderRequests.h"
@@ -24,16 +25,6 @@ namespace {
 
 using json::Json;
 using namespace std::chrono_literals;
-
-// The umask a child started meanwhile inherits.
-class OpenUmask {
- public:
-  OpenUmask() : old_(::umask(0)) {}
-  ~OpenUmask() { ::umask(old_); }
-
- private:
-  mode_t old_;
-};
 
 // "name 0644" for every file below `folder` that anyone but its owner may
 // use; empty when there is none.
@@ -52,13 +43,17 @@ TEST(FileModesEndToEnd, EverythingTheDaemonWritesIsPrivateUnderAnOpenUmask) {
   TempTree folder;
   std::optional<DaemonProcess> daemon;
   {
-    OpenUmask open;
+    const os::ScopedUmask open(0);
     daemon.emplace();
   }
   daemon->expectReady();
   std::vector<Json> events;
 
+  // A capture an earlier version left open to all, taken again at its path.
   const auto shot = folder / "shot.png";
+  std::ofstream(shot) << "\x89PNG an earlier capture";
+  std::filesystem::permissions(shot, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read | std::filesystem::perms::others_read);
   daemon->write(Json{{"id", "shot"},
                      {"module", "screenshot"},
                      {"method", "capture-area"},

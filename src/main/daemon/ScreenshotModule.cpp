@@ -122,10 +122,9 @@ std::expected<void, std::string> writePng(const QImage& image, const std::string
   const auto png = image::encodePng({rgba.constBits(), rgba.width(), rgba.height(),
                                      static_cast<std::size_t>(rgba.bytesPerLine()), opaque});
   if (!png) return std::unexpected("the image could not be encoded");
-  // A capture is for its user alone.
-  auto written = files::write_file_atomically(
-      target, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()), pngTemporaryPath(target),
-      0600);
+  // A capture is for its user alone, also over a file left open to others.
+  auto written = files::write_private_file_atomically(
+      target, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()), pngTemporaryPath(target));
   if (!written) return std::unexpected(describeWriteError(written.error()));
   return {};
 }

@@ -24,6 +24,7 @@
 #include "app/capture/AppDesktop.h"
 #include "app/main/AppProgram.h"
 #include "common/json/Json.h"
+#include "common/os/ScopedUmask.h"
 #include "platform/Displays.h"
 #include "platform/ScreenGrab.h"
 #include "platform/Windows.h"
@@ -209,44 +210,86 @@ std::string open_to_others(const fs::path& folder) {
   return open;
 }
 
-// Started under an open umask (000), with a credential in config.json and the
-// config and thumbnail folders as an earlier version left them (open to all),
-// the app keeps what it writes to its user: the settings, the history with its
-// thumbnails, the capture and the folders that hold them.
+// Started under an open umask (000), on folders as an earlier version left
+// them (everything open to all: a credential in config.json, the history
+// with its thumbnail, window places, a kept desktop wallpaper), the app keeps
+// what it holds and writes to its user: the settings, the history and the
+// editor document kept with an entry, thumbnails, the capture and the
+// folders that hold them.
 TEST_F(CaptureIntents, WhatTheAppWritesIsItsUsersAloneUnderAnOpenUmask) {
-  const mode_t umask_before = ::umask(0);
-  std::optional<RunningApp> started;
-  try {
-    started.emplace(R"({"cloud": {"rest": {"headers": [{"key": "Authorization", "value": "Bearer t0ken"}]}}})");
-  } catch (...) {
-    ::umask(umask_before);
-    throw;
+  auto folders = std::make_shared<AppFolders>();
+  const fs::path config = folders->config;
+  // A screenshot of an earlier run the user keeps elsewhere: theirs, left as it is.
+  const fs::path earlier = folders->home / "Desktop" / "Screenshot earlier.png";
+  {
+    const os::ScopedUmask open(0);
+    for (const fs::path& folder : {config / "thumbnails", config / "desktop-wallpapers", earlier.parent_path()})
+      fs::create_directories(folder);
+    std::ofstream(config / "config.json")
+        << after_first_run(R"({"cloud": {"rest": {"headers": [{"key": "Authorization", "value": "Bearer t0ken"}]}}})");
+    QImage shot(320, 200, QImage::Format_RGB32);
+    shot.fill(QColor(40, 120, 200));
+    ASSERT_TRUE(shot.save(QString::fromStdString(earlier.string())));
+    ASSERT_TRUE(shot.save(QString::fromStdString((config / "thumbnails" / "earlier.srgb.jpg").string()), "JPEG"));
+    ASSERT_TRUE(shot.save(QString::fromStdString((config / "desktop-wallpapers" / "kept.png").string())));
+    std::ofstream(config / "history.json")
+        << json::Json::array({{{"id", "earlier"}, {"timestamp", 1}, {"originalPath", earlier.string()},
+                               {"type", "screenshot"}}})
+               .dump();
+    std::ofstream(config / "window-state.json") << R"({"screenshot-editor": {"width": 950.0, "height": 650.0}})";
+    for (const auto& entry : fs::recursive_directory_iterator(config))
+      fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms::all & ~fs::perms::owner_exec &
+                                                                                 ~fs::perms::group_exec &
+                                                                                 ~fs::perms::others_exec);
   }
-  ::umask(umask_before);
+  ASSERT_NE(open_to_others(config), "");
+  std::optional<RunningApp> started;
+  {
+    const os::ScopedUmask open(0);
+    started.emplace(folders);
+  }
   RunningApp& running = *started;
-  fs::create_directories(running.config() / "thumbnails");
-  fs::permissions(running.config() / "thumbnails", fs::perms::all);
 
   ASSERT_TRUE(running.open_overlay("capture-area"));
   RunningApp::drag({300, 300, 160, 120});
   ASSERT_TRUE(wait_until([&] { return files_in(running.pictures()).size() == 1; })) << running.app().stop();
-  ASSERT_TRUE(wait_until([&] { return fs::exists(running.config() / "history.json"); })) << running.app().stop();
-  // The history window makes the thumbnail of the capture.
+  ASSERT_TRUE(wait_until([&] {
+    std::ifstream in(config / "history.json");
+    const std::string index((std::istreambuf_iterator<char>(in)), {});
+    return std::count(index.begin(), index.end(), '{') >= 2;
+  })) << running.app().stop();
+  // The history window makes the thumbnails of both entries.
   ASSERT_TRUE(running.hand_over("history"));
   ASSERT_TRUE(wait_until([&] {
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(running.config() / "thumbnails", error))
-      if (entry.path().extension() == ".jpg" && !entry.path().filename().string().starts_with(".")) return true;
-    return false;
+    int made = 0;
+    for (const auto& entry : fs::directory_iterator(config / "thumbnails", error)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.path().extension() == ".jpg" && !name.starts_with(".") && name != "earlier.srgb.jpg") ++made;
+    }
+    return made == 2;
   })) << running.app().stop();
-  EXPECT_EQ(open_to_others(running.config()), "");
+  // The earlier screenshot opened in the editor, which keeps its document
+  // with the screenshot's history entry.
+  ASSERT_TRUE(running.hand_over_arguments({earlier.string()}));
+  ASSERT_TRUE(wait_until([&] {
+    return std::ranges::any_of(platform::listWindows(), [&](const platform::WindowInfo& w) {
+      return w.title == "Marvokel" && w.ownerPid == running.app().pid() && w.onScreen();
+    });
+  })) << running.app().stop();
+  EXPECT_EQ(open_to_others(config), "");
   EXPECT_EQ(open_to_others(running.pictures().parent_path()), "");
 
-  // And what it writes as it quits (window places, settings).
+  // And what it writes as it quits (the editor's document, window places,
+  // settings).
   ASSERT_TRUE(running.hand_over("quit"));
   const auto status = running.app().wait_exit();
   ASSERT_TRUE(status) << running.app().stop();
-  EXPECT_EQ(open_to_others(running.config()), "");
+  EXPECT_EQ(open_to_others(config), "");
+  const auto index = json::Json::parse(read_or_fail(config / "history.json"));
+  const auto kept = std::ranges::find_if(index, [](const json::Json& item) { return item.value("id", "") == "earlier"; });
+  ASSERT_NE(kept, index.end()) << index.dump();
+  EXPECT_TRUE(kept->contains("editorState")) << kept->dump();
 }
 
 // A tray (trayer) on the test desktop for as long as it lives.

@@ -253,10 +253,13 @@ std::vector<std::string> folder_names(const fs::path& folder) {
   return out;
 }
 
-TEST_F(HistoryStoreTest, AWriteReplacesTheIndexWholeKeepingItsMode) {
+// The index names every capture: private, also after an earlier version
+// left it open to others.
+TEST_F(HistoryStoreTest, AWriteReplacesTheIndexWholeAndPrivate) {
   store({shot("a", "/a.png")});
   EXPECT_EQ(fs::status(index()).permissions(), fs::perms::owner_read | fs::perms::owner_write);  // private
-  fs::permissions(index(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::permissions(index(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::others_read);
   const auto before = fs::hard_link_count(index());
   // A second name for the old index still holds the old bytes afterwards:
   // the new index is a new file renamed into place, never a rewrite.
@@ -265,8 +268,7 @@ TEST_F(HistoryStoreTest, AWriteReplacesTheIndexWholeKeepingItsMode) {
   EXPECT_EQ(ids(stored()), (std::vector<std::string>{"b", "a"}));
   EXPECT_EQ(ids(parse_items(slurp(tree / "old-index")).value()), (std::vector<std::string>{"a"}));
   EXPECT_EQ(fs::hard_link_count(index()), before);
-  EXPECT_EQ(fs::status(index()).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status(index()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(folder_names(config()), (std::vector<std::string>{"history.json"}));
 }
 

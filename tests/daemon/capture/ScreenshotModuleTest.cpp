@@ -243,10 +243,11 @@ TEST(PngWriteTest, AFailedWriteKeepsTheFileItWouldHaveReplaced) {
   EXPECT_EQ(test::file_mode(path), 0640u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.root()), {}), 1);
 
-  // Room again: the whole new file replaces the old one and keeps its mode.
+  // Room again: the whole new file replaces the old one, a capture for its
+  // user alone whatever the old one allowed.
   ASSERT_TRUE(writePng(noisy, path));
   EXPECT_EQ(QImage(QString::fromStdString(path.string())).pixel(3, 5), noisy.pixel(3, 5));
-  EXPECT_EQ(test::file_mode(path), 0640u);
+  EXPECT_EQ(test::file_mode(path), 0600u);
 }
 
 // Whatever layout the image comes in, the file holds its straight colours,

@@ -202,7 +202,7 @@ std::optional<CredentialCache> save_record(const SettingsConfig& record, const C
   auto temp_path = config_path;
   temp_path.replace_extension("json.tmp");
   if (!SettingsConfig::all_finite(copy) ||
-      !files::write_file_atomically(config_path, SettingsConfig::serialize(copy), temp_path, kConfigFileMode)) {
+      !files::write_private_file_atomically(config_path, SettingsConfig::serialize(copy), temp_path)) {
     fmt::print(stderr, "[settings] failed to save config\n");
     return std::nullopt;
   }

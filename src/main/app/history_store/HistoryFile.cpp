@@ -61,16 +61,14 @@ std::optional<pid_t> temporary_owner(std::string_view name, std::string_view pre
 bool process_alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 // Writes the whole index beside `file` and renames it over `file`: a crash
-// at any point leaves the old index or the new one, never a part. The mode
-// of the index it replaces is kept; a new index is private.
+// at any point leaves the old index or the new one, never a part. The index
+// names every capture and holds their editor documents: private, also where
+// an earlier version left it open.
 std::expected<void, std::string> replace_file(const fs::path& file, std::string_view bytes) {
-  mode_t mode = 0600;
-  struct stat st {};
-  if (::stat(file.c_str(), &st) == 0) mode = st.st_mode & 07777;
   const fs::path temporary =
       file.parent_path() /
       fmt::format("{}{}.{}{}", temporary_prefix(file), ::getpid(), temporary_counter.fetch_add(1), kTemporarySuffix);
-  auto written = files::write_file_atomically(file, bytes, temporary, mode);
+  auto written = files::write_private_file_atomically(file, bytes, temporary);
   if (!written) return std::unexpected(os::error_message_with_code(written.error().value()));
   return {};
 }

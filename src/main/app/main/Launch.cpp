@@ -17,6 +17,7 @@
 #include "app/capture/FreezeRequests.h"
 #include "app/capture/overlay/AreaOverlay.h"
 #include "app/capture/overlay/OverlaySessionOps.h"
+#include "app/config/ConfigDir.h"
 #include "app/config/SettingsConfig.h"
 #include "app/config/SettingsNotices.h"
 #include "app/config/SettingsStore.h"
@@ -60,6 +61,7 @@
 #include "app/windows/settings/SettingsWindow.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "common/os/Executable.h"
+#include "common/os/PrivateFiles.h"
 
 namespace marvokel::app {
 namespace {
@@ -206,6 +208,9 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
     return std::nullopt;
   }
   auto settings = std::make_shared<config::SettingsHandle>(std::move(*loaded));
+  // The history, its thumbnails, window places and kept wallpapers as an
+  // earlier version may have left them: open to others. Off the UI thread.
+  (void)util::run_job([folder = config::config_dir()] { (void)os::make_private_tree(folder); });
 
   auto client = create_daemon_client(settings, context.desktop_icons, daemon::resolve_daemon_path());
   context.app_state = state::AppState{client, settings};  // UpdateState starts empty

@@ -39,7 +39,7 @@ std::expected<fs::path, std::string> keep_content_file(const fs::path& folder, s
   // Two fetches of one picture may write at once: each through a temporary file of its own.
   const fs::path temp = folder / fmt::format(".{}.{}.{:x}.part", name, ::getpid(),
                                              std::hash<std::thread::id>{}(std::this_thread::get_id()));
-  if (auto written = write_file_atomically(target, text, temp, 0600); !written)
+  if (auto written = write_private_file_atomically(target, text, temp); !written)
     return std::unexpected(fmt::format("{}: {}", target.string(), written.error().message()));
   return target;
 }

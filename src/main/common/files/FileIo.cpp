@@ -20,7 +20,7 @@ constexpr int kMaxLinkHops = 40;
 // Creates `path` exclusively, writes and syncs `bytes`, and closes it,
 // reporting a failed close (where delayed write errors show up). A file it
 // created is removed again when a later step fails.
-// `exact_mode` sets `mode` past the umask (the mode of a file being replaced).
+// `exact_mode` sets `mode` past the umask (a kept or a private mode).
 std::expected<void, std::error_code> create_and_write(const std::filesystem::path& path, std::string_view bytes,
                                                       mode_t mode, bool exact_mode = false) {
   os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
@@ -76,10 +76,17 @@ bool is_missing_file_error(const std::error_code& error) {
   return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
 }
 
-std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target,
-                                                           std::string_view bytes,
-                                                           const std::filesystem::path& temp_path,
-                                                           mode_t mode) {
+namespace {
+
+// What becomes of the mode of a file that is replaced.
+enum class ReplacedMode {
+  kept,  // a file of the user's: its mode stays
+  set,   // a file of the app's own: `mode`, whatever an earlier version left
+};
+
+std::expected<void, std::error_code> replace_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                                        const std::filesystem::path& temp_path, mode_t mode,
+                                                        ReplacedMode replaced) {
   namespace fs = std::filesystem;
   // A link at the target stays a link: the file it names is the one replaced,
   // with the temporary file beside that file so the rename stays in one folder.
@@ -87,6 +94,8 @@ std::expected<void, std::error_code> write_file_atomically(const std::filesystem
   fs::path temporary = temp_path;
   struct stat link_st {};
   if (::lstat(target.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
+    // The file a link names is the user's own (a dotfiles checkout): its mode stays.
+    replaced = ReplacedMode::kept;
     // Followed by hand: a dangling link names the file to create.
     for (int hops = 0; ::lstat(real_target.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode); ++hops) {
       if (hops == kMaxLinkHops) return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
@@ -100,11 +109,11 @@ std::expected<void, std::error_code> write_file_atomically(const std::filesystem
     if (resolve_error) return std::unexpected(resolve_error);
     temporary = real_target.parent_path() / temp_path.filename();
   }
-  // The replacement keeps the mode of the file it replaces; `mode` is for a new file.
+  // A kept mode is the replaced file's; a set one is `mode` past the umask.
   mode_t create_mode = mode;
-  bool exact_mode = false;
+  bool exact_mode = replaced == ReplacedMode::set;
   struct stat old_st {};
-  if (::stat(real_target.c_str(), &old_st) == 0 && S_ISREG(old_st.st_mode)) {
+  if (replaced == ReplacedMode::kept && ::stat(real_target.c_str(), &old_st) == 0 && S_ISREG(old_st.st_mode)) {
     create_mode = old_st.st_mode & 0777;
     exact_mode = true;
   }
@@ -117,6 +126,21 @@ std::expected<void, std::error_code> write_file_atomically(const std::filesystem
     return std::unexpected(error);
   }
   return sync_directory(real_target.parent_path());
+}
+
+}  // namespace
+
+std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target,
+                                                           std::string_view bytes,
+                                                           const std::filesystem::path& temp_path,
+                                                           mode_t mode) {
+  return replace_atomically(target, bytes, temp_path, mode, ReplacedMode::kept);
+}
+
+std::expected<void, std::error_code> write_private_file_atomically(const std::filesystem::path& target,
+                                                                   std::string_view bytes,
+                                                                   const std::filesystem::path& temp_path) {
+  return replace_atomically(target, bytes, temp_path, 0600, ReplacedMode::set);
 }
 
 std::expected<void, std::error_code> write_new_file(const std::filesystem::path& path, std::string_view bytes,

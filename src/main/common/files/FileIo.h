@@ -37,10 +37,20 @@ bool is_missing_file_error(const std::error_code& error);
 // from an earlier failed attempt is removed first. On failure the temporary
 // file is removed and `target` is untouched, except for a failed folder sync,
 // reported after the rename (the new content may not survive a crash).
+// For a file the user chose (a path they picked); see below for the app's own.
 std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target,
                                                            std::string_view bytes,
                                                            const std::filesystem::path& temp_path,
                                                            mode_t mode = 0600);
+
+// write_file_atomically for a file of the app's own (captures, thumbnails,
+// keys, cursor tracks, credentials, the indexes and side files that name or
+// hold them): the replacement is 0600 whatever the umask and whatever mode
+// the file it replaces had (an earlier version may have left it open). A
+// link at `target` is the user's doing: the file it names keeps its mode.
+std::expected<void, std::error_code> write_private_file_atomically(const std::filesystem::path& target,
+                                                                   std::string_view bytes,
+                                                                   const std::filesystem::path& temp_path);
 
 // Writes a new file with `mode`; fails when anything (a link included)
 // already exists at `path`.

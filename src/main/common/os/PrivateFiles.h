@@ -16,4 +16,8 @@ void keep_new_files_private();
 // Symbolic links are not followed. False when that was needed and failed.
 bool make_private(const std::filesystem::path& path);
 
+// make_private for `folder` and everything below it (links are neither
+// followed nor changed). False when any of it failed.
+bool make_private_tree(const std::filesystem::path& folder);
+
 }  // namespace marvokel::os

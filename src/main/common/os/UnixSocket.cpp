@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "common/os/ErrorText.h"
+#include "common/os/ScopedUmask.h"
 
 namespace marvokel::os {
 namespace {
@@ -26,18 +27,6 @@ std::expected<sockaddr_un, std::error_code> address_of(const std::filesystem::pa
   std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
   return address;
 }
-
-// Restores the process umask when dropped.
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
-  ~ScopedUmask() { ::umask(old_); }
-  ScopedUmask(const ScopedUmask&) = delete;
-  ScopedUmask& operator=(const ScopedUmask&) = delete;
-
- private:
-  mode_t old_;
-};
 
 // Waits until `fd` is readable; false with operation_canceled once stopped.
 std::expected<void, std::error_code> wait_readable(int fd, const StopSignal& stop) {

@@ -66,7 +66,7 @@ std::string cameraMetadataText(const CameraMetadata& m) {
 std::expected<void, std::error_code> writeCameraMetadata(const std::string& path, const CameraMetadata& metadata) {
   const std::filesystem::path target(path);
   const auto temp = target.parent_path() / fmt::format(".{}.{}.tmp", target.filename().string(), ::getpid());
-  return files::write_file_atomically(target, cameraMetadataText(metadata), temp, 0600);
+  return files::write_private_file_atomically(target, cameraMetadataText(metadata), temp);
 }
 
 }  // namespace marvokel::daemon

@@ -144,7 +144,7 @@ TEST(ExportJob, AFileTheExportWouldReplaceSurvivesAFailureOrCancel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.cancel_from));
     Recording rec;
-    ASSERT_TRUE(files::write_new_file(rec.tree / c.name, "the user's file"));
+    ASSERT_TRUE(files::write_new_file(rec.tree / c.name, "the user's file", 0640));
     std::atomic<float> reached = 0;
     const video_export::ProgressCallback progress = [&](float p) { reached = p; };
     const video_export::CancelCheck cancel = [&] { return reached >= c.cancel_from; };
@@ -153,6 +153,7 @@ TEST(ExportJob, AFileTheExportWouldReplaceSurvivesAFailureOrCancel) {
     const auto bytes = files::read_file(rec.tree / c.name).value();
     if (c.replaced) EXPECT_EQ(probe(rec.tree / c.name, "-select_streams v -show_entries stream=codec_name"), "h264\n");
     else EXPECT_EQ(bytes, "the user's file");
+    EXPECT_EQ(test::file_mode(rec.tree / c.name), 0640u) << "the mode the user gave their file";
     EXPECT_EQ(outputs(rec.tree), std::vector<std::string>{c.name});  // nothing left beside it
     EXPECT_TRUE(children_gone_within(std::chrono::seconds(10)));
   }

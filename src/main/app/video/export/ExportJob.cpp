@@ -1,6 +1,7 @@
 #include "app/video/export/ExportJob.h"
 
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -146,6 +147,11 @@ std::expected<std::filesystem::path, std::string> run_export(ExportRequest reque
     files::remove_quietly(output);
     return std::unexpected(std::string("the export was cancelled"));
   }
+  // A file already at the chosen name is the user's: the export that replaces
+  // it keeps the mode they gave it.
+  struct stat chosen {};
+  if (::stat(request.output_path.c_str(), &chosen) == 0 && S_ISREG(chosen.st_mode))
+    (void)::chmod(output.c_str(), chosen.st_mode & 07777);
   if (::rename(output.c_str(), request.output_path.c_str()) != 0) {
     const std::string error = fmt::format("could not save the export: {}", std::strerror(errno));
     files::remove_quietly(output);

@@ -6,11 +6,6 @@
 
 namespace marvokel::video {
 
-namespace {
-// A new project file is the user's own; a replaced one keeps its mode.
-constexpr mode_t kNewProjectFileMode = 0600;
-}
-
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
   const std::filesystem::path parent = target.parent_path();
   if (parent.empty() || !target.has_filename()) return std::unexpected(std::string("file has no parent directory"));
@@ -18,7 +13,7 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   if (!token) return std::unexpected(std::string("no random bytes for a temporary file name"));
   const std::filesystem::path temporary =
       parent / ("." + target.filename().string() + "." + encoding::hex_lower(*token) + ".tmp");
-  auto written = files::write_file_atomically(target, bytes, temporary, kNewProjectFileMode);
+  auto written = files::write_private_file_atomically(target, bytes, temporary);
   if (!written) return std::unexpected(written.error().message());
   return {};
 }

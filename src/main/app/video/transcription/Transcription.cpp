@@ -591,7 +591,7 @@ std::expected<std::size_t, std::string> run_job(const TranscriptionJob& job) {
   const fs::path target = project::subtitle_path(job.recording);
   fs::path temp = target;
   temp += ".tmp";
-  if (auto saved = files::write_file_atomically(target, *bytes, temp, 0644); !saved)
+  if (auto saved = files::write_private_file_atomically(target, *bytes, temp); !saved)
     return std::unexpected(fmt::format("the transcript could not be saved: {}", error_text(saved.error())));
   send_transcribe_progress(sender, 100);
   return data.segments.size();

@@ -82,7 +82,7 @@ std::optional<fs::path> screenshot_thumbnail(const fs::path& config_dir, const s
   }
   const fs::path temp =
       folder / fmt::format(".{}.{}-{}.tmp", srgb.filename().string(), ::getpid(), temp_counter.fetch_add(1));
-  auto written = files::write_file_atomically(srgb, std::string_view(jpeg->constData(), jpeg->size()), temp, 0600);
+  auto written = files::write_private_file_atomically(srgb, std::string_view(jpeg->constData(), jpeg->size()), temp);
   if (!written) {
     fmt::print(stderr, "[thumbnails] failed to save {}: {}\n", srgb.string(), written.error().message());
     return plain_fallback(config_dir, original);

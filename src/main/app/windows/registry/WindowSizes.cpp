@@ -16,9 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using json::Json;
 
-// As for any file the user may read; the umask applies.
-constexpr mode_t kWindowStateFileMode = 0666;
-
 std::optional<float> number(const Json& value) {
   if (!value.is_number()) return std::nullopt;
   const double wide = value.get<double>();
@@ -110,7 +107,7 @@ void WindowSizeStore::save(std::string_view key, float width, float height) {
   fs::create_directories(file_.parent_path(), ignored);
   fs::path temp = file_;
   temp += ".tmp";
-  (void)files::write_file_atomically(file_, serialize_window_sizes(sizes_), temp, kWindowStateFileMode);
+  (void)files::write_private_file_atomically(file_, serialize_window_sizes(sizes_), temp);
 }
 
 namespace {

@@ -167,6 +167,21 @@ TEST_F(ProjectFilesTest, ABundleGivenWithATrailingSeparatorOpensAsTheBundle) {
   EXPECT_TRUE(model::load_state(bundle).state.export_settings.open_in_finder);
 }
 
+// A state.json an earlier version left open to others is the user's alone
+// once the editor writes it: it tells what the recording holds.
+TEST_F(ProjectFilesTest, AStateFileLeftOpenToOthersIsWrittenPrivate) {
+  model::VideoEditorState earlier;
+  ASSERT_TRUE(model::save_state(bundle, earlier, false));
+  fs::permissions(bundle / "state.json", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                             fs::perms::others_read);
+  auto* window = open_editor(bundle);
+  ASSERT_NE(window, nullptr);
+  window->set_export_open_in_finder(false);
+  close_editor(window);
+  EXPECT_FALSE(model::load_state(bundle).state.export_settings.open_in_finder);
+  EXPECT_EQ(test::file_mode(bundle / "state.json"), 0600u);
+}
+
 std::vector<std::string> session_records(const fs::path& bundle) {
   std::vector<std::string> out;
   std::error_code ec;

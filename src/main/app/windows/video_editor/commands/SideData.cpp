@@ -10,6 +10,7 @@
 
 #include "app/system/Dialog.h"
 #include "app/system/Notification.h"
+#include "app/video/files/AtomicWrite.h"
 #include "app/video/project/ProjectPaths.h"
 #include "app/video/recorder/SideFiles.h"
 #include "app/video/subtitles/SubtitleData.h"
@@ -111,8 +112,9 @@ void VideoEditorWindow::finish_subtitle_import(const std::optional<fs::path>& pi
     if (data.segments.empty()) return std::unexpected(std::string("The file has no subtitle segments"));
     auto json = subtitles::subtitle_data_to_json(data);
     if (!json) return std::unexpected(fmt::format("the transcript could not be saved: {}", json.error()));
-    if (auto written = files::write_file_nofollow(project::subtitle_path(recording), *json); !written) {
-      return std::unexpected(fmt::format("the transcript could not be saved: {}", written.error().message()));
+    // Replaced whole and private, as the other side files of the recording.
+    if (auto written = video::write_file_atomically(project::subtitle_path(recording), *json); !written) {
+      return std::unexpected(fmt::format("the transcript could not be saved: {}", written.error()));
     }
     return data.segments.size();
   }();
