@@ -10,6 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "app/main/AppProgram.h"
 #include "support/TestDesktop.h"
 
 namespace marvokel::bench {
@@ -39,6 +40,14 @@ int rootWindowList(const char* name) {
 
 int listedWindows() { return rootWindowList("_NET_CLIENT_LIST"); }
 
+// Waits without a toolkit application: one made here would hold a connection
+// to this desktop's X server, and the toolkit ends the process when that
+// server goes with the desktop (the next desktop never came up).
+template <typename Condition>
+bool waitFor(Condition condition) {
+  return test::wait_until(condition, 30s);
+}
+
 }  // namespace
 
 BenchDesktop::BenchDesktop(int width, int height, bool sound) : display_(width, height) {
@@ -55,13 +64,13 @@ BenchDesktop::BenchDesktop(int width, int height, bool sound) : display_(width, 
     if (!server) throw std::runtime_error("cannot start pulseaudio: " + server.error());
     sound_.emplace(std::move(*server));
     ::setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-    if (!test::waitUntil([] { return test::runProgram({"pactl", "info"}).code == 0; }, 30s))
+    if (!waitFor([] { return test::runProgram({"pactl", "info"}).code == 0; }))
       throw std::runtime_error("the sound server did not come up");
   }
   display_.start({"openbox", "--sm-disable"});
   // Windows mapped while the window manager is still starting can stay
   // unmanaged, and then never appear in its window list.
-  if (!test::waitUntil([] { return rootWindowList("_NET_SUPPORTING_WM_CHECK") > 0; }, 30s)) return;
+  if (!waitFor([] { return rootWindowList("_NET_SUPPORTING_WM_CHECK") > 0; })) return;
   display_.start({"xsetroot", "-solid", "#2d4e6b"});
   const std::string text = std::filesystem::exists("/usr/share/common-licenses/GPL-3")
                                ? "/usr/share/common-licenses/GPL-3"
@@ -74,7 +83,7 @@ BenchDesktop::BenchDesktop(int width, int height, bool sound) : display_(width, 
                     "-e", "sh", "-c", "cat " + text + "; exec sleep 100000"});
   }
   // The video window comes last, so that the window manager puts it on top.
-  if (!test::waitUntil([] { return listedWindows() >= 2; }, 30s)) return;
+  if (!waitFor([] { return listedWindows() >= 2; })) return;
   const std::string video = "testsrc2=size=" + std::to_string(width / 2 & ~1) + "x" + std::to_string(height / 2 & ~1) +
                             ":rate=60";
   std::vector<std::string> player{"ffplay", "-loglevel", "quiet", "-left", std::to_string(width / 4), "-top",
@@ -85,7 +94,7 @@ BenchDesktop::BenchDesktop(int width, int height, bool sound) : display_(width, 
     player.insert(player.end(), {video, "-an"});
   }
   display_.start(player);
-  ready_ = test::waitUntil([] { return listedWindows() >= 3; }, 30s);
+  ready_ = waitFor([] { return listedWindows() >= 3; });
 }
 
 PointerTour::PointerTour()

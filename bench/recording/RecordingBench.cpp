@@ -171,7 +171,10 @@ Result recordWithDaemon(const Configuration& c, double seconds, pid_t xPid, cons
   r.who = "marvokel";
   r.fps = c.fps;
   const std::string tag = "daemon-" + c.text;
-  const auto movie = folder / (tag + ".mov");
+  // A folder each: the daemon writes its side files beside the movie and
+  // refuses a path where an earlier recording's are.
+  std::filesystem::create_directories(folder / tag);
+  const auto movie = folder / tag / "recording.mov";
   const char* other = std::getenv("MARVOKEL_BENCH_DAEMON");
   marvokel::test::DaemonProcess daemon = other != nullptr ? marvokel::test::DaemonProcess(std::vector<std::string>{other})
                                                           : marvokel::test::DaemonProcess();
