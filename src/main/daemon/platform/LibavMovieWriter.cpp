@@ -90,7 +90,6 @@ class PictureMaker {
 
     if (!yuv && source->width == width_ && source->height == height_) {
       if (!bands_) bands_ = std::make_unique<Yuv420Conversion>(width_, height_);
-      if (!bands_->ready()) return std::unexpected(std::string("Could not set up video colour conversion"));
       bands_->convert(source->bytes.data(), source->stride, picture->data, picture->linesize);
       return picture;
     }

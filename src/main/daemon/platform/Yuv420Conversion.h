@@ -10,10 +10,9 @@
 namespace marvokel::daemon::libav {
 
 // Converts BGRA pictures into planar 4:2:0 (BT.709, limited range) of the
-// same, even size with libswscale, in horizontal bands converted side by
-// side on threads of its own. A band is converted together with a few rows
-// of its neighbours, so that the chroma filter sees what it sees over the
-// whole picture: the planes equal those of one conversion of the whole.
+// same, even size, each chroma sample the mean of its 2 x 2 pixels, in
+// horizontal bands of whole row pairs converted side by side on threads of
+// its own: the planes equal those of one conversion of the whole.
 // One caller at a time.
 class Yuv420Conversion {
  public:
@@ -30,8 +29,6 @@ class Yuv420Conversion {
   int width() const { return width_; }
   int height() const { return height_; }
   int bands() const { return static_cast<int>(bands_.size()); }
-  // False when a scaler could not be set up (nothing was written then).
-  bool ready() const { return ready_; }
 
   // `bgra` holds height() rows `stride` bytes apart.
   void convert(const std::uint8_t* bgra, int stride, std::uint8_t* const planes[3], const int linesizes[3]);
@@ -44,7 +41,6 @@ class Yuv420Conversion {
   const int width_;
   const int height_;
   std::vector<std::unique_ptr<Band>> bands_;
-  bool ready_ = false;
 
   std::mutex mutex_;  // guards the job and counters below; a leaf
   std::condition_variable start_;
