@@ -203,6 +203,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "export_bench: %s\n", recorded.error().c_str());
     return 1;
   }
+  // Every recording a user makes has its pointer track, and the export of one
+  // with a track is the case measured.
+  if (!fs::exists(bundle / "cursor.json")) {
+    std::fprintf(stderr, "export_bench: the daemon's recording has no cursor.json\n");
+    return 1;
+  }
   const bool has_audio = fs::exists(audio);
   std::printf("the recording: %s; side files:", stream_summary(movie).c_str());
   for (const auto& entry : fs::directory_iterator(bundle))
