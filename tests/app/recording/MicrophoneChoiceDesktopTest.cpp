@@ -16,83 +16,28 @@
 #include <string>
 #include <vector>
 
-#include "app/config/SettingsConfig.h"
-#include "app/config/SettingsHandle.h"
 #include "app/config/SettingsStore.h"
-#include "app/config/SettingsWriter.h"
-#include "app/main/Launch.h"
+#include "app/recording/DesktopPanel.h"
 #include "app/recording/RecorderPhase.h"
 #include "app/recording/RecordingControl.h"
-#include "app/state/AppContext.h"
 #include "app/ui/menu/MenuState.h"
 #include "app/ui/menu/MenuView.h"
-#include "app/windows/registry/WindowRegistry.h"
-#include "support/DaemonProcess.h"
 #include "support/FakeDBusServices.h"
-#include "support/QtApp.h"
 #include "support/QtWait.h"
-#include "platform/Displays.h"
-#include "support/ScopedEnv.h"
-#include "support/TempTree.h"
-#include "support/TestDesktop.h"
 
 namespace marvokel::recording::microphone_choice_test {
 namespace {
 
 using namespace std::chrono_literals;
 
-// An area of the test display's first monitor.
-PanelTarget recorded_area() {
-  const auto displays = platform::listDisplays();
-  std::optional<std::uint32_t> display;
-  if (!displays.empty()) display = displays.front().id;
-  return PanelTarget{{100, 100, 640, 360}, display, std::nullopt, 1, std::nullopt, false};
-}
-
-// The app's side of a recording: settings, context and a client of the built daemon.
-struct DesktopPanel {
-  test::TempTree tree;
-  test::ScopedEnv config_dir{"MARVOKEL_CONFIG_DIR", (tree / "config").string()};
-  test::ScopedEnv home{"HOME", (tree / "home").string()};
-  test::ScopedEnv xdg_config{"XDG_CONFIG_HOME", (tree / "xdg").string()};
-  std::shared_ptr<config::SettingsHandle> settings;
-  state::AppContext context;
-  std::shared_ptr<daemon::DaemonClient> client;
-  // The panel is drawn offscreen here: a window of the test display stands
-  // in for it where the daemon leaves it out of the recording.
-  test::TestWindows stand_in{{"48x48+0+0:recording-panel-stand-in:336699"}};
-
-  explicit DesktopPanel(bool microphone_on) {
-    test::qt_app();
-    context.theme.init_provider();
-    auto loaded = config::SettingsConfig::load(config::WriterOptions{.quiet_period = 10min, .save = {}});
-    settings = std::make_shared<config::SettingsHandle>(std::move(*loaded));
-    std::filesystem::create_directories(tree / "movies");
-    settings->store()->update([&](config::SettingsConfig& s) {
-      s.storage.recordings_path = (tree / "movies").string();
-      s.recording.start_delay = 0;
-      s.recording.show_preview = false;
-      s.recording.mic_enabled = microphone_on;
-      // The microphone of the machine these settings came from.
-      if (microphone_on) s.recording.selected_mic_id = "alsa_input.usb-Blue_Microphones_Yeti-00.analog-stereo";
-    });
-    client = app::create_daemon_client(settings, context.desktop_icons, test::builtProgram("marvokel-daemon"));
-    context.app_state = state::AppState{client, settings};
-  }
-  ~DesktopPanel() {
-    if (auto* panel = RecordingControl::find_open()) delete panel;
-    registry::remove_window(registry::WindowKind::RecordingControl);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    set_phase(kStoredIdle);
-    client->shutdown();
-  }
-
-  RecordingControl* open() {
-    RecordingControl::open_panel(context, recorded_area());
-    auto* panel = RecordingControl::find_open();
-    if (panel) panel->window_number_source = [id = stand_in.ids().front()] { return std::optional(id); };
-    return panel;
-  }
+// The desktop panel, with the microphone on (and the microphone of the
+// machine the settings came from) or off.
+struct MicrophonePanel : desktop_panel::DesktopPanel {
+  explicit MicrophonePanel(bool microphone_on)
+      : DesktopPanel([microphone_on](config::SettingsConfig& s) {
+          s.recording.mic_enabled = microphone_on;
+          if (microphone_on) s.recording.selected_mic_id = "alsa_input.usb-Blue_Microphones_Yeti-00.analog-stereo";
+        }) {}
   bool microphone_setting() const { return settings->store()->snapshot().recording.mic_enabled; }
 };
 
@@ -129,7 +74,7 @@ void save_artifact(QWidget* window, const std::string& name) {
 }
 
 TEST(MicrophoneChoice, WithOnlyAMonitorTheMenuOffersNoMicrophoneAndTheSwitchStaysOff) {
-  DesktopPanel f(false);
+  MicrophonePanel f(false);
   auto* panel = f.open();
   ASSERT_NE(panel, nullptr);
   QWidget* trigger = panel->findChild<QWidget*>("recording-microphone");
@@ -156,7 +101,7 @@ TEST(MicrophoneChoice, WithOnlyAMonitorTheMenuOffersNoMicrophoneAndTheSwitchStay
 TEST(MicrophoneChoice, AMicrophoneOnFromAnotherMachineFailsOnceSayingHowToGoOn) {
   test::FakeNotificationServer server;
   ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
-  DesktopPanel f(true);
+  MicrophonePanel f(true);
   auto* panel = f.open();
   ASSERT_NE(panel, nullptr);
   ASSERT_TRUE(panel->microphone());
@@ -169,7 +114,7 @@ TEST(MicrophoneChoice, AMicrophoneOnFromAnotherMachineFailsOnceSayingHowToGoOn) 
   EXPECT_EQ(current_phase(), Phase::idle);
   // Off for the next recording, in the settings too.
   EXPECT_FALSE(f.microphone_setting());
-  EXPECT_TRUE(std::filesystem::is_empty(f.tree / "movies")) << "nothing is kept of the failed start";
+  EXPECT_TRUE(std::filesystem::is_empty(f.movies)) << "nothing is kept of the failed start";
 
   // The next recording goes without it.
   ASSERT_TRUE(test::run_until([] { return RecordingControl::find_open() == nullptr; }));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "common/files/FileIo.h"
 #include "support/TempTree.h"
@@ -58,6 +59,37 @@ TEST(LeftBundles, OnlyAMovieWithoutProjectThatStoppedChangingIsLeft) {
     EXPECT_EQ(look.has_state, c.state) << c.bundle;
     EXPECT_EQ(is_left_bundle(look, system_now), c.left_now) << c.bundle;
     EXPECT_EQ(is_left_bundle(look, system_now + kLeftBundleSettleTime), c.left_later) << c.bundle;
+  }
+}
+
+// A recording of this run that has written nothing for a while (paused, or
+// stopped and waiting for its project) is no recording an earlier run left.
+TEST(LeftBundles, ALookPassesByTheBundlesThisRunRecordsOrHandsOver) {
+  test::TempTree tree;
+  const auto long_ago = fs::file_time_type::clock::now() - 1h;
+  for (const char* name : {"Killed.marvokel", "Paused.marvokel", "Handing over.marvokel"}) {
+    fs::create_directories(tree / name);
+    ASSERT_TRUE(files::write_new_file(tree / name / "recording.mov", "movie"));
+    fs::last_write_time(tree / name / "recording.mov", long_ago);
+  }
+  const auto looks = look_at_bundles(tree.root());
+  const auto now = std::chrono::system_clock::now();
+  struct Case {
+    const char* name;
+    std::vector<fs::path> in_hand;
+    std::vector<fs::path> left;
+  };
+  const Case cases[] = {
+      {"nothing in hand", {}, {tree / "Handing over.marvokel", tree / "Killed.marvokel", tree / "Paused.marvokel"}},
+      {"in hand", {tree / "Paused.marvokel", tree / "Handing over.marvokel"}, {tree / "Killed.marvokel"}},
+      // The panel's folder as another spelling of the same place.
+      {"in hand by another path", {tree / "." / "Paused.marvokel"}, {tree / "Handing over.marvokel", tree / "Killed.marvokel"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LeftChoice choice = choose_left_bundles(looks, c.in_hand, now);
+    EXPECT_EQ(choice.left, c.left);
+    EXPECT_FALSE(choice.still_changing) << "a bundle in hand keeps no look going";
   }
 }
 

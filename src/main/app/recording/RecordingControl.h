@@ -19,6 +19,7 @@
 #include "app/recording/HandOver.h"
 #include "app/recording/PanelGeometry.h"
 #include "app/recording/RecorderPhase.h"
+#include "app/state/BundlesInHand.h"
 #include "app/state/CameraPreviewPosition.h"
 #include "app/windows/registry/WindowRegistry.h"
 
@@ -260,10 +261,11 @@ class RecordingControl : public QWidget, public registry::RecordingControlView {
   void remember_choice(std::uint8_t device, bool value);
   void end_recording_session();
   void hand_over(bool discard, RecordingResultView result, double active);
-  // Ends the panel's recording state; the bundle written and the quit
-  // waiters go to the caller.
+  // Ends the panel's recording state; the bundle written, held in hand until
+  // its hand-over ends, and the quit waiters go to the caller.
   struct ClosedRecording {
     std::optional<std::filesystem::path> folder;
+    std::shared_ptr<const state::BundlesInHand::Hold> hold;
     std::vector<std::function<void()>> waiters;
   };
   ClosedRecording close_recording();

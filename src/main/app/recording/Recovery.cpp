@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -18,6 +19,7 @@
 #include "app/history_store/HistoryStore.h"
 #include "app/recording/BundleFolder.h"
 #include "app/recording/HandOver.h"
+#include "app/recording/RecordingControl.h"
 #include "app/state/AppContext.h"
 #include "app/util/LogLine.h"
 #include "app/video/decoder/VideoProbe.h"
@@ -54,6 +56,12 @@ struct RoundOutcome {
   bool still_changing = false;  // some bundle may be left once it settles
 };
 
+bool same_folder(const fs::path& a, const fs::path& b) {
+  if (a.lexically_normal() == b.lexically_normal()) return true;
+  std::error_code error;
+  return fs::equivalent(a, b, error) && !error;
+}
+
 // One left bundle: history entry first, then the project state, so that a
 // crash between the two still lists it once (the next look finds the entry
 // and only writes the state).
@@ -75,17 +83,24 @@ std::optional<Recovered> recover(const fs::path& bundle, const BundleLook& look,
   return recovered;
 }
 
-RoundOutcome look_for_left_recordings(const config::SettingsConfig& settings) {
+// `recording`: the bundle the open panel records into, as the round began.
+RoundOutcome look_for_left_recordings(const config::SettingsConfig& settings,
+                                      const std::optional<fs::path>& recording,
+                                      const std::shared_ptr<const state::BundlesInHand>& in_hand) {
   RoundOutcome outcome;
   outcome.folder = recordings_folder(settings.storage);
+  // In hand before and after the look: a hand-over that ended in between
+  // has written its project, one that began was the panel's recording.
+  std::vector<fs::path> passed = in_hand->held();
   const auto now = SystemClock::now();
-  for (const auto& [bundle, look] : look_at_bundles(outcome.folder)) {
-    if (!look.has_movie || look.has_state) continue;
-    if (!is_left_bundle(look, now)) {
-      outcome.still_changing = true;
-      continue;
-    }
-    if (auto recovered = recover(bundle, look, settings)) outcome.recovered.push_back(std::move(*recovered));
+  const auto looks = look_at_bundles(outcome.folder);
+  std::ranges::copy(in_hand->held(), std::back_inserter(passed));
+  if (recording) passed.push_back(*recording);
+  LeftChoice choice = choose_left_bundles(looks, passed, now);
+  outcome.still_changing = choice.still_changing;
+  for (const fs::path& bundle : choice.left) {
+    const auto look = std::ranges::find(looks, bundle, &std::pair<fs::path, BundleLook>::first);
+    if (auto recovered = recover(bundle, look->second, settings)) outcome.recovered.push_back(std::move(*recovered));
   }
   return outcome;
 }
@@ -94,7 +109,11 @@ void schedule_round(state::AppContext& context, int rounds_left) {
   const auto handle = state::handles(context).settings;
   if (!handle) return;
   const config::SettingsConfig settings = handle->store()->snapshot();
-  util::run_job([settings] { return look_for_left_recordings(settings); })
+  std::optional<fs::path> recording;
+  if (const auto* panel = RecordingControl::find_open()) recording = panel->bundle_path();
+  util::run_job([settings, recording, in_hand = std::shared_ptr<const state::BundlesInHand>(context.bundles_in_hand)] {
+    return look_for_left_recordings(settings, recording, in_hand);
+  })
       .then(context.continuations.get(), [&context, rounds_left](RoundOutcome outcome) {
         log_line(fmt::format("[recorder] looked for unfinished recordings in {}: {} recovered",
                              outcome.folder.string(), outcome.recovered.size()));
@@ -139,6 +158,18 @@ std::vector<std::pair<fs::path, BundleLook>> look_at_bundles(const fs::path& fol
 
 bool is_left_bundle(const BundleLook& look, SystemClock::time_point now) {
   return look.has_movie && !look.has_state && now - look.last_change >= kLeftBundleSettleTime;
+}
+
+LeftChoice choose_left_bundles(const std::vector<std::pair<fs::path, BundleLook>>& looks,
+                               const std::vector<fs::path>& in_hand, SystemClock::time_point now) {
+  LeftChoice choice;
+  for (const auto& [bundle, look] : looks) {
+    if (!look.has_movie || look.has_state) continue;
+    if (std::ranges::any_of(in_hand, [&](const fs::path& held) { return same_folder(held, bundle); })) continue;
+    if (is_left_bundle(look, now)) choice.left.push_back(bundle);
+    else choice.still_changing = true;
+  }
+  return choice;
 }
 
 void recover_left_recordings(state::AppContext& context) { schedule_round(context, kSettleRounds); }

@@ -34,11 +34,26 @@ std::vector<std::pair<std::filesystem::path, BundleLook>> look_at_bundles(const 
 // Left: a movie without a project, unchanged for the settle time at `now`.
 bool is_left_bundle(const BundleLook& look, std::chrono::system_clock::time_point now);
 
+// What one look takes of the bundles looked at.
+struct LeftChoice {
+  std::vector<std::filesystem::path> left;
+  bool still_changing = false;  // some bundle may be left once it settles
+};
+
+// The left bundles among `looks` at `now`, passing by those in `in_hand`
+// (this run records into them or hands them over: a paused recording writes
+// nothing, and a stopped one stops changing before its project is written).
+// Blocking (compares folders on the file system).
+LeftChoice choose_left_bundles(const std::vector<std::pair<std::filesystem::path, BundleLook>>& looks,
+                               const std::vector<std::filesystem::path>& in_hand,
+                               std::chrono::system_clock::time_point now);
+
 // Looks for left bundles on the background pool from now on; each one whose
 // movie FFmpeg reads gets its history entry (unless the history names it
 // already, or is off), dated when its movie last changed, and then its first
 // project state (the state marks it done). Bundles still changing are looked
-// at again once they may have settled. UI thread; returns at once.
+// at again once they may have settled. The open panel's recording and the
+// bundles in hand are never taken. UI thread; returns at once.
 void recover_left_recordings(state::AppContext& context);
 
 }  // namespace marvokel::recording

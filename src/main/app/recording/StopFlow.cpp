@@ -209,7 +209,8 @@ bool RecordingControl::report_stop_failure(const daemon::DaemonError& error, boo
 }
 
 RecordingControl::ClosedRecording RecordingControl::close_recording() {
-  ClosedRecording closed{std::exchange(bundle_path_, std::nullopt), {}};
+  ClosedRecording closed{std::exchange(bundle_path_, std::nullopt), {}, {}};
+  if (closed.folder) closed.hold = context_.bundles_in_hand->hold(*closed.folder);
   recording_ = false;
   started_at_.reset();
   paused_at_.reset();
@@ -234,7 +235,7 @@ void RecordingControl::keep_lost_recording(const std::string& text) {
     forget_camera_preview();
   }
   set_phase(kStoredIdle);
-  auto [folder, waiters] = close_recording();
+  auto [folder, hold, waiters] = close_recording();
   if (!folder) {
     notify("Recording failed", text);
     return run_all(std::move(waiters));
@@ -250,13 +251,16 @@ void RecordingControl::keep_lost_recording(const std::string& text) {
         std::error_code error;
         return std::filesystem::file_size(folder / "recording.mov", error) > 0 && !error;
       },
-      [context, folder = *folder, ios, active, waiters = std::move(waiters)](bool movie) mutable {
+      [context, folder = *folder, ios, active, hold = std::move(hold),
+       waiters = std::move(waiters)](bool movie) mutable {
         if (!movie) {
           (void)remove_empty_folder(folder);
           return run_all(std::move(waiters));
         }
         HandOverPorts ports;
-        ports.finished = [waiters = std::move(waiters)]() mutable { run_all(std::move(waiters)); };
+        ports.finished = [hold = std::move(hold), waiters = std::move(waiters)]() mutable {
+          run_all(std::move(waiters));
+        };
         after_stop(*context, folder, StopOutcome{false, std::nullopt, false, ios}, active, std::move(ports));
       });
 }
@@ -319,10 +323,10 @@ void RecordingControl::hand_over(bool discard, RecordingResultView result, doubl
   }
   hide_camera_preview();
   end_recording_session();
-  auto [folder, waiters] = close_recording();
+  auto [folder, hold, waiters] = close_recording();
   if (!folder) return run_all(std::move(waiters));
   HandOverPorts ports;
-  ports.finished = [waiters = std::move(waiters)]() mutable { run_all(std::move(waiters)); };
+  ports.finished = [hold = std::move(hold), waiters = std::move(waiters)]() mutable { run_all(std::move(waiters)); };
   after_stop(context_, *folder,
              StopOutcome{discard, result.duration, result.camera_track_missing, ios_device_id_.has_value()}, active,
              std::move(ports));

@@ -14,6 +14,7 @@
 #include "app/intents/ShellActions.h"
 #include "app/intents/ShellEventQueue.h"
 #include "app/state/AppState.h"
+#include "app/state/BundlesInHand.h"
 #include "app/state/DockState.h"
 #include "app/state/NativeShellPort.h"
 #include "app/state/OverlaySession.h"
@@ -46,6 +47,8 @@ struct AppContext {
   std::shared_ptr<intents::DesktopIconHider> desktop_icons = std::make_shared<intents::DesktopIconHider>();
   bool file_picker_open = false;  // a panel opened by a file-picker intent is up
   intents::RecordingCaptureSwitch recording_switch;
+  // Recordings being handed over; shared with the background jobs.
+  std::shared_ptr<BundlesInHand> bundles_in_hand = std::make_shared<BundlesInHand>();
   capture::OverlaySession overlay_session;
   // The capture coordinator (reached through capture::coordinator_handle),
   // from the launch on.
