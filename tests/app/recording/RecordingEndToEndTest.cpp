@@ -36,6 +36,7 @@
 #include "platform/ScreenGrab.h"
 #include "platform/Windows.h"
 #include "support/FakeDBusServices.h"
+#include "support/MapWatch.h"
 #include "support/PrivateDisplay.h"
 #include "support/RecordingScenery.h"
 #include "support/ScreenRecorderRequests.h"
@@ -1050,8 +1051,8 @@ TEST_P(RecordingEnds, NoDaemonWindowStaysShownAfterAStopOrADiscard) {
 
 // A start the recorder refuses (the settings came from a machine with a
 // microphone; this desktop's only sound source is its output's monitor) ends
-// the recording before it began: what the daemon showed of the target goes
-// as at any other end.
+// the recording before it began: what the daemon showed of the target while
+// the start was under way goes as at any other end.
 TEST_P(RecordingEnds, NoDaemonWindowStaysShownAfterAFailedStart) {
   FakeNotificationServer notifications;
   ASSERT_TRUE(notifications.registered()) << "needs the test desktop's session bus";
@@ -1061,13 +1062,22 @@ TEST_P(RecordingEnds, NoDaemonWindowStaysShownAfterAFailedStart) {
   ASSERT_TRUE(settled_display());
   const pid_t app = running.app().pid();
   ASSERT_TRUE(pick(running)) << running.app().stop();
+  std::optional<pid_t> daemon;
+  ASSERT_TRUE(wait_until([&] { return (daemon = daemon_of(running.app())).has_value(); })) << "no daemon under the app";
+  // The daemon marks the target as the start begins and takes the marks
+  // down as it fails, within a moment: watched as the X server maps them.
+  MapWatch marks(*daemon);
+  ASSERT_TRUE(marks.watching()) << "no second client of the test display";
   ASSERT_TRUE(click_bar_button(Dot::start)) << running.app().stop();
   const auto failed = [&] {
     return std::ranges::find(notifications.shown, QString("Recording failed"), &FakeNotificationServer::Shown::summary) !=
            notifications.shown.end();
   };
   ASSERT_TRUE(waitUntil(failed, kAppWait)) << "the start did not fail\n" << running.app().stop();
+  // The end as the user sees it: the failure told, the bar gone.
+  ASSERT_TRUE(wait_until([] { return !shown_window(kControlsTitle); })) << running.app().stop();
   const auto left = shown_a_second_after(Clock::now(), app);
+  EXPECT_FALSE(marks.mapped().empty()) << "the daemon showed no mark of the target before the start failed";
   EXPECT_TRUE(left.empty()) << left.size() << " daemon windows shown, first " << left.front();
   EXPECT_TRUE(bundles_in(movies).empty()) << "nothing is kept of a start that failed";
 }
