@@ -867,6 +867,46 @@ TEST_F(RecordingDesktop, AStopPressHeldThroughTheClocksTickStillStops) {
   EXPECT_TRUE(handed_over_bundle(running, movies)) << "the recording did not stop\n" << running.app().stop();
 }
 
+// The window the window manager has made active.
+std::optional<std::uint32_t> active_window() {
+  const auto active = runProgram({"xdotool", "getactivewindow"});
+  std::uint32_t id = 0;
+  if (active.code != 0 || std::sscanf(active.output.c_str(), "%u", &id) != 1) return std::nullopt;
+  return id;
+}
+
+std::optional<std::uint32_t> bar_window() {
+  for (const auto& window : platform::listWindows())
+    if (window.title == kControlsTitle && window.onScreen()) return window.id;
+  return std::nullopt;
+}
+
+// The user works in another window while recording and then clicks Stop:
+// the press makes the bar the active window again, which changes nothing
+// on the bar, so the release finds the button the press found.
+TEST_F(RecordingDesktop, AStopClickThatActivatesTheBarStillStops) {
+  TestWindows other({"500x300+300+500:another-window:cc8844"});
+  RunningApp running(settings());
+  ASSERT_TRUE(settled_display());
+  Spot stop;
+  ASSERT_TRUE(record_screen_from_the_bar(running, stop)) << running.app().stop();
+  ASSERT_TRUE(movie_begun(running, movies)) << running.app().stop();
+  const auto bar = bar_window();
+  ASSERT_TRUE(bar);
+  ASSERT_TRUE(wait_until([&] { return active_window() == bar; })) << "the start click did not make the bar active";
+  xdotool({"mousemove", "--sync", "550", "650", "click", "1"});
+  ASSERT_TRUE(wait_until([&] { return active_window() != bar; })) << "the other window did not take the focus";
+  std::optional<platform::Rect> panel;
+  const auto button = wait_for_bar_button(Dot::stop, panel);
+  ASSERT_TRUE(button) << running.app().stop();
+  xdotool({"mousemove", "--sync", std::to_string(button->x), std::to_string(button->y), "mousedown", "1"});
+  // The release comes once the press has made the bar active.
+  const bool activated = wait_until([&] { return active_window() == bar; });
+  xdotool({"mouseup", "1"});
+  ASSERT_TRUE(activated) << "the press did not make the bar active";
+  EXPECT_TRUE(handed_over_bundle(running, movies)) << "the recording did not stop\n" << running.app().stop();
+}
+
 // The bar's tooltips show on the screen, never in the recording: the pointer
 // that clicked start rests on the pause button, whose tooltip shows; it goes
 // and comes back while the recording runs, and no frame of the movie holds

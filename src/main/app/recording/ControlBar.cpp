@@ -53,6 +53,7 @@ void RecordingControl::render() {
 
 void RecordingControl::render_now() {
   render_scheduled_ = false;
+  focus_rendered_ = focus_shown();
   if (!pending_menu_ && !(menu_ && menu_->is_visible())) sync_panel_frame(false);
   triggers_.clear();
   for (QWidget* old : {bar_, card_}) {
@@ -87,15 +88,29 @@ void RecordingControl::show_elapsed() {
 }
 
 bool RecordingControl::eventFilter(QObject* watched, QEvent* event) {
-  // The bar reports its laid-out width; the window follows it.
+  // The bar reports its laid-out width; the window and the target's tip follow it.
   if (watched == bar_ && event->type() == QEvent::Resize) {
     const float width = float(bar_->width());
     if (width > 0 && measured_bar_width_ != width) {
       measured_bar_width_ = width;
       if (!pending_menu_ && !(menu_ && menu_->is_visible())) sync_panel_frame(false);
+      refresh_target_tip();
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+QString RecordingControl::target_tip() const {
+  // The window's width as it is about to be, when a new frame is pending.
+  const double window_width = pending_frame_ ? double(pending_frame_->width) : double(width());
+  return tooltip::text_body_with_width(QString::fromStdString(target_.label.value_or(std::string())),
+                                       target_tip_width(window_width, measured_bar_width_, recording_));
+}
+
+void RecordingControl::refresh_target_tip() {
+  // Set in place: the bar is not built anew for a width it learnt after its build.
+  auto* label = target_.label && bar_ ? bar_->findChild<QWidget*>("recording-target-label") : nullptr;
+  if (auto* tip = label ? tooltip::hover_tooltip_of(label) : nullptr) tip->set_text(target_tip());
 }
 
 QWidget* RecordingControl::with_tooltip(const QString& id, const QString& text, QWidget* control) {
@@ -207,11 +222,7 @@ QWidget* RecordingControl::render_bar() {
     label->setContentsMargins(4, 0, 4, 0);
     label->setMaximumWidth(kLabelMaxWidth);
     label->setText(label->fontMetrics().elidedText(label->text(), Qt::ElideRight, kLabelMaxWidth - 8));
-    // The window's width as it is about to be, when a new frame is pending.
-    const double window_width = pending_frame_ ? double(pending_frame_->width) : double(width());
-    const QString tip = tooltip::text_body_with_width(QString::fromStdString(*target_.label),
-                                                      target_tip_width(window_width, measured_bar_width_, recording_));
-    row->addWidget(with_tooltip("recording-target-tip", tip, label));
+    row->addWidget(with_tooltip("recording-target-tip", target_tip(), label));
     divider();
   }
 

@@ -229,6 +229,7 @@ void RecordingControl::apply_pending_frame() {
   if (!rect) return;
   setGeometry(int(rect->x), int(rect->y), int(rect->width), int(rect->height));
   setFixedSize(int(rect->width), int(rect->height));
+  refresh_target_tip();
 }
 
 void RecordingControl::resizeEvent(QResizeEvent* event) {
@@ -239,7 +240,9 @@ void RecordingControl::resizeEvent(QResizeEvent* event) {
 
 void RecordingControl::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange) render();
+  // Only what activation changes on the bar: a click that activates the
+  // window would otherwise press a button that is gone by its release.
+  if (event->type() == QEvent::ActivationChange && focus_shown() != focus_rendered_) render();
 }
 
 // ---- pointer and keys

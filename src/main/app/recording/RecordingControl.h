@@ -246,6 +246,9 @@ class RecordingControl : public QWidget, public registry::RecordingControlView {
   QWidget* render_device_trigger(DeviceKind kind, const char* word, const char* icon, const char* text, bool tinted);
   QWidget* render_countdown_card();
   QWidget* with_tooltip(const QString& id, const QString& text, QWidget* control);
+  // The target's tip, wrapped to the room the bar leaves in the window.
+  QString target_tip() const;
+  void refresh_target_tip();
   bool trigger_disabled(DeviceKind kind) const;
   std::vector<std::pair<DeviceKind, QWidget*>> triggers_;
 
@@ -352,6 +355,7 @@ class RecordingControl : public QWidget, public registry::RecordingControlView {
   QWidget* bar_ = nullptr;
   QWidget* card_ = nullptr;
   bool render_scheduled_ = false;
+  bool focus_rendered_ = false;  // focus_shown() as the bar was last built
   bool frame_task_scheduled_ = false;
 };
 
