@@ -797,9 +797,20 @@ std::optional<Spot> pointer() {
 
 class RecordingOnAWallpaper : public RecordingDesktop, public ::testing::WithParamInterface<Wallpaper::Setter> {};
 
+// A picture the app saved, as the display's grabs are held.
+std::optional<platform::RgbaImage> rgba_of(const fs::path& png) {
+  const QImage image = QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGBA8888);
+  if (image.isNull()) return std::nullopt;
+  platform::RgbaImage rgba(image.width(), image.height());
+  for (int y = 0; y < image.height(); ++y)
+    std::copy_n(image.constScanLine(y), std::size_t(image.width()) * 4, rgba.pixel(0, y));
+  return rgba;
+}
+
 // The desktop's picture, however it was set, is in the recording as the
-// screen shows it: also beneath the recording controls, which the recording
-// leaves out.
+// screen shows it, as a screenshot (the test's grab, and the app's own
+// capture of the screen) shows it: also beneath the recording controls,
+// which the recording leaves out.
 TEST_P(RecordingOnAWallpaper, AFullScreenRecordingShowsTheDesktopAsAScreenshotDoes) {
   Wallpaper wallpaper(GetParam(), tree.root());
   RunningApp running(settings());
@@ -815,33 +826,55 @@ TEST_P(RecordingOnAWallpaper, AFullScreenRecordingShowsTheDesktopAsAScreenshotDo
   std::vector<platform::Rect> spared;
   for (const auto& window : platform::listWindows())
     if (window.onScreen() && window.title != kControlsTitle) spared.push_back(window.outerBounds());
-  std::this_thread::sleep_until(*begun + std::chrono::seconds(2));  // the user records 2 s
+  // The user records 2 s, and on until the movie holds frame 10 (its
+  // fragments reach the file as it records), however slowly a loaded
+  // machine records.
+  std::this_thread::sleep_until(*begun + std::chrono::seconds(2));
+  const fs::path recording = bundles_in(movies).front() / "recording.mov";
+  int recorded = 0;
+  ASSERT_TRUE(wait_until([&] { return (recorded = frames_in(recording)) >= 11; }, std::chrono::seconds(60)))
+      << "the movie holds " << recorded << " frames after a minute\n" << running.app().stop();
   // The bar settles its width once the clock shows: the stop button as it is now.
   ASSERT_TRUE(click_bar_button(Dot::stop)) << running.app().stop();
   const auto handed = handed_over_bundle(running, movies);
+  if (!handed)
+    if (const auto panel = shown_window(kControlsTitle)) save_artifact(*panel, "recording-bar-after-stop-click");
   ASSERT_TRUE(handed) << running.app().stop();
   const auto at = pointer();
   ASSERT_TRUE(at);
   spared.push_back({at->x - 40, at->y - 40, 80, 80});
 
-  // Frame 10, well past the start; a loaded machine may record fewer frames
-  // of the moving picture in 2 s, and then the last one stands in for it.
   const int frames = frames_in(*handed / "recording.mov");
-  ASSERT_GT(frames, 0) << "ffprobe finds no frame in the movie";
-  const int index = std::min(10, frames - 1);
-  const auto frame = movie_frame(*handed / "recording.mov", index, screenshot->width, screenshot->height,
+  ASSERT_GE(frames, 11) << "the stopped movie lost frames it held while recording";
+  const auto frame = movie_frame(*handed / "recording.mov", 10, screenshot->width, screenshot->height,
                                  tree / "frame.rgb");
-  ASSERT_FALSE(frame.empty()) << "no frame " << index << " of " << frames << " from ffmpeg";
-  const auto differing = differing_blocks(*screenshot, frame, spared);
-  if (!differing.empty()) {
+  ASSERT_FALSE(frame.empty()) << "no frame 10 of " << frames << " from ffmpeg";
+  const auto save_frame = [&](const std::string& against) {
     const fs::path folder = fs::path(MARVOKEL_BIN_DIR).parent_path() / "artifacts";
     fs::create_directories(folder);
     QImage(frame.data(), screenshot->width, screenshot->height, screenshot->width * 3, QImage::Format_RGB888)
-        .save(QString::fromStdString((folder / ("recording-frame-" + std::string(Wallpaper::name(GetParam())) +
-                                                 ".png")).string()));
-  }
+        .save(QString::fromStdString(
+            (folder / ("recording-frame-" + std::string(Wallpaper::name(GetParam())) + "-" + against + ".png"))
+                .string()));
+  };
+  const auto differing = differing_blocks(*screenshot, frame, spared);
+  if (!differing.empty()) save_frame("grab");
   EXPECT_TRUE(differing.empty()) << differing.size() << " blocks of the desktop differ from the screenshot, first "
                                  << differing.front();
+
+  // The app's own screenshot of the screen, with the card of the recording
+  // that just ended on it.
+  ASSERT_TRUE(running.hand_over("capture-screen"));
+  ASSERT_TRUE(wait_until([&] { return files_in(running.pictures()).size() == 1; })) << running.app().stop();
+  const auto captured = rgba_of(*files_in(running.pictures()).begin());
+  ASSERT_TRUE(captured && captured->width == screenshot->width && captured->height == screenshot->height);
+  if (const auto card = shown_window(kPreviewTitle))
+    spared.push_back({card->x - 32, card->y - 32, card->width + 64, card->height + 64});
+  const auto differing_from_capture = differing_blocks(*captured, frame, spared);
+  if (!differing_from_capture.empty()) save_frame("capture");
+  EXPECT_TRUE(differing_from_capture.empty())
+      << differing_from_capture.size() << " blocks of the desktop differ from the app's screenshot, first "
+      << differing_from_capture.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, RecordingOnAWallpaper,
