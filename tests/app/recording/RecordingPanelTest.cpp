@@ -38,6 +38,7 @@
 #include "app/recording/RecordingControl.h"
 #include "app/state/AppContext.h"
 #include "app/ui/menu/MenuState.h"
+#include "app/ui/menu/MenuView.h"
 #include "app/ui/tooltip/HoverTooltip.h"
 #include "app/ui/tooltip/WindowTooltips.h"
 #include "app/windows/registry/WindowRegistry.h"
@@ -449,6 +450,49 @@ TEST(RecordingPanel, DeviceMenusListLabelsAndDropStaleLists) {
   EXPECT_EQ(saved.selected_mic_id, "usb");
   EXPECT_EQ(saved.selected_mic_name, "USB Mic");
   EXPECT_TRUE(saved.mic_enabled);
+}
+
+// The microphone menu opens at once with what the panel knows, and the
+// daemon's list comes later: until it has come no microphone is known to
+// exist, so no row of the menu turns the microphone on.
+TEST(RecordingPanel, TheMicrophoneMenuTurnsNoMicrophoneOnBeforeTheDaemonListsOne) {
+  PanelFixture f("ready\nhang\n");  // the list request goes unanswered
+  f.configure([](config::SettingsConfig& s) {
+    s.recording.mic_enabled = false;
+    s.recording.selected_mic_id = std::nullopt;
+  });
+  auto* panel = f.open();
+  panel->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+  QWidget* trigger = nullptr;
+  ASSERT_TRUE(test::run_until([&] {
+    trigger = panel->findChild<QWidget*>("recording-microphone");
+    return trigger && trigger->isVisible() && !panel->pending_frame();
+  }));
+  QTest::mouseClick(trigger, Qt::LeftButton);
+  const auto row = [&](int i) -> QWidget* {
+    const auto* view = panel->menu_state()->view();
+    return view && view->isVisible() ? view->row("item-" + std::to_string(i)) : nullptr;
+  };
+  ASSERT_TRUE(test::run_until([&] { return row(1) != nullptr; })) << "the menu did not open";
+  const auto rows = panel->build_device_menu(DeviceKind::microphone);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].label, "Microphone");
+  EXPECT_EQ(rows[1].label, "System Default");
+  for (const int i : {0, 1}) {
+    SCOPED_TRACE(rows[i].label);
+    ASSERT_NE(row(i), nullptr) << "the menu closed";
+    EXPECT_FALSE(row(i)->isEnabled());
+    QTest::mouseClick(row(i), Qt::LeftButton);
+    EXPECT_FALSE(panel->microphone());
+  }
+  EXPECT_FALSE(f.settings->store()->snapshot().recording.mic_enabled);
+
+  // Once the daemon lists one, the menu offers it.
+  daemon::MediaDeviceLists lists;
+  lists.microphones = {{"usb", "USB Mic"}};
+  panel->apply_device_lists(panel->device_list_generation(), DeviceKind::microphone, lists);
+  for (const auto& listed : panel->build_device_menu(DeviceKind::microphone)) EXPECT_FALSE(listed.disabled);
 }
 
 TEST(RecordingPanel, AnUnpluggedIPhoneIsDeselectedAndForgotten) {

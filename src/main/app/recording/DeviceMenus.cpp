@@ -190,7 +190,10 @@ std::vector<RecordingControl::Row> RecordingControl::build_device_menu(DeviceKin
     rows.push_back({kNoMicrophoneRow, false, true, nullptr});
     return rows;
   }
-  rows.push_back({camera ? "Camera" : "Microphone", camera ? camera_ : microphone_, false,
+  // Before the daemon has listed the microphones none is known to exist:
+  // the rows show what the panel holds, and only the way off is open.
+  const bool unlisted = !camera && !microphones_listed_;
+  rows.push_back({camera ? "Camera" : "Microphone", camera ? camera_ : microphone_, unlisted && !microphone_,
                   [this, kind] { toggle_device_switch(kind); }});
   // The default row looks the device up in the display list, so a blank
   // label shows the id.
@@ -202,10 +205,10 @@ std::vector<RecordingControl::Row> RecordingControl::build_device_menu(DeviceKin
   // During a recording only the camera in use may be picked.
   const bool lock_camera = camera && recording_;
   const std::optional<std::string> active = selected ? selected : default_id;
-  rows.push_back({default_label, !selected, lock_camera && selected && selected != default_id,
+  rows.push_back({default_label, !selected, unlisted || (lock_camera && selected && selected != default_id),
                   [this, kind] { select_device(kind, std::nullopt); }});
   for (const auto& device : shown) {
-    rows.push_back({device.label, selected == device.id, lock_camera && active != device.id,
+    rows.push_back({device.label, selected == device.id, unlisted || (lock_camera && active != device.id),
                     [this, kind, device] { select_device(kind, device); }});
   }
   return rows;
