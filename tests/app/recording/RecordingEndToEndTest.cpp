@@ -593,6 +593,49 @@ TEST_F(RecordingDesktop, AFullDiskEndsTheRecordingAtOnceWithTheErrorShown) {
   EXPECT_GT(movie.duration, 0.5);
 }
 
+// Settings brought from a machine with a microphone (config.json has it on),
+// on a desktop whose only sound source is its output's monitor: the first
+// Record fails and says how to go on, and the next Record records, without
+// the microphone, into a bundle in the history.
+TEST_F(RecordingDesktop, AMicrophoneFromAnotherMachineFailsOneStartThatSaysHowToGoOn) {
+  FakeNotificationServer notifications;
+  ASSERT_TRUE(notifications.registered()) << "needs the test desktop's session bus";
+  RunningApp running(R"({"storage": {"recordingsPath": ")" + movies.string() +
+                     R"("}, "recording": {"micEnabled": true,
+                         "selectedMicId": "alsa_input.usb-Blue_Microphones_Yeti-00.analog-stereo"}})");
+  ASSERT_TRUE(settled_display());
+  ASSERT_TRUE(running.hand_over("record-screen"));
+  ASSERT_TRUE(click_bar_button(Dot::start)) << running.app().stop();
+  ASSERT_TRUE(waitUntil([&] { return !notifications.shown.empty(); }, kAppWait))
+      << "the start said nothing\n" << running.app().stop();
+  EXPECT_EQ(notifications.shown.front().summary.toStdString(), "Recording failed");
+  EXPECT_EQ(notifications.shown.front().body.toStdString(),
+            "No microphone found. The microphone is now off: start again to record without it.");
+  EXPECT_TRUE(bundles_in(movies).empty()) << "nothing is kept of the failed start";
+  // Off in the settings too, for every recording from now on.
+  EXPECT_TRUE(wait_until([&] {
+    std::ifstream in(running.config() / "config.json");
+    const json::Json saved = json::Json::parse(std::string(std::istreambuf_iterator<char>(in), {}), nullptr, false);
+    return saved.is_object() && saved.contains("recording") && saved["recording"].value("micEnabled", true) == false;
+  })) << "config.json still has the microphone on";
+
+  // The user does as told: Record again.
+  Spot stop;
+  ASSERT_TRUE(record_screen_from_the_bar(running, stop)) << running.app().stop();
+  const auto begun = movie_begun(running, movies);
+  ASSERT_TRUE(begun) << "the second start does not record\n" << running.app().stop();
+  std::this_thread::sleep_until(*begun + std::chrono::seconds(2));  // the user records 2 s
+  ASSERT_TRUE(click_bar_button(Dot::stop)) << running.app().stop();
+  const auto bundle = handed_over_bundle(running, movies);
+  ASSERT_TRUE(bundle) << "the recording is not in the history\n" << running.app().stop();
+  const MovieProbe movie = probeMovie(*bundle / "recording.mov");
+  ASSERT_TRUE(movie.read) << "ffprobe reads recording.mov";
+  EXPECT_GT(movie.duration, 1.0);
+  EXPECT_FALSE(fs::exists(*bundle / "mic.m4a")) << "recorded without the microphone";
+  EXPECT_EQ(notifications.shown.size(), 1u) << "the second recording failed too: "
+                                            << notifications.shown.back().body.toStdString();
+}
+
 // The first frame of a movie filled into a card's 200 x 140 picture (scaled
 // to cover it, the middle kept), as RGB bytes; empty when ffmpeg cannot.
 std::vector<std::uint8_t> card_frame(const fs::path& movie, const fs::path& out) {
