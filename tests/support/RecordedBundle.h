@@ -4,6 +4,7 @@
 // display (and the test sound server's output) into <folder>/<name>.marvokel.
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -24,6 +25,10 @@ struct DuringRecording {
   std::function<void()> act;
 };
 
+// How the recording ends: stopped, or its daemon killed (SIGKILL) as a crash
+// would, its files left as they were.
+enum class RecordingEnd { stopped, killed };
+
 // Records about `seconds` of the display into a new bundle and returns its
 // folder; the movie is "recording.mov", system audio "system.m4a", with the
 // side files the daemon writes (cursor.json; keys.json when `params` has
@@ -33,7 +38,8 @@ struct DuringRecording {
 // reports, never on a sleep.
 inline std::filesystem::path recordBundle(const std::filesystem::path& folder, const std::string& name,
                                           double seconds, const json::Json& params = json::Json::object(),
-                                          std::vector<DuringRecording> during = {}) {
+                                          std::vector<DuringRecording> during = {},
+                                          RecordingEnd end = RecordingEnd::stopped) {
   const std::filesystem::path bundle = folder / (name + ".marvokel");
   std::filesystem::create_directories(bundle);
   DaemonProcess daemon;
@@ -60,6 +66,14 @@ inline std::filesystem::path recordBundle(const std::filesystem::path& folder, c
         return recorded >= seconds && during.empty();
       },
       std::chrono::seconds(static_cast<int>(seconds) + 30));
+  if (end == RecordingEnd::killed) {
+    daemon.signal(SIGKILL);
+    if (!long_enough || !daemon.waitExit()) {
+      ADD_FAILURE() << "the recording did not reach " << seconds << " s, or its daemon outlived the kill";
+      return {};
+    }
+    return bundle;
+  }
   daemon.write(screenRecorderRequest("stop", "stop"));
   const json::Json stopped = replyTo(daemon, "stop", events, std::chrono::seconds(60));
   if (!long_enough || stopped.value("success", false) != true) {

@@ -426,10 +426,10 @@ TEST_P(DaemonKilledWhileRecording, KeepsAllButTheLastSecondsWithPointerAndKeys) 
   ASSERT_TRUE(record_screen_from_the_bar(*running, stop)) << running->app().stop();
   const auto begun = movie_begun(*running, movies);
   ASSERT_TRUE(begun) << running->app().stop();
-  // The user moves the pointer and types while recording.
+  // The user moves the pointer and types a shortcut while recording.
   std::this_thread::sleep_until(*begun + std::chrono::seconds(1));
   xdotool({"mousemove", "--sync", "700", "500", "mousemove", "--sync", "720", "520"});
-  xdotool({"key", "--delay", "100", "a", "b", "c"});
+  xdotool({"key", "ctrl+shift+s"});
   std::this_thread::sleep_until(*begun + std::chrono::seconds(6));
   const auto daemon = daemon_of(running->app());
   ASSERT_TRUE(daemon) << "no daemon under the app";
@@ -450,15 +450,15 @@ TEST_P(DaemonKilledWhileRecording, KeepsAllButTheLastSecondsWithPointerAndKeys) 
   EXPECT_GE(cursor->events.size(), 2u) << "the first position and the moves";
   const auto keys = keyboard_audio::load_keyboard_data(*bundle);
   ASSERT_TRUE(keys) << "keys.json of a killed recorder reads";
-  EXPECT_GE(keys->events.size(), 6u) << "a, b and c, pressed and released";
+  EXPECT_TRUE(std::ranges::any_of(keys->events, [](const auto& e) {
+    return e.type == "down" && (e.key == "s" || e.key == "S");
+  }))
+      << "the shortcut's S is in keys.json";
 
-  // The video editor opens it with both side files.
+  // The video editor opens it: its preview shows the recorded picture
+  // (ffplay's colours) where the placeholder of an editor without a movie
+  // is dark grey.
   ASSERT_TRUE(running->hand_over_arguments({bundle->string()}));
-  const std::string cursor_read = "[video] " + (*bundle / "cursor.json").string() + " was cut short";
-  const std::string keys_read = "[video] " + (*bundle / "keys.json").string() + " was cut short";
-  EXPECT_TRUE(running->app().wait_for_texts({cursor_read, keys_read})) << running->app().stderr_text();
-  // Its preview shows the recorded picture (ffplay's colours) where the
-  // placeholder of an editor without a movie is dark grey.
   const std::string title = bundle->stem().string();
   std::optional<platform::Rect> editor;
   const bool showing = wait_until([&] {
@@ -468,6 +468,10 @@ TEST_P(DaemonKilledWhileRecording, KeepsAllButTheLastSecondsWithPointerAndKeys) 
   if (editor)
     save_artifact(*editor, moving ? "video-editor-after-killed-recorder-moving" : "video-editor-after-killed-recorder-still");
   EXPECT_TRUE(showing) << "the editor does not show the recording\n" << running->app().stderr_text();
+  // It read both side files, up to their last whole record.
+  const std::string cursor_read = "[video] " + (*bundle / "cursor.json").string() + " was cut short";
+  const std::string keys_read = "[video] " + (*bundle / "keys.json").string() + " was cut short";
+  EXPECT_TRUE(running->app().wait_for_texts({cursor_read, keys_read})) << running->app().stderr_text();
   EXPECT_EQ(running->app().stderr_text().find("failed to parse"), std::string::npos) << running->app().stderr_text();
   EXPECT_EQ(running->app().stderr_text().find("preview load failed"), std::string::npos) << running->app().stderr_text();
 

@@ -10,6 +10,7 @@
 
 #include "app/video/keyboard_audio/KeyboardData.h"
 #include "app/video/recorder/SideFiles.h"
+#include "common/json/Json.h"
 #include "app/windows/video_editor/panels/EditorWindowFixture.h"
 #include "support/RecordedBundle.h"
 
@@ -77,6 +78,54 @@ TEST_F(RecordedSideFilesTest, AShortcutTypedWhileRecordingShowsAsAPillInThePrevi
   const int ew = after.width(), eh = after.height();
   EXPECT_GT(differing(before, after, QRect(ew / 4, eh * 3 / 4, ew / 2, eh / 4)), ew * eh / 400);
   after.save(QString::fromStdString((artifacts_dir() / "video-keyboard-pill-export.png").string()));
+}
+
+// A recording whose daemon was killed (SIGKILL) mid-way, as a crash leaves
+// it: side files cut short after their last whole event. The editor reads
+// them: the pointer moved while recording and the pills of a shortcut typed
+// then show in the preview.
+TEST_F(RecordedSideFilesTest, ARecordingWhoseDaemonWasKilledShowsItsPointerAndKeyPills) {
+  test::ensureApplication();
+  test::Wallpaper wallpaper(test::Wallpaper::Setter::publishedPicture, tree.root());
+  bundle = test::recordBundle(tree.root(), "Killed", 4, {{"keyboardEnabled", true}},
+                              {{0.5, [] { xdotool("mousemove --sync 1500 250"); }},
+                               {1.0, [] { xdotool("key ctrl+shift+s"); }}},
+                              test::RecordingEnd::killed);
+  ASSERT_FALSE(bundle.empty());
+  for (const char* side : {"cursor.json", "keys.json"})
+    EXPECT_FALSE(json::parse_strict(files::read_file(bundle / side).value_or("")))
+        << side << " is whole: the daemon finished it";
+  const auto keys = keyboard_audio::load_keyboard_data(bundle);
+  ASSERT_TRUE(keys.has_value()) << "keys.json of a killed recorder reads";
+  std::optional<double> pressed;
+  for (const auto& event : keys->events)
+    if (event.type == "down" && (event.key == "s" || event.key == "S") && !pressed) pressed = event.timestamp;
+  ASSERT_TRUE(pressed.has_value()) << *files::read_file(bundle / "keys.json");
+
+  open();
+  const double shown = *pressed + 0.3;
+  const QImage with_pointer = frame_at(shown);
+  // The pointer: where it rested (the upper right of the screen), and gone
+  // with the cursor overlay off.
+  show_tab("cursor");
+  click(find(window, "panel-toggle-Cursor Overlay"));
+  EXPECT_EQ(saved()["cursorStyle"]["enabled"], false);
+  const QImage without_pointer = frame_at(shown);
+  ASSERT_EQ(with_pointer.size(), without_pointer.size());
+  const int w = with_pointer.width(), h = with_pointer.height();
+  const QRect upper_right(w / 2, 0, w / 2, h / 2), lower_left(0, h / 2, w / 2, h / 2);
+  EXPECT_GT(differing(with_pointer, without_pointer, upper_right), 20) << "no pointer drawn";
+  EXPECT_EQ(differing(with_pointer, without_pointer, lower_left), 0);
+  with_pointer.save(QString::fromStdString((artifacts_dir() / "video-killed-recording-pointer.png").string()));
+
+  // The shortcut's pills, in the bottom middle.
+  show_tab("keyboard");
+  click(find(window, "keyboard-visible"));
+  EXPECT_EQ(saved()["keyboardStyle"]["visible"], true);
+  const QImage with_pill = frame_at(shown);
+  const QRect bottom(w / 4, h * 3 / 4, w / 2, h / 4);
+  EXPECT_GT(differing(without_pointer, with_pill, bottom), w * h / 400) << "no key pills drawn";
+  with_pill.save(QString::fromStdString((artifacts_dir() / "video-killed-recording-key-pills.png").string()));
 }
 
 TEST_F(RecordedSideFilesTest, APointerTrackFromAnotherRecordingIsImported) {
