@@ -245,6 +245,13 @@ class RecordingDesktop : public ::testing::Test {
     fs::create_directories(movies);
   }
   std::string settings() const { return R"({"storage": {"recordingsPath": ")" + movies.string() + R"("}})"; }
+  // The settings of a machine with a microphone, brought to this desktop,
+  // whose only sound source is its output's monitor.
+  std::string settings_with_a_microphone() const {
+    return R"({"storage": {"recordingsPath": ")" + movies.string() +
+           R"("}, "recording": {"micEnabled": true,
+                "selectedMicId": "alsa_input.usb-Blue_Microphones_Yeti-00.analog-stereo"}})";
+  }
 
   TempTree tree;
   fs::path movies = tree / "movies";
@@ -604,9 +611,7 @@ TEST_F(RecordingDesktop, AFullDiskEndsTheRecordingAtOnceWithTheErrorShown) {
 TEST_F(RecordingDesktop, AMicrophoneFromAnotherMachineFailsOneStartThatSaysHowToGoOn) {
   FakeNotificationServer notifications;
   ASSERT_TRUE(notifications.registered()) << "needs the test desktop's session bus";
-  RunningApp running(R"({"storage": {"recordingsPath": ")" + movies.string() +
-                     R"("}, "recording": {"micEnabled": true,
-                         "selectedMicId": "alsa_input.usb-Blue_Microphones_Yeti-00.analog-stereo"}})");
+  RunningApp running(settings_with_a_microphone());
   ASSERT_TRUE(settled_display());
   ASSERT_TRUE(running.hand_over("record-screen"));
   ASSERT_TRUE(click_bar_button(Dot::start)) << running.app().stop();
@@ -1176,9 +1181,7 @@ TEST_P(RecordingEnds, NoDaemonWindowStaysShownAfterAStopOrADiscard) {
 TEST_P(RecordingEnds, NoDaemonWindowStaysShownAfterAFailedStart) {
   FakeNotificationServer notifications;
   ASSERT_TRUE(notifications.registered()) << "needs the test desktop's session bus";
-  RunningApp running(R"({"storage": {"recordingsPath": ")" + movies.string() +
-                     R"("}, "recording": {"micEnabled": true,
-                         "selectedMicId": "alsa_input.usb-Blue_Microphones_Yeti-00.analog-stereo"}})");
+  RunningApp running(settings_with_a_microphone());
   ASSERT_TRUE(settled_display());
   const pid_t app = running.app().pid();
   ASSERT_TRUE(pick(running)) << running.app().stop();

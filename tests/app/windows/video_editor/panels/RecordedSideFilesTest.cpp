@@ -38,6 +38,13 @@ int differing(const QImage& a, const QImage& b, QRect area) {
   return count;
 }
 
+// When the shortcut's S went down.
+std::optional<double> s_pressed(const keyboard_audio::KeyboardData& keys) {
+  for (const auto& event : keys.events)
+    if (event.type == "down" && (event.key == "s" || event.key == "S")) return event.timestamp;
+  return std::nullopt;
+}
+
 TEST_F(RecordedSideFilesTest, AShortcutTypedWhileRecordingShowsAsAPillInThePreviewAndTheExport) {
   test::ensureApplication();
   bundle = test::recordBundle(tree.root(), "Typed", 4, {{"keyboardEnabled", true}},
@@ -46,9 +53,7 @@ TEST_F(RecordedSideFilesTest, AShortcutTypedWhileRecordingShowsAsAPillInThePrevi
   // The daemon's keys.json holds the shortcut.
   const auto keys = keyboard_audio::load_keyboard_data(bundle);
   ASSERT_TRUE(keys.has_value());
-  std::optional<double> pressed;
-  for (const auto& event : keys->events)
-    if (event.type == "down" && (event.key == "s" || event.key == "S") && !pressed) pressed = event.timestamp;
+  const std::optional<double> pressed = s_pressed(*keys);
   ASSERT_TRUE(pressed.has_value()) << *files::read_file(bundle / "keys.json");
 
   open();
@@ -97,9 +102,7 @@ TEST_F(RecordedSideFilesTest, ARecordingWhoseDaemonWasKilledShowsItsPointerAndKe
         << side << " is whole: the daemon finished it";
   const auto keys = keyboard_audio::load_keyboard_data(bundle);
   ASSERT_TRUE(keys.has_value()) << "keys.json of a killed recorder reads";
-  std::optional<double> pressed;
-  for (const auto& event : keys->events)
-    if (event.type == "down" && (event.key == "s" || event.key == "S") && !pressed) pressed = event.timestamp;
+  const std::optional<double> pressed = s_pressed(*keys);
   ASSERT_TRUE(pressed.has_value()) << *files::read_file(bundle / "keys.json");
 
   open();
