@@ -17,6 +17,7 @@
 #include <string>
 
 #include "common/process/ChildProcess.h"
+#include "platform/Windows.h"
 #include "support/TestDesktop.h"
 
 namespace marvokel::test {
@@ -25,7 +26,7 @@ namespace marvokel::test {
 // source, for as long as it lives.
 class PlayedPicture {
  public:
-  explicit PlayedPicture(const std::string& source) {
+  explicit PlayedPicture(const std::string& source) : source_(source) {
     process::SpawnOptions options;
     options.argv = {find_on_path("ffplay"), "-loglevel", "quiet", "-an", "-noborder", "-left", "0", "-top", "0", "-f", "lavfi",
                     source};
@@ -34,8 +35,18 @@ class PlayedPicture {
     child_.emplace(std::move(*child));
   }
   bool running() { return !child_->wait_for(std::chrono::milliseconds(0)); }
+  // Waits until ffplay's window (titled with its source) is on the screen:
+  // a window mapped later takes the focus from whatever the user clicked
+  // meanwhile.
+  bool shown() {
+    return waitUntil([&] {
+      return std::ranges::any_of(platform::listWindows(),
+                                 [&](const platform::WindowInfo& w) { return w.title == source_ && w.onScreen(); });
+    });
+  }
 
  private:
+  std::string source_;
   std::optional<process::ChildProcess> child_;  // killed and reaped when dropped
 };
 

@@ -870,6 +870,7 @@ TEST_P(RecordingOnAWallpaper, AFullScreenRecordingShowsTheDesktopAsAScreenshotDo
   ASSERT_TRUE(screenshot);
   // Something moving, so that the recording has frames to write.
   Motion motion;
+  ASSERT_TRUE(motion.shown()) << "ffplay showed no window";
   Spot stop;
   ASSERT_TRUE(record_screen_from_the_bar(running, stop)) << running.app().stop();
   const auto begun = movie_begun(running, movies);
