@@ -1,12 +1,17 @@
 // What the capture code learns about windows: which can be left out, what is on screen.
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 #include "platform/CaptureExclusion.h"
 #include "platform/DesktopPicture.h"
 #include "platform/ScreenGrab.h"
 #include "platform/Windows.h"
+#include "platform/XConnection.h"
 #include "support/TempTree.h"
 #include "support/TestDesktop.h"
 
@@ -92,6 +97,42 @@ TEST(PlatformCaptureWindowsTest, TheRootWindowReadsAsShownBeneathALeftOutWindow)
         << test::rgbAt(*bare, 5, 5);
     includeInCapture(over.ids()[0]);
   }
+}
+
+// A recording reads the root beneath its own controls for every frame: the
+// pointer resting on them stays in them (no leave, no enter), so their hover
+// holds and a click meanwhile reaches them.
+TEST(PlatformCaptureWindowsTest, ReadingTheRootBeneathAWindowLeavesThePointerInIt) {
+  test::TempTree tree;
+  test::Wallpaper wallpaper(test::Wallpaper::Setter::rootPicture, tree.root());
+  test::TestWindows under({"300x200+900+500:Under the pointer:3366CC"}, test::TestWindows::Wait::untilMapped);
+  const std::uint32_t window = under.ids()[0];
+  excludeFromCapture(window);
+  ASSERT_EQ(test::runXdotool({"mousemove", "--sync", "1050", "600"}).code, 0);
+
+  // A client of its own that hears the window's crossings.
+  std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> watcher(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+  ASSERT_EQ(xcb_connection_has_error(watcher.get()), 0);
+  const std::uint32_t mask = XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+  free(xcb_request_check(watcher.get(), xcb_change_window_attributes_checked(watcher.get(), window, XCB_CW_EVENT_MASK, &mask)));
+
+  for (int read = 0; read < 5; ++read) {
+    const auto root = rootBackgroundPicture({920, 520, 200, 120});
+    ASSERT_TRUE(root);
+  }
+  // Whatever the reads caused has reached the watcher once a round trip
+  // made after them returns.
+  free(xcb_get_input_focus_reply(XConnection::shared()->raw(),
+                                 xcb_get_input_focus(XConnection::shared()->raw()), nullptr));
+  free(xcb_get_input_focus_reply(watcher.get(), xcb_get_input_focus(watcher.get()), nullptr));
+  int crossings = 0;
+  while (xcb_generic_event_t* event = xcb_poll_for_event(watcher.get())) {
+    const int type = event->response_type & 0x7f;
+    if (type == XCB_ENTER_NOTIFY || type == XCB_LEAVE_NOTIFY) ++crossings;
+    free(event);
+  }
+  EXPECT_EQ(crossings, 0) << "the pointer left the window and came back while the root was read";
+  includeInCapture(window);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/DesktopPicture.h"
 
 #include <xcb/composite.h>
+#include <xcb/shape.h>
 
 #include <algorithm>
 #include <array>
@@ -101,6 +102,13 @@ std::optional<RgbaImage> serverRootBackground(XConnection& x, const Rect& area) 
   XcbError refused(
       xcb_request_check(c, xcb_composite_redirect_window_checked(c, window, XCB_COMPOSITE_REDIRECT_MANUAL)));
   if (refused) return std::nullopt;
+  // No input region: mapped over the user's windows (a recording reads
+  // beneath its controls every frame), it would take the pointer from them,
+  // and with it their hover and any click that came meanwhile.
+  XcbError unshaped(xcb_request_check(
+      c, xcb_shape_rectangles_checked(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, window, 0,
+                                      0, 0, nullptr)));
+  if (unshaped) return std::nullopt;
   // Mapping paints the background into the window's pixmap before the
   // server takes the next request.
   xcb_map_window(c, window);
