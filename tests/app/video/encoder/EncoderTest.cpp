@@ -264,8 +264,10 @@ TEST(Encoder, FailuresAreReportedNeverSuccess) {
     int frames;
     std::string expected_prefix;
   };
+  // More frames than the pipe holds: a write meets the end that went.
+  const int overflowing = 2 * kFramePipeBytes / (64 * 64 * 4) + 1;
   const std::vector<Case> cases = {
-      {"gone", "echo 'Unrecognized option' >&2; exit 1", 40, "FFmpeg input failed: "},
+      {"gone", "echo 'Unrecognized option' >&2; exit 1", overflowing, "FFmpeg input failed: "},
       {"stderr", "cat >/dev/null; printf '  encoder exploded \\n' >&2; exit 3", 3, "encoder exploded"},
       {"silent", "cat >/dev/null; exit 3", 3, "FFmpeg exited with exit status: 3"},
       {"killed", "cat >/dev/null; kill -9 $$", 3, "FFmpeg exited with signal: 9"},

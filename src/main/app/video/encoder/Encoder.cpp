@@ -181,6 +181,7 @@ class Session {
       pending_ = "FFmpeg input is unavailable";
       return;  // the child is killed and reaped as it goes out of scope
     }
+    (void)::fcntl(stdin_.get(), F_SETPIPE_SZ, kFramePipeBytes);
     // Drained from the start so FFmpeg never blocks on a full error pipe.
     drain_.emplace(std::move(spawned->stderr_fd()));
     std::lock_guard lock(in_.child_slot->mutex);

@@ -76,6 +76,11 @@ inline constexpr std::chrono::seconds kFinishTimeout{120};
 inline constexpr std::chrono::milliseconds kFinishPollSlice{10};
 inline constexpr std::size_t kPaddingChunkBytes = 8192;
 
+// Frames go through pipes this large (the system's usual ceiling for one
+// process): a 1080p frame then passes in a few writes instead of dozens,
+// each a wake-up of the other side. A smaller pipe only costs more of them.
+inline constexpr int kFramePipeBytes = 1 << 20;
+
 struct EncoderInputs {
   thread::Receiver<EncoderMessage> frames;
   thread::Sender<PixelBuffer> buffer_return;

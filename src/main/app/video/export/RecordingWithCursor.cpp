@@ -16,10 +16,6 @@ namespace marvokel::video_export {
 
 namespace {
 
-// A frame is read in few reads from a pipe this large (the system's usual
-// ceiling for one process; a smaller pipe only means more reads).
-constexpr int kPipeBytes = 1 << 20;
-
 // BT.709 luma weights; limited range: luma 16..235, chroma 16..240 around 128.
 constexpr double kRed = 0.2126, kGreen = 0.7152, kBlue = 0.0722;
 constexpr double kLumaScale = 219.0 / 255.0;
@@ -72,7 +68,7 @@ std::expected<RecordingFrameReader, std::string> RecordingFrameReader::open(cons
   auto child = process::ChildProcess::spawn(options);
   if (!child) return std::unexpected(fmt::format("could not start FFmpeg: {}", child.error()));
   if (!child->stdout_fd()) return std::unexpected(std::string("the recording could not be decoded"));
-  (void)::fcntl(child->stdout_fd().get(), F_SETPIPE_SZ, kPipeBytes);
+  (void)::fcntl(child->stdout_fd().get(), F_SETPIPE_SZ, encoder::kFramePipeBytes);
   return RecordingFrameReader(std::move(*child), encoder::frame_bytes(settings));
 }
 
