@@ -275,8 +275,11 @@ int main(int argc, char** argv) {
     }
     const pid_t xPid = desktop.serverPid();
     BusyCores busy(c.busy);
-    const Result ours = recordWithDaemon(c, seconds, xPid, folder.root());
-    const Result peer = recordWithFfmpeg(c, seconds, xPid, folder.root());
+    // A folder a run, so that a screen named twice is recorded twice.
+    const auto runFolder = folder / std::to_string(&c - configurations.data());
+    std::filesystem::create_directories(runFolder);
+    const Result ours = recordWithDaemon(c, seconds, xPid, runFolder);
+    const Result peer = recordWithFfmpeg(c, seconds, xPid, runFolder);
     for (const Result* side : {&ours, &peer}) {
       const Result& r = *side;
       const double expected = r.seconds * r.fps;
