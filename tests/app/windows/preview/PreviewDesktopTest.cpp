@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "app/system/native/Screens.h"
+#include "app/windows/preview/PreviewGeometry.h"
 #include "app/windows/preview/PreviewTestApp.h"
 
 namespace marvokel::preview {
@@ -62,6 +63,11 @@ TEST(PreviewDesktop, CardsShowTheirPicturesInTheCornerOfThePrimaryDisplay) {
   window->advance(Clock::now() + std::chrono::seconds(1));
   EXPECT_EQ(window->card(middle)->emphasis, 1);
 
+  // A grab paints at the real time: the cards' fade-in must be over by then.
+  ASSERT_TRUE(test::waitUntil([&] {
+    return std::all_of(window->cards().begin(), window->cards().end(),
+                       [](const auto& c) { return Clock::now() - c.created >= kAppearDuration; });
+  }));
   const QImage picture = window->grab().toImage();
   std::filesystem::create_directories(kArtifacts);
   ASSERT_TRUE(picture.save(QString::fromStdString((kArtifacts / "preview.png").string())));
