@@ -89,15 +89,26 @@ class ContentShaper : public QObject {
   bool eventFilter(QObject*, QEvent* event) override {
     switch (event->type()) {
       case QEvent::Show:
+        // Before the window maps: shown unshaped first, its unpainted
+        // corners would show black until the reshape.
+        reshape();
+        schedule();
+        break;
       case QEvent::Resize:
       case QEvent::UpdateRequest:
       case QEvent::LayoutRequest:
-        timer_.start();
+        schedule();
         break;
       default:
         break;
     }
     return false;
+  }
+
+  // A running timer is left to run: restarted on each repaint, a window
+  // that repaints more often than the interval would never be reshaped.
+  void schedule() {
+    if (!timer_.isActive()) timer_.start();
   }
 
   void reshape() {

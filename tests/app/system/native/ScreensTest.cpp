@@ -2,10 +2,18 @@
 // visible frame a dock leaves, scale factors; and the window helpers.
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QTimer>
 #include <QWidget>
+
+#include <xcb/shape.h>
+
+#include <cstdlib>
+#include <memory>
 
 #include "app/system/native/NativeWindow.h"
 #include "app/system/native/Screens.h"
+#include "platform/XConnection.h"
 #include "support/TestDesktop.h"
 
 namespace marvokel::native {
@@ -86,6 +94,71 @@ TEST(NativeWindow, PanelsLoseTheirFrameAndShadowAndShowOnRequest) {
   EXPECT_FALSE(window.isVisible());
   set_window_visible(nullptr, true);  // no window: nothing
   EXPECT_EQ(window_background(), WindowBackground::Opaque);
+}
+
+// A card with rounded corners on a translucent window, as the recording
+// bar and the preview paint; `inset` moves its left edge.
+class RoundedCard : public QWidget {
+ public:
+  RoundedCard() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setGeometry(300, 300, 160, 60);
+  }
+  int inset = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(200, 40, 40));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, 0, 0, 0), 14, 14);
+  }
+};
+
+// Whether the window's bounding shape, as the X server has it, holds the point.
+bool shape_holds(const QWidget& window, QPoint point) {
+  xcb_connection_t* c = platform::XConnection::shared()->raw();
+  std::unique_ptr<xcb_shape_get_rectangles_reply_t, decltype(&std::free)> reply(
+      xcb_shape_get_rectangles_reply(
+          c, xcb_shape_get_rectangles(c, static_cast<xcb_window_t>(window.winId()), XCB_SHAPE_SK_BOUNDING), nullptr),
+      &std::free);
+  if (!reply) return false;
+  const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(reply.get());
+  for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply.get()); ++i)
+    if (QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height).contains(point)) return true;
+  return false;
+}
+
+// On a desktop without a compositing manager a translucent window shows
+// black where it paints nothing, unless it is cut to what it paints.
+TEST(NativeWindow, ATranslucentWindowIsCutToWhatItPaintsFromItsFirstMap) {
+  test::ensureApplication();
+  RoundedCard card;
+  shape_to_content(&card);
+  card.show();
+  // Before the event loop runs again: the map request goes out shaped.
+  EXPECT_FALSE(shape_holds(card, {0, 0})) << "the corner is mapped unshaped";
+  EXPECT_FALSE(shape_holds(card, {159, 59}));
+  EXPECT_TRUE(shape_holds(card, {80, 30}));
+}
+
+TEST(NativeWindow, AWindowThatRepaintsWithoutPauseIsStillReshaped) {
+  test::ensureApplication();
+  RoundedCard card;
+  shape_to_content(&card);
+  card.show();
+  // Repaints far more often than the reshapes are coalesced, as an
+  // animation does.
+  QTimer repaint;
+  repaint.setInterval(2);
+  QObject::connect(&repaint, &QTimer::timeout, &card, [&] { card.update(); });
+  repaint.start();
+  card.inset = 60;
+  card.update();
+  EXPECT_TRUE(test::waitUntil([&] { return !shape_holds(card, {30, 30}); }))
+      << "the shape never followed the new content";
+  EXPECT_TRUE(shape_holds(card, {100, 30}));
 }
 
 }  // namespace
