@@ -46,6 +46,13 @@ TEST(TooltipDesktop, HoverShowsTheProtectedTooltipUnderItsWindowAndAKeyHidesIt) 
   owner.setGeometry(200, 150, 400, 300);
   auto* trigger = new QPushButton("Pause", &owner);
   trigger->setGeometry(0, 0, 400, 300);
+  // The pointer away from where the owner maps, wherever an earlier test
+  // left it: a window mapped under the pointer gets an Enter, and with its
+  // Leave handled only once the hover is watched, the tooltip would show and
+  // hide once more.
+  const QPoint outside(1500, 100);
+  QCursor::setPos(outside);
+  ASSERT_TRUE(test::waitUntil([&] { return QCursor::pos() == outside; }));
   owner.show();
 
   platform::Rect bounds;
@@ -56,9 +63,8 @@ TEST(TooltipDesktop, HoverShowsTheProtectedTooltipUnderItsWindowAndAKeyHidesIt) 
       if (window.id == *number && window.onScreen()) bounds = window.bounds;
     return !bounds.empty();
   }));
-  const QPoint outside(bounds.x - 20, bounds.y - 40);
-  QCursor::setPos(outside);
-  ASSERT_TRUE(test::waitUntil([&] { return QCursor::pos() == outside && !trigger->underMouse(); }));
+  ASSERT_TRUE(platform::intersect(bounds, {outside.x(), outside.y(), 1, 1}).empty());
+  ASSERT_FALSE(trigger->underMouse());
 
   daemon::DaemonClientOptions options;
   auto diagnostics = std::make_shared<test::Collector<std::string>>();

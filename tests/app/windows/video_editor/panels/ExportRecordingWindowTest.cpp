@@ -14,10 +14,10 @@ namespace {
 
 class ExportRecordingTest : public ExportWindowTest {
  protected:
-  // Records about six seconds while the clip plays, reads the movie's frames,
-  // where it flashes and where the system audio beeps, and opens the editor
-  // on it.
-  void open_beep_flash_recording() {
+  // Records `seconds` while the clip plays (a flash a second), reads the
+  // movie's frames, where it flashes and where the system audio beeps, and
+  // opens the editor on it.
+  void open_beep_flash_recording(double seconds = 6.0) {
     fs::path recording;
     {
       test::BeepFlashPlayer player;
@@ -25,7 +25,7 @@ class ExportRecordingTest : public ExportWindowTest {
           [] { return test::runXdotool({"search", "--onlyvisible", "--class", "ffplay"}).code == 0; }, 20s))
           << "the player shows";
       ASSERT_TRUE(player.running());
-      recording = test::recordBundle(tree / "recordings", "Beeps", 6.0);
+      recording = test::recordBundle(tree / "recordings", "Beeps", seconds);
     }
     ASSERT_FALSE(recording.empty());
     ASSERT_TRUE(fs::exists(recording / "cursor.json"));
@@ -59,7 +59,9 @@ TEST_F(ExportRecordingTest, AsRecordedAndWithoutItsCursor) {
 }
 
 TEST_F(ExportRecordingTest, CutSlowedSpedUpAndTrimmed) {
-  ASSERT_NO_FATAL_FAILURE(open_beep_flash_recording());
+  // Longer: a loaded machine starts the recorder late, and six seconds then
+  // held only four flashes.
+  ASSERT_NO_FATAL_FAILURE(open_beep_flash_recording(7.5));
   ASSERT_GE(source.flashes.size(), 5u) << "the recording shows a flash to trim off after the cut";
   // A cut out of the middle, both ends halfway between two of the flashes
   // the recording holds (a cut into one would start a flash of its own; a
