@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -585,6 +587,38 @@ void a_display_picked_for_recording_takes_every_picker_away() {
   close_recording_panel();
 }
 
+// A click on a window made while the daemon is still listing the windows is
+// not lost: the window under it is captured once the list comes.
+void a_window_clicked_before_the_list_came_is_captured_when_it_comes() {
+  test::TempTree gates;
+  const std::filesystem::path gate = gates.root() / "window-list";
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  OverlayFixture f("ready\nread\ngate " + gate.string() + R"(
+reply 1 {"windows":[{"windowId":77,"title":"Notes","ownerName":"editor","ownerPid":5,"bounds":{"x":1000,"y":100,"width":300,"height":200}}]}
+serve
+)");
+  intents::run_intent(f.context, intents::IntentCode::CaptureWindow, std::nullopt);
+  ASSERT_TRUE(test::waitUntil([&] { return f.shown_overlays().size() == 2; }));
+  AreaOverlay* right = session_overlays(f.context)[1];
+  ASSERT_TRUE(right->window_pick());
+  ASSERT_TRUE(test::waitUntil([&] { return !f.fake.receivedMethods().empty(); }));
+  EXPECT_EQ(f.fake.receivedMethods(), std::vector<std::string>{"window-selector list"});
+
+  // On the window (1100,200 on the screen), in the right display's overlay.
+  QTest::mouseClick(right, Qt::LeftButton, Qt::NoModifier, QPoint(1100 - 960, 200));
+  ASSERT_TRUE(right->window_list().empty()) << "the list came before the click";
+  EXPECT_FALSE(f.received_params("capture-window"));
+
+  // The daemon answers: the gate opens while the fake waits at it.
+  int writer = -1;
+  ASSERT_TRUE(test::waitUntil([&] { return (writer = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }));
+  ::close(writer);
+  std::optional<json::Json> params;
+  ASSERT_TRUE(test::waitUntil([&] { return (params = f.received_params("capture-window")).has_value(); }))
+      << ::testing::PrintToString(f.fake.receivedMethods());
+  EXPECT_EQ((*params)["windowId"], 77);
+}
+
 // One process, one set of test monitors: the scenarios run in turn.
 TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
   TwoDisplays displays;
@@ -619,6 +653,10 @@ TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
   {
     SCOPED_TRACE("display pick for recording");
     a_display_picked_for_recording_takes_every_picker_away();
+  }
+  {
+    SCOPED_TRACE("window clicked before the list");
+    a_window_clicked_before_the_list_came_is_captured_when_it_comes();
   }
 }
 

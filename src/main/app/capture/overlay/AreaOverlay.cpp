@@ -115,6 +115,8 @@ void AreaOverlay::rebuild(const OverlaySetup& setup) {
   selection_.reset();
   drag_ = {};
   windows_.clear();
+  windows_listed_ = false;
+  pending_pick_.reset();
   hovered_.reset();
   colour_frame_.reset();
   if (!isVisible()) backdrop_.reset();
@@ -143,6 +145,8 @@ void AreaOverlay::rebuild(const OverlaySetup& setup) {
 void AreaOverlay::park() {
   hovered_.reset();
   windows_.clear();
+  windows_listed_ = false;
+  pending_pick_.reset();
   colour_frame_.reset();
   backdrop_.reset();
   if (menu_) menu_->dismiss();
@@ -262,16 +266,18 @@ void AreaOverlay::update_hover_window(QPointF point) {
 
 void AreaOverlay::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  auto& session = context_.overlay_session;
-  if (session.request_in_flight || session.timer_handoff || busy_) return;
+  if (!takes_clicks()) return;
   const QPointF point = event->position();
   if (colour_pick_) return pick_colour_at(point);
   if (menu_ && menu_->is_visible()) return;
   if (window_pick_) {
-    update_hover_window(point);
-    update();
-    if (hovered_) confirm_window(*hovered_);
-    return;
+    // A click before the daemon listed the windows picks what it landed on
+    // once the list comes.
+    if (!windows_listed_) {
+      pending_pick_ = point;
+      return;
+    }
+    return pick_window_at(point);
   }
   if (display_pick_ || (is_all_in_one() && target_ == AllInOneTarget::Screen)) return confirm_display();
 
@@ -562,8 +568,20 @@ void AreaOverlay::retire_display_pick() {
 
 // ---- window lists
 
+bool AreaOverlay::takes_clicks() const {
+  const auto& session = context_.overlay_session;
+  return !session.request_in_flight && !session.timer_handoff && !busy_;
+}
+
+void AreaOverlay::pick_window_at(QPointF point) {
+  update_hover_window(point);
+  update();
+  if (hovered_) confirm_window(*hovered_);
+}
+
 void AreaOverlay::request_window_list() {
   const std::uint64_t counter = ++counters_[0];
+  windows_listed_ = false;
   const auto client = state::handles(context_).daemon;
   if (!client) return;
   QPointer<AreaOverlay> self(this);
@@ -574,10 +592,7 @@ void AreaOverlay::request_window_list() {
         [self, counter, windows = std::move(windows)]() mutable {
           if (!self || self->counters_[0] != counter) return;
           if (self->mode_ != AllInOneMode::Screenshot && self->mode_ != AllInOneMode::Record) return;
-          self->windows_ = std::move(windows);
-          self->hovered_.reset();
-          if (self->pointer_inside_ && self->pointer_) self->update_hover_window(*self->pointer_);
-          self->update();
+          self->take_windows(std::move(windows));
         },
         Qt::QueuedConnection);
   });
@@ -585,11 +600,18 @@ void AreaOverlay::request_window_list() {
 
 bool AreaOverlay::take_window_list(std::vector<daemon::WindowInfo> windows, std::uint64_t counter) {
   if (!window_pick_ || counter != counters_[0]) return false;
+  take_windows(std::move(windows));
+  return true;
+}
+
+void AreaOverlay::take_windows(std::vector<daemon::WindowInfo> windows) {
   windows_ = std::move(windows);
+  windows_listed_ = true;
   hovered_.reset();
   if (pointer_inside_ && pointer_) update_hover_window(*pointer_);
   update();
-  return true;
+  const auto click = std::exchange(pending_pick_, std::nullopt);
+  if (click && window_pick_ && takes_clicks()) pick_window_at(*click);
 }
 
 // ---- all-in-one choices
@@ -605,6 +627,7 @@ void AreaOverlay::reset_pointer_mode() {
   selection_.reset();
   drag_ = {};
   hovered_.reset();
+  pending_pick_.reset();
   apply_cursor(target_ == AllInOneTarget::Screen ? Qt::ArrowCursor : Qt::CrossCursor);
   window_pick_ = target_ == AllInOneTarget::Window;
   if (window_pick_) request_window_list();

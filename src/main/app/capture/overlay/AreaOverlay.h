@@ -158,7 +158,12 @@ class AreaOverlay : public QWidget {
   QPointF mapped(QPointF point) const;
   void apply_cursor(Qt::CursorShape shape);
   void update_hover_window(QPointF point);
+  // Whether a press may act now: no capture under way, none handed to a timer.
+  bool takes_clicks() const;
+  void pick_window_at(QPointF point);
   void request_window_list();
+  // The daemon's window list, in; a click that waited for it picks.
+  void take_windows(std::vector<daemon::WindowInfo> windows);
   void confirm_area();
   void confirm_display();
   void confirm_window(std::size_t index);
@@ -201,6 +206,8 @@ class AreaOverlay : public QWidget {
   std::optional<QRectF> selection_;
   geometry::Drag drag_;
   std::vector<daemon::WindowInfo> windows_;
+  bool windows_listed_ = false;          // windows_ holds the daemon's answer
+  std::optional<QPointF> pending_pick_;  // a window-pick click made before it
   std::optional<std::size_t> hovered_;
   color_frame::Frame colour_frame_;
   std::uint64_t counters_[3] = {0, 0, 0};
