@@ -31,7 +31,7 @@ TEST(ParseRequest, ParamsAbsentNullOrEmpty) {
   EXPECT_TRUE(empty->params->empty());
 }
 
-TEST(ParseRequest, WithoutAReadableIdTheLineIsUnreadable) {
+TEST(ParseRequest, AnythingButAWholeRequestObjectIsNoRequest) {
   const char* bad[] = {
       "xyz",
       "[]",
@@ -40,42 +40,22 @@ TEST(ParseRequest, WithoutAReadableIdTheLineIsUnreadable) {
       R"({"id":null,"module":"m","method":"x"})",
       R"({"module":"m","method":"x"})",
       R"({"id":"a","module":"m","method":"x"} trailing)",
+      // A readable id does not make the line a request.
+      R"({"id":"a","module":"m"})",
+      R"({"id":"a","method":"x"})",
+      R"({"id":"a","module":null,"method":"x"})",
+      R"({"id":"a","module":["m"],"method":"x"})",
+      R"({"id":"a","module":"m","method":7})",
+      R"({"id":"a","module":"m","method":"x","params":[]})",
+      R"({"id":"a","module":"m","method":"x","params":"p"})",
+      R"({"id":"a","module":"m","method":"x","params":0})",
+      // A key given twice leaves it open which value was meant.
       R"({"id":"a","id":"b","module":"m","method":"x"})",
-      R"({"id":"a","module":"m","method":"x","params":{"k":1,"k":2},"id":"b"})",
+      R"({"id":"a","module":"m","method":"x","params":{"k":1,"k":2}})",
   };
-  for (const char* line : bad) EXPECT_EQ(parseRequest(line).error(), unreadableRequest()) << line;
-  EXPECT_EQ(rejectionResponse(unreadableRequest()).id, "unknown");
-}
-
-TEST(ParseRequest, WithAReadableIdTheRejectionCarriesItAndNamesTheField) {
-  struct Case {
-    const char* line;
-    const char* code;
-    const char* message;
-  };
-  const Case cases[] = {
-      {R"({"id":"a","module":"m"})", "INVALID_REQUEST", "missing field `method`"},
-      {R"({"id":"a","method":"x"})", "INVALID_REQUEST", "missing field `module`"},
-      {R"({"id":"a","module":null,"method":"x"})", "INVALID_REQUEST",
-       "module: invalid type: null, expected a string"},
-      {R"({"id":"a","module":["m"],"method":"x"})", "INVALID_REQUEST",
-       "module: invalid type: sequence, expected a string"},
-      {R"({"id":"a","module":"m","method":7})", "INVALID_REQUEST", "method: invalid type: integer `7`, expected a string"},
-      {R"({"id":"a","module":"m","method":"x","params":[]})", "INVALID_PARAMS",
-       "params: invalid type: sequence, expected an object"},
-      {R"({"id":"a","module":"m","method":"x","params":"p"})", "INVALID_PARAMS",
-       "params: invalid type: string \"p\", expected an object"},
-      // A key given twice below the top: the id is still the caller's.
-      {R"({"id":"a","module":"m","method":"x","params":{"k":1,"k":2}})", "INVALID_REQUEST", "duplicate key \"k\""},
-  };
-  for (const auto& c : cases) {
-    const auto rejected = parseRequest(c.line);
-    ASSERT_FALSE(rejected) << c.line;
-    EXPECT_EQ(rejected.error(), (RequestRejection{"a", c.code, c.message})) << c.line;
-    const Response answer = rejectionResponse(rejected.error());
-    EXPECT_EQ(answer.id, "a");
-    EXPECT_FALSE(answer.success);
-  }
+  for (const char* line : bad) EXPECT_FALSE(parseRequest(line)) << line;
+  EXPECT_EQ(encodeLine(parseErrorResponse()).value(),
+            R"({"id":"unknown","success":false,"error":{"code":"PARSE_ERROR","message":"Failed to parse request"}})");
 }
 
 TEST(EncodeLine, ResponsesCarryResultOrErrorNeverBoth) {

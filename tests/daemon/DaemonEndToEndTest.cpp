@@ -50,12 +50,13 @@ TEST(DaemonEndToEnd, EachInputLineGetsItsAnswer) {
   const Case cases[] = {
       {"xyz", kParseError},
       {R"({"id":7,"module":"system","method":"ping"})", kParseError},
-      // With a readable id the caller gets its answer under it.
-      {R"({"id":"m","module":"system"})", error("m", "INVALID_REQUEST", "missing field `method`")},
-      {R"({"id":"o","module":5,"method":"ping"})",
-       error("o", "INVALID_REQUEST", "module: invalid type: integer `5`, expected a string")},
-      {R"({"id":"p","module":"system","method":"ping","params":[]})",
-       error("p", "INVALID_PARAMS", "params: invalid type: sequence, expected an object")},
+      // A readable id does not make a line a request: it is never answered under it.
+      {R"({"id":"m","module":"system"})", kParseError},
+      {R"({"id":"q","method":"ping"})", kParseError},
+      {R"({"id":"o","module":5,"method":"ping"})", kParseError},
+      {R"({"id":"p","module":"system","method":"ping","params":[]})", kParseError},
+      {R"({"id":"d","module":"system","method":"ping","params":{"a":1,"a":2}})", kParseError},
+      {R"({"id":"v","module":"system","method":"ping","params":{}})", pong("v")},
       {R"({"id":"s","module":"System","method":"ping"})", error("s", "MODULE_NOT_FOUND", "Module 'System' not found")},
       {R"({"id":"t","module":"system","method":"Ping"})",
        error("t", "METHOD_NOT_FOUND", "System method 'Ping' not found")},

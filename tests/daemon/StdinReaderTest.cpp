@@ -69,7 +69,7 @@ TEST(StdinReader, DeliversOutcomesInOrderThenTheEnd) {
   {
     StdinReader reader(readEnd.get(), {
         .onRequest = [&](protocol::Request r) { seen.push_back("req:" + r.id); },
-        .onRejected = [&](protocol::RequestRejection r) { seen.push_back("rejected:" + r.id.value_or("?")); },
+        .onRejected = [&] { seen.push_back("rejected"); },
         .onEnd = [&] { seen.push_back("end"); },
     });
     const std::string input =
@@ -82,7 +82,7 @@ TEST(StdinReader, DeliversOutcomesInOrderThenTheEnd) {
     ASSERT_EQ(::write(writeEnd.get(), input.data(), input.size()), static_cast<ssize_t>(input.size()));
     writeEnd.reset();
   }  // joins: the input has ended
-  EXPECT_EQ(seen, (std::vector<std::string>{"req:1", "rejected:?", "rejected:4", "req:2", "req:3", "end"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"req:1", "rejected", "rejected", "req:2", "req:3", "end"}));
 }
 
 }  // namespace

@@ -63,10 +63,9 @@ void runDaemon(int argc, char** argv) {
           if (!ending.begun()) router.route(request);
         });
       },
-      .onRejected = [&out, &ending](protocol::RequestRejection rejection) {
-        onMainQueue([&out, &ending, rejection = std::move(rejection)] {
-          if (ending.begun()) return;
-          sendResponse(protocol::rejectionResponse(rejection), out);
+      .onRejected = [&out, &ending] {
+        onMainQueue([&out, &ending] {
+          if (!ending.begun()) sendResponse(protocol::parseErrorResponse(), out);
         });
       },
       .onEnd = [&ending] { onMainQueue([&ending] { ending.begin(); }); },

@@ -12,10 +12,10 @@ namespace marvokel::daemon {
 LineOutcome classifyLine(std::string_view rawLine) {
   const std::string decoded = text::sanitize_utf8(rawLine);
   const std::string_view trimmed = text::trim_unicode_whitespace(decoded);
-  if (trimmed.empty()) return {LineOutcome::Kind::skip, std::nullopt, std::nullopt};
+  if (trimmed.empty()) return {LineOutcome::Kind::skip, std::nullopt};
   auto request = protocol::parseRequest(trimmed);
-  if (!request) return {LineOutcome::Kind::rejected, std::nullopt, std::move(request.error())};
-  return {LineOutcome::Kind::request, std::move(*request), std::nullopt};
+  if (!request) return {LineOutcome::Kind::rejected, std::nullopt};
+  return {LineOutcome::Kind::request, std::move(request)};
 }
 
 StdinReader::StdinReader(int fd, Handlers handlers) : fd_(fd), handlers_(std::move(handlers)) {
@@ -28,7 +28,7 @@ StdinReader::~StdinReader() {
 
 void StdinReader::dispatch(const LineSplitter::Line& line) {
   if (!line) {
-    handlers_.onRejected(protocol::unreadableRequest());
+    handlers_.onRejected();
     return;
   }
   LineOutcome outcome = classifyLine(*line);
@@ -36,7 +36,7 @@ void StdinReader::dispatch(const LineSplitter::Line& line) {
     case LineOutcome::Kind::skip:
       break;
     case LineOutcome::Kind::rejected:
-      handlers_.onRejected(std::move(*outcome.rejection));
+      handlers_.onRejected();
       break;
     case LineOutcome::Kind::request:
       handlers_.onRequest(std::move(*outcome.request));

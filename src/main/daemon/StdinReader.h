@@ -23,7 +23,6 @@ using text::LineSplitter;
 struct LineOutcome {
   enum class Kind { skip, request, rejected } kind;
   std::optional<protocol::Request> request;
-  std::optional<protocol::RequestRejection> rejection;
 };
 
 // Decodes the line as UTF-8 (invalid bytes become U+FFFD), trims white space
@@ -37,7 +36,7 @@ class StdinReader {
  public:
   struct Handlers {
     std::function<void(protocol::Request)> onRequest;
-    std::function<void(protocol::RequestRejection)> onRejected;
+    std::function<void()> onRejected;  // a line that is no request
     std::function<void()> onEnd;  // once, after the last line
   };
 

@@ -1,7 +1,5 @@
 #include "common/protocol/WireRecords.h"
 
-#include "common/json/LastWins.h"
-#include "common/json/ReadErrors.h"
 
 namespace marvokel::protocol {
 namespace {
@@ -12,17 +10,6 @@ std::optional<std::string> string_member(const Json& object, const char* key) {
   auto it = object.find(key);
   if (it == object.end() || !it->is_string()) return std::nullopt;
   return it->get<std::string>();
-}
-
-// How many times the top level of the object in `line` names "id".
-int top_level_ids(std::string_view line) {
-  int count = 0;
-  const Json::parser_callback_t count_ids = [&count](int depth, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::key && depth == 1 && parsed == "id") ++count;
-    return true;
-  };
-  [[maybe_unused]] const Json document = Json::parse(line, count_ids, false);
-  return count;
 }
 
 Params params_from(const Json& object) {
@@ -41,50 +28,20 @@ Response errorResponse(std::string id, std::string code, std::string message) {
   return Response{std::move(id), false, std::nullopt, ResponseError{std::move(code), std::move(message)}};
 }
 
-RequestRejection unreadableRequest() { return {std::nullopt, "PARSE_ERROR", "Failed to parse request"}; }
+Response parseErrorResponse() { return errorResponse("unknown", "PARSE_ERROR", "Failed to parse request"); }
 
-Response rejectionResponse(const RequestRejection& rejection) {
-  return errorResponse(rejection.id.value_or("unknown"), rejection.code, rejection.message);
-}
-
-std::expected<Request, RequestRejection> parseRequest(std::string_view line) {
-  const RequestRejection unreadable = unreadableRequest();
+std::optional<Request> parseRequest(std::string_view line) {
   auto parsed = json::parse_strict(line);
-  if (!parsed) {
-    // A key given twice leaves the line unusable, but its id can still be
-    // read as any JSON reader would, unless "id" itself is given twice.
-    if (!parsed.error().starts_with("duplicate key ")) return std::unexpected(unreadable);
-    auto lenient = json::parse_last_wins(line);
-    auto id = lenient && lenient->is_object() ? string_member(*lenient, "id") : std::nullopt;
-    // (Read again only once the lenient reading has shown the nesting to be within bounds.)
-    if (!id || top_level_ids(line) != 1) return std::unexpected(unreadable);
-    return std::unexpected(RequestRejection{std::move(id), "INVALID_REQUEST", parsed.error()});
-  }
-  if (!parsed->is_object()) return std::unexpected(unreadable);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
   const Json& object = *parsed;
   auto id = string_member(object, "id");
-  if (!id) return std::unexpected(unreadable);
-
-  const auto field = [&](const char* key) -> std::expected<std::string, RequestRejection> {
-    const auto it = object.find(key);
-    if (it == object.end()) return std::unexpected(RequestRejection{id, "INVALID_REQUEST", json::missing_field(key)});
-    if (!it->is_string()) {
-      return std::unexpected(
-          RequestRejection{id, "INVALID_REQUEST", std::string(key) + ": " + json::invalid_type(*it, "a string")});
-    }
-    return it->get<std::string>();
-  };
-  auto module = field("module");
-  if (!module) return std::unexpected(std::move(module.error()));
-  auto method = field("method");
-  if (!method) return std::unexpected(std::move(method.error()));
+  auto module = string_member(object, "module");
+  auto method = string_member(object, "method");
+  if (!id || !module || !method) return std::nullopt;
 
   Request request{std::move(*id), std::move(*module), std::move(*method), std::nullopt};
   if (auto it = object.find("params"); it != object.end() && !it->is_null()) {
-    if (!it->is_object()) {
-      return std::unexpected(
-          RequestRejection{request.id, "INVALID_PARAMS", "params: " + json::invalid_type(*it, "an object")});
-    }
+    if (!it->is_object()) return std::nullopt;
     request.params = params_from(*it);
   }
   return request;

@@ -41,31 +41,14 @@ struct Event {
 Response successResponse(std::string id, std::optional<AnyCodable> result = std::nullopt);
 Response errorResponse(std::string id, std::string code, std::string message);
 
-// Why an input line is not a request. `id` is the line's own id whenever one
-// can be read (a string "id" at the top of a JSON object), so that the
-// answer reaches the caller waiting on it; without one the answer goes to
-// "unknown".
-struct RequestRejection {
-  std::optional<std::string> id;
-  std::string code;  // PARSE_ERROR, INVALID_REQUEST or INVALID_PARAMS
-  std::string message;
-
-  friend bool operator==(const RequestRejection&, const RequestRejection&) = default;
-};
-
-// A line from which nothing can be read: answered PARSE_ERROR under "unknown".
-RequestRejection unreadableRequest();
-
-// The answer to a rejected line.
-Response rejectionResponse(const RequestRejection& rejection);
+// The answer to a line that is not a request. It goes to "unknown" even when
+// the line's "id" can be read: such a line is never matched to a caller.
+Response parseErrorResponse();
 
 // One trimmed input line to a request: a JSON object with string "id",
 // "module" and "method", and "params" an object, null or absent. Other keys
-// are ignored. Anything else is rejected: PARSE_ERROR when no id can be read
-// (not JSON, not an object, no string "id"); with a readable id,
-// INVALID_PARAMS for "params" of another type and INVALID_REQUEST for the
-// rest, the message naming the field.
-std::expected<Request, RequestRejection> parseRequest(std::string_view line);
+// are ignored. Anything else (a key given twice included) is no request.
+std::optional<Request> parseRequest(std::string_view line);
 
 json::Json toJson(const Request& request);
 json::Json toJson(const Response& response);

@@ -330,15 +330,15 @@ TEST_F(ModelDownload, BadDownloadsLeaveNoModelAndSayWhy) {
   const std::string good_sha1 = sha1_hex(model_bytes);
   const Case cases[] = {
       {"not found", {.status = 404, .body = "nope"}, std::nullopt,
-       "The speech model could not be downloaded (404 Not Found). Put ggml-base.bin in the models folder yourself, then try again: " + (tree / "models").string(), false},
-      {"server error", {.status = 503}, std::nullopt, "The speech model could not be downloaded (503 Service Unavailable).",
+       "the model could not be downloaded: 404 Not Found. Put ggml-base.bin in the models folder " + (tree / "models").string() + " yourself, then try again", false},
+      {"server error", {.status = 503}, std::nullopt, "the model could not be downloaded: 503 Service Unavailable. Put ggml-base.bin",
        false},
       {"cut short", {.body_file = served.string(), .content_length = std::to_string(model_bytes.size() + 5000)},
-       ModelChecksum{model_bytes.size() + 5000, good_sha1}, "The speech model could not be downloaded (", true},
+       ModelChecksum{model_bytes.size() + 5000, good_sha1}, "the model could not be downloaded: ", true},
       {"wrong checksum", {.body_file = served.string()}, ModelChecksum{model_bytes.size(), std::string(40, '0')},
-       "The speech model could not be downloaded (its SHA-1 checksum " + good_sha1 + " is not the published", false},
+       "the model could not be downloaded: its SHA-1 checksum " + good_sha1 + " is not the published", false},
       {"wrong size", {.body_file = served.string()}, ModelChecksum{model_bytes.size() + 1, good_sha1},
-       "The speech model could not be downloaded (", false},
+       "the model could not be downloaded: ", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,7 +364,7 @@ TEST_F(ModelDownload, TheJobDownloadsFromTheSetAddressAndChecksThePublishedTable
   const auto messages = run_job("small", bundle);
   const auto outcome = outcome_of(messages);
   ASSERT_FALSE(outcome.has_value());
-  EXPECT_TRUE(outcome.error().starts_with("The speech model could not be downloaded (")) << outcome.error();
+  EXPECT_TRUE(outcome.error().starts_with("the model could not be downloaded: ")) << outcome.error();
   EXPECT_EQ(server.next_request()["path"], "/models/ggml-small.bin");
   EXPECT_TRUE(fs::is_directory(models_dir()));
   EXPECT_FALSE(fs::exists(model_file_path("small")));

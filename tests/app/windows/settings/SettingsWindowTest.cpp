@@ -346,10 +346,13 @@ TEST_F(SettingsWindowTest, AnAppearanceSwitchRestylesTheOpenWindow) {
   }
 }
 
-TEST_F(SettingsWindowTest, TheCurrentPageIsMarkedAndTheFolderRowsAreTold) {
+TEST_F(SettingsWindowTest, TheCurrentPageIsMarkedAndTheFolderRowsShareTheirHeading) {
   theme::install(f.context.theme, theme::kDark, "default");  // as the launch does
-  auto* window = open(SettingsPage::Storage);
+  auto* window = open(SettingsPage::General);
   window->resize(880, 700);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  QTest::mouseClick(SettingsFixture::find<QWidget>(window, "settings-nav-storage"), Qt::LeftButton);
   render(window);
   const QImage grab = window->grab().toImage();
   const auto fill_of = [&](const char* id) {
@@ -363,8 +366,12 @@ TEST_F(SettingsWindowTest, TheCurrentPageIsMarkedAndTheFolderRowsAreTold) {
   auto* screenshots = SettingsFixture::find<QLabel>(window, "storage.screenshotsPath-title");
   auto* recordings = SettingsFixture::find<QLabel>(window, "storage.recordingsPath-title");
   ASSERT_TRUE(screenshots && recordings);
-  EXPECT_EQ(screenshots->text(), "Screenshots location");
-  EXPECT_EQ(recordings->text(), "Recordings location");
+  EXPECT_EQ(screenshots->text(), "Save Location");
+  EXPECT_EQ(recordings->text(), "Save Location");
+  EXPECT_TRUE(screenshots->isVisible() && recordings->isVisible());
+  // The ids tell the rows apart.
+  EXPECT_TRUE(SettingsFixture::find<QWidget>(window, "storage.screenshotsPath-browse"));
+  EXPECT_TRUE(SettingsFixture::find<QWidget>(window, "storage.recordingsPath-browse"));
   fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
   EXPECT_TRUE(grab.save(QString(MARVOKEL_ARTIFACTS_DIR) + "/settings-storage.png"));
 }

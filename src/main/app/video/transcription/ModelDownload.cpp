@@ -50,9 +50,8 @@ std::string reason_phrase(long status) {
 
 // Says what a person can do: where the model file can be put by hand.
 std::string downloaded_failed(const fs::path& target, std::string_view why) {
-  return fmt::format(
-      "The speech model could not be downloaded ({}). Put {} in the models folder yourself, then try again: {}", why,
-      target.filename().string(), target.parent_path().string());
+  return fmt::format("the model could not be downloaded: {}. Put {} in the models folder {} yourself, then try again",
+                     why, target.filename().string(), target.parent_path().string());
 }
 std::string write_failed(std::string_view why) { return fmt::format("could not write the model: {}", why); }
 

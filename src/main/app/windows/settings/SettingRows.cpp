@@ -215,9 +215,8 @@ QWidget* RowBuilder::folder(const SettingDescriptor& entry, FolderKind kind) {
   auto& provider = *window_.context().theme.provider();
   QBoxLayout* layout = nullptr;
   auto* widget = row_box(nullptr, QBoxLayout::TopToBottom, 8, &layout);
-  // Each folder row is headed by its own title, so the two rows of the
-  // Storage page tell which folder they choose.
-  auto* heading = styled_label(qs(entry.title), 14, 500, palette_.qcolor(theme::Palette::kText), widget);
+  // Both folder rows share this heading; their ids tell them apart.
+  auto* heading = styled_label(QString("Save Location"), 14, 500, palette_.qcolor(theme::Palette::kText), widget);
   heading->setObjectName(id_of(entry.key, "title"));
   layout->addWidget(heading);
   QBoxLayout* line_layout = nullptr;

@@ -66,9 +66,10 @@ TEST_F(TranscriptionPanelTest, AModelThatCannotBeDownloadedSaysWhereToPutOne) {
 
   const QString folder = QString::fromStdString(transcription::models_dir().string());
   const QString message = label_text("subtitle-generate-error");
-  EXPECT_TRUE(message.startsWith("The speech model could not be downloaded (")) << message.toStdString();
-  EXPECT_TRUE(message.contains("Put ggml-base.bin in the models folder yourself")) << message.toStdString();
-  EXPECT_TRUE(message.endsWith(folder)) << message.toStdString();
+  // The quoted words, then the cause and where a model put there by hand is found.
+  EXPECT_TRUE(message.startsWith("the model could not be downloaded: ")) << message.toStdString();
+  EXPECT_TRUE(message.endsWith(". Put ggml-base.bin in the models folder " + folder + " yourself, then try again"))
+      << message.toStdString();
 
   // The folder as a field to copy from, and its Copy button.
   auto* field = find<QLineEdit>(window, "subtitle-models-folder");
