@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/audio/AudioTrackList.h"
 #include "app/windows/video_editor/edit/TimelineEdits.h"
 #include "app/windows/video_editor/model/StateFile.h"
 
@@ -36,6 +37,7 @@ void VideoEditorWindow::clamp_tracks_to_duration(double duration) {
 void VideoEditorWindow::edit_state(const std::function<void(model::VideoEditorState&)>& change) {
   model::VideoEditorState before = clone_snapshot();
   change(state_);
+  keep_recorded_audio_with_clips(before, state_);
   const double duration = edited_duration_of(state_);
   if (duration != edited_duration_of(before)) clamp_tracks_to_duration(duration);
   if (state_.camera_segments != before.camera_segments) camera_track_edited_ = true;

@@ -110,7 +110,14 @@ void VideoEditorWindow::set_music_clip_volume(const std::string& clip_id, float 
   edit_state([&](VideoEditorState& s) {
     auto it = std::find_if(s.music_tracks.begin(), s.music_tracks.end(),
                            [&](const model::MusicTrack& t) { return t.id == clip_id; });
-    if (it != s.music_tracks.end()) it->volume = q;
+    if (it == s.music_tracks.end()) return;
+    if (it->source == "music") {
+      it->volume = q;
+      return;
+    }
+    // The recording's own sound is one track however the clips cut it.
+    for (model::MusicTrack& track : s.music_tracks)
+      if (track.source == it->source) track.volume = q;
   });
 }
 

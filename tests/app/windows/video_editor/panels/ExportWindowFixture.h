@@ -42,9 +42,8 @@ inline std::vector<double> flashes_of_edit(const model::VideoEditorState& state,
   return times;
 }
 
-// Where the edit sounds the source's beeps: the recording's own sound is a
-// track of the audio lane that the user cuts, trims and moves apart from the
-// clips; beeps from `end_seconds` on are cut off.
+// Where the edit sounds the source's beeps: each audio track at its place on
+// the output timeline, at its speed; beeps from `end_seconds` on are cut off.
 inline std::vector<double> beeps_of_edit(const model::VideoEditorState& state, const std::vector<double>& source,
                                          double end_seconds) {
   std::vector<double> times;
@@ -58,6 +57,15 @@ inline std::vector<double> beeps_of_edit(const model::VideoEditorState& state, c
   }
   std::ranges::sort(times);
   return times;
+}
+
+// The onsets a reader that waits for 0.2 s of quiet can tell apart: those
+// that follow the one before by more than 0.3 s (a beep sped up lasts less).
+inline std::vector<double> separate_onsets(const std::vector<double>& onsets) {
+  std::vector<double> kept;
+  for (std::size_t i = 0; i < onsets.size(); ++i)
+    if (i == 0 || onsets[i] - onsets[i - 1] > 0.3) kept.push_back(onsets[i]);
+  return kept;
 }
 
 // The recording's sound on the audio lane, for a failure to name.
@@ -185,7 +193,14 @@ inline ::testing::AssertionResult export_follows_edit(const fs::path& movie, con
   const double heard_until = durations.video - 0.01;
   std::vector<double> heard = test::sound_marks(movie).onsets;
   std::erase_if(heard, [&](double t) { return t >= heard_until; });
-  auto beeps = same_times("beeps", heard, beeps_of_edit(state, source.beeps, heard_until), frame + 0.002);
+  // A sound played at another speed is stretched in grains of 1024 samples,
+  // which can carry an onset up to a grain from its place.
+  const bool stretched = std::ranges::any_of(state.music_tracks, [](const model::MusicTrack& t) {
+    return t.source == "system" && std::abs(t.speed - 1) > 1e-9;
+  });
+  const double grain = stretched ? 1024.0 / 48000 : 0;
+  auto beeps = same_times("beeps", separate_onsets(heard),
+                          separate_onsets(beeps_of_edit(state, source.beeps, heard_until)), frame + 0.002 + grain);
   if (!beeps) beeps << " (the source's at " << listed(source.beeps) << "; " << sound_tracks(state) << ")";
   return beeps;
 }

@@ -94,9 +94,8 @@ TEST_F(ExportWindowTest, CutsTrimsAndSpeedsKeepTheSoundWithThePicture) {
   ASSERT_TRUE(window->state().wallpaper.enabled);
   EXPECT_TRUE(export_and_check());
 
-  // Cut at 2.5 s and 5 s (the Cut tool cuts the sound too) and delete the
-  // middle clip: the picture of 5 s shows at 2.5 s, the sound stays where it
-  // was.
+  // Cut at 2.5 s and 5 s and delete the middle clip: the picture and the
+  // sound of 5 s follow at 2.5 s.
   ASSERT_NO_FATAL_FAILURE(cut_out(2.5, 5.0));
   ASSERT_NEAR(window->edited_duration(), 3.0, 0.02);
   EXPECT_TRUE(export_and_check());

@@ -1,6 +1,8 @@
 #include "app/windows/video_editor/audio/AudioTrackList.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <string>
 
 #include <fmt/format.h>
@@ -36,6 +38,90 @@ struct Entry {
   bool enabled = true;
 };
 
+// Where a recorded source plays under the clips: for each clip with output
+// length, the source range it shows, placed after the clips before it at the
+// clip's speed; the whole source once without clips.
+struct Piece {
+  double start = 0;  // output time
+  double end = 0;
+  double source_start = 0;
+  double source_end = 0;
+  double speed = 1;
+};
+
+std::vector<Piece> pieces_under_clips(const std::vector<model::Segment>& clips, double duration) {
+  if (clips.empty()) return {Piece{0, duration, 0, duration, 1}};
+  std::vector<Piece> pieces;
+  double offset = 0;
+  for (const model::Segment& clip : clips) {
+    const double speed = clip.speed && *clip.speed > 0 ? *clip.speed : 1.0;
+    const double length = (clip.original_end - clip.original_start) / speed;
+    if (length > 0) pieces.push_back({offset, offset + length, clip.original_start, clip.original_end, speed});
+    // The time map places each clip after the previous ones.
+    offset += std::max(length, 0.0);
+  }
+  return pieces;
+}
+
+// The entry id of the i-th of `count` pieces: the track's own id while it is
+// whole, "<id>-<i>" once the clips cut it.
+std::string piece_id(std::string_view base, std::size_t i, std::size_t count) {
+  return count == 1 ? std::string(base) : fmt::format("{}-{}", base, i);
+}
+
+// The tracks of a recorded source cut as the clips cut the picture, each
+// taking name, group, volume and muting from `like`.
+std::vector<model::MusicTrack> tracks_under_clips(const model::MusicTrack& like,
+                                                  const std::vector<model::Segment>& clips, double duration) {
+  const std::vector<Piece> pieces = pieces_under_clips(clips, duration);
+  const std::string base = like.group_id.empty() ? like.id : like.group_id;
+  std::vector<model::MusicTrack> tracks;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    model::MusicTrack track = like;
+    track.id = piece_id(base, i, pieces.size());
+    track.group_id = base;
+    track.start_time = pieces[i].start;
+    track.end_time = pieces[i].end;
+    track.original_duration = duration;
+    track.trim_start = pieces[i].source_start;
+    track.trim_end = duration - pieces[i].source_end;
+    track.speed = pieces[i].speed;
+    tracks.push_back(std::move(track));
+  }
+  return tracks;
+}
+
+bool near(double a, double b) { return std::abs(a - b) <= 1e-6; }
+
+// Whether the tracks of `source`, in list order, are the pieces that follow
+// the clips. The source's end is compared rather than the trim from its end,
+// so that a source length found later does not part them.
+bool follows_clips(const model::VideoEditorState& state, std::string_view source) {
+  const double duration = project_duration(state, state.source_duration);
+  const std::vector<Piece> pieces = pieces_under_clips(state.segments, duration);
+  std::size_t i = 0;
+  for (const model::MusicTrack& track : state.music_tracks) {
+    if (track.source != source) continue;
+    if (i == pieces.size()) return false;
+    const Piece& piece = pieces[i++];
+    if (!near(track.start_time, piece.start) || !near(track.end_time, piece.end) ||
+        !near(track.trim_start, piece.source_start) ||
+        !near(track.original_duration - track.trim_end, piece.source_end) || !near(track.speed, piece.speed))
+      return false;
+  }
+  return i == pieces.size();
+}
+
+// Replaces the tracks of `source` by `tracks`, where the first of them stood.
+void replace_source_tracks(std::vector<model::MusicTrack>& list, std::string_view source,
+                           std::vector<model::MusicTrack> tracks) {
+  const auto first = std::ranges::find(list, source, &model::MusicTrack::source);
+  const auto at = first - list.begin();
+  std::erase_if(list, [&](const model::MusicTrack& t) { return t.source == source; });
+  list.insert(list.begin() + std::min<std::ptrdiff_t>(at, static_cast<std::ptrdiff_t>(list.size())),
+              std::make_move_iterator(tracks.begin()), std::make_move_iterator(tracks.end()));
+}
+
 }  // namespace
 
 bool add_recording_audio_tracks(model::VideoEditorState& state, const std::filesystem::path& recording_path,
@@ -62,17 +148,12 @@ bool add_recording_audio_tracks(model::VideoEditorState& state, const std::files
     track.group_id = track.id;
     track.name = candidates[k]->name;
     track.source = std::string(candidates[k]->source);
-    track.file_name.clear();
     track.volume = 1.0;
     track.enabled = true;
-    track.start_time = 0;
-    track.end_time = duration;
-    track.original_duration = duration;
-    track.trim_start = 0;
-    track.trim_end = 0;
-    track.speed = 1.0;
+    std::vector<model::MusicTrack> pieces = tracks_under_clips(track, state.segments, duration);
     const std::size_t at = std::min(k, state.music_tracks.size());
-    state.music_tracks.insert(state.music_tracks.begin() + static_cast<std::ptrdiff_t>(at), std::move(track));
+    state.music_tracks.insert(state.music_tracks.begin() + static_cast<std::ptrdiff_t>(at),
+                              std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
     added = true;
   }
   return added;
@@ -81,6 +162,26 @@ bool add_recording_audio_tracks(model::VideoEditorState& state, const std::files
 bool add_recording_audio_tracks(model::VideoEditorState& state,
                                 const std::optional<std::filesystem::path>& recording_path, bool include_embedded) {
   return recording_path && add_recording_audio_tracks(state, *recording_path, include_embedded);
+}
+
+bool keep_recorded_audio_with_clips(const model::VideoEditorState& before, model::VideoEditorState& after) {
+  const double duration = project_duration(after, after.source_duration);
+  if (!(duration > 0)) return false;
+  if (after.segments == before.segments && near(duration, project_duration(before, before.source_duration)))
+    return false;
+  bool changed = false;
+  for (std::string_view source : {std::string_view("system"), std::string_view("mic")}) {
+    const auto like = std::ranges::find(before.music_tracks, source, &model::MusicTrack::source);
+    if (like == before.music_tracks.end() || !follows_clips(before, source)) continue;
+    std::vector<model::MusicTrack> tracks = tracks_under_clips(*like, after.segments, duration);
+    std::vector<model::MusicTrack> current;
+    std::ranges::copy_if(after.music_tracks, std::back_inserter(current),
+                         [&](const model::MusicTrack& t) { return t.source == source; });
+    if (current == tracks) continue;
+    replace_source_tracks(after.music_tracks, source, std::move(tracks));
+    changed = true;
+  }
+  return changed;
 }
 
 std::vector<audio::AudioTrack> build_audio_tracks(const model::VideoEditorState& state,
@@ -106,21 +207,11 @@ std::vector<audio::AudioTrack> build_audio_tracks(const model::VideoEditorState&
       track.recorded = true;
       entries.push_back({std::move(track), source, {}, enabled});
     };
-    if (state.segments.empty()) {
-      make(std::string(id), 0, duration, 0, 0, 1);
-      return;
-    }
-    double offset = 0;
-    for (std::size_t i = 0; i < state.segments.size(); ++i) {
-      const model::Segment& clip = state.segments[i];
-      const double speed = clip.speed && *clip.speed > 0 ? *clip.speed : 1.0;
-      const double length = (clip.original_end - clip.original_start) / speed;
-      if (length > 0) {
-        make(fmt::format("{}-{}", id, i), offset, offset + length, clip.original_start, duration - clip.original_end,
-             speed);
-      }
-      // The time map places each clip after the previous ones.
-      offset += std::max(length, 0.0);
+    const std::vector<Piece> pieces = pieces_under_clips(state.segments, duration);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const Piece& piece = pieces[i];
+      make(state.segments.empty() ? std::string(id) : fmt::format("{}-{}", id, i), piece.start, piece.end,
+           piece.source_start, duration - piece.source_end, piece.speed);
     }
   };
   if (sources.system)
