@@ -63,6 +63,11 @@ std::string chirp_sound(int sample_rate, const std::string& channel_layout, doub
                      kChirpRate / 2, sample_rate, seconds, channel_layout);
 }
 
+std::string high_chirp_sound(int sample_rate, double seconds) {
+  return fmt::format("aevalsrc='0.3*sin(2*PI*({}*t+{}*t*t))':s={}:d={},aformat=channel_layouts=stereo", kHighChirpFrom,
+                     kChirpRate / 2, sample_rate, seconds);
+}
+
 bool make_counter_chirp_movie(const std::filesystem::path& out, int frame_rate, int sample_rate,
                               const std::string& channel_layout, const std::string& video_codec,
                               const std::string& audio_codec, double seconds, double sound_delay,
@@ -124,32 +129,34 @@ std::vector<float> mono_sound(const std::filesystem::path& file) {
   return sound;
 }
 
-std::optional<double> chirp_time_at(const std::vector<float>& sound, double at) {
+std::optional<double> chirp_time_at(const std::vector<float>& sound, double at, double from) {
   const auto centre = static_cast<std::ptrdiff_t>(std::llround(at * kSoundRate));
   const std::ptrdiff_t first = centre - static_cast<std::ptrdiff_t>(kWindow / 2);
   if (first < 0 || first + static_cast<std::ptrdiff_t>(kWindow) > static_cast<std::ptrdiff_t>(sound.size()))
     return std::nullopt;
   std::vector<std::complex<double>> a(kTransform);
-  double energy = 0;
   for (std::size_t i = 0; i < kWindow; ++i) {
     const double weight = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / (kWindow - 1));
-    const double v = sound[static_cast<std::size_t>(first) + i];
-    energy += v * v;
-    a[i] = v * weight;
+    a[i] = sound[static_cast<std::size_t>(first) + i] * weight;
   }
-  // The chirp plays at 0.3 of full scale; a tenth of that is quiet.
-  if (std::sqrt(energy / kWindow) < 0.02) return std::nullopt;
   fft(a);
-  std::size_t peak = 1;
-  for (std::size_t k = 1; k < kTransform / 2 - 1; ++k)
+  // The chirp's band: from its start to 1800 Hz above it (12 s of rise).
+  const double bin = static_cast<double>(kSoundRate) / kTransform;
+  const auto low = static_cast<std::size_t>(std::max(2.0, (from - 100) / bin));
+  const auto high = static_cast<std::size_t>((from + 1900) / bin);
+  std::size_t peak = low;
+  for (std::size_t k = low; k <= high; ++k)
     if (std::abs(a[k]) > std::abs(a[peak])) peak = k;
+  // A full-scale sine of amplitude 0.3 peaks near 0.3 * kWindow / 4 under the
+  // window; a tenth of that is quiet.
+  if (std::abs(a[peak]) < 0.03 * kWindow / 4) return std::nullopt;
   // A parabola through the log magnitudes around the peak.
   const double l = std::log(std::abs(a[peak - 1]) + 1e-12), c = std::log(std::abs(a[peak]) + 1e-12),
                r = std::log(std::abs(a[peak + 1]) + 1e-12);
   const double denominator = l - 2 * c + r;
   const double shift = denominator != 0 ? 0.5 * (l - r) / denominator : 0;
   const double frequency = (static_cast<double>(peak) + shift) * kSoundRate / kTransform;
-  return (frequency - kChirpFrom) / kChirpRate;
+  return (frequency - from) / kChirpRate;
 }
 
 }  // namespace marvokel::test

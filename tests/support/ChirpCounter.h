@@ -40,8 +40,13 @@ std::vector<CountedFrame> counted_frames(const std::filesystem::path& movie);
 // A file's first audio stream, downmixed to 48 kHz mono.
 std::vector<float> mono_sound(const std::filesystem::path& file);
 
-// The chirp's own time heard in a 40 ms window centred at `at` seconds of
-// `sound`: none where it is quiet.
-std::optional<double> chirp_time_at(const std::vector<float>& sound, double at);
+// A second chirp, an octave band above the first, for a second source mixed
+// with it (a recording's microphone beside its system audio).
+inline constexpr double kHighChirpFrom = 2500;
+std::string high_chirp_sound(int sample_rate, double seconds);
+
+// The time of the chirp starting at `from` Hz heard in a 40 ms window centred
+// at `at` seconds of `sound`: none where that chirp is quiet.
+std::optional<double> chirp_time_at(const std::vector<float>& sound, double at, double from = kChirpFrom);
 
 }  // namespace marvokel::test

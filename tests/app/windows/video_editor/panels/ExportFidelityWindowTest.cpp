@@ -23,6 +23,9 @@ struct SourceKind {
   const char* audio;
   double sound_delay = 0;          // the sound starts this much after the picture
   const char* second_sound = "";   // a second audio track
+  // A recording bundle as the daemon writes one: the picture alone in
+  // recording.mov, the chirp in system.m4a and the higher chirp in mic.m4a.
+  bool bundle = false;
 };
 
 void PrintTo(const SourceKind& kind, std::ostream* out) { *out << kind.name; }
@@ -51,6 +54,9 @@ std::vector<double> clip_boundaries(const model::VideoEditorState& state) {
 
   const std::vector<float> sound = test::mono_sound(movie);
   const std::vector<double> boundaries = clip_boundaries(state);
+  std::vector<double> chirps{test::kChirpFrom};
+  if (kind.bundle) chirps.push_back(test::kHighChirpFrom);
+  for (const double from : chirps) {
   std::size_t silent = 0, heard = 0;
   for (const test::CountedFrame& shown : frames) {
     const auto source = source_time_at(state, shown.time);
@@ -72,7 +78,7 @@ std::vector<double> clip_boundaries(const model::VideoEditorState& state) {
     // heard or not.
     const bool sounds = sound_time > 0.03 && sound_time < kSourceSeconds - 0.03;
     const bool quiet = sound_time < -0.03 || sound_time > kSourceSeconds + 0.03;
-    const auto chirp = test::chirp_time_at(sound, middle);
+    const auto chirp = test::chirp_time_at(sound, middle, from);
     if (!chirp) {
       if (sounds) ++silent;
       continue;
@@ -83,11 +89,14 @@ std::vector<double> clip_boundaries(const model::VideoEditorState& state) {
     if (std::abs(*chirp - sound_time) > frame)
       return ::testing::AssertionFailure()
              << "under frame " << *shown.number << " at " << shown.time << " s plays the sound of "
-             << *chirp + kind.sound_delay << " s of the source, the picture is of " << picture_time << " s";
+             << *chirp + kind.sound_delay << " s of the source (chirp from " << from << " Hz), the picture is of "
+             << picture_time << " s";
   }
   // A window may fall quiet where the time stretch joins two grains.
   if (heard == 0 || silent * 20 > heard)
-    return ::testing::AssertionFailure() << silent << " frames silent and " << heard << " heard";
+    return ::testing::AssertionFailure() << silent << " frames silent and " << heard << " heard (chirp from " << from
+                                         << " Hz)";
+  }
   return ::testing::AssertionSuccess();
 }
 
@@ -118,6 +127,29 @@ class ExportFidelity : public ExportWindowTest, public ::testing::WithParamInter
     settle();
   }
 
+  // Each audio row of the recording's own sound shows a piece under each
+  // clip, as long and where the clip is: it plays with the picture.
+  void expect_sound_rows_follow_clips() {
+    settle();
+    const auto& state = window->state();
+    for (const char* source : {"system", "mic"}) {
+      SCOPED_TRACE(source);
+      std::vector<const model::MusicTrack*> pieces;
+      for (const model::MusicTrack& track : state.music_tracks)
+        if (track.source == source) pieces.push_back(&track);
+      ASSERT_EQ(pieces.size(), state.segments.size());
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        QWidget* clip = clip_item(*window, i);
+        QWidget* piece = find(window, QString::fromStdString("clip-" + pieces[i]->id));
+        ASSERT_TRUE(clip && piece) << pieces[i]->id;
+        const QRect clip_at(clip->mapToGlobal(QPoint(0, 0)), clip->size());
+        const QRect piece_at(piece->mapToGlobal(QPoint(0, 0)), piece->size());
+        EXPECT_NEAR(piece_at.left(), clip_at.left(), 2) << pieces[i]->id;
+        EXPECT_NEAR(piece_at.width(), clip_at.width(), 2) << pieces[i]->id;
+      }
+    }
+  }
+
   // Selects the clip under output time t (a click on a selected clip lets it go).
   void select_clip_at(double t) {
     ASSERT_NO_FATAL_FAILURE(click_timeline(t));
@@ -128,9 +160,22 @@ class ExportFidelity : public ExportWindowTest, public ::testing::WithParamInter
 
 TEST_P(ExportFidelity, EveryFrameAndItsSoundComeFromTheSourceThroughEveryEdit) {
   const SourceKind& kind = GetParam();
-  const fs::path movie = tree / kind.name;
-  ASSERT_TRUE(test::make_counter_chirp_movie(movie, kind.frame_rate, kind.sample_rate, kind.layout, kind.video,
-                                             kind.audio, kSourceSeconds, kind.sound_delay, kind.second_sound));
+  fs::path movie = tree / kind.name;
+  if (kind.bundle) {
+    fs::create_directories(movie);
+    ASSERT_TRUE(test::make_movie(movie / "recording.mov",
+                                 test::counter_picture(320, 240, kind.frame_rate, kSourceSeconds), kind.video));
+    ASSERT_TRUE(test::make_media(movie / "system.m4a",
+                                 "-f lavfi -i " + test::shell_quote(test::chirp_sound(kind.sample_rate, kind.layout,
+                                                                                      kSourceSeconds)) +
+                                     " " + kind.audio));
+    ASSERT_TRUE(test::make_media(
+        movie / "mic.m4a",
+        "-f lavfi -i " + test::shell_quote(test::high_chirp_sound(kind.sample_rate, kSourceSeconds)) + " " + kind.audio));
+  } else {
+    ASSERT_TRUE(test::make_counter_chirp_movie(movie, kind.frame_rate, kind.sample_rate, kind.layout, kind.video,
+                                               kind.audio, kSourceSeconds, kind.sound_delay, kind.second_sound));
+  }
   open(movie);
   show_tab("export");
   choose(shown<QComboBox>("export-frame-rate"), QString("%1 FPS").arg(kind.frame_rate));
@@ -177,6 +222,16 @@ TEST_P(ExportFidelity, EveryFrameAndItsSoundComeFromTheSourceThroughEveryEdit) {
   for (const Edit& edit : edits) {
     SCOPED_TRACE(edit.name);
     ASSERT_NO_FATAL_FAILURE(edit.make());
+    if (kind.bundle) ASSERT_NO_FATAL_FAILURE(expect_sound_rows_follow_clips());
+    if (kind.bundle && std::string_view(edit.name) == "double speed") {
+      // The audio panel says the speed the sound plays at.
+      show_tab("audio");
+      const auto& first = *std::ranges::find(window->state().music_tracks, "system", &model::MusicTrack::source);
+      auto* speed = shown<QComboBox>(QString::fromStdString("music-speed-" + first.id));
+      ASSERT_NE(speed, nullptr);
+      EXPECT_EQ(speed->currentText(), "2x");
+      screenshot("sound-at-double-speed");
+    }
     const fs::path out = export_movie(stem + "-" + std::to_string(++made) + ".mp4");
     EXPECT_TRUE(export_holds_source(out, window->state(), window->edited_duration(), kind));
     ASSERT_NO_FATAL_FAILURE(undo_all(opened));
@@ -186,6 +241,7 @@ TEST_P(ExportFidelity, EveryFrameAndItsSoundComeFromTheSourceThroughEveryEdit) {
 INSTANTIATE_TEST_SUITE_P(
     Sources, ExportFidelity,
     ::testing::Values(
+        SourceKind{"recording.marvokel", 30, 48000, "stereo", "-c:v libx264 -pix_fmt yuv420p", "-c:a aac", 0, "", true},
         SourceKind{"h264-aac.mp4", 30, 48000, "stereo", "-c:v libx264 -pix_fmt yuv420p", "-c:a aac"},
         SourceKind{"hevc-aac.mp4", 30, 48000, "stereo", "-c:v libx265 -pix_fmt yuv420p -x265-params log-level=none",
                    "-c:a aac"},
