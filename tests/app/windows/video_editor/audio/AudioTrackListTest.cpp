@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "app/video/project/ProjectPaths.h"
 #include "app/windows/video_editor/audio/AudioTrackList.h"
@@ -61,9 +62,20 @@ TEST(AddRecordingAudioTracks, EmbeddedAudioOnlyWhenKnown) {
   state.segments = {clip(0, 4), clip(6, 9)};  // no source duration: the last clip end
   EXPECT_FALSE(add_recording_audio_tracks(state, r.bundle, false));
   EXPECT_TRUE(add_recording_audio_tracks(state, r.bundle, true));
-  ASSERT_EQ(state.music_tracks.size(), 1u);
-  EXPECT_EQ(state.music_tracks[0].name, "Audio");
-  EXPECT_EQ(state.music_tracks[0].end_time, 9);
+  // Cut as the clips cut the picture, so that it plays with it.
+  ASSERT_EQ(state.music_tracks.size(), 2u);
+  for (const auto& track : state.music_tracks) {
+    EXPECT_EQ(track.name, "Audio");
+    EXPECT_EQ(track.group_id, "system-audio");
+    EXPECT_EQ(track.original_duration, 9);
+  }
+  EXPECT_EQ(state.music_tracks[0].id, "system-audio-0");
+  EXPECT_EQ(state.music_tracks[0].end_time, 4);
+  EXPECT_EQ(state.music_tracks[0].trim_end, 5);
+  EXPECT_EQ(state.music_tracks[1].start_time, 4);
+  EXPECT_EQ(state.music_tracks[1].end_time, 7);
+  EXPECT_EQ(state.music_tracks[1].trim_start, 6);
+  EXPECT_EQ(state.music_tracks[1].trim_end, 0);
 
   model::VideoEditorState empty;
   EXPECT_FALSE(add_recording_audio_tracks(empty, r.bundle, true)) << "no duration";
@@ -144,6 +156,77 @@ TEST(BuildAudioTracks, MusicFilesResolveInsideTheMusicFolderOnly) {
 
   model::VideoEditorState no_duration;
   EXPECT_TRUE(build_audio_tracks(no_duration, sources_of(r), 0).empty());
+}
+
+
+// The recording's own sound through clip edits: pieces that followed the
+// clips before follow them after; what the user did to the sound stays.
+TEST(KeepRecordedAudioWithClips, FollowsClipEditsUntilTheUserMovesTheSound) {
+  Recording r({"recording.mov", "system.m4a", "mic.m4a"});
+  model::VideoEditorState opened;
+  opened.source_duration = 10;
+  opened.segments = {clip(0, 10)};
+  ASSERT_TRUE(add_recording_audio_tracks(opened, r.bundle, false));
+  model::MusicTrack song;
+  song.id = "music-1";
+  song.file_name = "song.mp3";
+  song.start_time = 1;
+  song.end_time = 4;
+  opened.music_tracks.push_back(song);
+  opened.music_tracks[0].volume = 0.4;
+  opened.music_tracks[1].enabled = false;
+
+  struct Piece {
+    double start, end, trim_start, speed;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(model::VideoEditorState&)> before;  // the user's own change, first
+    std::vector<model::Segment> clips;
+    std::vector<Piece> system;  // where the system audio plays afterwards
+  };
+  const Case cases[] = {
+      {"first piece deleted", {}, {clip(2.3, 10)}, {{0, 7.7, 2.3, 1}}},
+      {"middle cut out", {}, {clip(0, 3.5), clip(5.5, 10)}, {{0, 3.5, 0, 1}, {3.5, 8, 5.5, 1}}},
+      {"sped up", {}, {clip(0, 10, 2)}, {{0, 5, 0, 2}}},
+      {"moved earlier", {}, {clip(4, 10), clip(0, 4)}, {{0, 6, 4, 1}, {6, 10, 0, 1}}},
+      {"length found later", [](auto& s) { s.source_duration = 10.5; }, {clip(2, 10)}, {{0, 8, 2, 1}}},
+      {"sound moved by the user",
+       [](auto& s) {
+         s.music_tracks[0].start_time = 0.5;
+         s.music_tracks[0].end_time = 10.5;
+       },
+       {clip(2, 10)},
+       {{0.5, 10.5, 0, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model::VideoEditorState before = opened;
+    if (c.before) c.before(before);
+    model::VideoEditorState after = before;
+    after.segments = c.clips;
+    keep_recorded_audio_with_clips(before, after);
+    std::vector<const model::MusicTrack*> system, mic;
+    for (const auto& track : after.music_tracks) {
+      if (track.source == "system") system.push_back(&track);
+      if (track.source == "mic") mic.push_back(&track);
+    }
+    ASSERT_EQ(system.size(), c.system.size());
+    for (std::size_t i = 0; i < system.size(); ++i) {
+      EXPECT_NEAR(system[i]->start_time, c.system[i].start, 1e-9) << i;
+      EXPECT_NEAR(system[i]->end_time, c.system[i].end, 1e-9) << i;
+      EXPECT_NEAR(system[i]->trim_start, c.system[i].trim_start, 1e-9) << i;
+      EXPECT_EQ(system[i]->speed, c.system[i].speed) << i;
+      EXPECT_EQ(system[i]->volume, 0.4) << "the volume stays";
+      EXPECT_EQ(system[i]->group_id, "system-audio");
+    }
+    // The microphone follows too, still muted; the music stays where it was.
+    if (!c.before) {
+      ASSERT_EQ(mic.size(), c.clips.size());
+      for (const auto* track : mic) EXPECT_FALSE(track->enabled);
+    }
+    EXPECT_EQ(after.music_tracks.back(), song);
+  }
 }
 
 }  // namespace

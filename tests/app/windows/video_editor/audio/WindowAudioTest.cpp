@@ -33,15 +33,18 @@ TEST(WindowAudio, OpeningAddsTheOwnTracksAndPreparesEveryClip) {
   VideoEditorWindow& window = f.open(EditorFixture::two_clips());
   window.set_audio_output_opener_for_tests(fake_opener(opens));
   const auto& tracks = window.clone_snapshot().music_tracks;
-  ASSERT_EQ(tracks.size(), 2u);
+  // Each own source cut in two, as the two clips cut the picture.
+  ASSERT_EQ(tracks.size(), 4u);
   EXPECT_EQ(tracks[0].source, "system");
-  EXPECT_EQ(tracks[1].source, "mic");
+  EXPECT_EQ(tracks[1].source, "system");
+  EXPECT_EQ(tracks[2].source, "mic");
+  EXPECT_EQ(tracks[3].source, "mic");
 
   ASSERT_TRUE(test::run_until([&] { return window.preview_audio().prepared; }, std::chrono::seconds(20)));
   EXPECT_EQ(opens, 1);
   ASSERT_TRUE(window.preview_audio().has_sinks());
-  EXPECT_EQ(window.preview_audio().output->sinks.size(), 2u) << "one per own track";
-  EXPECT_EQ(window.preview_audio().cache.size(), 2u);
+  EXPECT_EQ(window.preview_audio().output->sinks.size(), 4u) << "one per piece";
+  EXPECT_EQ(window.preview_audio().cache.size(), 2u) << "one decode per file";
 }
 
 TEST(WindowAudio, VolumeEditsOnlyResetGainsAndOtherEditsReuseDecodes) {

@@ -151,7 +151,16 @@ bool add_recording_audio_tracks(model::VideoEditorState& state, const std::files
     track.volume = 1.0;
     track.enabled = true;
     std::vector<model::MusicTrack> pieces = tracks_under_clips(track, state.segments, duration);
-    const std::size_t at = std::min(k, state.music_tracks.size());
+    // The k-th source's place, counting the system audio at the front as one
+    // however many pieces it has.
+    std::size_t at = std::min(k, state.music_tracks.size());
+    if (k == 1) {
+      const auto system_end = std::ranges::find_if_not(state.music_tracks, [](const model::MusicTrack& t) {
+        return t.source == "system";
+      });
+      if (system_end != state.music_tracks.begin())
+        at = static_cast<std::size_t>(system_end - state.music_tracks.begin());
+    }
     state.music_tracks.insert(state.music_tracks.begin() + static_cast<std::ptrdiff_t>(at),
                               std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
     added = true;
