@@ -4,9 +4,12 @@
 // frame it is and the pitch under it says which instant of the source's sound
 // plays there. Kinds of movie users bring, times the edits users make, all
 // through the live window and its Export button.
+#include <array>
 #include <cctype>
+#include <tuple>
 
 #include "ExportWindowFixture.h"
+#include "app/video/preview_audio/PreviewAudio.h"
 #include "support/ChirpCounter.h"
 
 namespace marvokel::video_editor::window_test {
@@ -100,8 +103,115 @@ std::vector<double> clip_boundaries(const model::VideoEditorState& state) {
   return ::testing::AssertionSuccess();
 }
 
-class ExportFidelity : public ExportWindowTest, public ::testing::WithParamInterface<SourceKind> {
+// What the editor's preview plays for the edit: every prepared source of its
+// audio player at its place and volume, summed to 48 kHz mono.
+std::vector<float> preview_mix(const preview_audio::PreviewAudio& player, double seconds) {
+  std::vector<float> mix(static_cast<std::size_t>(seconds * 48000) + 1);
+  if (!player.output) return mix;
+  for (const preview_audio::ScheduledSink& sink : player.output->sinks) {
+    const preview_audio::ScheduledSource& source = sink.source;
+    if (!source.buffer || source.end <= source.start) continue;
+    std::vector<std::int16_t> samples(source.end - source.start);
+    source.buffer->read(source.start, samples);
+    const float volume = sink.sink ? sink.sink->volume() : 1.0f;
+    for (std::size_t j = 0; j + 1 < samples.size(); j += 2) {
+      const std::size_t frame = (source.lead + j) / 2;
+      if (frame >= mix.size()) break;
+      mix[frame] += volume * (static_cast<float>(samples[j]) + static_cast<float>(samples[j + 1])) / 2 / 32768.0f;
+    }
+  }
+  return mix;
+}
+
+// The preview and the export play the same sound at each frame of the
+// export: the same instant of the source's sound, within a frame.
+::testing::AssertionResult preview_sounds_as_export(const std::vector<float>& preview, const fs::path& movie,
+                                                    const model::VideoEditorState& state, const SourceKind& kind) {
+  const double frame = 1.0 / kind.frame_rate;
+  const std::vector<float> exported = test::mono_sound(movie);
+  const std::vector<double> boundaries = clip_boundaries(state);
+  std::vector<double> chirps{test::kChirpFrom};
+  if (kind.bundle) chirps.push_back(test::kHighChirpFrom);
+  const double length = test::stream_durations(movie).video;
+  for (const double from : chirps) {
+    std::size_t compared = 0, apart = 0;
+    for (double t = frame / 2; t < length - 0.03; t += frame) {
+      if (std::ranges::any_of(boundaries, [&](double b) { return std::abs(b - t) < 0.03; })) continue;
+      const auto in_preview = test::chirp_time_at(preview, t, from);
+      const auto in_export = test::chirp_time_at(exported, t, from);
+      if (!in_preview && !in_export) continue;
+      ++compared;
+      if (!in_preview || !in_export) {
+        ++apart;
+        continue;
+      }
+      if (std::abs(*in_preview - *in_export) > frame)
+        return ::testing::AssertionFailure() << "at " << t << " s the preview plays " << *in_preview
+                                             << " s of the source's sound, the export " << *in_export << " s";
+    }
+    if (compared == 0 || apart * 20 > compared)
+      return ::testing::AssertionFailure() << apart << " of " << compared
+                                           << " frames sound in only one of preview and export (chirp from " << from
+                                           << " Hz)";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The edits users make, each as a user makes it in the window.
+enum class Edit { none, first_piece_deleted, left_edge_trimmed, middle_cut_out, half_speed, double_speed, later_piece_moved_first };
+
+constexpr std::array kEdits = {Edit::none,       Edit::first_piece_deleted, Edit::left_edge_trimmed,
+                               Edit::middle_cut_out, Edit::half_speed,       Edit::double_speed,
+                               Edit::later_piece_moved_first};
+
+std::string edit_name(Edit edit) {
+  switch (edit) {
+    case Edit::none: return "none";
+    case Edit::first_piece_deleted: return "first_piece_deleted";
+    case Edit::left_edge_trimmed: return "left_edge_trimmed";
+    case Edit::middle_cut_out: return "middle_cut_out";
+    case Edit::half_speed: return "half_speed";
+    case Edit::double_speed: return "double_speed";
+    case Edit::later_piece_moved_first: return "later_piece_moved_first";
+  }
+  return "?";
+}
+
+void PrintTo(Edit edit, std::ostream* out) { *out << edit_name(edit); }
+
+class ExportFidelity : public ExportWindowTest, public ::testing::WithParamInterface<std::tuple<SourceKind, Edit>> {
  protected:
+  void make(Edit edit) {
+    switch (edit) {
+      case Edit::none: return;
+      case Edit::first_piece_deleted:
+        cut_at(2.3);
+        select_clip_at(1.0);
+        click(shown("timeline-delete-segment"));
+        ASSERT_TRUE(test::run_until([&] { return window->state().segments.size() == 1; }));
+        return;
+      case Edit::left_edge_trimmed: return drag_clip_start(0, 2.47);
+      case Edit::middle_cut_out: return cut_out(3.5, 5.5);
+      case Edit::half_speed:
+        select_clip_at(1.0);
+        press_times("timeline-speed-down", 2);  // 0.75, 0.5
+        ASSERT_EQ(window->state().segments[0].speed.value_or(1), 0.5);
+        return;
+      case Edit::double_speed:
+        select_clip_at(1.0);
+        press_times("timeline-speed-up", 3);  // 1.25, 1.5, 2
+        ASSERT_EQ(window->state().segments[0].speed.value_or(1), 2.0);
+        return;
+      case Edit::later_piece_moved_first:
+        cut_at(3.0);
+        select_clip_at(5.0);
+        QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+        settle();
+        ASSERT_NEAR(window->state().segments[0].original_start, 3.0, 0.05);
+        return;
+    }
+  }
+
   // Back to the opened state, with Ctrl+Z as a user undoes.
   void undo_all(const model::VideoEditorState& opened) {
     for (int i = 0; i < 12 && (window->state().segments != opened.segments ||
@@ -153,13 +263,15 @@ class ExportFidelity : public ExportWindowTest, public ::testing::WithParamInter
   // Selects the clip under output time t (a click on a selected clip lets it go).
   void select_clip_at(double t) {
     ASSERT_NO_FATAL_FAILURE(click_timeline(t));
-    if (!window->selected_segment_index()) ASSERT_NO_FATAL_FAILURE(click_timeline(t));
+    if (!window->selected_segment_index()) {
+      ASSERT_NO_FATAL_FAILURE(click_timeline(t));
+    }
     ASSERT_TRUE(window->selected_segment_index());
   }
 };
 
-TEST_P(ExportFidelity, EveryFrameAndItsSoundComeFromTheSourceThroughEveryEdit) {
-  const SourceKind& kind = GetParam();
+TEST_P(ExportFidelity, EveryFrameAndItsSoundComeFromTheSource) {
+  const auto& [kind, edit] = GetParam();
   fs::path movie = tree / kind.name;
   if (kind.bundle) {
     fs::create_directories(movie);
@@ -180,67 +292,38 @@ TEST_P(ExportFidelity, EveryFrameAndItsSoundComeFromTheSourceThroughEveryEdit) {
   show_tab("export");
   choose(shown<QComboBox>("export-frame-rate"), QString("%1 FPS").arg(kind.frame_rate));
   const model::VideoEditorState opened = window->state();
-  const std::string stem = fs::path(kind.name).stem().string();
 
-  struct Edit {
-    const char* name;
-    std::function<void()> make;
-  };
-  const Edit edits[] = {
-      {"none", [] {}},
-      {"first piece deleted",
-       [&] {
-         cut_at(2.3);
-         select_clip_at(1.0);
-         click(shown("timeline-delete-segment"));
-         ASSERT_TRUE(test::run_until([&] { return window->state().segments.size() == 1; }));
-       }},
-      {"left edge trimmed", [&] { drag_clip_start(0, 2.47); }},
-      {"middle cut out", [&] { cut_out(3.5, 5.5); }},
-      {"half speed",
-       [&] {
-         select_clip_at(1.0);
-         press_times("timeline-speed-down", 2);  // 0.75, 0.5
-         ASSERT_EQ(window->state().segments[0].speed.value_or(1), 0.5);
-       }},
-      {"double speed",
-       [&] {
-         select_clip_at(1.0);
-         press_times("timeline-speed-up", 3);  // 1.25, 1.5, 2
-         ASSERT_EQ(window->state().segments[0].speed.value_or(1), 2.0);
-       }},
-      {"later piece moved first",
-       [&] {
-         cut_at(3.0);
-         select_clip_at(5.0);
-         QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
-         settle();
-         ASSERT_NEAR(window->state().segments[0].original_start, 3.0, 0.05);
-       }},
-  };
-  int made = 0;
-  for (const Edit& edit : edits) {
-    SCOPED_TRACE(edit.name);
-    ASSERT_NO_FATAL_FAILURE(edit.make());
-    if (kind.bundle) ASSERT_NO_FATAL_FAILURE(expect_sound_rows_follow_clips());
-    if (kind.bundle && std::string_view(edit.name) == "double speed") {
-      // The audio panel says the speed the sound plays at.
-      show_tab("audio");
-      const auto& first = *std::ranges::find(window->state().music_tracks, "system", &model::MusicTrack::source);
-      auto* speed = shown<QComboBox>(QString::fromStdString("music-speed-" + first.id));
-      ASSERT_NE(speed, nullptr);
-      EXPECT_EQ(speed->currentText(), "2x");
-      screenshot("sound-at-double-speed");
-    }
-    const fs::path out = export_movie(stem + "-" + std::to_string(++made) + ".mp4");
-    EXPECT_TRUE(export_holds_source(out, window->state(), window->edited_duration(), kind));
-    ASSERT_NO_FATAL_FAILURE(undo_all(opened));
+  ASSERT_NO_FATAL_FAILURE(make(edit));
+  if (kind.bundle) {
+    ASSERT_NO_FATAL_FAILURE(expect_sound_rows_follow_clips());
   }
+  if (kind.bundle && edit == Edit::double_speed) {
+    // The audio panel says the speed the sound plays at.
+    show_tab("audio");
+    const auto& first = *std::ranges::find(window->state().music_tracks, "system", &model::MusicTrack::source);
+    auto* speed = shown<QComboBox>(QString::fromStdString("music-speed-" + first.id));
+    ASSERT_NE(speed, nullptr);
+    EXPECT_EQ(speed->currentText(), "2x");
+    screenshot("sound-at-double-speed");
+  }
+  // The preview's sound for this edit, once prepared.
+  ASSERT_TRUE(test::run_until(
+      [&] {
+        const auto& player = window->preview_audio();
+        return player.prepared && player.key == preview_audio::key_for_state(window->state());
+      },
+      kLong));
+  const std::vector<float> preview = preview_mix(window->preview_audio(), window->edited_duration());
+  const fs::path out = export_movie(fs::path(kind.name).stem().string() + "-" + edit_name(edit) + ".mp4");
+  EXPECT_TRUE(export_holds_source(out, window->state(), window->edited_duration(), kind));
+  EXPECT_TRUE(preview_sounds_as_export(preview, out, window->state(), kind));
+  // Ctrl+Z takes picture and sound back together.
+  ASSERT_NO_FATAL_FAILURE(undo_all(opened));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, ExportFidelity,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         SourceKind{"recording.marvokel", 30, 48000, "stereo", "-c:v libx264 -pix_fmt yuv420p", "-c:a aac", 0, "", true},
         SourceKind{"h264-aac.mp4", 30, 48000, "stereo", "-c:v libx264 -pix_fmt yuv420p", "-c:a aac"},
         SourceKind{"hevc-aac.mp4", 30, 48000, "stereo", "-c:v libx265 -pix_fmt yuv420p -x265-params log-level=none",
@@ -254,8 +337,9 @@ INSTANTIATE_TEST_SUITE_P(
         SourceKind{"rate-44k.mp4", 30, 44100, "stereo", "-c:v libx264 -pix_fmt yuv420p", "-c:a aac"},
         SourceKind{"two-tracks.mp4", 30, 48000, "stereo", "-c:v libx264 -pix_fmt yuv420p", "-c:a aac", 0,
                    "sine=frequency=2000:sample_rate=48000:duration=8,volume=2"}),
-    [](const ::testing::TestParamInfo<SourceKind>& info) {
-      std::string name = info.param.name;
+                       ::testing::ValuesIn(kEdits)),
+    [](const ::testing::TestParamInfo<std::tuple<SourceKind, Edit>>& info) {
+      std::string name = std::string(std::get<0>(info.param).name) + "_" + edit_name(std::get<1>(info.param));
       std::ranges::replace_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
       return name;
     });
