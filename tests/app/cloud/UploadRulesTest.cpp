@@ -23,6 +23,7 @@ TEST(UploadRules, ContentTypeAndFileNameFollowThePath) {
       {"b.webp", "image/webp", "b.webp"},          {"c.Gif", "image/gif", "c.Gif"},
       {"/v/clip.mp4", "video/mp4", "clip.mp4"},    {"/v/clip.MOV", "video/quicktime", "clip.MOV"},
       {"/v/clip.webm", "video/webm", "clip.webm"}, {"/x/shot.png", "image/png", "shot.png"},
+      {"/v/clip.MKV", "video/x-matroska", "clip.MKV"},
       {"/x/shot.tiff", "image/png", "shot.tiff"},  {"/x/noext", "image/png", "noext"},
       {"/x/archive.tar.gif", "image/gif", "archive.tar.gif"},
       {"/x/dir/", "image/png", "dir"},             {"", "image/png", "capture.png"},

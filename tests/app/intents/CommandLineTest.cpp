@@ -96,6 +96,8 @@ TEST(CommandLine, EachFormDoesWhatItSays) {
       {{"/shots/a.MOV", "/shots/b.png"}, {"video-editor /shots/a.MOV", "activate"}, ""},
       {{"/r/take.Marvokel"}, {"video-editor /r/take.Marvokel", "activate"}, ""},
       {{"clip.webm"}, {"video-editor clip.webm", "activate"}, ""},
+      {{"/v/clip.mkv"}, {"video-editor /v/clip.mkv", "activate"}, ""},
+      {{"/v/CLIP.MKV"}, {"video-editor /v/CLIP.MKV", "activate"}, ""},
       // A bundle completed by a shell, with its trailing separator.
       {{"/r/Demo.marvokel/"}, {"video-editor /r/Demo.marvokel", "activate"}, ""},
       {{"Demo.marvokel//"}, {"video-editor Demo.marvokel", "activate"}, ""},

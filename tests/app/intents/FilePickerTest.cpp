@@ -49,7 +49,7 @@ TEST(FilePickers, EachIntentOpensItsPanelOnceAndHandsTheChosenFileOn) {
       {IntentCode::Pin, "Pin Image", "Supported files (*.png *.jpg *.jpeg *.webp *.gif *.bmp)", "shot.png", "pin"},
       {IntentCode::OpenInEditor, "Open in Editor", "Supported files (*.png *.jpg *.jpeg *.webp *.gif *.bmp)",
        "shot.webp", "image"},
-      {IntentCode::OpenInVideoEditor, "Open in Video Editor", "Supported files (*.marvokel *.mp4 *.mov *.webm)",
+      {IntentCode::OpenInVideoEditor, "Open in Video Editor", "Supported files (*.marvokel *.mp4 *.mov *.webm *.mkv)",
        "clip.mov", "video-editor"},
   };
   for (const auto& c : cases) {

@@ -9,13 +9,13 @@
 #include <string_view>
 
 #include "app/state/AppContext.h"
+#include "app/video/project/MovieFiles.h"
 #include "app/system/Dialog.h"
 
 namespace marvokel::intents {
 namespace {
 
 constexpr std::array<std::string_view, 6> kImageExtensions = {"png", "jpg", "jpeg", "webp", "gif", "bmp"};
-constexpr std::array<std::string_view, 4> kVideoExtensions = {"marvokel", "mp4", "mov", "webm"};
 constexpr std::string_view kFilterName = "Supported files";
 
 struct Picker {
@@ -27,7 +27,7 @@ std::optional<Picker> picker_for(IntentCode code) {
   switch (code) {
     case IntentCode::Pin: return Picker{"Pin Image", kImageExtensions};
     case IntentCode::OpenInEditor: return Picker{"Open in Editor", kImageExtensions};
-    case IntentCode::OpenInVideoEditor: return Picker{"Open in Video Editor", kVideoExtensions};
+    case IntentCode::OpenInVideoEditor: return Picker{"Open in Video Editor", project::kVideoEditorExtensions};
     default: return std::nullopt;
   }
 }

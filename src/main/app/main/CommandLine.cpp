@@ -14,6 +14,7 @@
 #include "app/intents/IntentId.h"
 #include "app/intents/SettingsPage.h"
 #include "app/recording/RecordingControl.h"
+#include "app/video/project/MovieFiles.h"
 #include "app/video/project/ProjectPaths.h"
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
@@ -21,7 +22,6 @@
 #include "app/windows/pin/PinWindow.h"
 #include "app/windows/preview/CapturePreviewWindow.h"
 #include "app/windows/tray_menu/TrayMenu.h"
-#include "common/text/Utf8.h"
 
 namespace marvokel::main {
 namespace {
@@ -77,6 +77,14 @@ AfterCommandLine preview_overlay(state::AppContext& context, std::optional<std::
   return AfterCommandLine::ReclaimMemory;
 }
 
+// ".marvokel, .mp4, ..."
+std::string movie_extensions() {
+  std::string text;
+  for (const std::string_view extension : project::kVideoEditorExtensions)
+    text += fmt::format("{}.{}", text.empty() ? "" : ", ", extension);
+  return text;
+}
+
 }  // namespace
 
 void run_intent_by_name(state::AppContext& context, std::optional<std::string_view> id,
@@ -111,26 +119,14 @@ void run_intent_by_name(state::AppContext& context, std::optional<std::string_vi
   if (intents::activates(*code)) actions.activate();
 }
 
-bool opens_in_video_editor(const std::filesystem::path& path) {
-  std::string extension = path.extension().string();
-  if (extension.empty()) return false;
-  extension.erase(0, 1);  // the dot
-  // An extension that is not UTF-8 opens in the screenshot editor.
-  if (text::sanitize_utf8(extension) != extension) return false;
-  std::ranges::transform(extension, extension.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return extension == "marvokel" || extension == "mp4" || extension == "mov" || extension == "webm";
-}
-
 void open_path_argument(state::AppContext& context, std::string_view argument) {
   auto& actions = context.actions;
   std::optional<std::filesystem::path> path;
   if (actions.path_from_file_url) path = actions.path_from_file_url(argument);
   if (!path) path = std::filesystem::path(argument);
   // "Demo.marvokel/" (as a shell completes a folder) is the bundle.
-  if (auto recording = project::recording_argument(*path); opens_in_video_editor(recording)) path = recording;
-  if (opens_in_video_editor(*path)) {
+  if (auto recording = project::recording_argument(*path); project::opens_in_video_editor(recording)) path = recording;
+  if (project::opens_in_video_editor(*path)) {
     actions.open_video_editor(*path);
     actions.activate();
   } else {
@@ -156,7 +152,7 @@ std::string usage_text() {
       "to the running app.\n"
       "\n"
       "  FILE               open an image in the screenshot editor, or a recording\n"
-      "                     (.marvokel, .mp4, .mov, .webm) in the video editor\n"
+      "                     (" + movie_extensions() + ") in the video editor\n"
       "  --intent ID        run one action; ARGUMENT is a file for open-in-editor and\n"
       "                     open-in-video-editor, a page for open-settings\n"
       "  -h, --help         show this help and exit\n"

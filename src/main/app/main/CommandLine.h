@@ -22,12 +22,9 @@ namespace marvokel::main {
 void run_intent_by_name(state::AppContext& context, std::optional<std::string_view> id,
                         std::optional<std::string_view> extra);
 
-// Whether a path opens in the video editor (a recording bundle or a video,
-// by its extension in lower case) rather than in the screenshot editor.
-bool opens_in_video_editor(const std::filesystem::path& path);
-
-// Opens a path or file URL: recordings and videos in the video editor,
-// anything else in the screenshot editor; then the app comes forward.
+// Opens a path or file URL: recordings and videos in the video editor
+// (project::opens_in_video_editor), anything else in the screenshot editor;
+// then the app comes forward.
 void open_path_argument(state::AppContext& context, std::string_view argument);
 
 // True when the first argument names an existing regular file (links

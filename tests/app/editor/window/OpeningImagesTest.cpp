@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -518,6 +519,37 @@ TEST_F(Opening, ImageOverTheMemoryBudgetIsRefusedWithAMessage) {
   EditorWindow* editor = open_from_command_line(context, tree / "small.png");
   ASSERT_TRUE(editor);
   expect_rgb(shown_pixel(*editor, 5, 5), 90, 90, 90, 0, "small");
+}
+
+// A file that is neither a picture nor a movie, given on the command line:
+// the notification says so, and does not call it a screenshot. A picture
+// that fails to decode is still a screenshot that could not be loaded.
+TEST_F(Opening, AFileThatIsNoPictureOrMovieIsSaidToBeNeither) {
+  test::FakeNotificationServer server;
+  ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
+  struct Case {
+    const char* file;
+    const char* bytes;
+    const char* title;
+    const char* body;
+  } cases[] = {
+      {"notes.txt", "shopping list", "Unable to Open File", "notes.txt is neither a picture nor a movie that Marvokel opens."},
+      {"README", "plain words", "Unable to Open File", "README is neither a picture nor a movie that Marvokel opens."},
+      {"broken.png", "not a png", "Unable to Open Screenshot", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::ofstream(tree / c.file) << c.bytes;
+    const std::size_t before = server.shown.size();
+    main::act_on_command_line(context, {"marvokel-app", (tree / c.file).string()});
+    ASSERT_TRUE(test::run_until([&] { return server.shown.size() > before; }, 30s));
+    const auto& shown = server.shown.back();
+    EXPECT_EQ(shown.summary, c.title);
+    if (c.body) {
+      EXPECT_EQ(shown.body, c.body);
+    }
+    EXPECT_TRUE(editor_windows().empty());
+  }
 }
 
 }  // namespace

@@ -41,12 +41,19 @@ TEST(ParseSoundFormat, TheFirstAudioStreamsRateAndLayout) {
   const std::pair<std::string, SoundFormat> cases[] = {
       {"  Stream #0:1[0x2](und): Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, 5.1, fltp, 394 kb/s (default)\n"
        "  Stream #0:2: Audio: mp3, 22050 Hz, mono, fltp\n",
-       {44100, "5.1"}},
+       {44100, "5.1", 2}},
       {"  Stream #0:1: Audio: vorbis, 48000 Hz, stereo, fltp (default)", {48000, "stereo"}},
       {"  Stream #0:0: Audio: pcm_s16le ([1][0][0][0] / 0x0001), 8000 Hz, 3 channels, s16, 384 kb/s", {8000, "3 channels"}},
       {"  Stream #0:0: Audio: opus", {0, ""}},
   };
   for (const auto& [line, format] : cases) EXPECT_EQ(parse_sound_format(summary("  Stream #0:0: Video: h264", line)), format) << line;
+  // Every audio stream of the input is counted, those of an output are not.
+  EXPECT_EQ(parse_sound_format(summary("  Stream #0:0: Video: h264",
+                                       "  Stream #0:1: Audio: aac, 48000 Hz, stereo\n"
+                                       "  Stream #0:2(eng): Audio: aac, 44100 Hz, 5.1\n"
+                                       "Output #0, null, to 'pipe:':\n"
+                                       "  Stream #0:0: Audio: pcm_s16le, 48000 Hz, stereo\n")),
+            (SoundFormat{48000, "stereo", 2}));
   EXPECT_EQ(parse_sound_format(summary("  Stream #0:0: Video: h264, yuv420p, 64x48")), std::nullopt);
 }
 
@@ -142,6 +149,43 @@ TEST(ParseProbeOutput, DurationStartAndAudio) {
   EXPECT_FALSE(probe->has_audio);
 }
 
+// The probe run decodes the first frame through showinfo: the picture's time
+// 0 is that frame, and its length is counted from there.
+TEST(ParseProbeOutput, ThePictureStartsWithItsFirstFrame) {
+  const std::string showinfo =
+      "Output #0, null, to 'pipe:':\n"
+      "  Stream #0:0: Video: wrapped_avframe, yuv420p, 64x48, q=2-31, 200 kb/s, 30 fps, 30 tbn\n"
+      "  Stream #0:1: Audio: pcm_s16le, 48000 Hz, stereo, s16, 1536 kb/s\n"
+      "[Parsed_showinfo_0 @ 0x5581] config in time_base: 1/1000, frame_rate: 30/1\n"
+      "[Parsed_showinfo_0 @ 0x5581] n:   0 pts:    521 pts_time:0.521   duration:33 fmt:yuv420p\n";
+  struct Case {
+    const char* duration_line;
+    std::string after;
+    double start, duration;
+  } cases[] = {
+      // Sound from 0, the picture from 0.521 s to the end.
+      {"  Duration: 00:00:06.52, start: 0.000000, bitrate: 1 kb/s", showinfo, 0.521, 5.999},
+      // WebM: the sound from -7 ms, the picture from 7 ms.
+      {"  Duration: 00:00:06.01, start: -0.007000, bitrate: 1 kb/s",
+       "[Parsed_showinfo_0 @ 0x1] config in time_base: 1/1000, frame_rate: 30/1\n"
+       "[Parsed_showinfo_0 @ 0x1] n:   0 pts:      7 pts_time:0.007\n",
+       0.007, 5.996},
+      // No frame decoded: where the file starts, and its whole length.
+      {"  Duration: 00:00:06.52, start: 0.250000, bitrate: 1 kb/s", "", 0.25, 6.52},
+      {"  Duration: N/A, start: 0.000000, bitrate: N/A", showinfo, 0.521, 0.0},
+  };
+  for (const Case& c : cases) {
+    auto probe = parse_probe_output(summary("  Stream #0:0: Video: h264, 64x48, 30 fps", c.after, c.duration_line));
+    ASSERT_TRUE(probe) << c.duration_line;
+    EXPECT_DOUBLE_EQ(probe->start_time, c.start) << c.duration_line;
+    EXPECT_NEAR(probe->duration, c.duration, 1e-9) << c.duration_line;
+    EXPECT_FALSE(probe->has_audio) << "the probe run's own output streams are not the file's";
+  }
+  auto cover = parse_probe_output(summary("  Stream #0:1: Video: mjpeg (Baseline), yuvj420p, 500x500, 90k tbn (attached pic)"));
+  ASSERT_TRUE(cover);
+  EXPECT_TRUE(cover->attached_picture);
+}
+
 TEST(ParseProbeOutput, NoVideoLineFails) {
   EXPECT_FALSE(parse_probe_output("  Duration: 00:00:01.00, start: 0.000000\n  Stream #0:0: Audio: aac\n"));
   EXPECT_FALSE(parse_probe_output(""));
@@ -216,6 +260,19 @@ TEST_F(ProbeVideo, FailsWithoutAVideoStream) {
   EXPECT_FALSE(probe(sound));
   EXPECT_FALSE(probe(tree / "missing.mp4"));
   EXPECT_FALSE(probe_video(tree / "no-ffmpeg", tree / "missing.mp4"));
+}
+
+// Muxers start a WebM or Matroska picture a little after its sound; the
+// probe starts it at its first frame, as the frame streams read it.
+TEST_F(ProbeVideo, StartsThePictureAtItsFirstFrame) {
+  const auto webm = tree / "clip.webm";
+  ASSERT_TRUE(test::make_media(webm, "-f lavfi -i testsrc=s=64x48:r=30:d=2 -f lavfi -i sine=d=2 -c:v libvpx-vp9 "
+                                     "-deadline realtime -c:a libopus"));
+  auto p = probe(webm);
+  ASSERT_TRUE(p);
+  EXPECT_NEAR(p->start_time, 0.007, 0.0015);
+  EXPECT_NEAR(p->duration, 2.0, 0.01);
+  EXPECT_TRUE(p->has_audio);
 }
 
 TEST_F(ProbeVideo, ReadsTheStartOffset) {

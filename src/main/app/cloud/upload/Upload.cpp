@@ -19,7 +19,7 @@ constexpr std::string_view kDefaultContentType = "image/png";
 }  // namespace
 
 std::string_view content_type_for(const std::filesystem::path& path) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kTypes{{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kTypes{{
       {"jpg", "image/jpeg"},
       {"jpeg", "image/jpeg"},
       {"webp", "image/webp"},
@@ -27,6 +27,7 @@ std::string_view content_type_for(const std::filesystem::path& path) {
       {"mp4", "video/mp4"},
       {"mov", "video/quicktime"},
       {"webm", "video/webm"},
+      {"mkv", "video/x-matroska"},
   }};
   std::string extension = path.extension().string();
   if (extension.empty()) return kDefaultContentType;

@@ -12,21 +12,21 @@ struct Rgba {
   std::vector<std::uint8_t> bytes;
 };
 
-std::expected<Rgba, std::string> decode_rgba(const std::filesystem::path& path) {
+std::expected<Rgba, images::ImageDecodeError> decode_rgba(const std::filesystem::path& path) {
   auto input = images::ImageInput::open_path(path.string());
-  if (!input) return std::unexpected(input.error().message);
+  if (!input) return std::unexpected(std::move(input.error()));
   // A photo opens the way its camera says it is held, as image viewers show it.
   auto decoded = images::decode_image_upright(std::move(*input), true);
-  if (!decoded) return std::unexpected(decoded.error().message);
+  if (!decoded) return std::unexpected(std::move(decoded.error()));
   auto rgba = decoded->layout == images::PixelLayout::Rgba8 ? std::optional(std::move(decoded->bytes))
                                                             : images::to_rgba8(*decoded);
-  if (!rgba) return std::unexpected(std::string("Memory limit exceeded"));
+  if (!rgba) return std::unexpected(images::ImageDecodeError::memory_limit());
   return Rgba{decoded->width, decoded->height, std::move(*rgba)};
 }
 
-std::expected<QImage, std::string> to_pixels(const Rgba& rgba) {
+std::expected<QImage, images::ImageDecodeError> to_pixels(const Rgba& rgba) {
   QImage pixels = exporting::rgba_image(rgba.width, rgba.height, rgba.bytes);
-  if (pixels.isNull() && rgba.width > 0 && rgba.height > 0) return std::unexpected(std::string("Memory limit exceeded"));
+  if (pixels.isNull() && rgba.width > 0 && rgba.height > 0) return std::unexpected(images::ImageDecodeError::memory_limit());
   return pixels;
 }
 
@@ -34,9 +34,9 @@ std::expected<QImage, std::string> to_pixels(const Rgba& rgba) {
 
 std::expected<EditorImage, std::string> load_image_file(const std::filesystem::path& path) {
   auto rgba = decode_rgba(path);
-  if (!rgba) return std::unexpected(std::move(rgba.error()));
+  if (!rgba) return std::unexpected(std::move(rgba.error().message));
   auto pixels = to_pixels(*rgba);
-  if (!pixels) return std::unexpected(std::move(pixels.error()));
+  if (!pixels) return std::unexpected(std::move(pixels.error().message));
   EditorImage image;
   image.pixels = std::move(*pixels);
   image.ui_image = exporting::to_ui_image(rgba->width, rgba->height, rgba->bytes);
@@ -44,10 +44,15 @@ std::expected<EditorImage, std::string> load_image_file(const std::filesystem::p
   return image;
 }
 
-std::expected<QImage, std::string> load_image_pixels(const std::filesystem::path& path) {
+std::expected<QImage, images::ImageDecodeError> load_image_pixels(const std::filesystem::path& path) {
   auto rgba = decode_rgba(path);
   if (!rgba) return std::unexpected(std::move(rgba.error()));
   return to_pixels(*rgba);
+}
+
+bool is_not_an_image(const images::ImageDecodeError& error) {
+  using Kind = images::ImageDecodeError::Kind;
+  return error.kind == Kind::UnmappedExtension || error.kind == Kind::UndeterminedFormat;
 }
 
 }  // namespace marvokel::open

@@ -10,6 +10,7 @@
 
 #include "app/editor/image_tiles/ImageTiles.h"
 #include "app/editor/image_tiles/UiImage.h"
+#include "app/render/images/ImageDecodeError.h"
 
 // Reading an image file into what the screenshot editor works on.
 namespace marvokel::open {
@@ -30,7 +31,12 @@ struct EditorImage {
 std::expected<EditorImage, std::string> load_image_file(const std::filesystem::path& path);
 
 // Only the pixels of load_image_file, for callers that draw the image
-// themselves: no display copy, no tiles.
-std::expected<QImage, std::string> load_image_pixels(const std::filesystem::path& path);
+// themselves: no display copy, no tiles. The error keeps its kind, which
+// tells a file that is no image at all from one that failed to decode.
+std::expected<QImage, images::ImageDecodeError> load_image_pixels(const std::filesystem::path& path);
+
+// The decode failed because nothing in the file or its name is an image
+// format (not because a picture could not be read).
+bool is_not_an_image(const images::ImageDecodeError& error);
 
 }  // namespace marvokel::open

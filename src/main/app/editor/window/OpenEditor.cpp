@@ -4,23 +4,39 @@
 #include <QImage>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cstdio>
+
+#include <fmt/format.h>
+
 #include "app/editor/open/LoadImageFile.h"
 #include "app/editor/window/EditorWindow.h"
 #include "app/state/AppContext.h"
+#include "app/system/Notification.h"
 #include "app/util/JobPool.h"
+#include "common/text/Utf8.h"
 
 namespace marvokel::editor {
 namespace {
 
+constexpr std::string_view kNotMediaTitle = "Unable to Open File";
+
 struct Loaded {
-  std::expected<QImage, std::string> image;
+  std::expected<QImage, images::ImageDecodeError> image;
   std::optional<PersistedEditorState> stored;
 };
 
 // Every format the project decodes, the colour profile applied and the
-// allocation budget kept; the error is the decoder's own text.
-std::expected<QImage, std::string> decode(const std::filesystem::path& path) {
+// allocation budget kept; the error is the decoder's own.
+std::expected<QImage, images::ImageDecodeError> decode(const std::filesystem::path& path) {
   return open::load_image_pixels(path);
+}
+
+// Movies went to the video editor before this: a file that is no image
+// either is not something that failed to load as a screenshot.
+void tell_not_media(const std::filesystem::path& path) {
+  fmt::print(stderr, "[editor] {} is neither a picture nor a movie\n", path.string());
+  notification::notify(kNotMediaTitle, fmt::format("{} is neither a picture nor a movie that Marvokel opens.",
+                                                   text::sanitize_utf8(path.filename().string())));
 }
 
 }  // namespace
@@ -32,7 +48,14 @@ void open_image_path(state::AppContext& context, const std::filesystem::path& pa
     if (!loaded.stored) loaded.stored = PersistedEditorState::load(path.string());
     return loaded;
   }).then(context.continuations.get(), [&context, path, opened = std::move(opened)](Loaded loaded) {
-    const bool open = EditorWindow::open(context, path.string(), std::move(loaded.stored), std::move(loaded.image));
+    if (!loaded.image && open::is_not_an_image(loaded.image.error())) {
+      tell_not_media(path);
+      if (opened) opened(false);
+      return;
+    }
+    std::expected<QImage, std::string> image = loaded.image ? std::expected<QImage, std::string>(std::move(*loaded.image))
+                                                            : std::unexpected(std::move(loaded.image.error().message));
+    const bool open = EditorWindow::open(context, path.string(), std::move(loaded.stored), std::move(image));
     if (opened) opened(open);
   });
 }

@@ -1,12 +1,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <vector>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "app/video/audio/AudioTrack.h"
+#include "app/video/decoder/VideoProbe.h"
 #include "app/video/tools/FfmpegTool.h"
 
 namespace marvokel::audio {
@@ -46,15 +50,39 @@ std::expected<bool, video::ToolError> read_chunks(int fd, const ChunkSink& sink)
   return true;
 }
 
+std::vector<std::string> pcm_decode_arguments(const std::filesystem::path& path, std::optional<double> picture_start) {
+  std::vector<std::string> a = {"-hide_banner", "-loglevel", "error"};
+  // On the file's own time line, so that the sound's start can be held to the
+  // picture's.
+  if (picture_start) a.push_back("-copyts");
+  a.insert(a.end(), {"-i", path.string(), "-map", "0:a:0", "-vn"});
+  if (picture_start) {
+    // The first sample goes to the picture's first frame: silence before a
+    // sound that starts later, the part before it cut from one that starts
+    // earlier.
+    const auto first = static_cast<long long>(std::llround(*picture_start * kSampleRate));
+    a.insert(a.end(), {"-af", fmt::format("aresample={}:first_pts={}", kSampleRate, first)});
+  }
+  a.insert(a.end(), {"-f", "s16le", "-acodec", "pcm_s16le", "-ar", std::to_string(kSampleRate), "-ac", "2",
+                     "pipe:1"});
+  return a;
+}
+
+// Where the picture of a movie starts on its own time line; nothing for a
+// sound file (or one whose only picture is its cover art), whose sound
+// starts at its first sample.
+std::optional<double> picture_start_of(const std::filesystem::path& path) {
+  auto probe = decoder::probe_video(video::ffmpeg_path(), path);
+  if (!probe || probe->attached_picture || !std::isfinite(probe->start_time)) return std::nullopt;
+  return probe->start_time;
+}
+
 // Runs the decode, feeding `sink`; false on any failure or an empty sound.
 bool decode_into(const std::filesystem::path& path, const ChunkSink& sink) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return false;
-  const video::SupervisedCommand command{
-      video::ffmpeg_path(),
-      {"-hide_banner", "-loglevel", "error", "-i", path.string(), "-vn", "-f", "s16le", "-acodec", "pcm_s16le", "-ar",
-       "48000", "-ac", "2", "pipe:1"},
-      video::StdinMode::null_device};
+  const video::SupervisedCommand command{video::ffmpeg_path(), pcm_decode_arguments(path, picture_start_of(path)),
+                                         video::StdinMode::null_device};
   std::size_t total = 0;
   auto run = video::run_supervised<bool>(
       command,

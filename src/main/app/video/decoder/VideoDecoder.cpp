@@ -1,7 +1,6 @@
 #include "app/video/decoder/VideoDecoder.h"
 
 #include <cmath>
-#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -111,8 +110,8 @@ struct DecoderThread {
 
   void frame_at(const FrameRequest& request) {
     if (abandoned(request) != Abandon::none) return answer(request, std::nullopt);
-    // Just above t, so a frame stamped exactly t counts as at or before it.
-    const double target = std::nextafter(std::max(request.time, 0.0), std::numeric_limits<double>::infinity());
+    // A frame stamped t, or rounded to just after it, counts as at or before it.
+    const double target = std::max(request.time, 0.0) + kFrameStampTolerance;
 
     if (stream) {
       if (stream->look_ahead && stream->look_ahead->time <= target) {

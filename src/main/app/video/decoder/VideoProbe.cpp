@@ -1,11 +1,13 @@
 #include "app/video/decoder/VideoProbe.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "app/video/decoder/FrameStream.h"
 #include "app/video/tools/FfmpegTool.h"
 #include "common/text/Ascii.h"
 #include "common/text/Utf8.h"
@@ -161,6 +163,21 @@ bool is_audio_stream_line(std::string_view line) {
   return sep != std::string_view::npos && line.substr(sep + 2).starts_with("Audio:");
 }
 
+// Where the summary of the input ends and the probe run's own output begins.
+bool ends_input_summary(std::string_view line) {
+  return line.starts_with("Output #") || line.starts_with("Stream mapping:");
+}
+
+// The time showinfo gives the first decoded frame, on the file's own time line.
+std::optional<double> first_frame_time(const std::vector<std::string_view>& lines) {
+  ShowinfoParser parser;
+  for (const auto line : lines) {
+    if (!line.starts_with("[Parsed_showinfo_")) continue;
+    if (auto time = parser.feed(line); time && std::isfinite(*time)) return time;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 double frame_duration(const VideoProbe& probe) {
@@ -196,21 +213,36 @@ std::optional<VideoProbe> parse_probe_output(std::string_view summary) {
     }
   }
   for (const auto line : lines) {
+    if (ends_input_summary(line)) break;
     if (is_audio_stream_line(line)) {
       probe.has_audio = true;
       break;
     }
   }
+  probe.attached_picture = video_line.find("(attached pic)") != std::string_view::npos;
+  // The picture starts at its first frame, not where the file starts: a sound
+  // that begins before it, or a muxer that starts it a few milliseconds after
+  // the sound (WebM, Matroska), must not put a frozen frame first.
+  if (auto first = first_frame_time(lines)) {
+    if (probe.duration > 0) probe.duration = std::max(0.0, probe.start_time + probe.duration - *first);
+    probe.start_time = *first;
+  }
   return probe;
+}
+
+std::vector<std::string> probe_arguments(const std::filesystem::path& input) {
+  return {"-hide_banner", "-nostats", "-copyts", "-i", input.string(), "-map", "0:v:0", "-frames:v", "1",
+          "-vf", "showinfo=checksum=0", "-f", "null", "-"};
 }
 
 namespace {
 
-// FFmpeg's summary of the file, or nothing when it could not run.
-std::optional<std::string> summary_of(const std::filesystem::path& ffmpeg, const std::filesystem::path& input) {
-  video::SupervisedCommand command{ffmpeg, {"-hide_banner", "-i", input.string()}, video::StdinMode::null_device};
+// What FFmpeg prints about the file, or nothing when it could not run.
+std::optional<std::string> summary_of(const std::filesystem::path& ffmpeg, std::vector<std::string> arguments) {
+  video::SupervisedCommand command{ffmpeg, std::move(arguments), video::StdinMode::null_device};
   // The exit status is not looked at: FFmpeg given only an input always fails
-  // after printing the summary.
+  // after printing the summary, and so does the frame read of a file without
+  // a picture.
   auto run = video::run_supervised<std::string>(command, video::read_all_output, video::kProbeTimeLimit);
   if (!run) return std::nullopt;
   return text::sanitize_utf8(run->stderr_bytes);
@@ -219,16 +251,23 @@ std::optional<std::string> summary_of(const std::filesystem::path& ffmpeg, const
 }  // namespace
 
 std::optional<VideoProbe> probe_video(const std::filesystem::path& ffmpeg, const std::filesystem::path& input) {
-  const auto summary = summary_of(ffmpeg, input);
+  const auto summary = summary_of(ffmpeg, probe_arguments(input));
   return summary ? parse_probe_output(*summary) : std::nullopt;
 }
 
 std::optional<SoundFormat> parse_sound_format(std::string_view summary) {
-  for (const auto line : split_lines(summary)) {
+  const auto lines = split_lines(summary);
+  std::uint32_t streams = 0;
+  for (const auto line : lines) {
+    if (ends_input_summary(line)) break;
+    if (is_audio_stream_line(line)) ++streams;
+  }
+  for (const auto line : lines) {
     if (!is_audio_stream_line(line)) continue;
     // "Audio: aac (LC) (mp4a / 0x6134706D), 44100 Hz, 5.1, fltp, 394 kb/s"
     std::string_view rest = line.substr(line.find("Audio:"));
     SoundFormat format;
+    format.audio_streams = streams;
     bool rate_seen = false;
     while (!rest.empty()) {
       const std::size_t comma = rest.find(", ");
@@ -249,7 +288,7 @@ std::optional<SoundFormat> parse_sound_format(std::string_view summary) {
 }
 
 std::optional<SoundFormat> probe_sound(const std::filesystem::path& ffmpeg, const std::filesystem::path& input) {
-  const auto summary = summary_of(ffmpeg, input);
+  const auto summary = summary_of(ffmpeg, {"-hide_banner", "-i", input.string()});
   return summary ? parse_sound_format(*summary) : std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "app/video/decoder/DecodedFrame.h"
 #include "common/os/ErrorText.h"
 #include "common/os/UniqueFd.h"
 #include "common/os/WriteAll.h"
@@ -298,11 +299,14 @@ std::vector<std::string> encode_arguments(const EncoderSettings& s, const std::f
 }
 
 std::string recording_frames_filter(std::uint32_t frame_rate) {
-  // Output frame i shows the movie's last frame at or before i / F (a frame
-  // stamped p first shows at slot ceil(p F)), the first frame before it
-  // starts and the last one after it ends, as the frame decoder answers.
-  return fmt::format("fps=fps={}:start_time=0:round=up,tpad=stop=-1:stop_mode=clone",
-                     std::max<std::uint32_t>(frame_rate, 1));
+  // Output frame i shows the movie's last frame at or before i / F, counted
+  // from its first frame and with the decoder's tolerance for rounded stamps
+  // (a frame p after the first shows first at slot ceil((p - tolerance) F)),
+  // and the last one after it ends, as the frame decoder answers. Times in
+  // microseconds, so that the shift is exact whatever the movie's time base.
+  return fmt::format(
+      "settb=AVTB,setpts=PTS-STARTPTS-{},fps=fps={}:start_time=0:round=up,tpad=stop=-1:stop_mode=clone",
+      decoder::kFrameStampToleranceMicroseconds, std::max<std::uint32_t>(frame_rate, 1));
 }
 
 std::vector<std::string> transcode_arguments(const EncoderSettings& s, const std::filesystem::path& movie,

@@ -331,8 +331,17 @@ class PanelsWindowTest : public ::testing::Test {
   VideoEditorWindow& open() { return open(bundle); }
   VideoEditorWindow& open(const fs::path& recording) {
     VideoEditorWindow::open(context, recording, true);
-    const auto handle = registry::window_handle(registry::WindowKind::VideoEditor);
-    window = handle ? handle->view<VideoEditorWindow>() : nullptr;
+    return opened_window();
+  }
+
+  // The editor window another way in opened (the command line, a picker),
+  // set up as open() sets it up, its preview loaded.
+  VideoEditorWindow& opened_window() {
+    test::run_until([&] {
+      const auto handle = registry::window_handle(registry::WindowKind::VideoEditor);
+      window = handle ? handle->view<VideoEditorWindow>() : nullptr;
+      return window != nullptr;
+    });
     EXPECT_NE(window, nullptr);
     window->set_delays_for_tests(20ms, 10ms);
     window->set_wallpaper_source_for_tests([] { return std::optional<std::string>(); });

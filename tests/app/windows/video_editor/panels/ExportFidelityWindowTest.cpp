@@ -47,7 +47,8 @@ std::vector<double> clip_boundaries(const model::VideoEditorState& state) {
                                                double edit_seconds, const SourceKind& kind) {
   const double frame = 1.0 / kind.frame_rate;
   const std::vector<test::CountedFrame> frames = test::counted_frames(movie);
-  const auto expected_frames = static_cast<std::size_t>(std::llround(edit_seconds * kind.frame_rate));
+  // Every frame interval the edit starts in is a frame.
+  const auto expected_frames = static_cast<std::size_t>(std::ceil(edit_seconds * kind.frame_rate - 1e-6));
   if (frames.size() != expected_frames)
     return ::testing::AssertionFailure() << frames.size() << " frames for an edit of " << edit_seconds << " s ("
                                          << expected_frames << " frames)";
@@ -64,8 +65,10 @@ std::vector<double> clip_boundaries(const model::VideoEditorState& state) {
   for (const test::CountedFrame& shown : frames) {
     const auto source = source_time_at(state, shown.time);
     if (!source) return ::testing::AssertionFailure() << "a frame at " << shown.time << " s past the edit's end";
-    // The frame shown is the latest source frame at that source time.
-    const double expected = std::floor(*source * kind.frame_rate + 1e-6);
+    // The frame shown is the latest source frame at that source time; the
+    // last one stays while a longer sound plays on.
+    const double expected =
+        std::min(std::floor(*source * kind.frame_rate + 1e-6), kSourceSeconds * kind.frame_rate - 1);
     if (!shown.number || std::abs(*shown.number - expected) > 1)
       return ::testing::AssertionFailure()
              << "the frame at " << shown.time << " s shows "

@@ -110,6 +110,10 @@ TEST(ExportOutput, TheSummarySaysTheSizeFrameRateAndSound) {
   facts.sources = {{48000, "stereo"}, {44100, "5.1(side)"}, {22050, "mono"}, {44100, "5.1"}};
   EXPECT_EQ(export_output_note(facts), "5.1 sound is mixed to stereo. mono sound is mixed to stereo. 44.1 kHz sound is "
                                        "resampled to 48 kHz. 22.05 kHz sound is resampled to 48 kHz.");
+  // A source with further audio tracks: only its first is exported.
+  facts.sources = {{48000, "stereo", 2}, {48000, "stereo", 1}, {44100, "stereo", 3}, {48000, "stereo", 2}};
+  EXPECT_EQ(export_output_note(facts), "Only the first of the file's 2 audio tracks is exported. Only the first of the "
+                                       "file's 3 audio tracks is exported. 44.1 kHz sound is resampled to 48 kHz.");
   facts.gif = true;  // a GIF has no sound to convert
   EXPECT_EQ(export_output_summary(facts), "The file: 1918x1080, 30 FPS, no sound");
   EXPECT_EQ(export_output_note(facts), std::nullopt);

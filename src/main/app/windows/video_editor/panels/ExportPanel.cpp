@@ -265,7 +265,10 @@ std::optional<std::string> export_output_note(const ExportOutputFacts& facts) {
   if (!exports_sound(facts)) return std::nullopt;
   std::vector<std::string> layouts;
   std::vector<std::uint32_t> rates;
+  std::vector<std::uint32_t> stream_counts;  // of sources with more than one
   for (const decoder::SoundFormat& source : facts.sources) {
+    if (source.audio_streams > 1 && std::ranges::find(stream_counts, source.audio_streams) == stream_counts.end())
+      stream_counts.push_back(source.audio_streams);
     const std::string layout = layout_name(source.layout);
     if (!layout.empty() && layout != "stereo" && std::ranges::find(layouts, layout) == layouts.end())
       layouts.push_back(layout);
@@ -274,6 +277,8 @@ std::optional<std::string> export_output_note(const ExportOutputFacts& facts) {
       rates.push_back(source.sample_rate);
   }
   std::vector<std::string> sentences;
+  for (std::uint32_t count : stream_counts)
+    sentences.push_back(fmt::format("Only the first of the file's {} audio tracks is exported.", count));
   for (const std::string& layout : layouts) sentences.push_back(fmt::format("{} sound is mixed to stereo.", layout));
   for (std::uint32_t rate : rates)
     sentences.push_back(fmt::format("{} sound is resampled to {}.", kilohertz(rate), kilohertz(kExportSampleRate)));

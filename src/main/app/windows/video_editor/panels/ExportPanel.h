@@ -70,8 +70,9 @@ struct ExportOutputFacts {
   bool sound = false;                          // an audible track or click sounds
   std::vector<decoder::SoundFormat> sources;  // of the audible tracks, where known
 };
-// "The file: 1918x1080, 30 FPS, AAC stereo, 48 kHz"; the note says which
-// sources are mixed to stereo or resampled to 48 kHz (none when nothing is).
+// "The file: 1918x1080, 30 FPS, AAC stereo, 48 kHz"; the note says when a
+// source's further audio tracks are left out and which sources are mixed to
+// stereo or resampled to 48 kHz (none when nothing is).
 std::string export_output_summary(const ExportOutputFacts& facts);
 std::optional<std::string> export_output_note(const ExportOutputFacts& facts);
 // "The file will be 1916x1078"; none while the size is not known.
