@@ -61,6 +61,18 @@ TEST(JsonParseStrict, LastWinsKeepsTheLaterValueAtTheFirstPlace) {
   EXPECT_FALSE(parse_strict(R"({"a":1,"a":2})"));
 }
 
+TEST(JsonParseStrict, NotingRepeatsNamesEachRepeatedKeyByItsPlace) {
+  std::vector<KeyPath> repeated;
+  auto v = parse_noting_repeats(R"({"a":1,"b":{"x":1,"x":2,"x":3},"l":[{"k":1},{"k":2,"k":3}],"a":4})", repeated);
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ(v->dump(), R"({"a":4,"b":{"x":3},"l":[{"k":1},{"k":3}]})");
+  EXPECT_EQ(repeated, (std::vector<KeyPath>{{"b", "x"}, {"l", "1", "k"}, {"a"}}));
+
+  EXPECT_TRUE(parse_noting_repeats(R"({"a":{"b":1},"c":{"b":2}})", repeated));
+  EXPECT_TRUE(repeated.empty());
+  EXPECT_FALSE(parse_noting_repeats(R"({"a":1} x)", repeated));
+}
+
 TEST(JsonParseStrict, RefusesNestingBeyondTheLimit) {
   std::string ok(kMaxDepth, '[');
   ok += std::string(kMaxDepth, ']');

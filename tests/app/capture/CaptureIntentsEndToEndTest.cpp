@@ -28,6 +28,7 @@
 #include "platform/Displays.h"
 #include "platform/ScreenGrab.h"
 #include "platform/Windows.h"
+#include "support/FakeDBusServices.h"
 #include "support/TestDesktop.h"
 #include "support/TextPicture.h"
 
@@ -160,39 +161,50 @@ TEST_F(CaptureIntents, TextAndQrCodeFromTheFrozenScreenReachTheClipboardAndScree
   EXPECT_EQ(saved.size(), QSize(240, 160));
 }
 
-TEST_F(CaptureIntents, AHistoryLimitBelowOneKeepsEveryEarlierCapture) {
-  for (const char* limit : {"-1", "0"}) {
+// A hand-edited limit below one (negative, or zero once truncated) keeps
+// only the new capture: the earlier ones leave the history with their
+// files, and the user is told why.
+TEST_F(CaptureIntents, AHistoryLimitBelowOneKeepsOnlyTheNewCaptureAndSaysSo) {
+  FakeNotificationServer notifications;
+  ASSERT_TRUE(notifications.registered()) << "needs the test desktop's session bus";
+  for (const char* limit : {"-1", "0", "0.5"}) {
     SCOPED_TRACE(limit);
+    notifications.shown.clear();
     RunningApp running(std::string(R"({"history": {"maxItems": )") + limit + "}}");
     // Two captures of an earlier day, in the history and the pictures folder.
     fs::create_directories(running.pictures());
     json::Json earlier = json::Json::array();
+    std::vector<fs::path> before;
     for (const char* name : {"Screenshot earlier 1.png", "Screenshot earlier 2.png"}) {
       const fs::path file = running.pictures() / name;
       std::ofstream(file) << "\x89PNG earlier";
+      before.push_back(file);
       earlier.push_back({{"id", name}, {"timestamp", 1}, {"originalPath", file.string()}, {"type", "screenshot"}});
     }
     std::ofstream(running.config() / "history.json") << earlier.dump();
-    const std::set<fs::path> before = files_in(running.pictures());
 
-    for (int capture = 1; capture <= 3; ++capture) {
-      ASSERT_TRUE(running.open_overlay("capture-area")) << capture;
-      RunningApp::drag({200 + capture * 40, 200, 120, 90});
-      ASSERT_TRUE(wait_until([&] { return files_in(running.pictures()).size() == before.size() + capture; }))
-          << capture << running.app().stop();
-      // The next capture waits until this one's history entry is written.
-      ASSERT_TRUE(wait_until([&] {
-        std::ifstream in(running.config() / "history.json");
-        const std::string index((std::istreambuf_iterator<char>(in)), {});
-        return std::count(index.begin(), index.end(), '{') == 2 + capture;
-      })) << capture;
-    }
-    for (const auto& file : before) EXPECT_TRUE(fs::exists(file)) << file;
+    ASSERT_TRUE(running.open_overlay("capture-area"));
+    RunningApp::drag({240, 200, 120, 90});
+    const auto warned = [&] {
+      return std::ranges::any_of(notifications.shown, [](const FakeNotificationServer::Shown& shown) {
+        return shown.summary == "History update warning";
+      });
+    };
+    ASSERT_TRUE(waitUntil(warned, kAppWait)) << running.app().stop();
+    const auto& shown = *std::ranges::find(notifications.shown, QString("History update warning"),
+                                           &FakeNotificationServer::Shown::summary);
+    EXPECT_EQ(shown.body.toStdString(), "The configured limit was zero, so the new capture was retained");
+
+    std::ifstream in(running.config() / "history.json");
+    const auto index = json::Json::parse(in);
+    ASSERT_EQ(index.size(), 1u) << index.dump();
+    const fs::path kept = index[0]["originalPath"].get<std::string>();
+    EXPECT_EQ(kept.parent_path(), running.pictures());
+    EXPECT_TRUE(fs::exists(kept)) << kept;
+    for (const auto& file : before) EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_EQ(files_in(running.pictures()), std::set<fs::path>{kept});
     const std::string log = running.app().stop();
-    const std::string line = std::string("[settings] history.maxItems ") + limit +
-                             " is not a valid limit; the default of 50 is used";
-    EXPECT_NE(log.find(line), std::string::npos) << log;
-    EXPECT_EQ(log.find(line), log.rfind(line)) << "reported more than once:\n" << log;
+    EXPECT_EQ(log.find("maxItems"), std::string::npos) << log;
   }
 }
 

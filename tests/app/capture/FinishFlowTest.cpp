@@ -80,8 +80,8 @@ TEST(FinishFlow, TheSettingsDecidePreviewClipboardHistoryAndEditor) {
 }
 
 TEST(FinishFlow, TheHistoryEntryNamesTheFileAndTheTrimDeletesOnlyWhatTheLimitDrops) {
-  // A limit below one (only a hand-edited file holds one) is the default,
-  // so it never has every older capture deleted.
+  // A limit below one (only a hand-edited file holds one) keeps only the new
+  // capture, as a limit of one does, and says so.
   for (const double limit : {1.0, 0.0, -1.0}) {
     SCOPED_TRACE(limit);
     CaptureFixture f("ready\nserve\n");
@@ -94,16 +94,20 @@ TEST(FinishFlow, TheHistoryEntryNamesTheFileAndTheTrimDeletesOnlyWhatTheLimitDro
     ASSERT_TRUE(finish(f, first));
     ASSERT_TRUE(finish(f, second));
     const auto items = f.history();
-    ASSERT_EQ(items.size(), limit == 1.0 ? 1u : 2u);
+    ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].original_path, second.string());
     EXPECT_EQ(items[0].kind, history_store::HistoryItemKind::Screenshot);
     EXPECT_FALSE(items[0].editor_state);
     EXPECT_FALSE(items[0].duration);
     EXPECT_GT(items[0].timestamp, 1'700'000'000'000);
     // A pruned entry's file in the screenshots folder goes with it.
-    EXPECT_EQ(fs::exists(first), limit != 1.0);
+    EXPECT_FALSE(fs::exists(first));
     EXPECT_TRUE(fs::exists(second));
-    EXPECT_EQ(f.recorded->toast_list(), std::vector<Toast>{});
+    std::vector<Toast> warned;
+    if (limit < 1.0)  // once per capture: each one met the limit of zero
+      warned.assign(2, Toast{"History update warning",
+                             "The configured limit was zero, so the new capture was retained"});
+    EXPECT_EQ(f.recorded->toast_list(), warned);
   }
 }
 

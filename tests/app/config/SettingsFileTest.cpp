@@ -83,16 +83,28 @@ struct Notices {
   std::vector<std::pair<std::string, std::string>> told;
 };
 
-TEST_F(SettingsFile, UnparsableFileIsCopiedAsideDefaultsAreUsedAndTheUserIsTold) {
+// A file that does not read as a whole, one bad value or bad syntax, is
+// rejected whole: copied aside byte for byte, one line on standard error,
+// every setting at its default, the file itself left until the next save.
+TEST_F(SettingsFile, AFileThatDoesNotReadIsCopiedAsideAndEverySettingTakesItsDefault) {
   struct Case {
     const char* name;
-    const char* bytes;
+    std::string bytes;
+    const char* cause;  // what the line names after "failed to parse config: "
   };
+  // Valid values beside the bad one: none of them survives.
+  const std::string kept = R"({"onboarding": {"completed": true}, "storage": {"namingPattern": "mine {date}"}, )";
   const Case cases[] = {
-      {"duplicate key", R"({"general": {"startOnLogin": false}, "general": {}})"},
-      {"cut short", R"({"general": {"startOnLogin": false)"},
-      {"not an object", "[1, 2]"},
-      {"empty file", ""},
+      {"duplicate key", R"({"general": {"startOnLogin": false}, "general": {}})", "duplicate key"},
+      {"cut short", R"({"general": {"startOnLogin": false)", "invalid JSON"},
+      {"not an object", "[1, 2]", "settings"},
+      {"empty file", "", "invalid JSON"},
+      {"fractional display id", kept + R"("preview": {"displayId": 1.5, "corner": "topLeft"}})", "preview.displayId"},
+      {"frameRate 60.0", kept + R"("recording": {"frameRate": 60.0}})", "recording.frameRate"},
+      {"text for a switch", kept + R"("general": {"startOnLogin": false, "hideMenuBarIcon": "yes"}})",
+       "general.hideMenuBarIcon"},
+      {"section of the wrong type", kept + R"("editor": ["pen"]})", "editor"},
+      {"null for a value", kept + R"("screenshot": {"showPreview": null}})", "screenshot.showPreview"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,6 +119,7 @@ TEST_F(SettingsFile, UnparsableFileIsCopiedAsideDefaultsAreUsedAndTheUserIsTold)
     }
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(log.rfind("[settings] failed to parse config: ", 0), 0u) << log;
+    EXPECT_NE(log.find(c.cause), std::string::npos) << log;
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 
     const auto copies = corrupt_copies(dir);
@@ -115,69 +128,7 @@ TEST_F(SettingsFile, UnparsableFileIsCopiedAsideDefaultsAreUsedAndTheUserIsTold)
     EXPECT_EQ(marvokel::test::file_mode(copies[0]), 0600u);
     // The damaged file stays as it was until the next save.
     EXPECT_EQ(read_or_fail(config), c.bytes);
-    const auto told = notices.all();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].first, "Settings Reset");
-    EXPECT_NE(told[0].second.find("A copy of the old file is at " + copies[0].string() + "."), std::string::npos)
-        << told[0].second;
-  }
-}
-
-// One bad value costs only itself: every other setting is kept, and the user
-// hears once which ones were reset and where the old file's copy is.
-TEST_F(SettingsFile, AnInvalidValueTakesItsDefaultAndEveryOtherSettingIsKept) {
-  struct Case {
-    const char* name;
-    std::string bad;  // merged into a file whose other values are all valid
-    std::vector<std::string> reset;
-  };
-  const Case cases[] = {
-      {"fractional display id", R"("preview": {"displayId": 1.5, "corner": "topLeft"})", {"preview.displayId"}},
-      {"frameRate 60.0", R"("recording": {"frameRate": 60.0})", {"recording.frameRate"}},
-      {"text for a switch", R"("general": {"startOnLogin": false, "hideMenuBarIcon": "yes"})",
-       {"general.hideMenuBarIcon"}},
-      {"section of the wrong type", R"("editor": ["pen"])", {"editor"}},
-      {"two bad values", R"("screenshot": {"format": 3, "showPreview": null})",
-       {"screenshot.format", "screenshot.showPreview"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(dir);
-    const std::string bytes = R"({"onboarding": {"completed": true}, "storage": {"namingPattern": "mine {date}"}, )" +
-                              c.bad + "}";
-    write_config(bytes);
-    Notices notices;
-    ::testing::internal::CaptureStderr();
-    SettingsConfig loaded;
-    {
-      auto handle = SettingsConfig::load();
-      ASSERT_TRUE(handle) << handle.error();
-      loaded = handle->store()->snapshot();
-    }
-    const std::string log = ::testing::internal::GetCapturedStderr();
-    // The rest of the file is kept: onboarding stays done, the pattern the user's.
-    EXPECT_TRUE(loaded.onboarding.completed);
-    EXPECT_EQ(loaded.storage.naming_pattern, "mine {date}");
-    if (std::string(c.name) == "fractional display id") {
-      EXPECT_EQ(loaded.preview.corner, "topLeft");
-      EXPECT_EQ(loaded.preview.display_id, SettingsConfig{}.preview.display_id);
-    }
-    if (std::string(c.name) == "text for a switch") {
-      EXPECT_FALSE(loaded.general.start_on_login);
-    }
-
-    std::string listed;
-    for (const auto& field : c.reset) listed += (listed.empty() ? "" : ", ") + field;
-    EXPECT_EQ(log, "[settings] invalid settings reset to their defaults: " + listed + "\n");
-    const auto copies = corrupt_copies(dir);
-    ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(read_or_fail(copies[0]), bytes);
-    EXPECT_EQ(read_or_fail(config), bytes);
-    const auto told = notices.all();
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].first, "Settings Reset");
-    EXPECT_NE(told[0].second.find(listed), std::string::npos) << told[0].second;
-    EXPECT_NE(told[0].second.find(copies[0].string()), std::string::npos) << told[0].second;
+    EXPECT_TRUE(notices.all().empty());
   }
 }
 
@@ -218,22 +169,23 @@ TEST_F(SettingsFile, AValidPartialFileIsReadAndNotRewrittenAtLoad) {
   EXPECT_TRUE(corrupt_copies(dir).empty());
 }
 
-TEST_F(SettingsFile, AHistoryLimitBelowOneIsTheDefaultAndSaidOnce) {
-  for (const char* limit : {"-1", "0", "0.5"}) {
-    SCOPED_TRACE(limit);
+// history.maxItems is read as the number written, whatever it is; the
+// history store decides what a limit below one means.
+TEST_F(SettingsFile, AHistoryLimitIsReadAsWrittenWithNothingSaid) {
+  const std::pair<const char*, double> cases[] = {{"-1", -1.0}, {"0", 0.0}, {"0.5", 0.5}, {"30", 30.0}};
+  for (const auto& [text, limit] : cases) {
+    SCOPED_TRACE(text);
     fs::remove_all(dir);
-    const std::string bytes = std::string(R"({"history": {"maxItems": )") + limit + "}}";
+    const std::string bytes = std::string(R"({"history": {"maxItems": )") + text + "}}";
     write_config(bytes);
     ::testing::internal::CaptureStderr();
     {
       auto handle = SettingsConfig::load();
       ASSERT_TRUE(handle) << handle.error();
-      EXPECT_EQ(handle->store()->snapshot().history.max_items, 50);
+      EXPECT_EQ(handle->store()->snapshot().history.max_items, limit);
     }
-    const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log, "[settings] history.maxItems " + std::string(limit) +
-                       " is not a valid limit; the default of 50 is used\n");
-    EXPECT_EQ(read_or_fail(config), bytes);  // the user's file is left as it is
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(read_or_fail(config), bytes);
   }
 }
 

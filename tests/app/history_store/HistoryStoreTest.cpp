@@ -399,12 +399,12 @@ TEST_F(HistoryStoreTest, TurnedOffHistoryAddsNothing) {
   EXPECT_FALSE(fs::exists(index()));
 }
 
-TEST_F(HistoryStoreTest, ALimitThatIsNoNumberOfAtLeastOneIsTheDefault) {
+TEST_F(HistoryStoreTest, TheLimitIsTheSettingTruncatedWithNegativeAndNaNGivingZero) {
   const struct {
     double setting;
     std::uint64_t limit;
-  } cases[] = {{50, 50},  {2.9, 2},  {1, 1},   {200, 200}, {0, 50},
-               {-1, 50},  {-3, 50},  {0.5, 50}, {std::nan(""), 50}, {1e30, std::numeric_limits<std::uint64_t>::max()}};
+  } cases[] = {{50, 50}, {2.9, 2}, {1, 1},   {200, 200}, {0, 0},
+               {-1, 0},  {-3, 0},  {0.5, 0}, {std::nan(""), 0}, {1e30, std::numeric_limits<std::uint64_t>::max()}};
   for (const auto& c : cases) EXPECT_EQ(limit_from_setting(c.setting), c.limit) << c.setting;
 }
 

@@ -170,40 +170,20 @@ TEST(AppEndToEnd, IntentQuitStopsTheDaemonWithOneQuitLineOnceItStarted) {
   }
 }
 
-// A config.json that is a folder cannot be read: the user is told in an
-// alert (started from the tray or at login, no one reads standard error), and
-// once it is dismissed the app ends with status 1, its daemon never started.
-// The alert goes to build/artifacts/app-cannot-start.png.
-TEST(AppEndToEnd, UnloadableSettingsAreToldInAnAlertAndEndTheProcessWithStatusOne) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
+// A config.json that is a folder cannot be read: the load fails with the
+// line on standard error and the app ends with status 1 on its own, no
+// window shown and its daemon never started.
+TEST(AppEndToEnd, UnloadableSettingsEndTheProcessWithStatusOne) {
   AppFolders folders;
   std::filesystem::create_directories(folders.config / "config.json");
   FakeDaemon fake("ready\nhang\n");
   Program app({app_program()}, environment_with(folders.environment(FakeDaemon::program().string())));
-  std::optional<platform::WindowInfo> alert;
-  ASSERT_TRUE(wait_until([&] {
-    for (const auto& w : platform::listWindows())
-      if (w.title == "Marvokel Could Not Start" && w.ownerPid == app.pid() && w.onScreen()) alert = w;
-    return alert.has_value();
-  })) << app.stop();
-  ASSERT_TRUE(app.wait_for_texts({"[settings] failed to load config: cannot read "})) << app.stop();
-  EXPECT_EQ(::kill(app.pid(), 0), 0) << "the app ended before the user read why";
-  const std::filesystem::path artifacts = MARVOKEL_ARTIFACTS_DIR;
-  std::filesystem::create_directories(artifacts);
-  Program shot({"/usr/bin/import", "-window", std::to_string(alert->id),
-                (artifacts / "app-cannot-start.png").string()},
-               environment_with({}));
-  EXPECT_TRUE(shot.wait_exit());
-
-  // The user presses Return on the alert, as they would to dismiss it.
-  Program key({"/usr/bin/xdotool", "windowactivate", "--sync", std::to_string(alert->id), "key", "--clearmodifiers",
-               "Return"},
-              environment_with({}));
-  ASSERT_TRUE(key.wait_exit()) << key.stop();
   const auto status = app.wait_exit();
-  ASSERT_TRUE(status) << app.stop();
+  ASSERT_TRUE(status) << "the app waited for something after the load failed" << app.stop();
   EXPECT_TRUE(status->exited);
   EXPECT_EQ(status->code, 1) << app.stderr_text();
+  EXPECT_NE(app.stderr_text().find("[settings] failed to load config: cannot read "), std::string::npos)
+      << app.stderr_text();
   EXPECT_TRUE(fake.starts().empty());
 }
 
@@ -338,6 +318,26 @@ TEST(AppEndToEnd, AFileArgumentOpensWithoutWaitingForTheDaemon) {
   ASSERT_TRUE(with_intent.wait_for_texts({intent, timeout_line})) << with_intent.stop();
   EXPECT_LT(with_intent.stderr_text().find(timeout_line), with_intent.stderr_text().find(intent))
       << with_intent.stderr_text();
+}
+
+// "open-in-editor" takes no file: with one after it the panel still asks
+// which image to open, and the file is not opened.
+TEST(AppEndToEnd, OpenInEditorAsksWithItsPanelEvenWithAFileAfterIt) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
+  TempTree files;
+  files.add({"shot.png"});
+  const std::string shot = (files / "shot.png").string();
+  AppFolders folders;
+  FakeDaemon fake("ready\nserve\n");
+  Program app({app_program(), "--intent", "open-in-editor", shot},
+              environment_with(folders.environment(FakeDaemon::program().string())));
+  ASSERT_TRUE(wait_until([&] {
+    return std::ranges::any_of(platform::listWindows(), [&](const platform::WindowInfo& w) {
+      return w.title == "Open in Editor" && w.ownerPid == app.pid() && w.onScreen();
+    });
+  })) << app.stop();
+  const std::string log = app.stop();
+  EXPECT_EQ(log.find("[editor] could not open"), std::string::npos) << log;
 }
 
 TEST(AppEndToEnd, ScriptsRunStartsTheApp) {

@@ -188,13 +188,15 @@ TEST(HandOver, HistoryOffMeansNoEntryAndNoToast) {
   EXPECT_EQ(seen.editors.size(), 1u);
 }
 
-TEST(HandOver, AHistoryLimitOfZeroIsTheDefaultAndNoWarning) {
+TEST(HandOver, AHistoryLimitOfZeroKeepsTheRecordingAndWarns) {
   HandOverFixture f;
   f.configure([](config::SettingsConfig& s) { s.history.max_items = 0; });
   Seen seen;
   ASSERT_TRUE(f.hand_over(seen, {.duration = 2.0}, 2.0));
   EXPECT_EQ(f.history().size(), 1u);
-  EXPECT_TRUE(seen.toasts.empty());
+  EXPECT_EQ(seen.toasts,
+            (std::vector<Toast>{
+                {"History update warning", "The configured limit was zero, so the new capture was retained"}}));
 }
 
 TEST(HandOver, EditorOpensWithoutActivationWhileACaptureSessionIsBusy) {

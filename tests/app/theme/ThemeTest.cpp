@@ -20,14 +20,14 @@ class ThemeInstall : public ::testing::Test {
   ThemeContext context;
 };
 
-TEST_F(ThemeInstall, BeforeAnyInstallTheDefaultDarkPaletteIsCurrent) {
+TEST_F(ThemeInstall, BeforeAnyInstallTheDefaultDarkPaletteIsCurrentAndNoMode) {
   EXPECT_EQ(current_palette(context), build_palette(find_preset("default").dark, kDark));
-  EXPECT_EQ(current_mode(context), kDark);
+  EXPECT_EQ(current_mode(context), std::nullopt);
 }
 
 TEST_F(ThemeInstall, RefusesToRunBeforeTheProviderExists) {
   EXPECT_THROW(install(context, kLight, "nord"), std::logic_error);
-  EXPECT_EQ(current_mode(context), kDark);
+  EXPECT_EQ(current_mode(context), std::nullopt);
   EXPECT_EQ(current_palette(context), build_palette(find_preset("default").dark, kDark));
 }
 

@@ -151,7 +151,8 @@ std::unique_ptr<DaemonProcess> daemonWithTinyFileLimit() {
       "/bin/bash", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\"", builtProgram("marvokel-daemon")});
 }
 
-TEST(ScreenshotWriteFailures, TheOldFileStaysWholeAndTheAnswerNamesTheCause) {
+// The answer is the fixed text; the cause goes to the daemon's log.
+TEST(ScreenshotWriteFailures, TheOldFileStaysWholeAndTheLogNamesTheCause) {
   ensureApplication();
   TempTree tree;
   TestWindows fixture({"240x160+400+300:Full:" + fmt(kPattern)});
@@ -167,9 +168,12 @@ TEST(ScreenshotWriteFailures, TheOldFileStaysWholeAndTheAnswerNamesTheCause) {
   auto full = daemonWithTinyFileLimit();
   full->expectReady();
   EXPECT_EQ(ask(*full, "screenshot", "capture-area", area(shot, bounds))["error"],
-            (Json{{"code", "CAPTURE_FAILED"}, {"message", "Failed to capture the area: there is no space left for the file"}}));
+            (Json{{"code", "CAPTURE_FAILED"}, {"message", "Failed to capture the area"}}));
   EXPECT_EQ(readText(shot), old);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.root()), {}), 1) << "a temporary file is left";
+  full->closeStdin();
+  EXPECT_NE(full->stderrText().find("[screenshot] could not write " + shot + ": there is no space left for the file\n"),
+            std::string::npos);
 
   DaemonProcess daemon;
   daemon.expectReady();
@@ -179,7 +183,13 @@ TEST(ScreenshotWriteFailures, TheOldFileStaysWholeAndTheAnswerNamesTheCause) {
                   {"message", "path: invalid value: string \"" + cut + "\\u0000.png\", expected an absolute path"}}));
   EXPECT_FALSE(std::filesystem::exists(cut));
   EXPECT_EQ(ask(daemon, "screenshot", "capture-area", area(tree / "gone" / "x.png", bounds))["error"],
-            (Json{{"code", "CAPTURE_FAILED"}, {"message", "Failed to capture the area: the folder does not exist"}}));
+            (Json{{"code", "CAPTURE_FAILED"}, {"message", "Failed to capture the area"}}));
+  daemon.closeStdin();
+  const std::string log = daemon.stderrText();
+  EXPECT_NE(log.find("[screenshot] could not write " + (tree / "gone" / "x.png").string() +
+                     ": the folder does not exist\n"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(ScreenshotEndToEnd, FrozenFramesKeepTheOldPatternUntilReleased) {

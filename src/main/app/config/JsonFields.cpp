@@ -7,22 +7,11 @@
 namespace marvokel::config::fields {
 namespace {
 
-thread_local LenientReading* active_lenient = nullptr;
-
 [[noreturn]] void fail(std::string_view where, std::string_view expected, const Json& value) {
   throw ReadError(fmt::format("{}: expected {}, found {}", where, expected, value.type_name()));
 }
 
 }  // namespace
-
-LenientReading::LenientReading() { active_lenient = this; }
-LenientReading::~LenientReading() { active_lenient = nullptr; }
-
-bool note_reset(const std::string& at) {
-  if (active_lenient == nullptr) return false;
-  active_lenient->reset().push_back(at);
-  return true;
-}
 
 std::string path(std::string_view where, std::string_view key) {
   return where.empty() ? std::string(key) : fmt::format("{}.{}", where, key);

@@ -25,26 +25,6 @@ struct ReadError : std::runtime_error {
 
 std::string path(std::string_view where, std::string_view key);
 
-// While one exists on this thread, a value that cannot be read keeps the
-// value it would have replaced (its default) and its dotted path is noted,
-// instead of failing the whole read. Not nestable.
-class LenientReading {
- public:
-  LenientReading();
-  ~LenientReading();
-  LenientReading(const LenientReading&) = delete;
-  LenientReading& operator=(const LenientReading&) = delete;
-  // The paths noted so far, in reading order.
-  std::vector<std::string>& reset() { return reset_; }
-
- private:
-  std::vector<std::string> reset_;
-};
-
-// Notes `at` with the active lenient reading; false when there is none (the
-// caller then lets the error go on).
-bool note_reset(const std::string& at);
-
 // Calls `on_member` for each member of an object in file order; anything but
 // an object is an error. Duplicate keys never get here: the strict parser
 // refuses them.
@@ -93,8 +73,7 @@ bool read_field(R& record, std::span<const Field<R>> fields, const std::string& 
   for (const Field<R>& field : fields) {
     if (field.key != key) continue;
     const std::string at = path(where, key);
-    try {
-      std::visit(
+    std::visit(
         [&](auto member) {
           using T = std::remove_reference_t<decltype(record.*member)>;
           if constexpr (std::is_same_v<T, bool>) record.*member = read_bool(value, at);
@@ -109,9 +88,6 @@ bool read_field(R& record, std::span<const Field<R>> fields, const std::string& 
             record.*member = value.is_null() ? std::nullopt : std::optional(read_number(value, at));
         },
         field.member);
-    } catch (const ReadError&) {
-      if (!note_reset(at)) throw;
-    }
     return true;
   }
   return false;

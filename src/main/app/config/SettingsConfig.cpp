@@ -1,7 +1,5 @@
 #include "app/config/SettingsConfig.h"
 
-#include "app/config/KeptSettings.h"
-
 #include "app/config/JsonFields.h"
 #include "common/json/Json.h"
 #include "common/json/PrettyWriter.h"
@@ -91,33 +89,6 @@ std::expected<SettingsConfig, std::string> SettingsConfig::deserialize(std::stri
     return std::unexpected(std::string(e.what()));
   }
   return r;
-}
-
-std::expected<KeptSettings, std::string> deserialize_keeping_valid(std::string_view bytes) {
-  auto document = json::parse_strict(bytes);
-  if (!document) return std::unexpected(document.error());
-  KeptSettings kept;
-  fields::LenientReading lenient;
-  try {
-    fields::for_each_member(*document, "settings", [&](const std::string& key, const Json& v) {
-      const Section* section = find_section(key);
-      if (section == nullptr) return;
-      try {
-        section->apply(kept.settings, &v);
-      } catch (const fields::ReadError&) {
-        // A value the section reader cannot skip: the whole section takes
-        // its defaults, noted once under its own name.
-        section->apply(kept.settings, nullptr);
-        auto& reset = lenient.reset();
-        std::erase_if(reset, [&](const std::string& at) { return at.starts_with(key + "."); });
-        reset.push_back(key);
-      }
-    });
-  } catch (const fields::ReadError& e) {
-    return std::unexpected(std::string(e.what()));
-  }
-  kept.reset_fields = std::move(lenient.reset());
-  return kept;
 }
 
 }  // namespace marvokel::config

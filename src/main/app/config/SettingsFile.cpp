@@ -4,11 +4,8 @@
 #include <system_error>
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include "app/config/ConfigDir.h"
-#include "app/config/HistoryLimit.h"
-#include "app/config/KeptSettings.h"
 #include "app/config/SaveChannel.h"
 #include "app/config/SettingsConfig.h"
 #include "app/config/SettingsHandle.h"
@@ -38,17 +35,10 @@ std::string without_input_excerpt(std::string message) {
   return message;
 }
 
-// A byte-for-byte copy of a config.json that could not be read whole; its
-// path, or nothing when it could not be written.
-std::optional<std::filesystem::path> keep_copy(const std::filesystem::path& dir, const std::string& bytes) {
-  const auto copy = dir / fmt::format("config.corrupt-{}.json", now_ms());
-  if (!files::write_new_file(copy, bytes, kConfigFileMode)) return std::nullopt;
-  return copy;
-}
-
-std::string copy_sentence(const std::optional<std::filesystem::path>& copy) {
-  if (!copy) return "A copy of the old file could not be written.";
-  return fmt::format("A copy of the old file is at {}.", copy->string());
+// A byte-for-byte copy of a config.json that could not be read; a failure
+// to write it is ignored.
+void keep_copy(const std::filesystem::path& dir, const std::string& bytes) {
+  (void)files::write_new_file(dir / fmt::format("config.corrupt-{}.json", now_ms()), bytes, kConfigFileMode);
 }
 
 bool holds_plain_credential(const CloudConfig& cloud) {
@@ -108,32 +98,13 @@ std::expected<SettingsHandle, std::string> SettingsConfig::load(const WriterOpti
     if (!files::is_missing_file_error(bytes.error()))
       return std::unexpected(fmt::format("cannot read {}: {}", config_path.string(), bytes.error().message()));
     save_now = true;
-  } else if (auto parsed = deserialize_keeping_valid(*bytes)) {
-    record = std::move(parsed->settings);
-    if (!parsed->reset_fields.empty()) {
-      // The file stays as it is until the next save; the copy keeps the
-      // user's values past it.
-      const auto copy = keep_copy(dir, *bytes);
-      const std::string fields = fmt::format("{}", fmt::join(parsed->reset_fields, ", "));
-      fmt::print(stderr, "[settings] invalid settings reset to their defaults: {}\n", fields);
-      tell_user_once("config-reset", kSettingsResetTitle,
-                     fmt::format("These settings in config.json were invalid and now have their default values: "
-                                 "{}. {}",
-                                 fields, copy_sentence(copy)));
-    }
+  } else if (auto parsed = SettingsConfig::deserialize(*bytes)) {
+    record = std::move(*parsed);
   } else {
-    const auto copy = keep_copy(dir, *bytes);
+    // One bad value rejects the whole file. It stays as it is until the next
+    // save; the copy keeps the user's values past that.
+    keep_copy(dir, *bytes);
     fmt::print(stderr, "[settings] failed to parse config: {}\n", without_input_excerpt(parsed.error()));
-    tell_user_once("config-reset", kSettingsResetTitle,
-                   fmt::format("config.json could not be read, so all settings have their default values. {}",
-                               copy_sentence(copy)));
-  }
-
-  if (!valid_history_limit(record.history.max_items)) {
-    const double fallback = HistoryConfig{}.max_items;
-    fmt::print(stderr, "[settings] history.maxItems {} is not a valid limit; the default of {} is used\n",
-               record.history.max_items, fallback);
-    record.history.max_items = fallback;
   }
 
   const MasterKeySource master_key = choose_master_key_source();

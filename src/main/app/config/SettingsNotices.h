@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-// What the settings code has to tell the user (a setting reset, a credential
-// that cannot be stored protected). The app routes it to a notification;
-// without a sink it is dropped (the log has its own line).
+// What the settings code has to tell the user (a credential that cannot be
+// stored protected). The app routes it to a notification; without a sink it
+// is dropped (the log has its own line).
 namespace marvokel::config {
 
 using NoticeSink = std::function<void(std::string_view title, std::string_view body)>;
@@ -18,7 +18,6 @@ void set_notice_sink(NoticeSink sink);
 // Callable from any thread; the sink is called without the lock held.
 void tell_user_once(std::string_view key, std::string_view title, std::string_view body);
 
-inline constexpr std::string_view kSettingsResetTitle = "Settings Reset";
 inline constexpr std::string_view kCredentialsUnprotectedTitle = "Cloud Credentials Not Saved";
 inline constexpr std::string_view kCredentialsUnprotectedBody =
     "Your cloud credentials cannot be stored protected on this machine because no keyring is available. "

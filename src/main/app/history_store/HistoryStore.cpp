@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include "app/config/HistoryLimit.h"
 #include "app/history_store/HistoryFile.h"
 #include "app/history_store/ItemFiles.h"
 #include "app/util/LogLine.h"
@@ -175,7 +174,8 @@ HistoryAddReport add_item(const fs::path& config_dir, HistoryItem item, std::uin
 }
 
 std::uint64_t limit_from_setting(double max_items) {
-  if (!config::valid_history_limit(max_items)) max_items = config::HistoryConfig{}.max_items;
+  // Truncated; a negative or NaN setting is 0, which keeps only the new capture.
+  if (!(max_items > 0)) return 0;
   if (max_items >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
   return static_cast<std::uint64_t>(max_items);
 }

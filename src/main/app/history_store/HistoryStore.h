@@ -76,8 +76,8 @@ struct HistoryAddReport {
 HistoryAddReport add_item(const std::filesystem::path& config_dir, HistoryItem item, std::uint64_t limit,
                           const std::vector<std::filesystem::path>& capture_folders = {});
 
-// maxItems as the unsigned limit add_item takes. A limit that is not a
-// number of at least 1 (a hand-edited zero, negative or NaN) is the default.
+// maxItems as the unsigned limit add_item takes: truncated, negative and NaN
+// giving 0, a number too large for it the largest limit.
 std::uint64_t limit_from_setting(double max_items);
 
 // add_item with the history settings: nothing is added (NotAdded) when the

@@ -102,16 +102,6 @@ void run_intent_by_name(state::AppContext& context, std::optional<std::string_vi
     case intents::IntentCode::OpenSettings:
       actions.open_settings(settings_page::page_for(extra));
       break;
-    case intents::IntentCode::OpenInEditor:
-      // A file named after the id opens at once; without one the picker asks.
-      if (extra && !extra->empty()) {
-        std::optional<std::filesystem::path> path;
-        if (actions.path_from_file_url) path = actions.path_from_file_url(*extra);
-        actions.open_image_path(path.value_or(std::filesystem::path(*extra)), true);
-      } else {
-        actions.run_intent(*code, std::nullopt);
-      }
-      break;
     default:
       actions.run_intent(*code, std::nullopt);
       break;
@@ -153,7 +143,7 @@ std::string usage_text() {
       "\n"
       "  FILE               open an image in the screenshot editor, or a recording\n"
       "                     (" + movie_extensions() + ") in the video editor\n"
-      "  --intent ID        run one action; ARGUMENT is a file for open-in-editor and\n"
+      "  --intent ID        run one action; ARGUMENT is a recording for\n"
       "                     open-in-video-editor, a page for open-settings\n"
       "  -h, --help         show this help and exit\n"
       "  --version          show the version and exit\n"

@@ -15,10 +15,10 @@ namespace marvokel::main {
 
 // Runs an intent named by id (the command line and later launches). A
 // missing or unknown id (compared exactly) prints "[cli] --intent needs a
-// tray intent id". "open-in-video-editor", "open-in-editor" (a file to open
-// instead of the picker) and "open-settings" use the extra argument; every
-// other intent drops it. Intents outside the no-activation
-// set bring the app forward afterwards.
+// tray intent id". "open-in-video-editor" and "open-settings" use the extra
+// argument; every other intent drops it ("open-in-editor" asks with its
+// picker). Intents outside the no-activation set bring the app forward
+// afterwards.
 void run_intent_by_name(state::AppContext& context, std::optional<std::string_view> id,
                         std::optional<std::string_view> extra);
 

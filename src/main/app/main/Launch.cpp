@@ -21,7 +21,6 @@
 #include "app/config/SettingsConfig.h"
 #include "app/config/SettingsNotices.h"
 #include "app/config/SettingsStore.h"
-#include "app/system/Dialog.h"
 #include "app/system/Notification.h"
 #include "app/daemon/DaemonPath.h"
 #include "app/editor/preview_raster/PreviewCaches.h"
@@ -190,22 +189,14 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   const bool file_argument = main::has_file_argument(arguments);
   // No activation policy to set: without a window the app shows nothing but its tray icon.
 
-  // Settings trouble the user must hear of (values reset, credentials that
-  // cannot be protected) arrives as notifications, from load on.
+  // Credentials that cannot be stored protected are told by notification,
+  // from load on.
   config::set_notice_sink(
       [](std::string_view title, std::string_view body) { notification::notify_static(title, body); });
   auto loaded = config::SettingsConfig::load();
   if (!loaded) {
     fmt::print(stderr, "[settings] failed to load config: {}\n", loaded.error());
-    // Started from the tray or at login there is no terminal to read that
-    // line: the user is told, and the app ends once they have read it.
-    dialog::run_on_dialog_thread(std::string(kCannotStartTitle),
-                                 fmt::format("The settings could not be loaded: {}. Fix this, then start Marvokel "
-                                             "again.",
-                                             loaded.error()),
-                                 dialog::AlertLevel::error)
-        .then(QCoreApplication::instance(), [] { QCoreApplication::exit(1); });
-    return std::nullopt;
+    return 1;
   }
   auto settings = std::make_shared<config::SettingsHandle>(std::move(*loaded));
   // The history, its thumbnails, window places and kept wallpapers as an

@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/config/SettingsHandle.h"
@@ -36,10 +35,8 @@ void install_shell_actions(state::AppContext& context);
 // waits for it, while the command line (other than a file to open), the
 // later launches' `commands` and the shell events are carried out once its
 // start has ended. `arguments` start with the program path. Answers an
-// exit status when the process must end now. Settings that cannot be loaded
-// are told in an alert titled kCannotStartTitle; the process ends with
-// status 1 once it is dismissed.
-inline constexpr std::string_view kCannotStartTitle = "Marvokel Could Not Start";
+// exit status when the process must end now (1: the settings could not be
+// loaded).
 
 std::optional<int> on_launch(state::AppContext& context, const std::vector<std::string>& arguments,
                              single_instance::CommandReceiver commands);

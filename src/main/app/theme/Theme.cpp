@@ -157,6 +157,6 @@ Palette current_palette(const ThemeContext& context) {
   return build_palette(find_preset("default").dark, kDark);
 }
 
-std::uint8_t current_mode(const ThemeContext& context) { return context.appearance_.value_or(kDark); }
+std::optional<std::uint8_t> current_mode(const ThemeContext& context) { return context.appearance_; }
 
 }  // namespace marvokel::theme

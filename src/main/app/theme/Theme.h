@@ -21,7 +21,7 @@ class ThemeContext {
  private:
   friend void install(ThemeContext&, std::uint8_t, std::string_view);
   friend Palette current_palette(const ThemeContext&);
-  friend std::uint8_t current_mode(const ThemeContext&);
+  friend std::optional<std::uint8_t> current_mode(const ThemeContext&);
 
   std::unique_ptr<ThemeProvider> provider_;
   std::optional<Palette> palette_;
@@ -38,8 +38,8 @@ void reinstall(ThemeContext& context, std::uint8_t appearance, std::string_view 
 
 // The published palette; before any install the "default" preset's dark one.
 Palette current_palette(const ThemeContext& context);
-// The published appearance byte; before any install 2, matching that palette.
-std::uint8_t current_mode(const ThemeContext& context);
+// The published appearance byte; none before any install.
+std::optional<std::uint8_t> current_mode(const ThemeContext& context);
 
 // The kit's theme and styles as install fills them from a palette.
 KitTheme build_kit_theme(const Palette& palette, std::uint8_t appearance);

@@ -1,6 +1,7 @@
 #include "common/json/Json.h"
 #include "common/json/LastWins.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unordered_set>
@@ -16,7 +17,10 @@ namespace {
 // (nlohmann silently keeps one of them).
 class StrictSax {
  public:
-  StrictSax(Json& root, bool last_wins) : root_(root), last_wins_(last_wins) {}
+  // With `repeated`, a key given twice is noted there (and the later value
+  // wins) instead of failing.
+  StrictSax(Json& root, bool last_wins, std::vector<KeyPath>* repeated = nullptr)
+      : root_(root), last_wins_(last_wins || repeated != nullptr), repeated_(repeated) {}
 
   bool null() { return put(Json(nullptr)); }
   bool boolean(bool v) { return put(Json(v)); }
@@ -33,8 +37,10 @@ class StrictSax {
 
   bool key(Json::string_t& k) {
     Frame& top = stack_.back();
-    if (!top.keys.insert(k).second && !last_wins_)
-      return fail(fmt::format("duplicate key \"{}\"", k));
+    if (!top.keys.insert(k).second) {
+      if (!last_wins_) return fail(fmt::format("duplicate key \"{}\"", k));
+      if (repeated_) note_repeat(k);
+    }
     pending_key_ = std::move(k);
     return true;
   }
@@ -50,7 +56,16 @@ class StrictSax {
   struct Frame {
     Json* value;
     std::unordered_set<std::string> keys;
+    std::string name;  // its key, or its position, in the container above
   };
+
+  void note_repeat(const std::string& key) {
+    KeyPath path;
+    for (std::size_t i = 1; i < stack_.size(); ++i) path.push_back(stack_[i].name);
+    path.push_back(key);
+    if (std::find(repeated_->begin(), repeated_->end(), path) == repeated_->end())
+      repeated_->push_back(std::move(path));
+  }
 
   bool fail(std::string message) {
     error_ = std::move(message);
@@ -83,8 +98,13 @@ class StrictSax {
   bool open(Json&& container) {
     if (static_cast<int>(stack_.size()) >= kMaxDepth)
       return fail(fmt::format("nesting deeper than {} levels", kMaxDepth));
+    std::string name;
+    if (!stack_.empty()) {
+      const Json& parent = *stack_.back().value;
+      name = parent.is_array() ? std::to_string(parent.size()) : pending_key_;
+    }
     Json* where = place(std::move(container));
-    stack_.push_back(Frame{where, {}});
+    stack_.push_back(Frame{where, {}, std::move(name)});
     return true;
   }
 
@@ -95,6 +115,7 @@ class StrictSax {
 
   Json& root_;
   bool last_wins_;
+  std::vector<KeyPath>* repeated_;
   std::vector<Frame> stack_;
   std::string pending_key_;
   std::string error_;
@@ -158,9 +179,10 @@ void append_compact(const Json& value, Solidus solidus, std::string& out) {
   }
 }
 
-std::expected<Json, std::string> parse_document(std::string_view text, bool last_wins) {
+std::expected<Json, std::string> parse_document(std::string_view text, bool last_wins,
+                                                std::vector<KeyPath>* repeated = nullptr) {
   Json root;
-  StrictSax sax(root, last_wins);
+  StrictSax sax(root, last_wins, repeated);
   bool ok = false;
   try {
     ok = Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json, true);
@@ -176,6 +198,11 @@ std::expected<Json, std::string> parse_document(std::string_view text, bool last
 std::expected<Json, std::string> parse_strict(std::string_view text) { return parse_document(text, false); }
 
 std::expected<Json, std::string> parse_last_wins(std::string_view text) { return parse_document(text, true); }
+
+std::expected<Json, std::string> parse_noting_repeats(std::string_view text, std::vector<KeyPath>& repeated) {
+  repeated.clear();
+  return parse_document(text, true, &repeated);
+}
 
 bool all_finite(const Json& value) {
   switch (value.type()) {

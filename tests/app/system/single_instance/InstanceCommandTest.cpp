@@ -34,6 +34,9 @@ TEST(InstanceCommand, ReadingAcceptsWhatTheFormAllows) {
   const Case cases[] = {
       {R"({"Intent":{"id":"history"}})", Intent{"history", std::nullopt}},
       {R"({"Intent":{"extra":"x","id":"pin","other":[1,2]}})", Intent{"pin", "x"}},
+      // Repeats of keys that are ignored anyway are ignored with them.
+      {R"({"Intent":{"id":"pin","other":1,"other":2}})", Intent{"pin", std::nullopt}},
+      {R"({"Intent":{"id":"pin","extra":"x","more":{"a":1,"a":2}}})", Intent{"pin", "x"}},
       {" \n\"Activate\"\t ", Activate{}},
       {R"({"OpenPaths":["\/a"]})", OpenPaths{{"/a"}}},
   };
@@ -56,6 +59,8 @@ TEST(InstanceCommand, ReadingRejectsEverythingElse) {
       R"({"OpenPaths":"/a"})",
       R"({"OpenPaths":["/a",3]})",
       R"({"OpenPaths":[],"Intent":{"id":"a"}})",
+      R"({"Intent":{"id":"a"},"Intent":{"id":"a"}})",
+      R"({"OpenPaths":["/a"],"OpenPaths":["/a"]})",
       R"({})",
       R"("Activate" x)",
       R"("Activate""Activate")",

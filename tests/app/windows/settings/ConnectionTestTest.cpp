@@ -1,7 +1,9 @@
 // The Cloud page's connection test against a local HTTP server: a signed
 // HEAD on an S3 bucket, a plain HEAD on a REST endpoint, and the row that
 // shows the outcome for a while.
+#include <QAbstractButton>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -68,7 +70,7 @@ TEST(CloudConnectionTest, RestNeedsASuccessAndChecksItsFieldsFirst) {
     HttpRecorder refusing({.status = status});
     auto other = cloud;
     other.rest.url = refusing.base_url() + "/upload";
-    EXPECT_EQ(test_cloud_connection(other), "the endpoint answered " + std::to_string(status));
+    EXPECT_EQ(test_cloud_connection(other), "could not reach the endpoint: " + std::to_string(status));
   }
 
   auto no_path = cloud;
@@ -131,6 +133,38 @@ TEST(ConnectionTestRow, ShowsTheOutcomeThenReturnsToIdle) {
   window->start_connection_test();
   ASSERT_TRUE(test::run_until([&] { return calls == 2 && window->test_state() == 0; }));
   EXPECT_EQ(window->test_error(), std::nullopt);
+}
+
+// Test Connection pressed on a REST endpoint that answers 404: the row says
+// so beside the button, the way an unreachable endpoint reads. The page goes
+// to build/artifacts/settings-cloud-test-failed.png.
+TEST(ConnectionTestRow, ARestEndpointThatRefusesShowsItsStatusBesideTheButton) {
+  test::DirectLocalRequests direct;
+  HttpRecorder refusing({.status = 404});
+  test::SettingsFixture f;
+  f.store().update([&](config::SettingsConfig& s) {
+    s.cloud.active_provider = "rest";
+    s.cloud.rest.url = refusing.base_url() + "/upload";
+    s.cloud.rest.response_is_plain_text = true;
+  });
+  SettingsWindow::open(f.context, SettingsPage::Cloud);
+  auto* window = SettingsWindow::find_open();
+  ASSERT_NE(window, nullptr);
+  window->set_test_result_shown(std::chrono::minutes(10));
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  auto* button = test::SettingsFixture::find<QAbstractButton>(window, "cloud.testConnection-test");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isEnabled());
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_TRUE(test::run_until([&] { return window->test_state() == 3; }));
+  window->render();
+  auto* message = test::SettingsFixture::find<QLabel>(window, "cloud-test-message");
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->text(), "could not reach the endpoint: 404");
+  EXPECT_TRUE(message->isVisible());
+  EXPECT_TRUE(window->grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/settings-cloud-test-failed.png"));
+  window->close();
 }
 
 }  // namespace

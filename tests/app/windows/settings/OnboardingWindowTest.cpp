@@ -4,14 +4,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QScrollArea>
 #include <QScreen>
 
+#include "app/ui/icon/Icon.h"
 #include "app/windows/onboarding/OnboardingWindow.h"
 #include "app/windows/registry/WindowRegistry.h"
 #include "SettingsFixture.h"
@@ -26,6 +29,18 @@ using test::SettingsFixture;
 void rendered(OnboardingWindow& window) {
   SettingsFixture::settle();
   window.render();
+}
+
+// The texts of the permission row `id`, top to bottom.
+QStringList row_texts(OnboardingWindow& window, const char* id) {
+  for (auto* card : window.findChildren<QWidget*>())
+    if (card->property("rowId").toString() == id) {
+      QStringList texts;
+      for (auto* label : card->findChildren<QLabel*>())
+        if (!label->text().isEmpty()) texts << label->text();
+      return texts;
+    }
+  return {};
 }
 
 OnboardingWindow* open_window() {
@@ -125,6 +140,12 @@ TEST(Onboarding, PermissionStepFollowsThePermissionsWithoutUserAction) {
   EXPECT_FALSE(done->isEnabled());
   EXPECT_NE(SettingsFixture::find(&window, "onboarding-accessibility"), nullptr);  // "Not offered by this X server"
   EXPECT_EQ(SettingsFixture::find(&window, "onboarding-screen-recording"), nullptr);
+  // Each row says what it is and why it is needed.
+  EXPECT_EQ(row_texts(window, "onboarding-screen-recording"),
+            (QStringList{"Screen Recording", "Required to capture screenshots of your screen"}));
+  EXPECT_EQ(row_texts(window, "onboarding-accessibility"),
+            (QStringList{"Accessibility", "Required to hide desktop icons when capturing",
+                         "Not offered by this X server"}));
   window.resize(500, 650);
   std::filesystem::create_directories(MARVOKEL_ARTIFACTS_DIR);
   EXPECT_TRUE(window.grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/onboarding-desktop-check.png"));
@@ -178,11 +199,24 @@ TEST(Onboarding, RecordsTheThreeCaptureShortcuts) {
   EXPECT_EQ(f.settings().shortcuts.screenshot.screen, "");
 }
 
-TEST(Onboarding, WelcomeShowsTheAppIconAndAPictureForReview) {
+TEST(Onboarding, WelcomeShowsTheApertureTileAndAPictureForReview) {
   SettingsFixture f;
   OnboardingWindow window(f.context);
   window.resize(500, 650);
-  SettingsFixture::expect_app_icon(&window, 64);
+  auto* welcome = window.findChild<QWidget*>("onboarding-step-0");
+  ASSERT_NE(welcome, nullptr);
+  EXPECT_EQ(window.findChild<QWidget*>("app-icon"), nullptr);
+  // The header's tile is the first of the step (the feature cards hold smaller ones).
+  auto* tile = welcome->findChild<QWidget*>("onboarding-tile");
+  ASSERT_NE(tile, nullptr);
+  EXPECT_EQ(tile->size(), QSize(64, 64));
+  EXPECT_TRUE(tile->styleSheet().contains("border-radius:4px")) << tile->styleSheet().toStdString();
+  const auto glyphs = tile->findChildren<icon::Icon*>();
+  ASSERT_EQ(glyphs.size(), 1);
+  EXPECT_EQ(glyphs[0]->size(), QSize(32, 32));
+  std::unique_ptr<icon::Icon> aperture(icon::icon_element("aperture", 32));
+  ASSERT_TRUE(aperture->path());
+  EXPECT_EQ(glyphs[0]->path(), aperture->path());
   window.show();
   QApplication::processEvents();
   // The step and its footer stand in the middle of the body, the room left

@@ -1,6 +1,9 @@
 #include "app/system/single_instance/InstanceCommand.h"
 
+#include <algorithm>
+
 #include "common/json/Json.h"
+#include "common/json/LastWins.h"
 
 namespace marvokel::single_instance {
 namespace {
@@ -55,6 +58,14 @@ std::optional<InstanceCommand> intent_from(const Json& value) {
   return command;
 }
 
+// A key given twice counts only where it decides the command: the variant
+// name, and "id" or "extra" inside "Intent". Repeats of keys that are ignored
+// anyway change nothing.
+bool repeat_decides(const json::KeyPath& path) {
+  if (path.size() == 1) return true;
+  return path.size() == 2 && path[0] == kIntent && (path[1] == "id" || path[1] == "extra");
+}
+
 }  // namespace
 
 std::string encode_command(const InstanceCommand& command) {
@@ -64,9 +75,10 @@ std::string encode_command(const InstanceCommand& command) {
 }
 
 std::optional<InstanceCommand> decode_command(std::string_view text) {
-  // The strict reader refuses duplicated keys, "id" and "extra" included.
-  const auto parsed = json::parse_strict(text);
+  std::vector<json::KeyPath> repeated;
+  const auto parsed = json::parse_noting_repeats(text, repeated);
   if (!parsed) return std::nullopt;
+  if (std::ranges::any_of(repeated, repeat_decides)) return std::nullopt;
   const Json& value = *parsed;
   if (value.is_string()) {
     if (value.get<std::string>() == kActivate) return Activate{};

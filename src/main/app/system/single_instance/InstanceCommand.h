@@ -34,9 +34,10 @@ using InstanceCommand = std::variant<Activate, OpenPaths, Intent>;
 std::string encode_command(const InstanceCommand& command);
 
 // None for anything that is not exactly one command: an unknown variant, a
-// variant without its data, a wrong type, a missing or duplicated key, or
-// anything but white space after the value. Inside "Intent" a missing
-// "extra" means none and other keys are ignored.
+// variant without its data, a wrong type, a missing "id", a variant name or
+// an "id" or "extra" given twice, or anything but white space after the
+// value. Inside "Intent" a missing "extra" means none and other keys are
+// ignored, given twice or not.
 std::optional<InstanceCommand> decode_command(std::string_view text);
 
 }  // namespace marvokel::single_instance

@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include "app/config/SettingsStore.h"
-#include "app/main/AppIcon.h"
 #include "app/main/WindowPresets.h"
 #include "app/state/AppContext.h"
 #include "app/state/ApplySettings.h"
@@ -218,9 +217,7 @@ QWidget* OnboardingWindow::build_step() {
   QBoxLayout* layout = nullptr;
   auto* widget = box(nullptr, QBoxLayout::TopToBottom, 0, &layout);
   widget->setObjectName(qs(fmt::format("onboarding-step-{}", shown)));
-  // The welcome step shows the application icon where it can.
-  QWidget* tile = shown == 0 ? main::app_icon_element(64, 4, widget) : nullptr;
-  if (!tile) tile = round_tile(palette, text.icon, 64, 32, shown == 0 ? 4 : 32, widget);
+  QWidget* tile = round_tile(palette, text.icon, 64, 32, shown == 0 ? 4 : 32, widget);
   layout->addWidget(tile, 0, Qt::AlignHCenter);
   layout->addSpacing(16);
   auto* title = styled_label(text.title, 20, 600, palette.qcolor(theme::Palette::kText), widget);
@@ -317,11 +314,9 @@ QWidget* OnboardingWindow::build_step() {
       const char* description;
       bool granted;
     } rows[] = {
-        {"onboarding-screen-recording", "monitor", "Screen Capture",
-         "The X server must let Marvokel read the screen to capture it",
+        {"onboarding-screen-recording", "monitor", "Screen Recording", "Required to capture screenshots of your screen",
          context_.permissions->screen_capture_allowed()},
-        {"onboarding-accessibility", "accessibility", "Input Events",
-         "The X server's XInput 2 extension lets Marvokel hide desktop icons and follow keys while recording",
+        {"onboarding-accessibility", "accessibility", "Accessibility", "Required to hide desktop icons when capturing",
          context_.permissions->accessibility_trusted()},
     };
     for (const auto& row : rows) {

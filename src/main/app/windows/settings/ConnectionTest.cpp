@@ -56,12 +56,9 @@ std::optional<std::string> test_rest(const config::RestProviderConfig& rest) {
   const auto response = http::send(request);
   if (!response) return fmt::format("could not reach the endpoint: {}", response.error());
   // An answer that is not a success (404, 500, a login page's 302) means the
-  // upload would fail too.
-  if (response->status < 200 || response->status > 299) {
-    const std::string first_line = trimmed(std::string_view(response->body).substr(0, response->body.find('\n')));
-    if (first_line.empty()) return fmt::format("the endpoint answered {}", response->status);
-    return fmt::format("the endpoint answered {}: {}", response->status, first_line);
-  }
+  // upload would fail too; it names the status as the bucket check does.
+  if (response->status < 200 || response->status > 299)
+    return fmt::format("could not reach the endpoint: {}", response->status);
   return std::nullopt;
 }
 

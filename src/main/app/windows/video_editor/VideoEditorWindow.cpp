@@ -86,13 +86,6 @@ void VideoEditorWindow::open(state::AppContext& context, std::optional<fs::path>
   }());
 
   OpenedProject project = load_project(path, settings_snapshot(context));
-  if (project.state_file_damaged) {
-    notification::notify_video(
-        "Project settings could not be read",
-        fmt::format("The editor opened {} with default settings. The unreadable {} is left as it is and kept "
-                    "as a copy beside it before anything new is saved.",
-                    model::project_display_name(*path), project::state_path(*path).filename().string()));
-  }
   auto* window = new VideoEditorWindow(&context, std::move(path), std::move(project));
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->music_session_ = std::move(session);

@@ -16,6 +16,7 @@
 #include "app/config/SettingsHandle.h"
 #include "app/config/SettingsStore.h"
 #include "app/config/SettingsWriter.h"
+#include "app/system/Notification.h"
 #include "app/state/AppContext.h"
 #include "app/theme/Appearance.h"
 #include "app/theme/Theme.h"
@@ -86,12 +87,14 @@ TEST_F(ProjectFilesTest, UnreadableStateIsKeptUntilTheUserChangesSomething) {
   auto* window = open_editor(bundle);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->state().segments.size(), 0u);  // the defaults
-  ASSERT_TRUE(test::run_until([&] { return !server.shown.empty(); }));
-  EXPECT_EQ(server.shown.front().summary, QStringLiteral("Project settings could not be read"));
   close_editor(window);
   EXPECT_EQ(files::read_file(state_file).value(), truncated);
   EXPECT_TRUE(corrupt_copies(bundle).empty());
-  EXPECT_EQ(server.shown.size(), 1u);  // said once
+  // Nothing is posted about it: a notice sent after the window is gone
+  // arrives first, on the same connection, behind anything posted earlier.
+  notification::notify_video("probe", "after the editor");
+  ASSERT_TRUE(test::run_until([&] { return !server.shown.empty(); }));
+  EXPECT_EQ(server.shown.front().summary, QStringLiteral("probe"));
 
   // A change is saved; the old bytes stay beside it under their own name.
   window = open_editor(bundle);
