@@ -121,7 +121,9 @@ class ExportFidelity : public ExportWindowTest, public ::testing::WithParamInter
   // Selects the clip under output time t (a click on a selected clip lets it go).
   void select_clip_at(double t) {
     ASSERT_NO_FATAL_FAILURE(click_timeline(t));
-    if (!window->selected_segment_index()) ASSERT_NO_FATAL_FAILURE(click_timeline(t));
+    if (!window->selected_segment_index()) {
+      ASSERT_NO_FATAL_FAILURE(click_timeline(t));
+    }
     ASSERT_TRUE(window->selected_segment_index());
   }
 };
