@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "CanvasTestSupport.h"
 
 namespace marvokel::canvas {
@@ -146,9 +148,65 @@ TEST(RasterCanvas, FillRulesAndBlend) {
   canvas.fill_path_with_blend(rect_path(0, 0, 10, 10), {0, 0, 1, 1}, BlendMode::DestinationOver);
   EXPECT_EQ(canvas.pixmap().constScanLine(5)[5 * 4], 255);
   EXPECT_EQ(canvas.pixmap().constScanLine(5)[5 * 4 + 2], 0);
-  // a blend mode the painter lacks draws nothing rather than something else
-  canvas.fill_path_with_blend(rect_path(0, 0, 10, 10), {0, 1, 0, 1}, BlendMode::Luminosity);
-  EXPECT_EQ(canvas.pixmap().constScanLine(5)[5 * 4 + 1], 0);
+}
+
+using Rgba = std::array<int, 4>;
+
+Rgba rgba_at(const QImage& img, int x, int y) {
+  const std::uint8_t* p = img.constScanLine(y) + x * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+ColorF color_of(const Rgba& c) { return {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f}; }
+
+// Modulate and the four non-separable modes, which the painter does not have:
+// a fill over a 3 x 3 inner square of an opaque backdrop, plain and under a
+// clip, and the same colour drawn as an image. Outside the shape the backdrop
+// stays.
+TEST(RasterCanvas, BlendModesThePainterLacks) {
+  struct Case {
+    BlendMode blend;
+    Rgba backdrop, source, expected;
+  };
+  const Case cases[] = {
+      {BlendMode::Modulate, {200, 100, 50, 255}, {128, 255, 0, 255}, {100, 100, 0, 255}},
+      {BlendMode::Luminosity, {255, 0, 0, 255}, {128, 128, 128, 255}, {255, 74, 74, 255}},
+      {BlendMode::Color, {128, 128, 128, 255}, {255, 0, 0, 255}, {255, 74, 74, 255}},
+      {BlendMode::Hue, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 130, 0, 255}},
+      {BlendMode::Saturation, {200, 100, 0, 255}, {128, 128, 128, 255}, {119, 119, 119, 255}},
+  };
+  for (const Case& c : cases) {
+    for (int how = 0; how < 3; ++how) {
+      SCOPED_TRACE(testing::Message() << "mode " << int(c.blend) << (how == 0 ? " fill" : how == 1 ? " clipped fill" : " image"));
+      auto canvas = make_canvas(5, 5);
+      canvas.fill_path(rect_path(0, 0, 5, 5), color_of(c.backdrop));
+      if (how == 1) canvas.clip_path(rect_path(0, 0, 5, 5), FillRule::NonZero);
+      if (how < 2) {
+        canvas.fill_path_with_blend(rect_path(1, 1, 3, 3), color_of(c.source), c.blend);
+      } else {
+        QImage image(3, 3, QImage::Format_RGBA8888_Premultiplied);
+        image.fill(QColor(c.source[0], c.source[1], c.source[2], c.source[3]));
+        canvas.draw_pixmap_rect(image, c.blend, 1, 1, 3, 3);
+      }
+      EXPECT_EQ(rgba_at(canvas.pixmap(), 2, 2), c.expected);
+      EXPECT_EQ(rgba_at(canvas.pixmap(), 0, 2), c.backdrop);
+      EXPECT_EQ(rgba_at(canvas.pixmap(), 4, 4), c.backdrop);
+    }
+  }
+
+  // Over transparent the non-separable modes show the source; modulate
+  // clears what the shape covers, a transparent part of an image included.
+  auto canvas = make_canvas(4, 1);
+  canvas.fill_path_with_blend(rect_path(0, 0, 1, 1), {0.5f, 0.5f, 0.5f, 1}, BlendMode::Luminosity);
+  EXPECT_EQ(rgba_at(canvas.pixmap(), 0, 0), (Rgba{128, 128, 128, 255}));
+  canvas.fill_path(rect_path(1, 0, 3, 1), {1, 1, 1, 1});
+  QImage half(2, 1, QImage::Format_RGBA8888_Premultiplied);
+  half.fill(Qt::transparent);
+  half.setPixelColor(0, 0, QColor(255, 0, 0, 255));
+  canvas.draw_pixmap_rect(half, BlendMode::Modulate, 1, 0, 2, 1);
+  EXPECT_EQ(rgba_at(canvas.pixmap(), 1, 0), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(rgba_at(canvas.pixmap(), 2, 0), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(rgba_at(canvas.pixmap(), 3, 0), (Rgba{255, 255, 255, 255}));
 }
 
 TEST(RasterCanvas, StrokeWidthAndDashes) {

@@ -31,7 +31,7 @@ struct HistoryDeleteOutcome {
   std::string error;
 };
 
-// The notice of a capture deleted for good, posted while
+// The notice the editors post for a capture they deleted for good, while
 // general.showDeletionNotifications is on: "Screenshot deleted" with the
 // file name, or "Video deleted" / "The video has been permanently deleted".
 std::pair<std::string, std::string> deletion_notice(HistoryItemKind kind, const std::filesystem::path& path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPainter>
 #include <cstdint>
 #include <optional>
@@ -41,8 +42,16 @@ enum class BlendMode : std::uint8_t {
 };
 
 // The painter's mode for a blend; none for the modes it lacks (modulate and
-// the four non-separable ones), which no drawing uses yet.
+// the four non-separable ones), which `blend_layer` computes instead.
 std::optional<QPainter::CompositionMode> composition_mode(BlendMode blend);
+
+// Blends a drawn layer into `target` with its top-left at `at`, for a mode the
+// painter lacks. `layer` is the source drawn over transparent with its
+// coverage folded in; `coverage` holds the shape's coverage alone in its
+// alpha (the same size as `layer`), which modulate needs: where nothing was
+// drawn the destination stays. Both images and the target are
+// Format_RGBA8888_Premultiplied.
+void blend_layer(QImage& target, QPoint at, const QImage& layer, const QImage& coverage, BlendMode blend);
 
 enum class FillRule : std::uint8_t { NonZero = 0, EvenOdd = 1 };
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <fmt/format.h>
 
 #include "app/render/ClipMask.h"
 #include "app/render/ScopedWorkers.h"
@@ -23,8 +22,9 @@ QImage rows_view(std::uint8_t* pixels, int width, int rows) {
 // Draws the rows [begin, end) of a block. Every band paints through the same
 // transform onto the whole block with its own rows as the painter's clip, so
 // each pixel is computed exactly as one draw over the block would compute it.
-// Under a mask the image goes first onto a transparent layer over its bounds
-// (shared by the bands, each filling its own rows), is masked, then blended in.
+// Under a mask, or for a blend the painter lacks, the image goes first onto a
+// transparent layer over its bounds (shared by the bands, each filling its own
+// rows), is masked, then blended in.
 class BlockDraw {
  public:
   BlockDraw(std::uint8_t* pixels, int width, int height, const QImage& image, const Paint& paint,
@@ -36,17 +36,22 @@ class BlockDraw {
         paint_(paint),
         transform_(transform.to_qt()),
         mask_(mask),
-        mask_row_(mask_row) {
-    if (!mask_) return;
+        mask_row_(mask_row),
+        native_(composition_mode(paint.blend).has_value()) {
+    if (!mask_ && native_) return;
     const QRectF bounds = transform_.mapRect(QRectF(0, 0, image.width(), image.height()));
     area_ = bounds.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(0, 0, width, height);
     if (area_.isEmpty()) return;
     layer_ = QImage(area_.size(), QImage::Format_RGBA8888_Premultiplied);
     layer_pixels_ = layer_.isNull() ? nullptr : layer_.bits();
+    if (native_) return;
+    coverage_ = QImage(area_.size(), QImage::Format_RGBA8888_Premultiplied);
+    coverage_pixels_ = coverage_.isNull() ? nullptr : coverage_.bits();
+    if (!coverage_pixels_) layer_pixels_ = nullptr;
   }
 
   void rows(int begin, int end) const {
-    if (!mask_) {
+    if (!mask_ && native_) {
       QImage block = rows_view(pixels_, width_, height_);
       QPainter p(&block);
       if (!setup_painter(p, paint_, Edges::Aliased)) return;
@@ -70,14 +75,30 @@ class BlockDraw {
       lp.drawImage(QPointF(0, 0), image_);
     }
     QImage band_layer = rows_view(layer_pixels_ + first * layer_stride, area_.width(), last - first);
-    apply_mask(band_layer, *mask_, QPoint(area_.x(), mask_row_ + area_.y() + first));
+    const QPoint band_origin(area_.x(), mask_row_ + area_.y() + first);
+    if (mask_) apply_mask(band_layer, *mask_, band_origin);
     QImage block = rows_view(pixels_, width_, height_);
-    QPainter p(&block);
-    setup_painter(p, Paint{1, paint_.blend, SamplingQuality::Nearest}, Edges::Aliased);
-    p.drawImage(QPoint(area_.x(), area_.y() + first), band_layer);
+    if (native_) {
+      QPainter p(&block);
+      setup_painter(p, Paint{1, paint_.blend, SamplingQuality::Nearest}, Edges::Aliased);
+      p.drawImage(QPoint(area_.x(), area_.y() + first), band_layer);
+      return;
+    }
+    // The image's own outline, drawn as the image is, is the coverage.
+    std::memset(coverage_pixels_ + first * layer_stride, 0, std::size_t((last - first) * layer_stride));
+    {
+      QImage coverage = rows_view(coverage_pixels_, area_.width(), area_.height());
+      QPainter cp(&coverage);
+      cp.setClipRect(QRect(0, first, area_.width(), last - first));
+      cp.setTransform(transform_ * QTransform::fromTranslate(-area_.x(), -area_.y()));
+      cp.fillRect(QRectF(0, 0, image_.width(), image_.height()), Qt::white);
+    }
+    QImage band_coverage = rows_view(coverage_pixels_ + first * layer_stride, area_.width(), last - first);
+    if (mask_) apply_mask(band_coverage, *mask_, band_origin);
+    blend_layer(block, QPoint(area_.x(), area_.y() + first), band_layer, band_coverage, paint_.blend);
   }
 
-  bool drawable() const { return blend_available(paint_.blend) && (!mask_ || layer_pixels_); }
+  bool drawable() const { return (!mask_ && native_) || layer_pixels_; }
 
  private:
   std::uint8_t* pixels_;
@@ -87,22 +108,20 @@ class BlockDraw {
   QTransform transform_;
   const QImage* mask_;
   int mask_row_;
+  bool native_;
   QRect area_;
   QImage layer_;
+  QImage coverage_;  // only for blends the painter lacks
   std::uint8_t* layer_pixels_ = nullptr;
+  std::uint8_t* coverage_pixels_ = nullptr;
 };
 
 }  // namespace
 
-bool blend_available(BlendMode blend) {
-  if (composition_mode(blend)) return true;
-  fmt::print(stderr, "[render] blend mode {} is not available; nothing drawn\n", int(blend));
-  return false;
-}
-
 bool setup_painter(QPainter& painter, const Paint& paint, Edges edges) {
-  if (!blend_available(paint.blend)) return false;
-  painter.setCompositionMode(*composition_mode(paint.blend));
+  const auto mode = composition_mode(paint.blend);
+  if (!mode) return false;
+  painter.setCompositionMode(*mode);
   painter.setRenderHint(QPainter::Antialiasing, edges == Edges::Antialiased);
   // No bicubic filter in the painter: bicubic draws sample bilinearly.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, paint.quality != SamplingQuality::Nearest);

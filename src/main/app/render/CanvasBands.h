@@ -31,13 +31,10 @@ void draw_pixmap_bands(std::uint8_t* pixels, std::uint32_t width, std::uint32_t 
 void draw_pixmap_full(QImage& target, const QImage& image, const Paint& paint, const Transform& transform,
                       const QImage* mask);
 
-// False, with a diagnostic, for a blend mode the painter lacks.
-bool blend_available(BlendMode blend);
-
 enum class Edges { Antialiased, Aliased };
 
-// Sets the painter up for `paint`; false (and a diagnostic) when the blend
-// mode is not available. Image draws use aliased edges: the painter's
+// Sets the painter up for `paint`; false for a blend mode the painter lacks
+// (`blend_layer` computes those). Image draws use aliased edges: the painter's
 // anti-aliased image edges depend on how spans are clipped, which would make
 // banded draws differ from one draw.
 bool setup_painter(QPainter& painter, const Paint& paint, Edges edges);

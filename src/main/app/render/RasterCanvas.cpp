@@ -156,30 +156,44 @@ void RasterCanvas::clip_path(const QPainterPath& path, FillRule rule) {
 void RasterCanvas::clear() { pixmap_.fill(0); }
 
 void RasterCanvas::paint(QRectF device_bounds, BlendMode blend,
-                         const std::function<void(QPainter&, const QTransform&)>& draw) {
+                         const std::function<void(QPainter&, const QTransform&)>& draw,
+                         const std::function<void(QPainter&, const QTransform&)>& coverage) {
   Paint paint{1, blend, SamplingQuality::Bilinear};
-  if (!clip_) {
+  const bool native = composition_mode(blend).has_value();
+  if (!clip_ && native) {
     QPainter p(&pixmap_);
     if (setup_painter(p, paint, Edges::Antialiased)) draw(p, QTransform());
     return;
   }
-  // The clip scales coverage before the blend: draw onto a transparent layer
-  // over the shape's bounds, mask it, then blend the layer.
+  // The clip scales coverage before the blend, and the painter lacks some
+  // blends: draw onto a transparent layer over the shape's bounds, mask it,
+  // then blend the layer.
   const QRect area = finite_box(device_bounds)
                          ? device_bounds.toAlignedRect().adjusted(-1, -1, 1, 1) & pixmap_.rect()
                          : pixmap_.rect();
-  if (area.isEmpty() || !blend_available(blend)) return;
-  QImage layer(area.size(), QImage::Format_RGBA8888_Premultiplied);
+  if (area.isEmpty()) return;
+  const auto drawn = [&](const std::function<void(QPainter&, const QTransform&)>& shape) {
+    QImage layer(area.size(), QImage::Format_RGBA8888_Premultiplied);
+    if (layer.isNull()) return layer;
+    layer.fill(0);
+    {
+      QPainter lp(&layer);
+      setup_painter(lp, Paint{}, Edges::Antialiased);
+      shape(lp, QTransform::fromTranslate(-area.x(), -area.y()));
+    }
+    if (clip_) apply_mask(layer, *clip_, area.topLeft());
+    return layer;
+  };
+  const QImage layer = drawn(draw);
   if (layer.isNull()) return;
-  layer.fill(0);
-  {
-    QPainter lp(&layer);
-    setup_painter(lp, Paint{}, Edges::Antialiased);
-    draw(lp, QTransform::fromTranslate(-area.x(), -area.y()));
+  if (native) {
+    QPainter p(&pixmap_);
+    if (setup_painter(p, Paint{1, blend, SamplingQuality::Nearest}, Edges::Aliased)) p.drawImage(area.topLeft(), layer);
+    return;
   }
-  apply_mask(layer, *clip_, area.topLeft());
-  QPainter p(&pixmap_);
-  if (setup_painter(p, Paint{1, blend, SamplingQuality::Nearest}, Edges::Aliased)) p.drawImage(area.topLeft(), layer);
+  const QImage covered = coverage ? drawn(coverage) : QImage();
+  if (coverage && covered.isNull()) return;
+  blend_layer(pixmap_, area.topLeft(), layer, covered, blend);
 }
 
 std::optional<RasterCanvas::OffscreenPlacement> RasterCanvas::shadow_placement(QRectF local_bounds,
@@ -269,21 +283,33 @@ void RasterCanvas::fill_path_plain(const QPainterPath& path, const ColorF& color
   QPainterPath filled = path;
   filled.setFillRule(rule == FillRule::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
   const QTransform t = transform_.to_qt();
-  paint(device_box(transform_, path.controlPointRect()), blend, [&](QPainter& p, const QTransform& offset) {
-    p.setTransform(t * offset);
-    p.fillPath(filled, to_qcolor(c));
-  });
+  paint(
+      device_box(transform_, path.controlPointRect()), blend,
+      [&](QPainter& p, const QTransform& offset) {
+        p.setTransform(t * offset);
+        p.fillPath(filled, to_qcolor(c));
+      },
+      [&](QPainter& p, const QTransform& offset) {
+        p.setTransform(t * offset);
+        p.fillPath(filled, Qt::white);
+      });
 }
 
 void RasterCanvas::fill_path_brush(const QPainterPath& path, const QBrush& brush, BlendMode blend) {
   const float alpha = std::isfinite(global_alpha) ? std::clamp(global_alpha, 0.0f, 1.0f) : 0.0f;
   if (!(alpha > 0) || path.elementCount() == 0) return;
   const QTransform t = transform_.to_qt();
-  paint(device_box(transform_, path.controlPointRect()), blend, [&](QPainter& p, const QTransform& offset) {
-    p.setTransform(t * offset);
-    p.setOpacity(alpha);
-    p.fillPath(path, brush);
-  });
+  paint(
+      device_box(transform_, path.controlPointRect()), blend,
+      [&](QPainter& p, const QTransform& offset) {
+        p.setTransform(t * offset);
+        p.setOpacity(alpha);
+        p.fillPath(path, brush);
+      },
+      [&](QPainter& p, const QTransform& offset) {
+        p.setTransform(t * offset);
+        p.fillPath(path, Qt::white);
+      });
 }
 
 void RasterCanvas::stroke_path(const QPainterPath& path, const ColorF& color, const Stroke& stroke) {

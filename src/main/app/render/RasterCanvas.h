@@ -138,9 +138,12 @@ class RasterCanvas {
   void composite_shadow(const QImage& shadow_image, const OffscreenPlacement& at);
   void draw_shadow(QRectF local_bounds, float stroke_width, const std::function<void(RasterCanvas&)>& draw_shape);
 
-  // Runs `draw` with a painter whose device is the pixmap, or (under a clip)
-  // a layer over `device_bounds` that is masked and then blended in.
-  void paint(QRectF device_bounds, BlendMode blend, const std::function<void(QPainter&, const QTransform&)>& draw);
+  // Runs `draw` with a painter whose device is the pixmap, or (under a clip,
+  // or for a blend the painter lacks) a layer over `device_bounds` that is
+  // masked and then blended in. `coverage` draws the same shape in opaque
+  // white, for the blends that need the shape's coverage apart (modulate).
+  void paint(QRectF device_bounds, BlendMode blend, const std::function<void(QPainter&, const QTransform&)>& draw,
+             const std::function<void(QPainter&, const QTransform&)>& coverage = {});
 
   QImage pixmap_;
   Transform transform_;

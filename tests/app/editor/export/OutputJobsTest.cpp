@@ -18,6 +18,7 @@
 #include "support/FakeDaemon.h"
 #include "support/HttpRecorder.h"
 #include "support/QtApp.h"
+#include "support/ScopedEnv.h"
 #include "support/TempTree.h"
 
 namespace marvokel::window {
@@ -44,20 +45,26 @@ QImage decoded(const std::string& bytes) {
       .convertToFormat(QImage::Format_RGBA8888);
 }
 
-TEST(SaveJob, TheFileNameCarriesTheFormatsExtension) {
+// The save panel opens in the folder of the last save while it exists, else
+// in the Pictures folder of the home, else in ".".
+TEST(SaveJob, ThePanelStartsInTheLastSavesFolderElseInPictures) {
+  test::qt_app();
+  test::TempTree home;
+  home.add({"Pictures/", "last/", "config/"});
+  const test::ScopedEnv home_env{"HOME", home.root().string()};
+  const test::ScopedEnv config_env{"XDG_CONFIG_HOME", (home / "config").string()};
   struct Case {
-    const char* chosen;
-    bool jpeg;
-    const char* written;
+    std::string remembered;
+    fs::path start;
   };
-  for (const Case& c : {Case{"/d/a.png", false, "/d/a.png"}, Case{"/d/a.png", true, "/d/a.jpg"},
-                        Case{"/d/a.PNG", true, "/d/a.jpg"}, Case{"/d/a.jpg", true, "/d/a.jpg"},
-                        Case{"/d/a.JPEG", true, "/d/a.JPEG"}, Case{"/d/a.jpeg", false, "/d/a.png"},
-                        Case{"/d/a", true, "/d/a"}, Case{"/d/Shot at 06.00.00", false, "/d/Shot at 06.00.00"},
-                        Case{"/d/a.txt", true, "/d/a.txt"}}) {
-    SCOPED_TRACE(std::string(c.chosen) + (c.jpeg ? " as JPEG" : " as PNG"));
-    EXPECT_EQ(path_for_format(c.chosen, c.jpeg), fs::path(c.written));
+  for (const Case& c : {Case{(home / "last").string(), home / "last"}, Case{"", home / "Pictures"},
+                        Case{(home / "gone").string(), home / "Pictures"},
+                        Case{(home / "Pictures" / "a.png").string(), home / "Pictures"}}) {
+    SCOPED_TRACE(c.remembered);
+    EXPECT_EQ(save_start_folder(c.remembered), c.start);
   }
+  fs::remove(home / "Pictures");
+  EXPECT_EQ(save_start_folder(""), fs::path("."));
 }
 
 TEST(SaveJob, WritesThePngOrJpegTheFormatAsksFor) {
@@ -70,14 +77,17 @@ TEST(SaveJob, WritesThePngOrJpegTheFormatAsksFor) {
   EXPECT_EQ(back.pixelColor(3, 2), QColor(250, 10, 10));
   EXPECT_EQ(back.pixelColor(0, 0), QColor(20, 40, 60));
 
-  // The "jpeg" format with a ".png" name chosen writes JPEG bytes under ".jpg".
+  // The bytes follow the format, the name stays as chosen: the "jpeg"
+  // format with a ".png" name writes JPEG bytes under that name.
   auto saved = save_job(plain_snapshot(), true, tree / "named.png");
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_FALSE(saved->has_value());  // no warning
-  EXPECT_FALSE(fs::exists(tree / "named.png"));
-  const auto jpeg = files::read_file(tree / "named.jpg").value();
+  EXPECT_FALSE(fs::exists(tree / "named.jpg"));
+  const auto jpeg = files::read_file(tree / "named.png").value();
   EXPECT_EQ(jpeg.substr(0, 3), std::string("\xFF\xD8\xFF", 3));
   EXPECT_EQ(decoded(jpeg).size(), QSize(4, 3));
+  ASSERT_TRUE(save_job(plain_snapshot(), false, tree / "plain"));
+  EXPECT_EQ(files::read_file(tree / "plain").value().substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 }
 
 TEST(SaveJob, TransparentAreasOfAJpegAreWhite) {

@@ -311,27 +311,60 @@ TEST(EditorStage, ABackgroundMadeInTheSheetIsSavedAndAppliedAndAFrameGoesAroundT
 }
 
 // Before anything was saved from the editor, its save panel opens in the
-// screenshots folder; after a save, in the folder of that save.
-TEST(EditorStage, TheSavePanelStartsInTheScreenshotsFolder) {
+// Pictures folder of the home (not the screenshots folder); a save records its
+// folder in saveLocations.screenshot and the next panel opens there. The
+// bytes follow the format setting, the name stays as chosen.
+TEST(EditorStage, TheSavePanelStartsInTheLastSavesFolderElseInPictures) {
+  const fs::path home = environment().tree / "home";
   const fs::path shots = environment().tree / "screenshots-here";
-  fs::create_directories(shots);
+  const fs::path elsewhere = environment().tree / "elsewhere";
+  for (const fs::path& folder : {home / "Pictures", home / "config", shots, elsewhere}) fs::create_directories(folder);
+  const test::ScopedEnv home_env{"HOME", home.string()};
+  const test::ScopedEnv config_env{"XDG_CONFIG_HOME", (home / "config").string()};
   environment().settings->store()->update([&](config::SettingsConfig& c) {
     c.save_locations.screenshot.clear();
     c.storage.screenshots_path = shots.string();
+    c.screenshot.format = "jpeg";
   });
   StageEditor editor(checkerboard(200, 100));
   ASSERT_TRUE(editor.window);
-  ASSERT_TRUE(editor.click("action-save"));
-  QFileDialog* panel = nullptr;
-  ASSERT_TRUE(test::run_until([&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* p = qobject_cast<QFileDialog*>(w); p && p->isVisible()) panel = p;
-    return panel != nullptr;
-  }));
-  EXPECT_EQ(fs::path(panel->directory().absolutePath().toStdString()), shots);
+  const auto open_panel = [&]() -> QFileDialog* {
+    if (!editor.click("action-save")) return nullptr;
+    QFileDialog* panel = nullptr;
+    test::run_until([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<QFileDialog*>(w); p && p->isVisible()) panel = p;
+      return panel != nullptr;
+    });
+    return panel;
+  };
+  QFileDialog* panel = open_panel();
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(fs::path(panel->directory().absolutePath().toStdString()), home / "Pictures");
+  EXPECT_EQ(panel->windowTitle(), "Save Screenshot");
+  EXPECT_EQ(panel->nameFilters(), QStringList{"JPEG Image (*.jpg)"});
+  const fs::path chosen = elsewhere / "kept name.png";
+  panel->selectFile(QString::fromStdString(chosen.string()));
+  QMetaObject::invokeMethod(panel, "accept");
+  ASSERT_TRUE(test::run_until([&] { return fs::exists(chosen) && fs::file_size(chosen) > 0; }, 20s));
+  ASSERT_TRUE(test::run_until([&] { return !editor.window->state().outputs.save_in_progress; }));
+  std::ifstream written(chosen, std::ios::binary);
+  std::string head(3, '\0');
+  written.read(head.data(), 3);
+  EXPECT_EQ(head, std::string("\xFF\xD8\xFF", 3)) << "JPEG bytes under the chosen name";
+  EXPECT_FALSE(fs::exists(elsewhere / "kept name.jpg"));
+  EXPECT_EQ(environment().settings->store()->snapshot().save_locations.screenshot, elsewhere.string());
+
+  panel = open_panel();
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(fs::path(panel->directory().absolutePath().toStdString()), elsewhere);
   QMetaObject::invokeMethod(panel, "reject");
   ASSERT_TRUE(test::run_until([&] { return !editor.window->state().outputs.save_in_progress; }));
-  environment().settings->store()->update([](config::SettingsConfig& c) { c.storage.screenshots_path.clear(); });
+  environment().settings->store()->update([](config::SettingsConfig& c) {
+    c.storage.screenshots_path.clear();
+    c.save_locations.screenshot.clear();
+    c.screenshot.format = config::ScreenshotConfig{}.format;
+  });
 }
 
 TEST(EditorStage, ASavedPresetIsListedWhenTheEditorOpensAgain) {
@@ -442,59 +475,31 @@ TEST(EditorStage, TheDesktopWallpaperBecomesTheBackdrop) {
   daemon->shutdown();
 }
 
-TEST(EditorStage, TheBackgroundEditorTakesTheDesktopWallpaperAsItsImage) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
-  const test::RootPixmap wallpaper([](int x, int) { return x < 960 ? 0x1e9e5au : 0xd0402au; });
+// The background editor's image form holds what it always holds: the pick
+// zone, and once an image is chosen the "Change" row; the desktop's picture
+// is the sheet's own tile, not a control of the form.
+TEST(EditorStage, TheBackgroundEditorsImageFormHasItsPickZoneAndNoDesktopButton) {
   environment();
-  auto daemon = app::create_daemon_client(environment().settings, std::make_shared<intents::DesktopIconHider>(),
-                                          test::builtProgram("marvokel-daemon"));
-  ASSERT_TRUE(daemon->ensure_started());
-  const auto before = environment().settings->store()->snapshot().wallpaper.custom_backgrounds.size();
-  {
-    StageEditor editor(checkerboard(400, 300), daemon);
-    ASSERT_TRUE(editor.window);
-    auto& s = editor.window->state();
-    ASSERT_TRUE(editor.click("wallpaper"));
-    ASSERT_TRUE(editor.click("wallpaper-add-background"));
-    ASSERT_TRUE(editor.click("wallpaper-editor-tab-Image"));
-    ASSERT_TRUE(editor.click("wallpaper-editor-desktop"));
-    // A second press while it is fetched starts nothing more.
-    EXPECT_TRUE(s.outputs.desktop_wallpaper_fetch);
-    ASSERT_TRUE(editor.click("wallpaper-editor-desktop"));
-    ASSERT_TRUE(test::run_until([&] { return s.background_form.preview != nullptr; }, 20s));
-    EXPECT_FALSE(s.outputs.desktop_wallpaper_fetch);
-    EXPECT_TRUE(s.background_form.image_path.starts_with("data:image/jpeg;base64,")) << s.background_form.image_path.substr(0, 40);
-    // The preview is the desktop's picture: green on the left, red on the right.
-    const QImage& preview = *s.background_form.preview;
-    const QColor left = preview.pixelColor(preview.width() / 4, preview.height() / 2);
-    const QColor right = preview.pixelColor(preview.width() * 3 / 4, preview.height() / 2);
-    EXPECT_LE(channel_distance(left, QColor(0x1e, 0x9e, 0x5a)), 16) << left.name().toStdString();
-    EXPECT_LE(channel_distance(right, QColor(0xd0, 0x40, 0x2a)), 16) << right.name().toStdString();
-    ASSERT_TRUE(test::run_until([&] { return editor.sheet_in_place(); }));
-    QApplication::processEvents();
-    save_artifact(editor.window->grab().toImage(), "editor-background-editor-desktop-wallpaper.png");
-
-    ASSERT_TRUE(editor.click("wallpaper-editor-save"));
-    const auto saved = environment().settings->store()->snapshot().wallpaper.custom_backgrounds;
-    ASSERT_EQ(saved.size(), before + 1);
-    const auto* image = std::get_if<config::ImageBackgroundData>(&saved.back().data);
-    ASSERT_TRUE(image);
-    EXPECT_FALSE(s.background_form.open);
-    ASSERT_TRUE(s.wallpaper.background_image);
-    EXPECT_EQ(image->image_url, *s.wallpaper.background_image);
-  }
-  daemon->shutdown();
+  StageEditor editor(checkerboard(400, 300));
+  ASSERT_TRUE(editor.window);
+  ASSERT_TRUE(editor.click("wallpaper"));
+  ASSERT_TRUE(editor.click("wallpaper-add-background"));
+  ASSERT_TRUE(editor.click("wallpaper-editor-tab-Image"));
+  QApplication::processEvents();
+  EXPECT_NE(editor.find("wallpaper-editor-pick-image"), nullptr);
+  EXPECT_EQ(editor.window->findChild<QWidget*>("wallpaper-editor-change-image"), nullptr) << "no image chosen yet";
+  EXPECT_EQ(editor.window->findChild<QWidget*>("wallpaper-editor-desktop"), nullptr);
+  ASSERT_TRUE(test::run_until([&] { return editor.sheet_in_place(); }));
+  QApplication::processEvents();
+  save_artifact(editor.window->grab().toImage(), "editor-background-editor-image-form.png");
 }
 
 // GNOME's setting names a picture whose download was cut short: the daemon
 // sends its path (its header reads as a picture), but it does not decode.
-// The desktop tile says it is unavailable, and asking the background editor
-// for it takes no image and tells the user so.
-TEST(EditorStage, ADesktopWallpaperThatDoesNotDecodeIsNotTakenAndTheUserIsTold) {
+// The desktop tile says it is unavailable and nothing takes the picture.
+TEST(EditorStage, ADesktopWallpaperThatDoesNotDecodeIsNotTaken) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
   environment();
-  test::FakeNotificationServer notifications;
-  ASSERT_TRUE(notifications.registered()) << "needs the test desktop's session bus";
   test::TempTree folder;
   const fs::path whole = folder / "whole.png";
   ASSERT_TRUE(test::make_media(whole, "-f lavfi -i testsrc2=s=1280x720 -frames:v 1"));
@@ -511,22 +516,13 @@ TEST(EditorStage, ADesktopWallpaperThatDoesNotDecodeIsNotTakenAndTheUserIsTold) 
     auto& s = editor.window->state();
     ASSERT_TRUE(editor.click("wallpaper"));
     ASSERT_TRUE(test::run_until([&] { return s.desktop_thumbnail_state == ThumbnailState::Failed; }, 20s));
-    ASSERT_TRUE(editor.click("wallpaper-add-background"));
-    ASSERT_TRUE(editor.click("wallpaper-editor-tab-Image"));
-    ASSERT_TRUE(editor.click("wallpaper-editor-desktop"));
-    const auto told = [&] {
-      return std::ranges::any_of(notifications.shown, [](const test::FakeNotificationServer::Shown& shown) {
-        return shown.summary == "Wallpaper unavailable" && shown.body == "The desktop wallpaper could not be read.";
-      });
-    };
-    ASSERT_TRUE(test::run_until(told, 20s)) << notifications.shown.size() << " other notifications";
-    ASSERT_TRUE(test::run_until([&] { return !s.outputs.desktop_wallpaper_fetch; }));
-    EXPECT_EQ(s.background_form.image_path, "");
-    EXPECT_EQ(s.background_form.preview, nullptr);
+    QApplication::processEvents();
+    EXPECT_NE(editor.find("wallpaper-desktop"), nullptr);
+    EXPECT_FALSE(s.desktop_wallpaper_image);
     EXPECT_FALSE(s.wallpaper.background_image);
     ASSERT_TRUE(test::run_until([&] { return editor.sheet_in_place(); }));
     QApplication::processEvents();
-    save_artifact(editor.window->grab().toImage(), "editor-background-editor-desktop-wallpaper-unavailable.png");
+    save_artifact(editor.window->grab().toImage(), "editor-sheet-desktop-wallpaper-unavailable.png");
   }
   daemon->shutdown();
 }

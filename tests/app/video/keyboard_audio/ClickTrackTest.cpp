@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 #include <mutex>
 #include <thread>
 
@@ -139,6 +140,8 @@ TEST(RenderClicks, NothingToRender) {
 }
 
 TEST(ClickSamples, EverySoundTypeShipsFourDecodableClicks) {
+  EXPECT_EQ(std::vector<std::string_view>(std::begin(kSoundTypes), std::end(kSoundTypes)),
+            (std::vector<std::string_view>{"cherry-blue", "cherry-brown", "cherry-red"}));
   for (std::string_view type : kSoundTypes) {
     for (int n = 1; n <= kSamplesPerType; ++n) {
       auto path = click_sample_path(type, n);

@@ -257,10 +257,10 @@ TEST(SchedulePlayback, AppendsTheKeyboardClicks) {
   const PcmDecoder none = [](const std::filesystem::path&) { return audio::SharedPcm(); };
   const ClickRenderer clicks = [](const std::filesystem::path& project, const KeyboardClickInput& input) {
     EXPECT_EQ(project, "bundle.marvokel");
-    EXPECT_EQ(input.sound_type, "typewriter");
+    EXPECT_EQ(input.sound_type, "cherry-red");
     return std::make_shared<const audio::PcmStore>(PcmBuffer(100, 1));
   };
-  auto prepared = schedule_playback({}, "bundle.marvokel", {}, KeyboardClickInput{{}, "typewriter", 1}, {}, none, clicks);
+  auto prepared = schedule_playback({}, "bundle.marvokel", {}, KeyboardClickInput{{}, "cherry-red", 1}, {}, none, clicks);
   ASSERT_EQ(prepared.sources.size(), 1u);
   EXPECT_EQ(prepared.sources[0].kind, AudioTrackKind::keyboard());
   EXPECT_EQ(prepared.sources[0].end, 100u);

@@ -185,15 +185,15 @@ TEST(TranscriptSegments, BrokenJsonNamesTheParserError) {
 
 TEST(WhisperCommandLine, PromptAndRetryRules) {
   const auto args = whisper_arguments("tiny", "/m/ggml-base.bin", "/b/temp_transcribe.wav", "/b/temp_transcribe",
-                                      "Names: Ada", 2);
+                                      "Names: Ada");
   const std::vector<std::string> want{"-m",   "/m/ggml-base.bin", "-f",  "/b/temp_transcribe.wav",
                                       "-ojf", "-of",              "/b/temp_transcribe",
                                       "-ml",  "60",               "-sow", "-nfa",
-                                      "-dtw", "base",             "-t",  "2",
-                                      "-pp",  "--prompt",         "Names: Ada"};
+                                      "-dtw", "base",             "-pp",
+                                      "--prompt", "Names: Ada"};
   EXPECT_EQ(args, want);
   // A blank prompt is not passed at all.
-  const auto blank = whisper_arguments("small", "m", "w", "o", "   ", 1);
+  const auto blank = whisper_arguments("small", "m", "w", "o", "   ");
   EXPECT_EQ(std::count(blank.begin(), blank.end(), std::string("--prompt")), 0);
   EXPECT_EQ(blank[12], "small");
 
@@ -216,8 +216,7 @@ TEST(WhisperCommandLine, PromptAndRetryRules) {
     const std::vector<std::string> second{"-m",   "/m/ggml-base.bin", "-f",  "/b/temp_transcribe.wav",
                                           "-oj",  "-of",              "/b/temp_transcribe",
                                           "-ml",  "60",               "-sow", "-nfa",
-                                          "-t",   "2",                "-pp", "--prompt",
-                                          "Names: Ada"};
+                                          "-pp",  "--prompt",         "Names: Ada"};
     EXPECT_EQ(*retry, second);
   }
 }
@@ -240,8 +239,6 @@ TEST(WhisperModels, NamesMapToFilesAndPresets) {
     EXPECT_EQ(dtw_preset(c.model), c.preset);
     EXPECT_TRUE(published_checksum(model_file_name(c.model)).has_value());
   }
-  EXPECT_GE(default_thread_count(), 1u);
-  EXPECT_LE(default_thread_count(), 4u);
 }
 
 TEST(WhisperAudio, ResamplesEveryThirdFrameToMono) {

@@ -63,7 +63,7 @@ config::CustomBackground entry_of(const BackgroundForm& form) {
 void save(editor::EditorState& s, const SettingsAccess& settings) {
   BackgroundForm& form = s.background_form;
   // The image it would save may still be on its way.
-  if (s.background_pick_in_progress || s.outputs.desktop_wallpaper_fetch) return;
+  if (s.background_pick_in_progress) return;
   if (form.image_type && form.image_path.empty()) return;  // "Save" is disabled then
   const config::CustomBackground entry = entry_of(form);
   settings.write([&](config::SettingsConfig& config) {
@@ -111,8 +111,6 @@ bool apply_background_form_change(editor::EditorState& s, const SettingsAccess& 
       form = closed_form(form.token);
       return true;
     case StyleKind::PickBackgroundImage: return true;
-    // The window's task fetches it (`window::refresh_desktop_wallpaper`).
-    case StyleKind::RefreshDesktopWallpaper: return true;
     case StyleKind::SaveBackground:
       if (form.open) save(s, settings);
       return true;

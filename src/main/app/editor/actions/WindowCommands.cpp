@@ -80,7 +80,6 @@ void apply_option_change(editor::EditorWindow& window, const editor::StyleChange
   // The kinds whose effect needs a task of the window.
   switch (change.kind) {
     case editor::StyleKind::PickBackgroundImage: window::pick_background_image(window, context); break;
-    case editor::StyleKind::RefreshDesktopWallpaper: window::refresh_desktop_wallpaper(window, context); break;
     case editor::StyleKind::OpenBackgroundEditor: window::load_form_preview(window, context); break;
     case editor::StyleKind::UseDesktopWallpaper:
       if (!wallpaper_known) window::read_desktop_wallpaper(window, context);

@@ -64,7 +64,6 @@ enum class StyleKind {
   GradientAngle,          // number
   BackgroundType,         // text
   PickBackgroundImage,    // none
-  RefreshDesktopWallpaper,  // none: the desktop wallpaper becomes the form's image
   SaveBackground,         // none
   GradientColorText,      // text and index
 };

@@ -38,7 +38,7 @@ void save_dialog(editor::EditorWindow& window, SavePanel panel) {
   const auto config = settings ? settings->store()->snapshot() : config::SettingsConfig{};
   const bool jpeg = config.screenshot.format == "jpeg";
   SavePanelRequest request{
-      "Save Screenshot", save_start_folder(config.save_locations.screenshot, config.storage.screenshots_path),
+      "Save Screenshot", save_start_folder(config.save_locations.screenshot),
       QString::fromStdString(file_naming::default_screenshot_name(jpeg ? "jpg" : "png")),
       jpeg ? dialog::name_filter("JPEG Image", std::array<std::string_view, 1>{"jpg"})
            : dialog::name_filter("PNG Image", std::array<std::string_view, 1>{"png"})};

@@ -36,19 +36,13 @@ struct SavePanelRequest {
 using SavePanel = std::function<QFuture<std::optional<std::filesystem::path>>(QWidget*, const SavePanelRequest&)>;
 SavePanel native_save_panel();
 
-// The panel's first folder: the last save's folder when it still is one,
-// else the screenshots folder (storage.screenshotsPath, or its fallback) when
-// it exists, else the Pictures folder, else ".".
-std::filesystem::path save_start_folder(const std::string& last_folder, const std::string& screenshots_folder);
+// The panel's first folder: the last save's folder (saveLocations.screenshot)
+// when it still is one, else the Pictures folder when it exists, else ".".
+std::filesystem::path save_start_folder(const std::string& last_folder);
 
-// The path the file is written to: a name ending in the other format's
-// extension gets this format's ("a.png" saved as JPEG is "a.jpg"); any other
-// name is kept as chosen.
-std::filesystem::path path_for_format(const std::filesystem::path& path, bool jpeg);
-
-// Encodes the snapshot (JPEG when `jpeg`) and writes it safely to
-// path_for_format(path). Success carries the write's warning, if any; the
-// error is "{path}: {message}". Blocking.
+// Encodes the snapshot (JPEG when `jpeg`, whatever the name's extension) and
+// writes it safely to `path`. Success carries the write's warning, if any;
+// the error is "{path}: {message}". Blocking.
 std::expected<std::optional<std::string>, std::string> save_job(editor::ExportSnapshot snapshot, bool jpeg,
                                                                 const std::filesystem::path& path);
 

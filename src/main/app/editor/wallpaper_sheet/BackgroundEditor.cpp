@@ -245,10 +245,6 @@ QWidget* BackgroundEditor::build_image_part(const BackgroundFormView& form) {
   }
   connect(zone, &QAbstractButton::clicked, this, [this] { send_(messages::pick_background_image()); });
   column->addWidget(zone);
-  // The desktop's own picture, fetched anew: it may have changed since the sheet opened.
-  auto* desktop = text_button(provider_, "wallpaper-editor-desktop", "Use Desktop Wallpaper", true, false, part);
-  connect(desktop, &QAbstractButton::clicked, this, [this] { send_(messages::refresh_desktop_wallpaper()); });
-  column->addWidget(desktop);
 
   if (form.image_url) {
     auto* row = new QHBoxLayout;

@@ -66,7 +66,6 @@ StyleChange remove_gradient_color(std::size_t index) {
 StyleChange pick_palette_color(std::string hex) { return StyleChange::text(StyleKind::PickPaletteColor, std::move(hex)); }
 StyleChange gradient_angle(double value) { return StyleChange::number(StyleKind::GradientAngle, value); }
 StyleChange pick_background_image() { return StyleChange::none(StyleKind::PickBackgroundImage); }
-StyleChange refresh_desktop_wallpaper() { return StyleChange::none(StyleKind::RefreshDesktopWallpaper); }
 StyleChange save_background() { return StyleChange::none(StyleKind::SaveBackground); }
 
 }  // namespace marvokel::wallpaper_sheet::messages

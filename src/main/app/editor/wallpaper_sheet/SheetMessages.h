@@ -44,7 +44,6 @@ editor::StyleChange remove_gradient_color(std::size_t index);
 editor::StyleChange pick_palette_color(std::string hex);
 editor::StyleChange gradient_angle(double value);
 editor::StyleChange pick_background_image();
-editor::StyleChange refresh_desktop_wallpaper();
 editor::StyleChange save_background();
 
 }  // namespace messages

@@ -217,34 +217,6 @@ void load_form_preview(editor::EditorWindow& window, state::AppContext& context)
       });
 }
 
-void refresh_desktop_wallpaper(editor::EditorWindow& window, state::AppContext& context) {
-  auto& s = window.state();
-  if (s.outputs.desktop_wallpaper_fetch || !s.background_form.open) return;
-  s.outputs.desktop_wallpaper_fetch = true;
-  const std::uint64_t token = s.background_form.token;
-  QPointer<editor::EditorWindow> editor(&window);
-  run_output_job(
-      context.continuations.get(),
-      [client = state::handles(context).daemon] { return fetch_desktop_wallpaper(client, decode_preview_image); },
-      [editor, token](std::optional<DesktopWallpaper> wallpaper) {
-        if (editor) editor->state().outputs.desktop_wallpaper_fetch = false;
-        if (!wallpaper) {
-          say_wallpaper_unavailable();
-          if (editor) editor->render();
-          return;
-        }
-        if (!editor || editor->closed()) return;
-        auto& state = editor->state();
-        // Only the form it was fetched for takes it.
-        if (state.background_form.open && state.background_form.token == token) {
-          state.background_form.image_type = true;
-          install_form_image(state, std::move(wallpaper->first), std::move(wallpaper->second));
-          editor->refresh_canvas();
-        }
-        editor->render();
-      });
-}
-
 std::shared_ptr<const QImage> resolve_background_image(const editor::EditorState& s,
                                                        const std::vector<config::CustomBackground>& customs,
                                                        const std::string& url) {

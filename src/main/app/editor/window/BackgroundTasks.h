@@ -36,11 +36,6 @@ void pick_background_image(editor::EditorWindow& window, state::AppContext& cont
 // Decodes the form's image for its preview (an image entry being edited).
 void load_form_preview(editor::EditorWindow& window, state::AppContext& context);
 
-// The form's "Use Desktop Wallpaper": nothing while a fetch runs or the form
-// is closed; otherwise asks the daemon, and the picture, when it decodes,
-// becomes the form's image (a toast says when it does not).
-void refresh_desktop_wallpaper(editor::EditorWindow& window, state::AppContext& context);
-
 // The desktop wallpaper as background: asks the daemon, then sets it.
 void read_desktop_wallpaper(editor::EditorWindow& window, state::AppContext& context);
 

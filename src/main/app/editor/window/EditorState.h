@@ -160,7 +160,6 @@ struct OutputFlags {
   bool pin_in_progress = false;
   UploadStatus upload_status = UploadStatus::Idle;
   bool save_in_progress = false;
-  bool desktop_wallpaper_fetch = false;
   bool capture_mode = false;  // capture-and-attach
   bool sheet_closing = false;
 };

@@ -21,7 +21,7 @@ namespace marvokel::keyboard_audio {
 
 inline constexpr int kSamplesPerType = 4;
 // Sound types offered; each has press-1 .. press-4 in the resources.
-inline constexpr std::string_view kSoundTypes[] = {"cherry-blue", "cherry-brown", "cherry-red", "typewriter"};
+inline constexpr std::string_view kSoundTypes[] = {"cherry-blue", "cherry-brown", "cherry-red"};
 
 // Output times (seconds) of the "down" events, in event order, mapped through
 // the timeline clips; only times in [0, output_duration) are kept.

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -156,11 +155,6 @@ std::uint8_t transcriber_percent(std::uint16_t reported) {
   return static_cast<std::uint8_t>(15 + static_cast<int>(scaled));
 }
 
-unsigned default_thread_count() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores / 2, 1u, 4u);
-}
-
 std::expected<WhisperRun, std::string> run_whisper(const fs::path& program, const std::vector<std::string>& arguments,
                                                    const MessageSender& sender) {
   const auto failed = [](std::string_view why) { return fmt::format("Whisper could not be started: {}", why); };
@@ -216,7 +210,7 @@ std::string whisper_failure_lines(std::string_view text) {
 }
 
 std::vector<std::string> whisper_arguments(std::string_view model, const fs::path& model_path, const fs::path& wav,
-                                           const fs::path& output_base, std::string_view prompt, unsigned threads) {
+                                           const fs::path& output_base, std::string_view prompt) {
   std::vector<std::string> args{"-m",   utf8::sanitize_utf8(model_path.native()),
                                 "-f",   utf8::sanitize_utf8(wav.native()),
                                 "-ojf", "-of",
@@ -224,7 +218,7 @@ std::vector<std::string> whisper_arguments(std::string_view model, const fs::pat
                                 "-ml",  "60",
                                 "-sow", "-nfa",
                                 "-dtw", std::string(dtw_preset(model)),
-                                "-t",   std::to_string(threads),
+                                // Progress on standard error, which the job reads for its percent.
                                 "-pp"};
   if (!utf8::trim_unicode_whitespace(prompt).empty()) {
     args.emplace_back("--prompt");
@@ -556,8 +550,7 @@ std::expected<std::size_t, std::string> run_job(const TranscriptionJob& job) {
   send_transcribe_progress(sender, 15);
 
   const fs::path output_json = *folder / kOutputJsonName;
-  auto args = whisper_arguments(job.model, model_path, wav, *folder / kOutputBaseName, job.prompt,
-                                default_thread_count());
+  auto args = whisper_arguments(job.model, model_path, wav, *folder / kOutputBaseName, job.prompt);
   auto outcome = [&]() -> std::expected<void, std::string> {
     auto run = run_whisper(program, args, sender);
     if (!run) return std::unexpected(run.error());

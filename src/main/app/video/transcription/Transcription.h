@@ -110,12 +110,9 @@ std::optional<std::uint16_t> find_progress_mention(std::string_view lower_chunk)
 // The job's percent for the program's own: 15..95.
 std::uint8_t transcriber_percent(std::uint16_t reported);
 
-// Threads the program gets: min(4, cores / 2), at least 1.
-unsigned default_thread_count();
-
 std::vector<std::string> whisper_arguments(std::string_view model, const std::filesystem::path& model_path,
                                            const std::filesystem::path& wav, const std::filesystem::path& output_base,
-                                           std::string_view prompt, unsigned threads);
+                                           std::string_view prompt);
 // The arguments of the second run when the first one's error output says
 // the DTW option was refused ("-dtw" and its value dropped, "-ojf" -> "-oj");
 // none when it does not say so.

@@ -53,11 +53,7 @@ std::vector<CardControl> card_controls(const PreviewCard& card, const ControlCon
                                card.is_recording ? "Delete recording" : "Delete screenshot"));
   }
 
-  if (card.transfer_busy && card.upload_cancel) {
-    // An upload may hang on a server that never answers: it can always be stopped.
-    add_pills(out, {pill("preview-uploading", {0, 0, 84, kPillHeight}, "Uploading..."),
-                    pill("preview-cancel-upload", {0, 0, 60, kPillHeight}, "Cancel")});
-  } else if (card.is_recording) {
+  if (card.is_recording) {
     if (card.transfer_busy && card.export_cancel) {
       add_pills(out, {pill("preview-exporting", {0, 0, 84, kPillHeight}, "Exporting..."),
                       pill("preview-cancel-export", {0, 0, 60, kPillHeight}, "Cancel")});

@@ -28,19 +28,14 @@ namespace marvokel::preview {
 void CapturePreviewWindow::copy_image(std::uint64_t id, bool polish) {
   std::optional<config::WallpaperPreset> preset;
   if (polish) {
-    // Polish copies with the default preset; without one it says how to
-    // choose one rather than doing nothing.
+    // Polish copies with the default preset; without one it does nothing.
     const auto settings = state::handles(app_).settings;
     if (!settings) return;
     const auto wallpaper = settings->store()->snapshot().wallpaper;
     const auto found = std::find_if(wallpaper.presets.begin(), wallpaper.presets.end(), [&](const auto& p) {
       return wallpaper.default_preset_id && p.id == *wallpaper.default_preset_id;
     });
-    if (found == wallpaper.presets.end()) {
-      notification::notify("No preset for Polish",
-                           "Star a preset in the editor's background sheet to enable Polish on the capture preview.");
-      return;
-    }
+    if (found == wallpaper.presets.end()) return;
     preset = *found;
   }
   if (std::any_of(cards_.begin(), cards_.end(), [](const auto& c) { return c.copying; })) return;
@@ -134,7 +129,6 @@ void CapturePreviewWindow::finish_transfer(std::uint64_t id, std::optional<std::
     c->transfer_busy = false;
     c->export_cancel.reset();
     c->export_progress.reset();
-    c->upload_cancel.reset();
     update();
   }
   if (error && !cancelled) notification::notify(failure_title, *error);
@@ -142,14 +136,10 @@ void CapturePreviewWindow::finish_transfer(std::uint64_t id, std::optional<std::
 }
 
 std::optional<std::pair<std::string, std::string>> delete_toast(const history_store::HistoryDeleteOutcome& outcome,
-                                                                 bool is_recording, const std::filesystem::path& path,
-                                                                 bool show_deletion_notifications) {
+                                                                 bool is_recording) {
   using Kind = history_store::HistoryDeleteOutcome::Kind;
   switch (outcome.kind) {
-    case Kind::Removed:
-      if (!show_deletion_notifications) return std::nullopt;
-      return history_store::deletion_notice(
-          is_recording ? history_store::HistoryItemKind::Video : history_store::HistoryItemKind::Screenshot, path);
+    case Kind::Removed: return std::nullopt;
     case Kind::RemovedWithRecoveryCopy:
       return std::pair<std::string, std::string>{
           "History recovery copy remains",
@@ -179,14 +169,11 @@ void CapturePreviewWindow::delete_capture(std::uint64_t id) {
   request_frame();
   const bool recording = c->is_recording;
   const auto kind = recording ? history_store::HistoryItemKind::Video : history_store::HistoryItemKind::Screenshot;
-  const auto settings = state::handles(app_).settings;
-  const bool notify_deleted = settings ? settings->store()->snapshot().general.show_deletion_notifications
-                                       : config::GeneralConfig{}.show_deletion_notifications;
   run_in_background([dir = config::config_dir(), path = c->path, kind] {
     return history_store::remove_path(dir, path, kind);
-  }, [id, recording, path = c->path, notify_deleted](const history_store::HistoryDeleteOutcome& outcome) {
+  }, [id, recording](const history_store::HistoryDeleteOutcome& outcome) {
     // The toast goes out even when the preview closed meanwhile.
-    if (auto toast = delete_toast(outcome, recording, path, notify_deleted))
+    if (auto toast = delete_toast(outcome, recording))
       notification::notify(toast->first, toast->second);
     auto* window = find_open();
     PreviewCard* done = window ? window->find_card(id) : nullptr;
@@ -225,25 +212,17 @@ void CapturePreviewWindow::upload_capture(std::uint64_t id) {
   const auto settings = state::handles(app_).settings;
   if (!settings) return;
   c->transfer_busy = true;
-  c->upload_cancel = std::make_shared<std::atomic<bool>>(false);
   c->generation->fetch_add(1);
   request_frame();
-  run_in_background([cloud = settings->store()->snapshot().cloud, path = c->path, cancel = c->upload_cancel] {
-                      return upload::upload_if_enabled(cloud, path, {.cancelled = [cancel] { return cancel->load(); }});
+  run_in_background([cloud = settings->store()->snapshot().cloud, path = c->path] {
+                      return upload::upload_if_enabled(cloud, path);
                     },
-                    [id, name = upload::file_name_for(c->path)](const upload::UploadResult& link) {
+                    [id](const upload::UploadResult& link) {
                       auto* window = find_open();
                       PreviewCard* done = window ? window->find_card(id) : nullptr;
-                      if (!link && link.error() == upload::kUploadCancelled) {
-                        // Told even when the window closed meanwhile: the user asked for it.
-                        notification::notify("Upload cancelled", fmt::format("The upload of {} was stopped.", name));
-                        if (done) window->finish_transfer(id, std::nullopt, true, {});
-                        return;
-                      }
                       if (!done) return;
                       if (!link) return window->finish_transfer(id, link.error(), false, "Upload failed");
                       done->transfer_busy = false;
-                      done->upload_cancel.reset();
                       done->done_since = Clock::now();
                       window->request_frame();
                       clipboard::write_text(*link);
@@ -252,10 +231,6 @@ void CapturePreviewWindow::upload_capture(std::uint64_t id) {
                         if (auto* open = find_open(); open && open->find_card(id)) open->dismiss_card(id, true);
                       });
                     });
-}
-
-void CapturePreviewWindow::cancel_upload(std::uint64_t id) {
-  if (PreviewCard* c = find_card(id); c && c->upload_cancel) c->upload_cancel->store(true);
 }
 
 }  // namespace marvokel::preview

@@ -47,7 +47,6 @@ struct PreviewCard {
   std::shared_ptr<ThumbnailCancel> thumbnail_cancel;
   std::uint64_t load_counter = 0;
   std::shared_ptr<std::atomic<bool>> export_cancel;
-  std::shared_ptr<std::atomic<bool>> upload_cancel;  // set while an upload runs
   std::optional<QImage> backdrop;  // the thumbnail blurred
   std::shared_ptr<std::atomic<std::uint64_t>> export_progress;
   std::shared_ptr<PlaybackState> playback;  // a recording card's live preview while it runs

@@ -264,8 +264,6 @@ void CapturePreviewWindow::press_control(std::uint64_t id, const std::string& co
     copy_video(id);
   } else if (control_id == "preview-cancel-export") {
     cancel_export(id);
-  } else if (control_id == "preview-cancel-upload") {
-    cancel_upload(id);
   } else if (control_id == "preview-edit") {
     edit_capture(id);
   } else if (control_id == "preview-show-in-folder") {

@@ -67,7 +67,9 @@ void VideoEditorWindow::finish_delete(bool confirmed, const fs::path& confirmed_
         "History update failed",
         fmt::format("The recording was deleted, but its history entry may return after restart: {}", outcome.error));
   } else if (show_deleted) {
-    QTimer::singleShot(0, [] { notification::notify_video("Video deleted", "The video has been permanently deleted"); });
+    QTimer::singleShot(0, [notice = history_store::deletion_notice(history_store::HistoryItemKind::Video, confirmed_path)] {
+      notification::notify_video(notice.first, notice.second);
+    });
   }
 }
 

@@ -1,8 +1,8 @@
-// An upload to a server that never answers, cancelled from the card on the
-// test desktop's X display with real pointer clicks: the transfer ends at
-// once (the server sees its connection closed), the user is told, and a
-// retry uploads once. The card during the upload goes to
-// build/artifacts/preview-uploading.png.
+// An upload to a server that never answers, started from the card on the
+// test desktop's X display with real pointer clicks: while it runs the card
+// shows the upload button's spinner and nothing else to press for it, and
+// once the server is gone the card says the upload failed and stays. The
+// card during the upload goes to build/artifacts/preview-uploading.png.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -109,9 +109,18 @@ void click(CapturePreviewWindow& window, std::uint64_t id, const std::string& co
   FAIL() << "the card shows no " << control;
 }
 
-TEST(PreviewUploadCancel, AHungUploadEndsAtOnceFromTheCardAndARetryUploadsOnce) {
+// The upload button's state as the card draws it: none when it is not there.
+std::optional<bool> upload_spinner(const CapturePreviewWindow& window, std::uint64_t id) {
+  const PreviewCard* card = window.card(id);
+  if (!card) return std::nullopt;
+  for (const auto& c : window.controls_of(*card))
+    if (c.id == "preview-upload") return c.spinner;
+  return std::nullopt;
+}
+
+TEST(PreviewUpload, AHungUploadSpinsOnTheUploadButtonUntilItEnds) {
   test::DirectLocalRequests direct;
-  test::HttpRecorder server({.hang = true});
+  std::optional<test::HttpRecorder> server(std::in_place, test::HttpRecorder::Options{.hang = true});
   test::FakeNotificationServer toasts;
   ASSERT_TRUE(toasts.registered()) << "needs the test desktop's session bus";
   PreviewApp app(Platform::Desktop);
@@ -120,7 +129,7 @@ TEST(PreviewUploadCancel, AHungUploadEndsAtOnceFromTheCardAndARetryUploadsOnce) 
   app.store().update([&](config::SettingsConfig& s) {
     s.cloud.enabled = true;
     s.cloud.active_provider = "rest";
-    s.cloud.rest.url = server.base_url() + "/upload";
+    s.cloud.rest.url = server->base_url() + "/upload";
   });
   CapturePreviewWindow::open(app.context, app.image("shot.png", {800, 500}, QColor(30, 140, 90)));
   auto* window = CapturePreviewWindow::find_open();
@@ -130,42 +139,44 @@ TEST(PreviewUploadCancel, AHungUploadEndsAtOnceFromTheCardAndARetryUploadsOnce) 
   const auto id = window->cards().front().id;
   ASSERT_TRUE(test::waitUntil([&] { return !window->card(id)->thumbnail_loading; }));
   QGuiApplication::clipboard()->clear();
+  EXPECT_EQ(upload_spinner(*window, id), false);
 
   click(*window, id, "preview-upload");
-  ASSERT_TRUE(test::waitUntil([&] { return shows(*window, id, "preview-cancel-upload"); }));
-  const Json first = server.next_request();
-  EXPECT_EQ(first.value("path", ""), "/upload");
+  // The click reaches the card through the event loop, which waitUntil runs.
+  ASSERT_TRUE(test::waitUntil([&] { return upload_spinner(*window, id) == true; }));
   EXPECT_TRUE(window->card(id)->transfer_busy);
+  const Json first = server->next_request();
+  EXPECT_EQ(first.value("path", ""), "/upload");
+  // The card keeps its own pills; there is nothing else to press for the upload.
+  std::vector<std::string> pills;
+  for (const auto& c : window->controls_of(*window->card(id)))
+    if (c.kind == ControlKind::Pill) pills.push_back(c.id);
+  EXPECT_EQ(pills, (std::vector<std::string>{"preview-edit", "preview-polish"}));
+  EXPECT_FALSE(shows(*window, id, "preview-uploading"));
+  EXPECT_FALSE(shows(*window, id, "preview-cancel-upload"));
   // The picture once the card under the pointer shows its controls fully.
   EXPECT_TRUE(test::waitUntil([&] { return window->card(id)->emphasis >= 1; }));
   const QImage uploading = window->grab().toImage();
   std::filesystem::create_directories(kArtifacts);
   EXPECT_TRUE(uploading.save(QString::fromStdString((kArtifacts / "preview-uploading.png").string())));
 
-  click(*window, id, "preview-cancel-upload");
-  // The server answers never and the upload's own limit is two minutes: an
-  // end within seconds is the cancel's doing.
-  const auto cancelled = std::chrono::steady_clock::now();
+  // A second press while it runs starts no second upload.
+  click(*window, id, "preview-upload");
+  std::optional<std::string> second;
+  EXPECT_FALSE(test::waitUntil([&] { return (second = server->next_line(0ms)).has_value(); }, 1s))
+      << "a second request arrived: " << second.value_or("");
+  EXPECT_TRUE(toasts.shown.empty());
+
+  // The server goes away: the upload fails, the card says so and stays.
+  server.reset();
   ASSERT_TRUE(test::waitUntil([&] { return !window->card(id)->transfer_busy; }));
-  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 5s);
-  EXPECT_EQ(server.next_line(5s), R"({"closed": "/upload"})") << "the connection is still open";
   ASSERT_TRUE(test::waitUntil([&] { return !toasts.shown.empty(); }));
-  EXPECT_EQ(toasts.shown.front().summary.toStdString(), "Upload cancelled");
-  EXPECT_EQ(toasts.shown.front().body.toStdString(), "The upload of shot.png was stopped.");
-  EXPECT_FALSE(shows(*window, id, "preview-cancel-upload"));
+  EXPECT_EQ(toasts.shown.front().summary.toStdString(), "Upload failed");
+  EXPECT_FALSE(toasts.shown.front().body.isEmpty());
+  EXPECT_EQ(upload_spinner(*window, id), false);
   EXPECT_EQ(window->card(id)->phase, CardPhase::Live);
   EXPECT_FALSE(window->card(id)->done_since);
   EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
-
-  // A retry is one new upload, which a second cancel ends the same way.
-  click(*window, id, "preview-upload");
-  ASSERT_TRUE(test::waitUntil([&] { return shows(*window, id, "preview-cancel-upload"); }));
-  EXPECT_EQ(server.next_request().value("path", ""), "/upload");
-  EXPECT_EQ(server.next_line(1s), std::nullopt) << "a second request arrived";
-  click(*window, id, "preview-cancel-upload");
-  ASSERT_TRUE(test::waitUntil([&] { return !window->card(id)->transfer_busy; }));
-  EXPECT_EQ(server.next_line(5s), R"({"closed": "/upload"})");
-  EXPECT_EQ(window->card(id)->phase, CardPhase::Live);
 }
 
 }  // namespace
