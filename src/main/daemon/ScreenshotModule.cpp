@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 
@@ -208,7 +209,10 @@ void ScreenshotModule::respondCapture(const std::optional<QImage>& image, const 
     return;
   }
   if (auto written = writePng(*image, path); !written) {
-    respondError(requestId, "CAPTURE_FAILED", std::string(failure) + ": " + written.error());
+    // The answer's text is fixed; the cause is for whoever reads the log.
+    std::fprintf(stderr, "[screenshot] could not write %s: %s\n", path.c_str(), written.error().c_str());
+    std::fflush(stderr);
+    respondError(requestId, "CAPTURE_FAILED", failure);
     return;
   }
   respond(requestId, json::Json{{"path", path}, {"width", image->width()}, {"height", image->height()}});

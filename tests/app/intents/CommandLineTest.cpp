@@ -79,8 +79,8 @@ TEST(CommandLine, EachFormDoesWhatItSays) {
       {{"--intent", "open-settings"}, {"settings general", "activate"}, ""},
       {{"--intent", "open-in-video-editor", "/r/a.marvokel"}, {"video-editor /r/a.marvokel", "activate"}, ""},
       {{"--intent", "open-in-video-editor"}, {"video-editor", "activate"}, ""},
-      // A file after open-in-editor opens instead of the picker.
-      {{"--intent", "open-in-editor", "/shots/a.png"}, {"image /shots/a.png activate", "activate"}, ""},
+      // open-in-editor drops its extra like the rest: the picker asks.
+      {{"--intent", "open-in-editor", "/shots/a.png"}, {"intent open-in-editor", "activate"}, ""},
       {{"--intent", "open-in-editor"}, {"intent open-in-editor", "activate"}, ""},
       {{"--intent", "CAPTURE-AREA"}, {}, "[cli] --intent needs a tray intent id"},
       {{"--intent", "Capture-Area", "x"}, {}, "[cli] --intent needs a tray intent id"},

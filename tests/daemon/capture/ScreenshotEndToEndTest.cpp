@@ -151,7 +151,7 @@ std::unique_ptr<DaemonProcess> daemonWithTinyFileLimit() {
       "/bin/bash", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\"", builtProgram("marvokel-daemon")});
 }
 
-TEST(ScreenshotWriteFailures, TheOldFileStaysWholeAndTheAnswerNamesTheCause) {
+TEST(ScreenshotWriteFailures, TheOldFileStaysWholeAndTheLogNamesTheCause) {
   ensureApplication();
   TempTree tree;
   TestWindows fixture({"240x160+400+300:Full:" + fmt(kPattern)});
@@ -167,9 +167,15 @@ TEST(ScreenshotWriteFailures, TheOldFileStaysWholeAndTheAnswerNamesTheCause) {
   auto full = daemonWithTinyFileLimit();
   full->expectReady();
   EXPECT_EQ(ask(*full, "screenshot", "capture-area", area(shot, bounds))["error"],
-            (Json{{"code", "CAPTURE_FAILED"}, {"message", "Failed to capture the area: there is no space left for the file"}}));
+            (Json{{"code", "CAPTURE_FAILED"}, {"message", "Failed to capture the area"}}));
   EXPECT_EQ(readText(shot), old);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.root()), {}), 1) << "a temporary file is left";
+  full->closeStdin();
+  ASSERT_TRUE(full->waitExit());
+  const std::string errors = full->stderrText();
+  EXPECT_NE(errors.find("[screenshot] could not write " + shot + ": there is no space left for the file\n"),
+            std::string::npos)
+      << errors;
 
   DaemonProcess daemon;
   daemon.expectReady();
@@ -179,7 +185,7 @@ TEST(ScreenshotWriteFailures, TheOldFileStaysWholeAndTheAnswerNamesTheCause) {
                   {"message", "path: invalid value: string \"" + cut + "\\u0000.png\", expected an absolute path"}}));
   EXPECT_FALSE(std::filesystem::exists(cut));
   EXPECT_EQ(ask(daemon, "screenshot", "capture-area", area(tree / "gone" / "x.png", bounds))["error"],
-            (Json{{"code", "CAPTURE_FAILED"}, {"message", "Failed to capture the area: the folder does not exist"}}));
+            (Json{{"code", "CAPTURE_FAILED"}, {"message", "Failed to capture the area"}}));
 }
 
 TEST_F(ScreenshotEndToEnd, FrozenFramesKeepTheOldPatternUntilReleased) {

@@ -169,9 +169,9 @@ TEST_F(ScreenshotModuleTest, LiveCapturesChooseTheirRouteAndReportFailures) {
                   {"message", "Cannot exclude capture controls without the X Composite extension"}}));
   source->excludes = true;
 
-  // An unwritable path: the answer names the cause.
+  // An unwritable path: the answer's text stays fixed.
   EXPECT_EQ(run("capture-area", area({{"path", (tree / "missing" / "x.png").string()}}))["error"],
-            (Json{{"code", "CAPTURE_FAILED"}, {"message", "Failed to capture the area: the folder does not exist"}}));
+            (Json{{"code", "CAPTURE_FAILED"}, {"message", "Failed to capture the area"}}));
   EXPECT_EQ(run("capture-window", Json{{"path", path}, {"windowId", 4}})["error"],
             (Json{{"code", "CAPTURE_FAILED"}, {"message", "Failed to capture the window"}}));
 }

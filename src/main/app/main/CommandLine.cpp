@@ -17,7 +17,6 @@
 #include "app/video/project/ProjectPaths.h"
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
-#include "app/update/UpdateBuild.h"
 #include "app/windows/pin/PinWindow.h"
 #include "app/windows/preview/CapturePreviewWindow.h"
 #include "app/windows/tray_menu/TrayMenu.h"
@@ -94,16 +93,6 @@ void run_intent_by_name(state::AppContext& context, std::optional<std::string_vi
     case intents::IntentCode::OpenSettings:
       actions.open_settings(settings_page::page_for(extra));
       break;
-    case intents::IntentCode::OpenInEditor:
-      // A file named after the id opens at once; without one the picker asks.
-      if (extra && !extra->empty()) {
-        std::optional<std::filesystem::path> path;
-        if (actions.path_from_file_url) path = actions.path_from_file_url(*extra);
-        actions.open_image_path(path.value_or(std::filesystem::path(*extra)), true);
-      } else {
-        actions.run_intent(*code, std::nullopt);
-      }
-      break;
     default:
       actions.run_intent(*code, std::nullopt);
       break;
@@ -143,52 +132,6 @@ bool has_file_argument(const std::vector<std::string>& arguments) {
   if (!first || first->starts_with("--")) return false;
   struct stat info {};
   return ::stat(std::string(*first).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::string usage_text() {
-  std::string text =
-      "Usage: marvokel-app [FILE]\n"
-      "       marvokel-app --intent ID [ARGUMENT]\n"
-      "       marvokel-app --preview-window capture-preview|pin|toast|tray-menu|recording-control [PATH]\n"
-      "       marvokel-app --preview-overlay [all-in-one]\n"
-      "\n"
-      "Screen capture and screen recording in the tray. A second launch hands its command line\n"
-      "to the running app.\n"
-      "\n"
-      "  FILE               open an image in the screenshot editor, or a recording\n"
-      "                     (.marvokel, .mp4, .mov, .webm) in the video editor\n"
-      "  --intent ID        run one action; ARGUMENT is a file for open-in-editor and\n"
-      "                     open-in-video-editor, a page for open-settings\n"
-      "  -h, --help         show this help and exit\n"
-      "  --version          show the version and exit\n"
-      "\n"
-      "Intent ids:\n";
-  std::size_t column = 1;
-  text += ' ';
-  for (const std::string_view id : intents::kIntentIds) {
-    if (column + id.size() + 1 > 78) {
-      text += "\n ";
-      column = 1;
-    }
-    text += ' ';
-    text += id;
-    column += id.size() + 1;
-  }
-  text += '\n';
-  return text;
-}
-
-std::optional<int> answer_informational(const std::vector<std::string>& arguments) {
-  const auto first = argument_at(arguments, 1);
-  if (first == "--help" || first == "-h") {
-    fmt::print(stdout, "{}", usage_text());
-  } else if (first == "--version") {
-    fmt::print(stdout, "marvokel-app {}\n", update::build::kAppVersion);
-  } else {
-    return std::nullopt;
-  }
-  std::fflush(stdout);
-  return 0;
 }
 
 AfterCommandLine act_on_command_line(state::AppContext& context, const std::vector<std::string>& arguments) {

@@ -15,9 +15,8 @@ namespace marvokel::main {
 
 // Runs an intent named by id (the command line and later launches). A
 // missing or unknown id (compared exactly) prints "[cli] --intent needs a
-// tray intent id". "open-in-video-editor", "open-in-editor" (a file to open
-// instead of the picker) and "open-settings" use the extra argument; every
-// other intent drops it. Intents outside the no-activation
+// tray intent id". "open-in-video-editor" and "open-settings" use the extra
+// argument; every other intent drops it. Intents outside the no-activation
 // set bring the app forward afterwards.
 void run_intent_by_name(state::AppContext& context, std::optional<std::string_view> id,
                         std::optional<std::string_view> extra);
@@ -34,13 +33,6 @@ void open_path_argument(state::AppContext& context, std::string_view argument);
 // followed) and does not begin with "--": the daemon then starts in the
 // background so the file opens at once.
 bool has_file_argument(const std::vector<std::string>& arguments);
-
-// "--help" (or "-h") and "--version" as the first argument: the usage or
-// the version goes to standard output and the answer is the exit status 0,
-// before anything else runs, so nothing is written and no instance is
-// reached. None for every other command line.
-std::optional<int> answer_informational(const std::vector<std::string>& arguments);
-std::string usage_text();
 
 enum class AfterCommandLine { ReclaimMemory, SkipReclaim };
 

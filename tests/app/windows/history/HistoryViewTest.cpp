@@ -99,27 +99,15 @@ TEST(HistoryView, PlacementBelowTheAnchorOrCentred) {
 
 TEST(HistoryView, DeleteAndClearToasts) {
   using Kind = HistoryDeleteOutcome::Kind;
-  HistoryItem shot;
-  shot.original_path = "/shots/Screenshot 1.png";
-  HistoryItem video;
-  video.kind = HistoryItemKind::Video;
-  video.original_path = "/r/Demo.marvokel";
-  // A plain removal tells only while deletion notifications are on.
-  EXPECT_EQ(delete_toast({Kind::Removed, {}, {}}, shot, false), std::nullopt);
-  EXPECT_EQ(delete_toast({Kind::Removed, {}, {}}, shot, true), (Toast{"Screenshot deleted", "Screenshot 1.png"}));
-  EXPECT_EQ(delete_toast({Kind::Removed, {}, {}}, video, true),
-            (Toast{"Video deleted", "The video has been permanently deleted"}));
-  // Warnings and failures show whatever the setting says.
-  for (bool notify : {false, true}) {
-    EXPECT_EQ(delete_toast({Kind::RemovedWithRecoveryCopy, "/c/.marvokel-save-1-2", {}}, shot, notify),
-              (Toast{"History recovery copy remains",
-                     "Could not remove the saved recovery copy at /c/.marvokel-save-1-2"}));
-    EXPECT_EQ(delete_toast({Kind::PersistFailed, {}, "disk full"}, shot, notify),
-              (Toast{"History update failed",
-                     "The capture was deleted. Its history entry may return after restart. disk full"}));
-    for (Kind kind : {Kind::CleanupFailed, Kind::LoadFailed, Kind::NotFound})
-      EXPECT_EQ(delete_toast({kind, {}, {}}, video, notify), (Toast{"Delete failed", "The capture could not be deleted"}));
-  }
+  // A plain removal says nothing; warnings and failures are told.
+  EXPECT_EQ(delete_toast({Kind::Removed, {}, {}}), std::nullopt);
+  EXPECT_EQ(delete_toast({Kind::RemovedWithRecoveryCopy, "/c/.marvokel-save-1-2", {}}),
+            (Toast{"History recovery copy remains", "Could not remove the saved recovery copy at /c/.marvokel-save-1-2"}));
+  EXPECT_EQ(delete_toast({Kind::PersistFailed, {}, "disk full"}),
+            (Toast{"History update failed",
+                   "The capture was deleted. Its history entry may return after restart. disk full"}));
+  for (Kind kind : {Kind::CleanupFailed, Kind::LoadFailed, Kind::NotFound})
+    EXPECT_EQ(delete_toast({kind, {}, {}}), (Toast{"Delete failed", "The capture could not be deleted"}));
 
   EXPECT_THAT(clear_toasts(std::unexpected(std::string("bad json"))),
               ::testing::ElementsAre(Toast{"Clear history failed",

@@ -267,8 +267,8 @@ TEST_F(HistoryWindowTest, KeysMoveOpenAndDelete) {
   ASSERT_TRUE(test::run_until([&] { return !w.status(); }));
   EXPECT_THAT(shown_ids(w), ElementsAre("s1", "s2", "s3", "s4"));
   EXPECT_FALSE(fs::exists(tree_ / "shots" / "s0.png"));
-  // Deletion notifications are on by default.
-  EXPECT_THAT(toasts_, ElementsAre(std::pair<std::string, std::string>{"Screenshot deleted", "s0.png"}));
+  // A plain deletion says nothing.
+  EXPECT_TRUE(toasts_.empty());
   ASSERT_EQ(history_store::read_items(history_store::history_file(config()))->size(), 4u);
 
   // Two grid columns at 400 px: down moves two places and stops at the end.

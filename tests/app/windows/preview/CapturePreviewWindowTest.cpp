@@ -492,10 +492,8 @@ TEST(PreviewDelete, EachOutcomeHasItsToastAndDecidesWhetherTheCardLeaves) {
     bool leaves;
   };
   const std::vector<Case> cases = {
-      {{Kind::Removed, {}, {}}, false, std::pair<std::string, std::string>{"Screenshot deleted", "a.png"}, true},
-      {{Kind::Removed, {}, {}}, true, std::pair<std::string, std::string>{"Video deleted",
-                                                                         "The video has been permanently deleted"},
-       true},
+      {{Kind::Removed, {}, {}}, false, std::nullopt, true},
+      {{Kind::Removed, {}, {}}, true, std::nullopt, true},
       {{Kind::RemovedWithRecoveryCopy, "/c/.history.json.recovery", {}},
        false,
        std::pair<std::string, std::string>{"History recovery copy remains",
@@ -516,11 +514,7 @@ TEST(PreviewDelete, EachOutcomeHasItsToastAndDecidesWhetherTheCardLeaves) {
        false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(delete_toast(c.outcome, c.recording, "/shots/a.png", true), c.toast) << static_cast<int>(c.outcome.kind);
-    // With deletion notifications off only a plain removal goes quiet.
-    const auto quiet = delete_toast(c.outcome, c.recording, "/shots/a.png", false);
-    if (c.outcome.kind == Kind::Removed) EXPECT_EQ(quiet, std::nullopt);
-    else EXPECT_EQ(quiet, c.toast) << static_cast<int>(c.outcome.kind);
+    EXPECT_EQ(delete_toast(c.outcome, c.recording), c.toast) << static_cast<int>(c.outcome.kind);
     EXPECT_EQ(delete_sends_card_away(c.outcome), c.leaves) << static_cast<int>(c.outcome.kind);
   }
 }

@@ -42,11 +42,9 @@ TEST(PreviewToasts, FailedActionsSayWhatWentWrongAndTheCardStays) {
   EXPECT_FALSE(window->card(id)->transfer_busy);
   EXPECT_EQ(window->card(id)->phase, CardPhase::Live);
 
-  // Polish without a default preset says how to get one; with one, the
-  // capture is read and decoded first.
+  // Polish without a default preset does nothing; with one, the capture is
+  // read and decoded first, and that failure is the next thing said.
   window->press_control(id, "preview-polish");
-  ASSERT_TRUE(toasts.wait_for(3));
-  EXPECT_EQ(toasts.at(2).first, "No preset for Polish");
   app.store().update([](config::SettingsConfig& s) {
     config::WallpaperPreset preset;
     preset.id = "p1";
@@ -55,8 +53,8 @@ TEST(PreviewToasts, FailedActionsSayWhatWentWrongAndTheCardStays) {
     s.wallpaper.default_preset_id = "p1";
   });
   window->press_control(id, "preview-polish");
-  ASSERT_TRUE(toasts.wait_for(4));
-  EXPECT_EQ(toasts.at(3), Toast("Copy failed", "could not decode the capture"));
+  ASSERT_TRUE(toasts.wait_for(3));
+  EXPECT_EQ(toasts.at(2), Toast("Copy failed", "could not decode the capture"));
   EXPECT_EQ(window->card(id)->phase, CardPhase::Live);
 }
 

@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include "app/config/SettingsStore.h"
 #include "app/history_store/HistoryStore.h"
 #include "app/windows/history/HistoryWindow.h"
 
@@ -92,12 +91,9 @@ void HistoryWindow::delete_item(std::size_t position) {
   if (!item) return;
   status_ = "Deleting capture…";
   refresh_chrome();
-  const bool notify_deleted = services_.settings ? services_.settings->snapshot().general.show_deletion_notifications
-                                                 : config::GeneralConfig{}.show_deletion_notifications;
   in_background([dir = services_.config_dir, id = item->id] { return history_store::remove_item(dir, id); },
-                [this, deleted = *item, notify_deleted](history_store::HistoryDeleteOutcome outcome) {
-                  const std::string id = deleted.id;
-                  if (auto toast = delete_toast(outcome, deleted, notify_deleted)) notify(toast->first, toast->second);
+                [this, id = item->id](history_store::HistoryDeleteOutcome outcome) {
+                  if (auto toast = delete_toast(outcome)) notify(toast->first, toast->second);
                   status_.reset();
                   using Kind = history_store::HistoryDeleteOutcome::Kind;
                   if (outcome.kind == Kind::Removed || outcome.kind == Kind::RemovedWithRecoveryCopy ||

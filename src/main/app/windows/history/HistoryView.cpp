@@ -125,13 +125,10 @@ std::optional<QRect> placement(const std::vector<QRect>& displays, std::optional
   return QRect(display->x() + dx, display->y() + dy, w, h);
 }
 
-std::optional<Toast> delete_toast(const history_store::HistoryDeleteOutcome& outcome, const HistoryItem& item,
-                                  bool show_deletion_notifications) {
+std::optional<Toast> delete_toast(const history_store::HistoryDeleteOutcome& outcome) {
   using Kind = history_store::HistoryDeleteOutcome::Kind;
   switch (outcome.kind) {
-    case Kind::Removed:
-      if (!show_deletion_notifications) return std::nullopt;
-      return history_store::deletion_notice(item.kind, item.original_path);
+    case Kind::Removed: return std::nullopt;
     case Kind::RemovedWithRecoveryCopy:
       return Toast{"History recovery copy remains",
                    fmt::format("Could not remove the saved recovery copy at {}", outcome.recovery_path)};

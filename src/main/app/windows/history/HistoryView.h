@@ -63,10 +63,8 @@ std::optional<QRect> placement(const std::vector<QRect>& displays, std::optional
 
 using Toast = std::pair<std::string, std::string>;
 
-// The toast after deleting one entry, if any: a plain removal shows the
-// deletion notice of the entry only when `show_deletion_notifications` is on.
-std::optional<Toast> delete_toast(const history_store::HistoryDeleteOutcome& outcome, const HistoryItem& item,
-                                  bool show_deletion_notifications);
+// The toast after deleting one entry, if any: a plain removal shows none.
+std::optional<Toast> delete_toast(const history_store::HistoryDeleteOutcome& outcome);
 
 // The toasts after Clear All (read error, incomplete, write failed, recovery copy).
 std::vector<Toast> clear_toasts(const std::expected<history_store::ClearAllOutcome, std::string>& outcome);

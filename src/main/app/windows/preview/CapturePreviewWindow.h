@@ -46,11 +46,9 @@ inline constexpr std::chrono::milliseconds kDoneDismissDelay{800};
 //   CapturePreviewWindow::build_window + watch_saving  a recording card
 //   CapturePreviewWindow::refresh_placement(app)      after a preview setting changed
 // The toast (title, body) a delete from the preview ends with, if any, and
-// whether the card leaves afterwards. A plain removal shows the deletion
-// notice of `path` only when `show_deletion_notifications` is on.
+// whether the card leaves afterwards. A plain removal shows none.
 std::optional<std::pair<std::string, std::string>> delete_toast(const history_store::HistoryDeleteOutcome& outcome,
-                                                                 bool is_recording, const std::filesystem::path& path,
-                                                                 bool show_deletion_notifications);
+                                                                 bool is_recording);
 bool delete_sends_card_away(const history_store::HistoryDeleteOutcome& outcome);
 
 class CapturePreviewWindow : public QWidget {

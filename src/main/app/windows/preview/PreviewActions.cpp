@@ -28,19 +28,14 @@ namespace marvokel::preview {
 void CapturePreviewWindow::copy_image(std::uint64_t id, bool polish) {
   std::optional<config::WallpaperPreset> preset;
   if (polish) {
-    // Polish copies with the default preset; without one it says how to
-    // choose one rather than doing nothing.
+    // Polish copies with the default preset; without one it does nothing.
     const auto settings = state::handles(app_).settings;
     if (!settings) return;
     const auto wallpaper = settings->store()->snapshot().wallpaper;
     const auto found = std::find_if(wallpaper.presets.begin(), wallpaper.presets.end(), [&](const auto& p) {
       return wallpaper.default_preset_id && p.id == *wallpaper.default_preset_id;
     });
-    if (found == wallpaper.presets.end()) {
-      notification::notify("No preset for Polish",
-                           "Star a preset in the editor's background sheet to enable Polish on the capture preview.");
-      return;
-    }
+    if (found == wallpaper.presets.end()) return;
     preset = *found;
   }
   if (std::any_of(cards_.begin(), cards_.end(), [](const auto& c) { return c.copying; })) return;
@@ -142,14 +137,10 @@ void CapturePreviewWindow::finish_transfer(std::uint64_t id, std::optional<std::
 }
 
 std::optional<std::pair<std::string, std::string>> delete_toast(const history_store::HistoryDeleteOutcome& outcome,
-                                                                 bool is_recording, const std::filesystem::path& path,
-                                                                 bool show_deletion_notifications) {
+                                                                 bool is_recording) {
   using Kind = history_store::HistoryDeleteOutcome::Kind;
   switch (outcome.kind) {
-    case Kind::Removed:
-      if (!show_deletion_notifications) return std::nullopt;
-      return history_store::deletion_notice(
-          is_recording ? history_store::HistoryItemKind::Video : history_store::HistoryItemKind::Screenshot, path);
+    case Kind::Removed: return std::nullopt;
     case Kind::RemovedWithRecoveryCopy:
       return std::pair<std::string, std::string>{
           "History recovery copy remains",
@@ -179,15 +170,11 @@ void CapturePreviewWindow::delete_capture(std::uint64_t id) {
   request_frame();
   const bool recording = c->is_recording;
   const auto kind = recording ? history_store::HistoryItemKind::Video : history_store::HistoryItemKind::Screenshot;
-  const auto settings = state::handles(app_).settings;
-  const bool notify_deleted = settings ? settings->store()->snapshot().general.show_deletion_notifications
-                                       : config::GeneralConfig{}.show_deletion_notifications;
   run_in_background([dir = config::config_dir(), path = c->path, kind] {
     return history_store::remove_path(dir, path, kind);
-  }, [id, recording, path = c->path, notify_deleted](const history_store::HistoryDeleteOutcome& outcome) {
+  }, [id, recording](const history_store::HistoryDeleteOutcome& outcome) {
     // The toast goes out even when the preview closed meanwhile.
-    if (auto toast = delete_toast(outcome, recording, path, notify_deleted))
-      notification::notify(toast->first, toast->second);
+    if (auto toast = delete_toast(outcome, recording)) notification::notify(toast->first, toast->second);
     auto* window = find_open();
     PreviewCard* done = window ? window->find_card(id) : nullptr;
     if (!done) return;
