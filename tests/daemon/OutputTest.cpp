@@ -18,15 +18,17 @@ namespace {
 
 using json::Json;
 
-TEST(Output, AnUnencodableResultStillGetsExactlyOneAnswer) {
+TEST(Output, AnUnencodableResultIsNotWrittenAtAll) {
+  for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity()}) {
+    test::RecordingLineWriter out;
+    sendResponse(protocol::successResponse("n", Json{{"nested", Json{{"x", bad}}}}), out);
+    EXPECT_TRUE(out.lines().empty()) << bad;
+  }
+  // A finite result through the same call is written.
   test::RecordingLineWriter out;
-  sendResponse(protocol::successResponse("n", Json{{"x", std::numeric_limits<double>::quiet_NaN()}}), out);
-  const Json line = out.single();
-  EXPECT_EQ(line["id"], "n");
-  EXPECT_EQ(line["success"], false);
-  EXPECT_EQ(line["error"]["code"], "ENCODING_FAILED");
-  EXPECT_FALSE(line.contains("result"));
-  EXPECT_EQ(out.lines().front().find("null"), std::string::npos);
+  sendResponse(protocol::successResponse("n", Json{{"x", 1.5}}), out);
+  EXPECT_EQ(out.single()["result"]["x"], 1.5);
 }
 
 TEST(Output, AnUnencodableEventIsDropped) {

@@ -147,9 +147,9 @@ TEST_F(ProtectedTooltipDesktopTest, ShownUnderItsOwnerAndAbsentFromOurGrabs) {
   }));
 }
 
-// A hovered element's frame on the owner window places the tooltip under
-// that element; a frame off the window is ignored for the window's own.
-TEST_F(ProtectedTooltipDesktopTest, AnElementFrameOnTheOwnerPlacesTheTooltipUnderTheElement) {
+// The owner window's own bounds from the window list place the tooltip; a
+// frame the request states, on the window or off it, does not move it.
+TEST_F(ProtectedTooltipDesktopTest, TheOwnerWindowsBoundsPlaceTheTooltipWhateverFrameIsSent) {
   const QRect button(ownerBounds.x + 40, ownerBounds.y + 40, 28, 28);
   const QRect elsewhere(ownerBounds.x + ownerBounds.width + 300, ownerBounds.y, 28, 28);
   struct Case {
@@ -157,7 +157,7 @@ TEST_F(ProtectedTooltipDesktopTest, AnElementFrameOnTheOwnerPlacesTheTooltipUnde
     int expected_top;
   };
   std::uint64_t sequence = 0;
-  for (const Case& c : {Case{button, button.y() + button.height() + 4},
+  for (const Case& c : {Case{button, ownerBounds.y + ownerBounds.height + 4},
                         Case{elsewhere, ownerBounds.y + ownerBounds.height + 4}}) {
     const std::string id = "e" + std::to_string(++sequence);
     send(sequence, "Pen (P)", id, c.frame);

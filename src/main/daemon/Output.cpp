@@ -5,11 +5,9 @@
 namespace marvokel::daemon {
 
 void sendResponse(const protocol::Response& response, LineWriter& out) {
-  auto line = protocol::encodeLine(response);
-  if (!line) {
-    line = protocol::encodeLine(protocol::errorResponse(
-        response.id, "ENCODING_FAILED", "The result could not be encoded: " + line.error()));
-  }
+  // A response that cannot be encoded is not sent at all; the caller's own
+  // time limit ends its wait.
+  const auto line = protocol::encodeLine(response);
   if (line) out.writeLine(*line);
 }
 

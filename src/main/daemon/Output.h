@@ -5,9 +5,8 @@
 
 namespace marvokel::daemon {
 
-// Writes one response line. A success whose result cannot be encoded (a
-// number that is not finite) is answered with an ENCODING_FAILED error for
-// the same id instead, so the request still gets its one answer.
+// Writes one response line. A response that cannot be encoded (a number that
+// is not finite) writes nothing.
 void sendResponse(const protocol::Response& response, LineWriter& out = standardOutput());
 
 // Writes one event line; an event whose data cannot be encoded is dropped

@@ -69,13 +69,9 @@ std::optional<UpRect> TooltipOwner::frame() const {
   const auto window = visibleWindow(windowID_);
   if (!window || window->ownerPid != processID_) return std::nullopt;
   const auto displays = platform::listDisplays();
-  if (!window->bounds.empty() && !displays.empty()) {
-    const UpRect bounds = upRect(window->bounds, displays.front().frame.height);
-    // A frame handed in that lies on the owner window is the hovered
-    // element's: the tooltip goes beside it, not beside the whole window.
-    if (fallbackFrame_ && fallbackFrame_->intersects(bounds)) return fallbackFrame_;
-    return bounds;
-  }
+  if (!window->bounds.empty() && !displays.empty()) return upRect(window->bounds, displays.front().frame.height);
+  // The frame the request stated stands in only when the window list has no
+  // bounds for the window.
   return fallbackFrame_;
 }
 

@@ -26,8 +26,7 @@ class TooltipOwner {
   std::uint32_t windowID() const { return windowID_; }
   std::optional<std::int64_t> processID() const { return processID_; }
   // The owner's frame in the bottom-left space; nothing when the owner is not
-  // usable. A given frame that meets the owner window (the hovered element)
-  // stands for it; else the window's own bounds.
+  // usable. The window's own bounds, else the frame the request stated.
   std::optional<UpRect> frame() const;
 
  private:

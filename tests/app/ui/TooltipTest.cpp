@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolTip>
 #include <QWidget>
 
@@ -121,12 +123,13 @@ TEST_F(TooltipWithDaemon, HoversSendIncreasingSequencesOnceAndAKeyPressHides) {
   EXPECT_EQ(sent[0]["text"], "Pause");
   EXPECT_EQ(sent[0]["ownerId"], *number);
   EXPECT_EQ(sent[0]["dark"], true);
-  // The hovered button is the frame the tooltip is placed beside.
-  ASSERT_TRUE(sent[0]["ownerFrame"].is_object());
-  EXPECT_EQ(sent[0]["ownerFrame"]["width"], 28.0);
-  EXPECT_EQ(sent[0]["ownerFrame"]["height"], 28.0);
-  EXPECT_EQ(sent[0]["ownerFrame"]["x"], double(w.pause->mapToGlobal(QPoint(0, 0)).x()));
-  EXPECT_EQ(sent[1]["ownerFrame"]["x"], double(w.stop->mapToGlobal(QPoint(0, 0)).x()));
+  // Whichever button is hovered, the frame sent is the owner window's, in
+  // the bottom-left space of the primary screen.
+  const QRect g = w.window->geometry();
+  const double primary = QGuiApplication::primaryScreen()->geometry().height();
+  const Json window_frame{{"x", double(g.x())}, {"y", primary - g.y() - g.height()}, {"width", 300.0}, {"height", 200.0}};
+  EXPECT_EQ(sent[0]["ownerFrame"], window_frame);
+  EXPECT_EQ(sent[1]["ownerFrame"], window_frame);
   EXPECT_EQ(sent[1]["sequence"], 2);
   EXPECT_EQ(sent[1]["text"], "Stop");
   EXPECT_EQ(sent[2]["sequence"], 3);
@@ -184,7 +187,7 @@ TEST_F(TooltipWithDaemon, AClosedWindowNoLongerOwnsTheProtectedTooltip) {
   // A tooltip for the whole window: no trigger whose hover could end.
   show_text(w.window.get(), QStringLiteral("Recording"));
   ASSERT_TRUE(wait_for_tooltips(1));
-  EXPECT_EQ(tooltips()[0]["ownerFrame"]["width"], 300.0);  // no element: the window
+  EXPECT_EQ(tooltips()[0]["ownerFrame"]["width"], 300.0);
   other.window->close();  // not the owner: nothing to hide
   EXPECT_EQ(service.last_sequence(), 1u);
   w.window->close();

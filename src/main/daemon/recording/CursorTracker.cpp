@@ -170,8 +170,10 @@ struct CursorTracker::State : std::enable_shared_from_this<CursorTracker::State>
     recordMove(p, false);
   }
 
-  // The poll and the button watch both see every press; whichever tells of a
-  // change first writes it, so one press gives one "down" and one "up".
+  // The poll writes a change of the buttons' state it reads. The button watch
+  // writes every press and release on its own, so most presses are written
+  // twice; a press on the daemon's own windows or one shorter than a poll
+  // period still gets in through one of them.
   void recordButton(CursorPosition p, PointerInput::Button button, bool pressed) {
     const bool left = button == PointerInput::Button::left;
     bool& last = left ? lastLeftButtonDown : lastRightButtonDown;
@@ -193,7 +195,8 @@ struct CursorTracker::State : std::enable_shared_from_this<CursorTracker::State>
           if (self->isPaused()) return;
           const auto pointer = self->input->pointer();
           if (!pointer) return;
-          self->recordButton({pointer->x, pointer->y}, event.button, event.pressed);
+          self->recordClick({pointer->x, pointer->y}, event.pressed ? "down" : "up",
+                            event.button == PointerInput::Button::left ? "left" : "right");
         },
         main);
   }

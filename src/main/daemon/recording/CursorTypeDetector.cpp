@@ -19,8 +19,9 @@ bool CursorTypeDetector::checkForChange(PointerInput& input) {
 
 CursorType CursorTypeDetector::detectType(std::string_view cursorName) {
   // X cursor themes name their cursors (core font names and CSS names); the
-  // name says the kind where the image's size could not.
-  static constexpr std::array<std::pair<std::string_view, CursorType>, 20> names{{
+  // name says the kind where the image's size could not. A closed hand and an
+  // up-down resize are never detected: they stay arrows.
+  static constexpr std::array<std::pair<std::string_view, CursorType>, 15> names{{
       {"left_ptr", CursorType::arrow},
       {"default", CursorType::arrow},
       {"hand1", CursorType::pointingHand},
@@ -28,8 +29,6 @@ CursorType CursorTypeDetector::detectType(std::string_view cursorName) {
       {"pointer", CursorType::pointingHand},
       {"openhand", CursorType::openHand},
       {"grab", CursorType::openHand},
-      {"closedhand", CursorType::closedHand},
-      {"grabbing", CursorType::closedHand},
       {"xterm", CursorType::iBeam},
       {"text", CursorType::iBeam},
       {"crosshair", CursorType::crosshair},
@@ -37,9 +36,6 @@ CursorType CursorTypeDetector::detectType(std::string_view cursorName) {
       {"sb_h_double_arrow", CursorType::resizeLeftRight},
       {"ew-resize", CursorType::resizeLeftRight},
       {"col-resize", CursorType::resizeLeftRight},
-      {"sb_v_double_arrow", CursorType::resizeUpDown},
-      {"ns-resize", CursorType::resizeUpDown},
-      {"row-resize", CursorType::resizeUpDown},
       {"arrow", CursorType::arrow},
   }};
   for (const auto& [name, kind] : names) {

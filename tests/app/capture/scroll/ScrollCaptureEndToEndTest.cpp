@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "app/main/AppProgram.h"
+#include "platform/ScreenGrab.h"
 #include "platform/Windows.h"
 #include "support/FakeDBusServices.h"
 #include "support/PrivateDisplay.h"
@@ -133,7 +134,7 @@ std::string notes_shown(const FakeNotificationServer& notifications) {
   return (text.empty() ? std::string("none") : text) + "\n";
 }
 
-TEST(ScrollCaptureEndToEnd, AnXtermOf500LinesIsStitchedInOrderAndTheEndIsReported) {
+TEST(ScrollCaptureEndToEnd, AnXtermOf500LinesIsStitchedInOrderAndItsEndStopsAutoScrollQuietly) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
   ensureApplication();
   FakeNotificationServer notifications;
@@ -179,24 +180,46 @@ TEST(ScrollCaptureEndToEnd, AnXtermOf500LinesIsStitchedInOrderAndTheEndIsReporte
       << save_screen("scroll-capture-no-bar.png") << app.stop();
   const auto bar = window_geometry(bars.front());
   ASSERT_TRUE(bar);
-  // Auto-scroll is the first of the bar's three buttons.
-  xdotool({"mousemove", "--sync", number(bar->x + 36), number(bar->y + bar->height / 2), "click", "1"});
-
+  // Auto-scroll is the first of the bar's three buttons. Its glyph as it
+  // shows while auto-scroll is off and the pointer is elsewhere: a stopped
+  // auto-scroll looks like that again, the pointer being left over the area.
+  const platform::Rect toggle{bar->x + 36 - 10, bar->y + bar->height / 2 - 10, 20, 20};
+  const auto toggle_picture = [&] { return platform::grabScreen(toggle, platform::ExcludedWindows::keep); };
+  const auto idle = toggle_picture();
+  ASSERT_TRUE(idle) << idle.error();
+  // And under the pointer, before the click.
+  xdotool({"mousemove", "--sync", number(bar->x + 36), number(bar->y + bar->height / 2)});
+  std::optional<platform::RgbaImage> hovered;
+  ASSERT_TRUE(waitUntil([&] {
+    auto now = toggle_picture();
+    if (now && now->pixels != idle->pixels) hovered = std::move(*now);
+    return hovered.has_value();
+  })) << save_screen("scroll-capture-no-hover.png") << app.stop();
+  xdotool({"click", "1"});
+  // The stop glyph, hovered or not.
   ASSERT_TRUE(waitUntil(
       [&] {
-        return std::any_of(notifications.shown.begin(), notifications.shown.end(),
-                           [](const auto& shown) { return shown.summary.startsWith("Scroll Capture"); });
+        const auto now = toggle_picture();
+        return now && now->pixels != idle->pixels && now->pixels != hovered->pixels;
       },
       kScrollWait))
-      << "no end reported; notifications shown: " << notes_shown(notifications)
+      << "auto-scroll did not start" << save_screen("scroll-capture-no-start.png") << app.stop();
+  // The content's end stops auto-scroll without a word: no notification.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const auto now = toggle_picture();
+        return now && now->pixels == idle->pixels;
+      },
+      kScrollWait))
+      << "auto-scroll did not end; notifications shown: " << notes_shown(notifications)
       << save_screen("scroll-capture-no-end.png") << app.stop();
-  const auto& ended = *std::find_if(notifications.shown.begin(), notifications.shown.end(),
-                                    [](const auto& shown) { return shown.summary.startsWith("Scroll Capture"); });
-  // The windows of the capture over the desktop, for a person to look at
-  // (and, when the end is not the expected one, to see where it stopped).
+  // The windows of the capture over the desktop, for a person to look at.
   const std::string ended_screen = save_screen("scroll-capture-ended.png");
-  EXPECT_EQ(ended.summary.toStdString(), "Scroll Capture Complete") << ended_screen;
-  EXPECT_EQ(ended.body.toStdString(), "Reached the end of the content. Press Done to save the capture.");
+  const auto said = [&] {
+    return std::count_if(notifications.shown.begin(), notifications.shown.end(),
+                         [](const auto& shown) { return shown.summary.startsWith("Scroll Capture"); });
+  };
+  EXPECT_EQ(said(), 0) << notes_shown(notifications) << ended_screen;
 
   // Done from the keyboard; the stitched picture is saved.
   xdotool({"key", "Return"});
@@ -212,8 +235,8 @@ TEST(ScrollCaptureEndToEnd, AnXtermOf500LinesIsStitchedInOrderAndTheEndIsReporte
   std::vector<int> expected(kLines);
   for (int i = 0; i < kLines; ++i) expected[static_cast<std::size_t>(i)] = i + 1;
   EXPECT_EQ(numbers, expected) << "the stitched picture: " << (fs::path(MARVOKEL_ARTIFACTS_DIR) / "scroll-capture-xterm.png");
-  // No notification says the capture failed or stopped.
-  for (const auto& shown : notifications.shown) EXPECT_NE(shown.summary.toStdString(), "Scroll Capture Stopped");
+  // Nothing said the capture failed or stopped.
+  EXPECT_EQ(said(), 0) << notes_shown(notifications);
 }
 
 }  // namespace

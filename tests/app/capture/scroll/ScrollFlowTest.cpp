@@ -274,15 +274,15 @@ TEST(ScrollFlow, AFailedFinishNamesTheDataItLeft) {
 TEST(ScrollFlow, ScrollEndedIsShownAndTheCaptureGoesOn) {
   Harness h(script({"ready", "read", kStartReply,
                     R"(line {"event":"scroll-capture:scroll-ended","data":{"reason":"duplicate","frameCount":2}})",
+                    R"(line {"event":"scroll-capture:scroll-ended","data":{"reason":"max-height","frameCount":4,"estimatedHeight":900}})",
                     R"(line {"event":"scroll-capture:scroll-ended","data":{"reason":"capture-error","frameCount":0}})",
                     R"(line {"event":"scroll-capture:done"})", "read", "write 2 outputPath X",
                     std::string("reply 2 ") + kFinishSuccess, "hang"}));
   h.start();
   // The daemon's own Done finishes the capture like the button.
   ASSERT_TRUE(h.ended());
-  EXPECT_EQ(h.notes, (std::vector<Note>{{"Scroll Capture Complete",
-                                         "Reached the end of the content. Press Done to save the capture."},
-                                        {"Scroll Capture Stopped",
+  // "duplicate" and "max-height" show nothing; only the lost frame is told.
+  EXPECT_EQ(h.notes, (std::vector<Note>{{"Scroll Capture Stopped",
                                          "The first frame could not be captured. Try auto-scroll again."}}));
   EXPECT_EQ(h.finished.size(), 1u);
 }

@@ -50,11 +50,10 @@ TEST(ScrollEventTranslation, TableOfEvents) {
        ScrollCaptureEvent(ScrollEnded{"Auto Scroll could not send input."})},
       {"scroll-capture:scroll-ended", Json{{"reason", "input-error"}},
        ScrollCaptureEvent(ScrollEnded{"Scrolling could not be continued. You can save the captured portion."})},
-      // The content stopped moving: its end was reached.
-      {"scroll-capture:scroll-ended", Json{{"reason", "duplicate"}, {"frameCount", 9}},
-       ScrollCaptureEvent(ScrollEnded{"Reached the end of the content. Press Done to save the capture.", true})},
+      // A page that stopped moving or a capture at its height limit ends scrolling quietly.
+      {"scroll-capture:scroll-ended", Json{{"reason", "duplicate"}, {"frameCount", 9}}, std::monostate{}},
       {"scroll-capture:scroll-ended", Json{{"reason", "max-height"}, {"frameCount", 40}, {"estimatedHeight", 20100}},
-       ScrollCaptureEvent(ScrollEnded{"The capture reached its maximum height. Press Done to save the captured portion."})},
+       std::monostate{}},
       {"scroll-capture:scroll-ended", Json{{"reason", "tired"}}, std::monostate{}},
       {"scroll-capture:scroll-ended", Json{{"reason", 5}}, std::monostate{}},
       {"scroll-capture:frame", Json{{"preview", "AAAA"}}, ScrollCaptureUpdate(FrameUpdate{"AAAA"})},

@@ -424,13 +424,25 @@ TEST(EditorWindow, TextToolTakesTypedLettersAndTheSavedImageShowsThem) {
   QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
   EXPECT_TRUE(editor->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/editor-text-typing.png")));
 
-  // Escape ends the typing and keeps the text; a second one only clears the
-  // selection. The tool stays Text.
-  QTest::keyClick(input, Qt::Key_Escape);
+  // Enter keeps the text; Escape afterwards only clears the selection. The
+  // tool stays Text.
+  QTest::keyClick(input, Qt::Key_Return);
   EXPECT_FALSE(editor->state().text_editing.has_value());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   EXPECT_EQ(editor->state().tool, EditorTool::Text);
   const auto& list = editor->state().annotations();
+  ASSERT_EQ(list.size(), 1u);
+
+  // Escape in the box drops the text being typed.
+  QTest::mouseClick(stage, Qt::LeftButton, Qt::NoModifier,
+                    stage->mapFrom(editor, QPointF(bounds.x() + 60 * zoom, bounds.y() + 240 * zoom).toPoint()));
+  ASSERT_TRUE(test::run_until([&] {
+    return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "inline-text-editor";
+  }));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Gone"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(editor->state().text_editing.has_value());
+  EXPECT_FALSE(editor->state().in_progress.has_value());
   ASSERT_EQ(list.size(), 1u);
   ASSERT_TRUE(list[0].get_if<Annotation::Text>());
   EXPECT_EQ(list[0].get_if<Annotation::Text>()->text, "Check this");

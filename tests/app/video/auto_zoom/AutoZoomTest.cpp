@@ -136,6 +136,22 @@ TEST(AutoZoom, UnreleasedAndRepeatedPressesBecomeZeroLengthActivities) {
   EXPECT_DOUBLE_EQ(segs[0].zoom_level, 2.4);
 }
 
+TEST(AutoZoom, APressWrittenTwiceZoomsLikeOnePress) {
+  // The recorder writes most presses twice, from the button watch and from its poll.
+  const auto once = generate_segments(track(60, {ev(5.0, 0.25, 0.75, "down"), ev(5.1, 0.25, 0.75, "up")}), 1);
+  const auto twice = generate_segments(track(60, {ev(5.0, 0.25, 0.75, "down"), ev(5.012, 0.25, 0.75, "down"),
+                                                  ev(5.1, 0.25, 0.75, "up"), ev(5.112, 0.25, 0.75, "up")}),
+                                       1);
+  ASSERT_EQ(once.size(), 1u);
+  ASSERT_EQ(twice.size(), 1u);
+  EXPECT_DOUBLE_EQ(twice[0].start_time, once[0].start_time);
+  EXPECT_DOUBLE_EQ(twice[0].end_time, once[0].end_time);
+  EXPECT_DOUBLE_EQ(twice[0].zoom_level, once[0].zoom_level);
+  EXPECT_EQ(twice[0].target_mode, once[0].target_mode);
+  ASSERT_TRUE(twice[0].focus_point);
+  EXPECT_DOUBLE_EQ(twice[0].focus_point->x, 0.25);
+}
+
 TEST(AutoZoom, ClustersJoinOnlyWhenCloseInSpaceAndTime) {
   const auto near = generate_segments(
       track(60, {ev(10, 0.3, 0.3, "down"), ev(10, 0.3, 0.3, "up"), ev(11, 0.3, 0.3, "down"), ev(11, 0.3, 0.3, "up")}),

@@ -231,7 +231,7 @@ void ScrollCaptureSession::handle(ScrollCaptureEvent event) {
         } else if constexpr (std::is_same_v<T, Cancelled>) {
           on_cancelled();
         } else {
-          services_.notify(e.reachedEnd ? kScrollCaptureComplete : kScrollCaptureStopped, e.message);
+          services_.notify(kScrollCaptureStopped, e.message);
         }
       },
       event);

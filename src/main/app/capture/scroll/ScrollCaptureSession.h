@@ -37,7 +37,6 @@ struct ScrollWindowPlacement;
 inline constexpr std::string_view kScrollCaptureFailed = "Scroll Capture Failed";
 inline constexpr std::string_view kCouldNotStart = "The scroll capture could not be started";
 inline constexpr std::string_view kScrollCaptureStopped = "Scroll Capture Stopped";
-inline constexpr std::string_view kScrollCaptureComplete = "Scroll Capture Complete";
 inline constexpr std::string_view kStitchRetryable = "STITCH_RETRYABLE";
 
 // The process-wide scroll-capture-active flag: one scroll capture at a time.

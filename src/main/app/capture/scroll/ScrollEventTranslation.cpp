@@ -30,11 +30,8 @@ bool true_field(const json::Json& data, const char* key) {
 std::optional<ScrollEnded> scroll_ended(const json::Json& data) {
   const auto reason = text_field(data, "reason");
   if (!reason) return std::nullopt;
-  // The content stopped moving: everything there is to capture was captured.
-  if (*reason == "duplicate") return ScrollEnded{"Reached the end of the content. Press Done to save the capture.", true};
-  if (*reason == "max-height") {
-    return ScrollEnded{"The capture reached its maximum height. Press Done to save the captured portion."};
-  }
+  // Only the reasons that lose part of the capture are told; "duplicate" and
+  // "max-height" end scrolling quietly.
   if (*reason == "no-overlap") {
     return ScrollEnded{"The latest frame could not be aligned. You can save the captured portion."};
   }

@@ -22,8 +22,6 @@ struct Cancelled {
 };
 struct ScrollEnded {
   std::string message;
-  // Scrolling ended because the content did: a success, not a stop.
-  bool reachedEnd = false;
   bool operator==(const ScrollEnded&) const = default;
 };
 using ScrollCaptureEvent = std::variant<Done, Cancelled, ScrollEnded>;

@@ -277,9 +277,7 @@ std::shared_ptr<InlineTextState> EditorViews::start_text_input(const std::string
   auto state = std::make_shared<InlineTextState>(to_u32(QString::fromStdString(text)));
   auto* input = new InlineTextInput(state);
   input->set_callbacks(InlineTextCallbacks{
-      // Escape leaves the box like Enter: dropping what was typed would lose
-      // the user's words to the key people press to finish typing.
-      [this] { window_.commit_text_edit(); },
+      [this] { window_.discard_text_edit(); },
       [this] { window_.commit_text_edit(); },
       [this](const QString& changed) { window_.set_edited_text(changed.toStdString()); },
   });

@@ -48,12 +48,12 @@ std::optional<ProtectedTooltipOwner> TooltipService::current() const {
 }
 
 void TooltipService::show_text(QWidget* window, std::uint64_t window_key, const std::optional<QString>& text,
-                               std::optional<QPoint> anchor, std::optional<QRectF> element) {
+                               std::optional<QPoint> anchor) {
   if (!window) return;
   const bool daemon_available = daemon_client() != nullptr;
   if (text) {
     if (daemon_available) {
-      show_protected(window, window_key, *text, element);
+      show_protected(window, window_key, *text);
     } else {
       window->setToolTip(*text);
       // The tip label adds its own offset for a pointer; taken off, the tip
@@ -67,8 +67,7 @@ void TooltipService::show_text(QWidget* window, std::uint64_t window_key, const 
   if (QToolTip::isVisible()) QToolTip::hideText();
 }
 
-void TooltipService::show_protected(QWidget* window, std::uint64_t window_key, const QString& text,
-                                    std::optional<QRectF> element) {
+void TooltipService::show_protected(QWidget* window, std::uint64_t window_key, const QString& text) {
   const auto number = native::window_number_of(window);
   if (!number) return;
   {
@@ -76,9 +75,7 @@ void TooltipService::show_protected(QWidget* window, std::uint64_t window_key, c
     current_ = ProtectedTooltipOwner{window_key, *number, text.toStdString()};
   }
   daemon::TooltipRequest request;
-  QWidget* top = window->window();
-  const QRectF frame = element ? QRectF(top->mapToGlobal(element->topLeft()), element->size()) : QRectF(top->geometry());
-  request.owner_frame = owner_frame_of(frame, primary_height());
+  request.owner_frame = owner_frame_of(QRectF(window->window()->geometry()), primary_height());
   request.text = text.toStdString();
   request.owner_id = *number;
   send(std::move(request));

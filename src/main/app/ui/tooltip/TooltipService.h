@@ -58,11 +58,10 @@ class TooltipService {
   // Shows `text` for the whole of `window` (a top-level widget whose
   // tooltip-state key is `window_key`), or hides it for no text. The native
   // tooltip shows at once at `anchor` (global, its top-left corner) when one
-  // is given, else where the pointer rests. The protected tooltip is placed
-  // beside `element` (the hovered element's bounds in the window) when one
-  // is given, else beside the whole window.
+  // is given, else where the pointer rests. The protected tooltip goes
+  // beside the window.
   void show_text(QWidget* window, std::uint64_t window_key, const std::optional<QString>& text,
-                 std::optional<QPoint> anchor = std::nullopt, std::optional<QRectF> element = std::nullopt);
+                 std::optional<QPoint> anchor = std::nullopt);
   // Forgets the current protected tooltip and asks the daemon to hide it,
   // only when that window owns it.
   void clear_for_window(std::uint64_t window_key);
@@ -71,7 +70,7 @@ class TooltipService {
   std::uint64_t last_sequence() const { return sequence_->load(); }
 
  private:
-  void show_protected(QWidget* window, std::uint64_t window_key, const QString& text, std::optional<QRectF> element);
+  void show_protected(QWidget* window, std::uint64_t window_key, const QString& text);
   void send(daemon::TooltipRequest request);
 
   mutable std::mutex mutex_;

@@ -59,7 +59,7 @@ WindowTooltips& WindowTooltips::attach(QWidget* window, TooltipService& service)
 
 void WindowTooltips::show_on_hover(const HoverReport& report) {
   if (shown_ == report || !window_ || suppressed_) return;
-  service_.show_text(window_, key_, report.text, tooltip_anchor(report, *window_), report.bounds);
+  service_.show_text(window_, key_, report.text, tooltip_anchor(report, *window_));
   shown_ = report;
 }
 

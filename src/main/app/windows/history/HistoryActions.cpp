@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include "app/config/SettingsStore.h"
 #include "app/history_store/HistoryStore.h"
 #include "app/windows/history/HistoryWindow.h"
 

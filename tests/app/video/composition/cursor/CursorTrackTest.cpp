@@ -90,6 +90,9 @@ TEST(CursorTrack, PressAnimationRestartsOnlyAfterTheDoubleClickWindow) {
                                  ev(1.25, 0, 0, "up"), ev(3, 0, 0)};
   const std::vector two_presses{ev(1.0, 0, 0, "down"), ev(1.05, 0, 0, "up"), ev(1.5, 0, 0, "down"),
                                 ev(1.55, 0, 0, "up"), ev(3, 0, 0)};
+  // One press as the recorder writes it, from the button watch and again from the poll.
+  const std::vector written_twice{ev(1.0, 0, 0, "down"), ev(1.012, 0, 0, "down"), ev(1.05, 0, 0, "up"),
+                                  ev(1.06, 0, 0, "up"), ev(3, 0, 0)};
   struct Case {
     const std::vector<CursorEvent>* events;
     double u;
@@ -102,6 +105,8 @@ TEST(CursorTrack, PressAnimationRestartsOnlyAfterTheDoubleClickWindow) {
       {&two_presses, 1.4, 0},
       {&two_presses, 1.5, 1},   // a press 0.5 s later animates again
       {&two_presses, 1.85, 0},
+      {&written_twice, 1.175, 0.5},  // one animation, from the first "down"
+      {&written_twice, 1.4, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.u);
