@@ -15,13 +15,13 @@ TEST(ExportSizing, OutputSizeByResolutionAndLimits) {
     std::uint32_t w, h;
   };
   const Case cases[] = {
-      // Never above the canvas: a preset taller than it keeps its size.
-      {1920, 1080, "4k", 1920, 1080},      {1280, 720, "4k", 1280, 720},
-      {1280, 720, "1080p", 1280, 720},     {3840, 2160, "4k", 3840, 2160},
+      // The preset's height, up or down; the width keeps the canvas's shape.
+      {1920, 1080, "4k", 3840, 2160},      {1280, 720, "4k", 3840, 2160},
+      {1280, 720, "1080p", 1920, 1080},     {3840, 2160, "4k", 3840, 2160},
       {3840, 2160, "1080p", 1920, 1080},   {1920, 1080, "original", 1920, 1080},
       {1920, 1080, "720p", 1280, 720},     {1920, 1080, "480p", 854, 480},
       {1920, 1080, "bogus", 1920, 1080},   {1000, 3000, "4k", 720, 2160},
-      {4000, 1000, "4k", 4000, 1000},      {7680, 4320, "original", 3964, 2230},
+      {4000, 1000, "original", 4000, 1000},      {7680, 4320, "original", 3964, 2230},
       {7680, 4320, "4k", 3840, 2160},
       {3840, 2304, "original", 3840, 2304},  // exactly at the pixel limit: kept
       {1, 1, "original", 2, 2},            {0, 0, "original", 2, 2},
@@ -33,7 +33,7 @@ TEST(ExportSizing, OutputSizeByResolutionAndLimits) {
     EXPECT_EQ(size.height, c.h) << c.wc << "x" << c.hc << " " << c.resolution;
   }
   EXPECT_DOUBLE_EQ(output_size(3840, 4320, "4k").render_scale, 0.5);
-  EXPECT_DOUBLE_EQ(output_size(1920, 1080, "4k").render_scale, 1.0);
+  EXPECT_DOUBLE_EQ(output_size(1920, 1080, "4k").render_scale, 2.0);
   EXPECT_DOUBLE_EQ(output_size(1, 1, "original").render_scale, 2.0);
 }
 

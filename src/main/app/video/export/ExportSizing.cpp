@@ -18,16 +18,12 @@ namespace {
 
 std::uint32_t even_down(std::uint32_t v) { return v & ~std::uint32_t{1}; }
 
-// A preset taller than the composed canvas gives the canvas's own height:
-// scaling a recording up adds size, not detail (the default "4k" of a 720p
-// recording exports at 720p).
 std::uint32_t target_height(std::string_view resolution, std::uint32_t canvas_height) {
-  std::uint32_t preset = canvas_height;
-  if (resolution == "4k") preset = 2160;
-  else if (resolution == "1080p") preset = 1080;
-  else if (resolution == "720p") preset = 720;
-  else if (resolution == "480p") preset = 480;
-  return std::min(preset, canvas_height);
+  if (resolution == "4k") return 2160;
+  if (resolution == "1080p") return 1080;
+  if (resolution == "720p") return 720;
+  if (resolution == "480p") return 480;
+  return canvas_height;
 }
 
 std::int64_t round_micros(double seconds) {

@@ -393,6 +393,10 @@ class PanelsWindowTest : public ::testing::Test {
     window->set_save_dialog(test_support::save_dialog_answering(out));
     show_tab("export");
     if (window->state().export_settings.open_in_finder) click(find(window, "export-open-in-finder"));
+    // Left at the default "4k", the small test movies would be scaled up to
+    // 2160 rows, which only slows every export down: they export as they are.
+    if (window->state().export_settings.resolution == "4k")
+      choose(find<QComboBox>(window, "export-resolution"), "Original");
     click(find(window, "export-start"));
     return out;
   }
