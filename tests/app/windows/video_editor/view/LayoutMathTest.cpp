@@ -55,13 +55,20 @@ TEST(TimelineViewMath, ScrollStaysInsideTheContent) {
   EXPECT_DOUBLE_EQ(scroll_timeline_offset(100, 50, 300, 400), 0);
 }
 
-TEST(TimelineViewMath, PlayheadFollowOnlyScrollsForward) {
-  EXPECT_EQ(playhead_scroll_offset(5, 100, 0, 0), std::nullopt);
-  EXPECT_EQ(playhead_scroll_offset(5, 100, 0, 800), std::nullopt);  // x 500 <= 700
-  EXPECT_EQ(playhead_scroll_offset(7, 100, 0, 800), std::nullopt);  // exactly at the margin
-  EXPECT_EQ(playhead_scroll_offset(9, 100, 0, 800), 200.0);
-  // Behind the view: nothing, the timeline never scrolls back here.
-  EXPECT_EQ(playhead_scroll_offset(1, 100, 500, 800), std::nullopt);
+TEST(TimelineViewMath, AJumpBringsThePlayheadIntoView) {
+  EXPECT_EQ(playhead_scroll_offset(5, 100, 0, 0, 2000), std::nullopt);
+  EXPECT_EQ(playhead_scroll_offset(5, 100, 0, 800, 2000), std::nullopt);  // x 500 <= 700
+  EXPECT_EQ(playhead_scroll_offset(7, 100, 0, 800, 2000), std::nullopt);  // exactly at the margin
+  EXPECT_EQ(playhead_scroll_offset(9, 100, 0, 800, 2000), 200.0);
+  // Near the end the view stops at the content's end instead of the margin.
+  EXPECT_EQ(playhead_scroll_offset(19.9, 100, 0, 800, 2000), 1200.0);
+  // All of the content in view: nothing to scroll, even with the playhead
+  // within the margin of the end.
+  EXPECT_EQ(playhead_scroll_offset(19.9, 40, 0, 800, 800), std::nullopt);
+  // Left of the view (Home, a seek back): the view comes back to it.
+  EXPECT_EQ(playhead_scroll_offset(0, 100, 1200, 800, 2000), 0.0);
+  EXPECT_EQ(playhead_scroll_offset(5, 100, 1200, 800, 2000), 400.0);
+  EXPECT_EQ(playhead_scroll_offset(12, 100, 1200, 800, 2000), std::nullopt);  // at the left edge
 }
 
 TEST(LayoutMath, ResizeDragsClamp) {

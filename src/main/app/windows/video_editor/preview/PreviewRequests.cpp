@@ -343,7 +343,8 @@ void VideoEditorWindow::set_hover_time(std::optional<double> time) {
 void VideoEditorWindow::keep_playhead_visible() {
   ViewState& v = view();
   const double width = timeline_viewport_width();
-  if (auto offset = playhead_scroll_offset(playhead_, pixels_per_second_, v.scroll_offset, width)) {
+  const double content = std::max(v.content_duration, edited_duration()) * pixels_per_second_;
+  if (auto offset = playhead_scroll_offset(playhead_, pixels_per_second_, v.scroll_offset, width, content)) {
     v.scroll_offset = *offset;
   }
 }

@@ -76,7 +76,9 @@ PreviewArea::PreviewArea(const theme::Palette& palette, SizeCallback on_size, QW
   layout->addWidget(loading_, 0, Qt::AlignCenter);
 
   card_ = message_card(QStringLiteral("video-preview-message"));
-  layout->addWidget(card_, 0, Qt::AlignCenter);
+  // Across the area, its lines centred inside: an aligned card would get the
+  // height of its size hint, not the height its wrapped text needs.
+  layout->addWidget(card_);
   layout->addStretch(1);
   refresh({});
 }
@@ -104,7 +106,11 @@ QWidget* PreviewArea::message_card(const QString& id) {
   QFont mono = card_detail_->font();
   mono.setFamilies({QStringLiteral("Geist Mono"), QStringLiteral("DejaVu Sans Mono")});
   card_detail_->setFont(mono);
-  for (QLabel* label : {card_title_, card_text_, card_detail_}) column->addWidget(label, 0, Qt::AlignHCenter);
+  column->addWidget(card_title_, 0, Qt::AlignHCenter);
+  // The wrapped text takes the card's whole width, the width its height is
+  // measured for.
+  column->addWidget(card_text_);
+  column->addWidget(card_detail_, 0, Qt::AlignHCenter);
   return card;
 }
 

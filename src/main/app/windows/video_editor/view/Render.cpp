@@ -32,6 +32,7 @@
 #include "app/windows/video_editor/view/TabStrip.h"
 #include "app/windows/video_editor/view/TimelineLayout.h"
 #include "app/windows/video_editor/view/TimelineTracks.h"
+#include "app/windows/video_editor/view/TimelineViewMath.h"
 #include "app/windows/video_editor/view/TitleBar.h"
 #include "app/windows/video_editor/view/ViewState.h"
 #include "common/files/FileIo.h"
@@ -174,6 +175,8 @@ void VideoEditorWindow::build_view() {
   timeline.scroll_to = [this](double offset) { scroll_timeline_by(offset - view().scroll_offset); };
   timeline.ruler_press = [this](double x) { on_ruler_press(x); };
   timeline.ruler_drag = [this](double x) { on_ruler_drag(x); };
+  // The widest zoom and the scroll range follow the visible width.
+  timeline.visible_width_changed = [this] { notify(); };
   v.timeline = new TimelinePanel(palette, std::move(timeline), this);
   main_column->addWidget(v.timeline);
 
@@ -298,6 +301,10 @@ void VideoEditorWindow::render() {
   timeline.duration = duration;
   timeline.shown_time = v.hover_time.value_or(playhead_);
   timeline.pixels_per_second = pixels_per_second_;
+  v.content_width = std::max(timeline.content_duration * pixels_per_second_, 0.0);
+  // A zoom, a shorter timeline or a wider window can leave the view past the
+  // content's end: it stops there, as the wheel does.
+  v.scroll_offset = scroll_timeline_offset(v.scroll_offset, 0, v.content_width, v.timeline->visible_width());
   timeline.scroll_offset = v.scroll_offset;
   timeline.cut_tool = cut_tool_;
   if (v.item_drag && v.item_drag->mode == ViewState::ItemDrag::Mode::Move)
@@ -307,7 +314,6 @@ void VideoEditorWindow::render() {
                                                              v.clip_reorder->target, v.clip_reorder->moved};
   if (v.range_drag)
     timeline.gestures.range = TimelineGestureView::Range{v.range_drag->start, v.range_drag->end, v.range_drag->kind};
-  v.content_width = std::max(timeline.content_duration * pixels_per_second_, 0.0);
   v.timeline->setFixedHeight(static_cast<int>(kRulerHeight + timeline_height_));
   v.timeline->refresh(timeline);
 

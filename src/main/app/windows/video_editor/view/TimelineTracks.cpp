@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -473,6 +474,11 @@ class TracksViewport : public TimelinePointerWidget {
   }
   void wheelEvent(QWheelEvent* event) override {
     panel_->wheel(event, std::max(mapFromGlobal(event->globalPosition()).x(), 0.0), false);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    TimelinePointerWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width() && panel_->callbacks().visible_width_changed)
+      panel_->callbacks().visible_width_changed();
   }
 };
 

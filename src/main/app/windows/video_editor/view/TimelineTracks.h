@@ -72,6 +72,7 @@ struct TimelineCallbacks {
   std::function<void(double offset)> scroll_to;
   std::function<void(double x)> ruler_press;
   std::function<void(double x)> ruler_drag;
+  std::function<void()> visible_width_changed;  // the lanes' visible width, by a layout
 };
 
 // The timeline below the controls bar ("video-timeline"): the time ruler

@@ -44,12 +44,18 @@ double scroll_timeline_offset(double offset, double delta, double content_width,
 }
 
 std::optional<double> playhead_scroll_offset(double playhead, double pixels_per_second, double offset,
-                                             double viewport_width) {
+                                             double viewport_width, double content_width) {
   if (!(viewport_width > 0)) return std::nullopt;
   const double x = playhead * pixels_per_second;
-  const double right = offset + viewport_width - kPlayheadMargin;
-  if (x <= right) return std::nullopt;
-  return std::max(x - viewport_width + kPlayheadMargin, 0.0);
+  double wanted = 0;
+  if (x < offset) wanted = x - kPlayheadMargin;
+  else if (x > offset + viewport_width - kPlayheadMargin) wanted = x - viewport_width + kPlayheadMargin;
+  else return std::nullopt;
+  // Near the end the margin would scroll past the content: the view stops
+  // at its end, as the wheel does.
+  const double scrolled = scroll_timeline_offset(wanted, 0, content_width, viewport_width);
+  if (scrolled == offset) return std::nullopt;
+  return scrolled;
 }
 
 }  // namespace marvokel::video_editor

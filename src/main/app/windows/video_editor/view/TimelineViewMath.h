@@ -35,9 +35,12 @@ ZoomAtResult zoom_timeline_at(float zoom, double offset, double amount_percent, 
 // offset + delta, kept in [0, max(content - visible, 0)].
 double scroll_timeline_offset(double offset, double delta, double content_width, double visible_width);
 
-// The scroll offset that keeps the playhead 100 px inside the right edge;
-// none when it is visible already or there is no viewport. Never scrolls back.
+// The scroll offset that brings the playhead back into view after a jump:
+// 100 px inside the right edge when it lies beyond that, 100 px inside the
+// left edge when it lies left of the view; always within the scroll range
+// of `content_width`. None when it is visible already or there is no
+// viewport.
 std::optional<double> playhead_scroll_offset(double playhead, double pixels_per_second, double offset,
-                                             double viewport_width);
+                                             double viewport_width, double content_width);
 
 }  // namespace marvokel::video_editor
