@@ -93,8 +93,10 @@ TEST(ExportSizing, TheFileSizeOfEachWayOfWriting) {
     const OutputSize s = exported_file_size(w, h, resolution, kind, g);
     return std::pair(s.width, s.height);
   };
-  // An odd recording is made even; 4K of a smaller one is its own size.
-  EXPECT_EQ(size(1917, 1079, "4k", ExportedKind::mp4, 1280), std::pair(1918u, 1080u));
+  // 4K of a smaller recording is scaled up, its width made even.
+  EXPECT_EQ(size(1917, 1079, "4k", ExportedKind::mp4, 1280), std::pair(3838u, 2160u));
+  // An odd recording is made even.
+  EXPECT_EQ(size(1917, 1079, "original", ExportedKind::mp4, 1280), std::pair(1918u, 1080u));
   EXPECT_EQ(size(2020, 1180, "1080p", ExportedKind::mp4, 1280), std::pair(1850u, 1080u));
   // FFmpeg scales the 1234x720 intermediate to 1280 wide: 746.8 rounds to 747.
   EXPECT_EQ(size(2020, 1180, "720p", ExportedKind::gif_through_ffmpeg, 1280), std::pair(1280u, 747u));

@@ -394,8 +394,9 @@ class PanelsWindowTest : public ::testing::Test {
     show_tab("export");
     if (window->state().export_settings.open_in_finder) click(find(window, "export-open-in-finder"));
     // Left at the default "4k", the small test movies would be scaled up to
-    // 2160 rows, which only slows every export down: they export as they are.
-    if (window->state().export_settings.resolution == "4k")
+    // 2160 rows, which only slows every export down: they export as they are,
+    // unless the test is about the size.
+    if (!export_at_chosen_size && window->state().export_settings.resolution == "4k")
       choose(find<QComboBox>(window, "export-resolution"), "Original");
     click(find(window, "export-start"));
     return out;
@@ -415,6 +416,7 @@ class PanelsWindowTest : public ::testing::Test {
   std::shared_ptr<config::SettingsHandle> settings;
   state::AppContext context;
   VideoEditorWindow* window = nullptr;
+  bool export_at_chosen_size = false;
 };
 
 }  // namespace marvokel::video_editor::window_test

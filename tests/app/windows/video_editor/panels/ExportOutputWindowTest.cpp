@@ -36,6 +36,7 @@ class ExportOutputTest : public ExportWindowTest, public ::testing::WithParamInt
 
 TEST_P(ExportOutputTest, ThePanelSaysWhatTheFileGets) {
   const OutputCase& c = GetParam();
+  export_at_chosen_size = true;
   const fs::path movie = tree / c.movie;
   // 4:4:4 H.264 takes odd sizes, as screen recorders write them.
   ASSERT_TRUE(test::make_media(
@@ -81,17 +82,20 @@ TEST_P(ExportOutputTest, ThePanelSaysWhatTheFileGets) {
 INSTANTIATE_TEST_SUITE_P(
     Movies, ExportOutputTest,
     ::testing::Values(
-        // The default 4K of a smaller, odd-sized recording: the size the
-        // editor decodes it at (even sides).
-        OutputCase{"odd.mp4", 1917, 1079, 48000, "stereo", "MP4", "4K (3840x2160)", "30 FPS", {1916, 1078}, 30,
+        // The default 4K of a smaller, odd-sized recording: scaled up to the
+        // preset's height from the size the editor decodes it at (even sides).
+        OutputCase{"odd.mp4", 1917, 1079, 48000, "stereo", "MP4", "4K (3840x2160)", "30 FPS", {3840, 2160}, 30,
                    nullptr},
+        OutputCase{"odd.mp4", 1917, 1079, 48000, "stereo", "MP4", "Original", "30 FPS", {1916, 1078}, 30, nullptr},
         OutputCase{"wide.mp4", 2020, 1180, 44100, "5.1", "MP4", "1080p (1920x1080)", "60 FPS", {1850, 1080}, 60,
                    "5.1 sound is mixed to stereo. 44.1 kHz sound is resampled to 48 kHz."},
         // A GIF is as wide as its preset, as tall as the picture's aspect makes it.
         OutputCase{"wide.mp4", 2020, 1180, 44100, "5.1", "GIF", "720p (1280x720)", "20 FPS", {1280, 747}, 20,
                    nullptr}),
     [](const ::testing::TestParamInfo<OutputCase>& info) {
-      return fmt::format("{}x{}{}", info.param.width, info.param.height, info.param.format);
+      std::string resolution = info.param.resolution;
+      resolution = resolution.substr(0, resolution.find(' '));
+      return fmt::format("{}x{}{}{}", info.param.width, info.param.height, info.param.format, resolution);
     });
 
 }  // namespace
