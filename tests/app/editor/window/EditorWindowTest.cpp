@@ -669,5 +669,40 @@ TEST(EditorWindow, ClickOnThePenStrokesInkSelectsIt) {
   editor->close();
 }
 
+// A long stroke drawn over a short one takes more points than one click may
+// examine: it is then only near, and a click on the short stroke's ink
+// selects the short one, also with another long stroke tested before it.
+TEST(EditorWindow, AShortPenStrokeUnderALongOneIsSelectedWhereItsInkIs) {
+  state::AppContext context;
+  const auto opened = open_white_at_zoom_one(context);
+  ASSERT_TRUE(opened);
+  const ClickOnStage& on = *opened;
+  EditorWindow* editor = on.editor;
+  // 5,000 points around the image's edges: its bounds cover nearly all of it.
+  std::vector<double> around;
+  for (int i = 0; i < 2500; ++i) around.insert(around.end(), {50 + i * 0.2, 50});
+  for (int i = 0; i < 2500; ++i) around.insert(around.end(), {550, 50 + i * 0.12});
+  std::vector<double> below;
+  for (int i = 0; i < 10; ++i) below.insert(below.end(), {280 + i * 4.0, 200});
+  const Annotation short_pen = Annotation::Pen{"short", below, "#0000FF", 4};
+  const Annotation long_pen = Annotation::Pen{"long", around, "#FF0000", 4};
+  const Annotation other_long = Annotation::Pen{"other", around, "#00AA00", 4};
+  for (const auto& list : {AnnotationList{short_pen, long_pen}, AnnotationList{short_pen, long_pen, other_long}}) {
+    SCOPED_TRACE(list.size());
+    editor->commit_annotations(list);
+    editor->state().selection.clear();
+    editor->refresh_canvas();
+    on.click({300, 200});
+    EXPECT_EQ(editor->state().selection, std::vector<std::string>{"short"});
+    // Off the short stroke, inside the long one's bounds: the long one is near.
+    editor->state().selection.clear();
+    on.click({300, 300});
+    EXPECT_EQ(editor->state().selection, std::vector<std::string>{list.back().id()});
+  }
+  QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
+  editor->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/editor-short-stroke-under-long.png"));
+  editor->close();
+}
+
 }  // namespace
 }  // namespace marvokel::editor
