@@ -469,6 +469,31 @@ TEST(EditorWindow, TextToolTakesTypedLettersAndTheSavedImageShowsThem) {
   editor->close();
 }
 
+// Ctrl+Z takes a rectangle back; Ctrl+Y, as Linux programs redo, and
+// Ctrl+Shift+Z each bring it back.
+TEST(EditorWindow, CtrlYAndCtrlShiftZRedoWhatCtrlZUndid) {
+  state::AppContext context;
+  QImage white(400, 300, QImage::Format_RGBA8888);
+  white.fill(Qt::white);
+  EditorWindow* editor = open_active_editor(context, white);
+  ASSERT_TRUE(editor);
+  editor->grab();
+  editor->commit_annotations({Annotation(Annotation::Rectangle{"r", 50, 50, 100, 80, "#FF3B30", 4})});
+  editor->refresh_canvas();
+  auto* stage = editor->findChild<QWidget*>(QStringLiteral("editor-stage-content"));
+  ASSERT_TRUE(stage);
+  stage->setFocus();
+  const auto count = [&] { return editor->state().annotations().size(); };
+  for (const auto redo : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+    SCOPED_TRACE(redo.testFlag(Qt::ShiftModifier) ? "ctrl+shift+z" : "ctrl+y");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(test::run_until([&] { return count() == 0; }));
+    QTest::keyClick(QApplication::focusWidget(), redo.testFlag(Qt::ShiftModifier) ? Qt::Key_Z : Qt::Key_Y, redo);
+    EXPECT_TRUE(test::run_until([&] { return count() == 1; }));
+  }
+  editor->close();
+}
+
 // A crop changes the image's display size: the canvas then shows the cut-out
 // alone, refitted, and undoing the crop shows the whole image again, with
 // every pixel where it was (stage content and rasters rebuilt for each size).
