@@ -26,6 +26,7 @@
 #include "app/history_store/HistoryFile.h"
 #include "app/history_store/HistoryStore.h"
 #include "app/state/AppContext.h"
+#include "app/ui/tooltip/HoverTooltip.h"
 #include "app/windows/pin/PinWindow.h"
 #include "app/windows/registry/WindowSizes.h"
 #include <fstream>
@@ -332,6 +333,40 @@ TEST(EditorWindow, TheTipUnderTheBackgroundButtonIsNeverUndos) {
                         (stroke ? "editor-tip-background-after-stroke.png" : "editor-tip-background.png"));
     QTest::mouseMove(editor, QPoint(editor->width() / 2, editor->height() - 10));
     QToolTip::hideText();
+  }
+  editor->close();
+}
+
+// A tool chosen by a click rebuilds the title bar with that tool's options
+// (Redact's mode list, Text's and Number's option buttons, the thickness
+// list): once the bar is laid out again the window's tip names the button
+// the pointer rests on, never one the bar's first layout put there.
+TEST(EditorWindow, AfterAToolIsChosenTheTipNamesTheButtonUnderThePointer) {
+  state::AppContext context;
+  context.theme.init_provider();
+  EditorWindow* editor = open_editor(context, "", checkerboard(400, 300));
+  ASSERT_TRUE(editor);
+  editor->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+  for (const char* name : {"redact", "text", "number", "pen", "redact", "arrow", "select"}) {
+    SCOPED_TRACE(name);
+    QWidget* button = editor->findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_TRUE(button && laid_out_under(editor, button));
+    const QPoint at = button->mapTo(editor, button->rect().center());
+    QCursor::setPos(editor->mapToGlobal(at));
+    QTest::mouseMove(button, button->rect().center());
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    // The rebuilt bar, laid out: whatever now lies under the pointer.
+    QWidget* now = editor->findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_TRUE(now && laid_out_under(editor, now));
+    QWidget* under = editor->childAt(at);
+    while (under && !tooltip::hover_tooltip_of(under)) under = under->parentWidget();
+    ASSERT_TRUE(under) << "no button with a tip under the pointer";
+    const QString own = tooltip::hover_tooltip_of(under)->text();
+    EXPECT_TRUE(test::run_until([&] { return editor->toolTip() == own; }, 2s))
+        << "the tip reads \"" << editor->toolTip().toStdString() << "\" over " << own.toStdString();
+    QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
+    editor->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/editor-tip-after-choosing-%1.png").arg(name));
   }
   editor->close();
 }
