@@ -15,7 +15,7 @@ std::vector<std::pair<std::string, std::string>> pairs(const std::vector<keymap:
   return out;
 }
 
-TEST(EditorKeyBindingsTest, DefaultSettingsGiveTheFortyOneBindingsInOrder) {
+TEST(EditorKeyBindingsTest, DefaultSettingsGiveTheFortyTwoBindingsInOrder) {
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"v", "editor::ToolSelect"},
       {"p", "editor::ToolPen"},
@@ -32,6 +32,7 @@ TEST(EditorKeyBindingsTest, DefaultSettingsGiveTheFortyOneBindingsInOrder) {
       {"ctrl-shift-u", "editor::CloudUpload"},
       {"ctrl-z", "editor::Undo"},
       {"ctrl-shift-z", "editor::Redo"},
+      {"ctrl-y", "editor::Redo"},
       {"ctrl-c", "editor::CopyAnnotation"},
       {"ctrl-x", "editor::CutAnnotation"},
       {"ctrl-v", "editor::PasteAnnotation"},
@@ -108,7 +109,7 @@ TEST(EditorKeyBindingsTest, BadConfiguredKeysAreLeftOutAndOnlyUnparsableOnesRepo
   const auto bindings = editor_key_bindings(shortcuts);
   const std::string log = capture.text();
 
-  EXPECT_EQ(bindings.size(), 41u - 3u);
+  EXPECT_EQ(bindings.size(), 42u - 3u);
   const auto find = [&](std::string_view action) {
     for (const auto& b : bindings) {
       if (b.action == action) return std::optional<std::string>(keymap::to_text(b.keystroke));
@@ -130,7 +131,7 @@ TEST(EditorKeyBindingsTest, AnUploadKeyOfWhiteSpaceBindsNothing) {
   shortcuts.editor_actions.upload_to_cloud = " \u00a0";
   test::StderrCapture capture;
   const auto bindings = editor_key_bindings(shortcuts);
-  EXPECT_EQ(bindings.size(), 40u);
+  EXPECT_EQ(bindings.size(), 41u);
   EXPECT_EQ(capture.text(), "");
 }
 

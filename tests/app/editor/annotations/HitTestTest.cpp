@@ -101,6 +101,10 @@ TEST(AnnotationHitTest, StrokesOverBudgetAreOnlyNearAndLoseToARealHit) {
   // Tested first, the long stroke above takes most of the budget: the one below is then only near.
   EXPECT_EQ(annotation_at({box, small_b, small_a}, {50, 10}, 1), "box");
   EXPECT_EQ(annotation_at({small_b, small_a}, {50, 10}, 1), "b");
+  // A stroke over budget spends none of it: a short stroke beneath is still hit.
+  const Annotation short_pen = Annotation::Pen{"short", long_stroke(10, 10), "#000", 4};
+  EXPECT_EQ(annotation_at({short_pen, big}, {2, 10}, 1), "short");
+  EXPECT_EQ(annotation_at({short_pen, small_a, big}, {2, 10}, 1), "short");
 }
 
 TEST(AnnotationHitTest, TextIsHitInsideItsRotatedBoxWithoutTolerance) {

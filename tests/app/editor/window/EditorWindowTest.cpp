@@ -26,6 +26,7 @@
 #include "app/history_store/HistoryFile.h"
 #include "app/history_store/HistoryStore.h"
 #include "app/state/AppContext.h"
+#include "app/ui/tooltip/HoverTooltip.h"
 #include "app/windows/pin/PinWindow.h"
 #include "app/windows/registry/WindowSizes.h"
 #include <fstream>
@@ -336,6 +337,40 @@ TEST(EditorWindow, TheTipUnderTheBackgroundButtonIsNeverUndos) {
   editor->close();
 }
 
+// A tool chosen by a click rebuilds the title bar with that tool's options
+// (Redact's mode list, Text's and Number's option buttons, the thickness
+// list): once the bar is laid out again the window's tip names the button
+// the pointer rests on, never one the bar's first layout put there.
+TEST(EditorWindow, AfterAToolIsChosenTheTipNamesTheButtonUnderThePointer) {
+  state::AppContext context;
+  context.theme.init_provider();
+  EditorWindow* editor = open_editor(context, "", checkerboard(400, 300));
+  ASSERT_TRUE(editor);
+  editor->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+  for (const char* name : {"redact", "text", "number", "pen", "redact", "arrow", "select"}) {
+    SCOPED_TRACE(name);
+    QWidget* button = editor->findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_TRUE(button && laid_out_under(editor, button));
+    const QPoint at = button->mapTo(editor, button->rect().center());
+    QCursor::setPos(editor->mapToGlobal(at));
+    QTest::mouseMove(button, button->rect().center());
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    // The rebuilt bar, laid out: whatever now lies under the pointer.
+    QWidget* now = editor->findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_TRUE(now && laid_out_under(editor, now));
+    QWidget* under = editor->childAt(at);
+    while (under && !tooltip::hover_tooltip_of(under)) under = under->parentWidget();
+    ASSERT_TRUE(under) << "no button with a tip under the pointer";
+    const QString own = tooltip::hover_tooltip_of(under)->text();
+    EXPECT_TRUE(test::run_until([&] { return editor->toolTip() == own; }, 2s))
+        << "the tip reads \"" << editor->toolTip().toStdString() << "\" over " << own.toStdString();
+    QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
+    editor->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/editor-tip-after-choosing-%1.png").arg(name));
+  }
+  editor->close();
+}
+
 TEST(EditorWindow, DrawsWithThePointerAndShowsTheAnnotations) {
   state::AppContext context;
   context.theme.init_provider();
@@ -466,6 +501,31 @@ TEST(EditorWindow, TextToolTakesTypedLettersAndTheSavedImageShowsThem) {
     for (int x = 0; x < 480; ++x)
       if (qGray(saved.pixel(x, y)) < 128) ++elsewhere;
   EXPECT_EQ(elsewhere, 0);
+  editor->close();
+}
+
+// Ctrl+Z takes a rectangle back; Ctrl+Y, as Linux programs redo, and
+// Ctrl+Shift+Z each bring it back.
+TEST(EditorWindow, CtrlYAndCtrlShiftZRedoWhatCtrlZUndid) {
+  state::AppContext context;
+  QImage white(400, 300, QImage::Format_RGBA8888);
+  white.fill(Qt::white);
+  EditorWindow* editor = open_active_editor(context, white);
+  ASSERT_TRUE(editor);
+  editor->grab();
+  editor->commit_annotations({Annotation(Annotation::Rectangle{"r", 50, 50, 100, 80, "#FF3B30", 4})});
+  editor->refresh_canvas();
+  auto* stage = editor->findChild<QWidget*>(QStringLiteral("editor-stage-content"));
+  ASSERT_TRUE(stage);
+  stage->setFocus();
+  const auto count = [&] { return editor->state().annotations().size(); };
+  for (const auto redo : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::ControlModifier | Qt::ShiftModifier}) {
+    SCOPED_TRACE(redo.testFlag(Qt::ShiftModifier) ? "ctrl+shift+z" : "ctrl+y");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(test::run_until([&] { return count() == 0; }));
+    QTest::keyClick(QApplication::focusWidget(), redo.testFlag(Qt::ShiftModifier) ? Qt::Key_Z : Qt::Key_Y, redo);
+    EXPECT_TRUE(test::run_until([&] { return count() == 1; }));
+  }
   editor->close();
 }
 
@@ -666,6 +726,41 @@ TEST(EditorWindow, ClickOnThePenStrokesInkSelectsIt) {
   editor->state().selection.clear();
   on.click({300, 200 - reach - 12});
   EXPECT_TRUE(editor->state().selection.empty());
+  editor->close();
+}
+
+// A long stroke drawn over a short one takes more points than one click may
+// examine: it is then only near, and a click on the short stroke's ink
+// selects the short one, also with another long stroke tested before it.
+TEST(EditorWindow, AShortPenStrokeUnderALongOneIsSelectedWhereItsInkIs) {
+  state::AppContext context;
+  const auto opened = open_white_at_zoom_one(context);
+  ASSERT_TRUE(opened);
+  const ClickOnStage& on = *opened;
+  EditorWindow* editor = on.editor;
+  // 5,000 points around the image's edges: its bounds cover nearly all of it.
+  std::vector<double> around;
+  for (int i = 0; i < 2500; ++i) around.insert(around.end(), {50 + i * 0.2, 50});
+  for (int i = 0; i < 2500; ++i) around.insert(around.end(), {550, 50 + i * 0.12});
+  std::vector<double> below;
+  for (int i = 0; i < 10; ++i) below.insert(below.end(), {280 + i * 4.0, 200});
+  const Annotation short_pen = Annotation::Pen{"short", below, "#0000FF", 4};
+  const Annotation long_pen = Annotation::Pen{"long", around, "#FF0000", 4};
+  const Annotation other_long = Annotation::Pen{"other", around, "#00AA00", 4};
+  for (const auto& list : {AnnotationList{short_pen, long_pen}, AnnotationList{short_pen, long_pen, other_long}}) {
+    SCOPED_TRACE(list.size());
+    editor->commit_annotations(list);
+    editor->state().selection.clear();
+    editor->refresh_canvas();
+    on.click({300, 200});
+    EXPECT_EQ(editor->state().selection, std::vector<std::string>{"short"});
+    // Off the short stroke, inside the long one's bounds: the long one is near.
+    editor->state().selection.clear();
+    on.click({300, 300});
+    EXPECT_EQ(editor->state().selection, std::vector<std::string>{list.back().id()});
+  }
+  QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
+  editor->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/editor-short-stroke-under-long.png"));
   editor->close();
 }
 

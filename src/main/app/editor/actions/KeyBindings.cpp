@@ -23,9 +23,11 @@ struct FixedBinding {
 };
 
 // The ctrl- forms, then the cmd- forms: both are bound on every platform.
-constexpr std::array<FixedBinding, 28> kFixedBindings{{
+// Ctrl+Y redoes beside Ctrl+Shift+Z, as Linux programs have it.
+constexpr std::array<FixedBinding, 29> kFixedBindings{{
     {"ctrl-z", EditorAction::Undo},
     {"ctrl-shift-z", EditorAction::Redo},
+    {"ctrl-y", EditorAction::Redo},
     {"ctrl-c", EditorAction::CopyAnnotation},
     {"ctrl-x", EditorAction::CutAnnotation},
     {"ctrl-v", EditorAction::PasteAnnotation},

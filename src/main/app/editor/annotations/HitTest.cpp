@@ -36,11 +36,10 @@ bool inside(const editor::AnnotationBounds& b, QPointF p, double grow) {
 Hit near_by_box(std::span<const double> points, QPointF p) { return polyline_hit_box(points, p) ? Hit::Near : Hit::Miss; }
 
 // Consumes the stroke-point budget; false when the stroke does not fit in it.
+// A stroke that does not fit is only checked against its bounds and spends
+// nothing, so the shorter strokes beneath it are still tested in full.
 bool take_stroke_points(Probe& probe, std::size_t count) {
-  if (count > probe.budgets.stroke_points) {
-    probe.budgets.stroke_points = 0;
-    return false;
-  }
+  if (count > probe.budgets.stroke_points) return false;
   probe.budgets.stroke_points -= count;
   return true;
 }

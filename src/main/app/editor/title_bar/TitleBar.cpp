@@ -148,6 +148,10 @@ TitleBar::TitleBar(const theme::ThemeProvider& provider, const theme::Palette& p
   inset->setFixedWidth(kTrafficLightInset);
   layout->addWidget(inset);
   layout->addWidget(new DragRegion(this), 1);
+  // Keeps its place while render swaps its controls out of sight.
+  QSizePolicy policy = cluster_->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  cluster_->setSizePolicy(policy);
   layout->addWidget(cluster_, 0);
 }
 
@@ -181,10 +185,16 @@ void TitleBar::render(const TitleBarInputs& inputs) {
     old->setParent(nullptr);
     old->deleteLater();
   }
+  // The new controls show only at their final place: shown at once, inside
+  // the cluster's old width, the pointer's Enter (and so the tip) would go to
+  // whichever control that first layout put under it.
+  cluster_->hide();
   cluster_->setWidget(content);
   // The scroll area fills its widget with the window colour; the bar's own shows through.
   content->setAutoFillBackground(false);
-  cluster_->updateGeometry();
+  layout()->invalidate();
+  layout()->activate();
+  cluster_->show();
 }
 
 color_picker::ColorPickerTrigger* TitleBar::color_trigger(QWidget* parent) {

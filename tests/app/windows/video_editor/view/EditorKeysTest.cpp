@@ -39,6 +39,8 @@ TEST(EditorKeys, TableWithViewFocus) {
       {"ctrl+s opens export", press("s", true), true, KeyCommand::OpenExportTab, 0, {}},
       {"ctrl+z undoes", press("z", true), true, KeyCommand::Undo, 0, {}},
       {"ctrl+shift+z redoes", press("z", true, true), true, KeyCommand::Redo, 0, {}},
+      {"ctrl+y redoes", press("y", true), true, KeyCommand::Redo, 0, {}},
+      {"ctrl+shift+y is not handled", press("y", true, true), false, KeyCommand::None, 0, {}},
       {"ctrl+= zooms in", press("=", true), true, KeyCommand::ZoomIn, 0, {}},
       {"ctrl++ zooms in", press("+", true), true, KeyCommand::ZoomIn, 0, {}},
       {"ctrl+- zooms out", press("-", true), true, KeyCommand::ZoomOut, 0, {}},

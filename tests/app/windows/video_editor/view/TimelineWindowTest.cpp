@@ -183,6 +183,13 @@ TEST_F(TimelineWindowTest, SelectCutTrimDeleteAndUndoEachStep) {
   QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
   ASSERT_TRUE(saved_clips(1));
   EXPECT_EQ(saved().segments[0].id, first_id);
+
+  // Ctrl+Y redoes the cut, as Linux programs redo; Ctrl+Shift+Z the trim.
+  QTest::keyClick(window_.get(), Qt::Key_Y, Qt::ControlModifier);
+  ASSERT_TRUE(saved_clips(2));
+  EXPECT_DOUBLE_EQ(saved().segments[0].original_end, 2.0);
+  QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(test::waitUntil([&] { return saved().segments[0].original_end == 0.5; }, 5s));
 }
 
 TEST_F(TimelineWindowTest, ZoomRangesAreDrawnOnTheZoomRowWithoutOverlap) {

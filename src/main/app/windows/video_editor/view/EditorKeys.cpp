@@ -80,6 +80,7 @@ KeyOutcome resolve_key(const KeyPress& press, const KeyFocus& focus, const Sideb
     if (key == "backspace") fixed(KeyCommand::DeleteVideo);
     else if (key == "s") fixed(KeyCommand::OpenExportTab);
     else if (key == "z") fixed(press.shift ? KeyCommand::Redo : KeyCommand::Undo);
+    else if (key == "y" && !press.shift) fixed(KeyCommand::Redo);  // as Linux programs redo
     else if (key == "=" || key == "+") fixed(KeyCommand::ZoomIn);
     else if (key == "-") fixed(KeyCommand::ZoomOut);
     else if (key == "0") fixed(KeyCommand::ZoomReset);
