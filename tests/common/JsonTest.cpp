@@ -24,25 +24,31 @@ TEST(JsonParseStrict, AcceptsDocumentsAndKeepsIntegersApartFromFloats) {
   EXPECT_EQ(keys, "abcde");
 }
 
-TEST(JsonParseStrict, RejectsMalformedAndAmbiguousInput) {
+TEST(JsonParseStrict, RejectsMalformedAndAmbiguousInputSayingWhatAndWhereInWords) {
   struct Case {
     const char* text;
-    const char* fragment;  // part of the error text
+    const char* error;
   };
   const Case cases[] = {
       {R"({"a":1,"a":2})", "duplicate key \"a\""},
       {R"({"o":{"k":1,"k":1}})", "duplicate key \"k\""},
-      {R"({"a":1} x)", "invalid JSON"},
-      {R"({"a":)", "invalid JSON"},
-      {"", "invalid JSON"},
-      {"[1,]", "invalid JSON"},
-      {"NaN", "invalid JSON"},
-      {"/* c */ 1", "invalid JSON"},
+      {R"({"a":1} x)", "invalid JSON at line 1, column 9: more text follows the end of the document"},
+      {R"({"a":)", "invalid JSON at line 1, column 6: the text ends before the document is complete"},
+      {"", "invalid JSON at line 1, column 1: the text ends before the document is complete"},
+      {"[1,]", "invalid JSON at line 1, column 4: found ']' where a value should be"},
+      {R"({"a" 1})", "invalid JSON at line 1, column 6: found a number where ':' should be"},
+      {"NaN", "invalid JSON at line 1, column 1: a word that is no JSON value"},
+      {"/* c */ 1", "invalid JSON at line 1, column 1: a comment, which JSON does not allow"},
+      // Lines count from 1, columns in characters, not bytes.
+      {"[\n  \"\xc3\xa9\", x]", "invalid JSON at line 2, column 8: a word that is no JSON value"},
+      {"[\"a\nb\"]", "invalid JSON at line 1, column 4: a line break or control character inside a text value"},
+      {"[-]", "invalid JSON at line 1, column 3: a number that is not written as JSON numbers are"},
+      {"[1e999]", "invalid JSON at line 1, column 6: a number too large to read"},
   };
   for (const auto& c : cases) {
     auto v = parse_strict(c.text);
     ASSERT_FALSE(v) << c.text;
-    EXPECT_NE(v.error().find(c.fragment), std::string::npos) << c.text << " -> " << v.error();
+    EXPECT_EQ(v.error(), c.error) << c.text;
   }
 }
 

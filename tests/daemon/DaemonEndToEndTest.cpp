@@ -1,11 +1,13 @@
 // The built marvokel-daemon, driven through its pipes as the app drives it.
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "common/json/Json.h"
+#include "support/CommandOutput.h"
 #include "support/DaemonProcess.h"
 
 namespace marvokel {
@@ -40,6 +42,27 @@ TEST(DaemonEndToEnd, AnnouncesReadyAnswersPingAndExitsAtEndOfInput) {
   auto status = daemon.waitExit();
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->success());
+}
+
+// Asked by hand, without a display: answered before the toolkit would end
+// the process for want of one.
+TEST(DaemonEndToEnd, HelpAndVersionAreAnsweredWithoutADisplay) {
+  struct Case {
+    const char* option;
+    const char* start;
+  };
+  for (const Case& c : {Case{"--help", "Usage: marvokel-daemon\n\nThe capture daemon of Marvokel."},
+                        Case{"-h", "Usage: marvokel-daemon\n"}, Case{"--version", "marvokel-daemon 1."}}) {
+    const auto result = test::command_output("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" +
+                                             test::builtProgram("marvokel-daemon") + "' " + c.option +
+                                             " </dev/null 2>&1");
+    EXPECT_EQ(result.status, 0) << c.option << ":\n" << result.out;
+    EXPECT_TRUE(result.out.starts_with(c.start)) << c.option << ":\n" << result.out;
+    EXPECT_EQ(result.out.find("Qt"), std::string::npos) << c.option << ":\n" << result.out;
+  }
+  const auto version = test::command_output("env -u DISPLAY '" + test::builtProgram("marvokel-daemon") +
+                                            "' --version </dev/null");
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1) << version.out;
 }
 
 TEST(DaemonEndToEnd, EachInputLineGetsItsAnswer) {

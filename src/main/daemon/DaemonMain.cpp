@@ -4,6 +4,10 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
+#include <fmt/format.h>
+
 #include "common/files/PrivateTemp.h"
 #include "common/os/PrivateFiles.h"
 #include "common/protocol/WireRecords.h"
@@ -25,7 +29,31 @@ void onMainQueue(F&& work) {
   QMetaObject::invokeMethod(qApp, std::forward<F>(work), Qt::QueuedConnection);
 }
 
+constexpr std::string_view kUsage =
+    "Usage: marvokel-daemon\n"
+    "\n"
+    "The capture daemon of Marvokel. marvokel-app starts it and sends it one JSON\n"
+    "request per line on standard input; it answers, and reports events, one JSON\n"
+    "line each on standard output. It is not meant to be started by hand.\n"
+    "\n"
+    "  -h, --help         show this help and exit\n"
+    "  --version          show the version and exit\n";
+
 }  // namespace
+
+std::optional<int> answerInformational(int argc, char** argv, std::string_view version) {
+  if (argc < 2) return std::nullopt;
+  const std::string_view first = argv[1];
+  if (first == "--help" || first == "-h") {
+    fmt::print(stdout, "{}", kUsage);
+  } else if (first == "--version") {
+    fmt::print(stdout, "marvokel-daemon {}\n", version);
+  } else {
+    return std::nullopt;
+  }
+  std::fflush(stdout);
+  return 0;
+}
 
 void runDaemon(int argc, char** argv) {
   os::keep_new_files_private();

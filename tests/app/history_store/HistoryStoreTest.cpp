@@ -229,18 +229,31 @@ TEST_F(HistoryStoreTest, ADroppedEntryThatCannotBeDeletedComesBackAtTheEnd) {
             "1 older history item(s) could not be cleaned up and remain indexed: " + stuck.string());
 }
 
-TEST_F(HistoryStoreTest, AnUnreadableIndexIsNeverOverwrittenByAnAdd) {
-  const std::string damaged = R"([{"id":"x","timestamp":1,"originalPath":"/p","type":"gif"}])";
-  put(index(), damaged);
-  test::StderrCapture err;
-  auto report = add_item(config(), shot("new", capture("new.png")), 10);
-  EXPECT_EQ(report.kind, HistoryAddReport::Kind::LoadFailed);
-  EXPECT_EQ(slurp(index()), damaged);
-  EXPECT_THAT(err.text(), HasSubstr("[history] failed to load before adding item: "));
-  auto toast = report_prune_result(report, "screenshot");
-  ASSERT_TRUE(toast);
-  EXPECT_EQ(toast->first, "History update failed");
-  EXPECT_EQ(toast->second, "The screenshot was saved but could not be added to history: " + report.error);
+TEST_F(HistoryStoreTest, AnUnreadableIndexIsNeverOverwrittenByAnAddAndItsToastSaysWhyInWords) {
+  struct Case {
+    const char* name;
+    std::string damaged;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"unknown type", R"([{"id":"x","timestamp":1,"originalPath":"/p","type":"gif"}])",
+       "entry 0: field `type`: unknown variant `gif`, expected `screenshot` or `video`"},
+      {"cut short", "[\n  {\"id\": \"x\", \"timestamp\": 1,",
+       "invalid JSON at line 2, column 30: the text ends before the document is complete"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(index(), c.damaged);
+    test::StderrCapture err;
+    auto report = add_item(config(), shot("new", capture("new.png")), 10);
+    EXPECT_EQ(report.kind, HistoryAddReport::Kind::LoadFailed);
+    EXPECT_EQ(slurp(index()), c.damaged);
+    EXPECT_THAT(err.text(), HasSubstr("[history] failed to load before adding item: "));
+    auto toast = report_prune_result(report, "screenshot");
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->first, "History update failed");
+    EXPECT_EQ(toast->second, "The screenshot was saved but could not be added to history: " + c.why);
+  }
 }
 
 // A process id that no process has (above the kernel's largest).

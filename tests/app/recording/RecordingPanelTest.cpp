@@ -154,8 +154,9 @@ bool in_history(const PanelFixture& f, const std::filesystem::path& bundle) {
                      [&](const Json& entry) { return entry.value("originalPath", "") == bundle.string(); });
 }
 
-QString folder_sentence(const std::string& text, const std::filesystem::path& folder) {
-  return QString::fromStdString(text + " Partial recording files may be available at " + folder.string() + ".");
+// The toast body naming the folder after `sentence` (given as it reads).
+QString folder_sentence(const std::string& sentence, const std::filesystem::path& folder) {
+  return QString::fromStdString(sentence + " Partial recording files may be available at " + folder.string() + ".");
 }
 
 TEST(RecordingPanel, OpensAtTheTopCentreAndReTargetsTheOpenPanel) {
@@ -277,9 +278,9 @@ TEST(RecordingPanel, AStopTheDaemonRefusesEndsTheRecordingOnceAndKeepsWhatWasRec
     const char* refusal;
     const char* text;
   };
-  for (const Case& c : {Case{"stop failed", "fail 4 STOP_FAILED writer busy", "writer busy"},
+  for (const Case& c : {Case{"stop failed", "fail 4 STOP_FAILED writer busy", "writer busy."},
                         Case{"nothing records", "fail 4 INVALID_STATE No recording is active",
-                             "No recording is active"}}) {
+                             "No recording is active."}}) {
     SCOPED_TRACE(c.name);
     test::FakeNotificationServer server;
     ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
@@ -316,21 +317,27 @@ TEST(RecordingPanel, AnInvalidFrameRateKeepsThePanelAndLeavesNoFolder) {
   for (const auto& method : f.methods()) EXPECT_NE(method, "screen-recorder start");
 }
 
-TEST(RecordingPanel, ADaemonErrorDuringTheRecordingEndsItWithTheFolderSentence) {
+TEST(RecordingPanel, ADaemonErrorDuringTheRecordingEndsItWithTheFolderSentenceAndKeepsTheMovie) {
+  // The daemon's own message ends without a full stop; the begun movie is
+  // listed in the history at once, not at the next launch.
   test::FakeNotificationServer server;
   ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
   // The error comes once the test has seen the recording run (its pause).
-  PanelFixture f(std::string(kStartScript) + "write 3 outputPath frames\n" +
+  PanelFixture f(std::string(kStartScript) + "write 3 outputPath the movie up to its last fragment\n" +
                  "read\nreply 4 {}\nline {\"event\":\"screen-recorder:error\",\"data\":{\"code\":\"CAPTURE_ERROR\","
-                 "\"message\":\"disk full\"}}\nserve\n");
+                 "\"message\":\"Could not write the recording: No space left on device\"}}\nserve\n");
   auto* panel = f.open();
   ASSERT_TRUE(f.start(panel));
   const auto bundle = *panel->bundle_path();
   panel->toggle_pause();
   ASSERT_TRUE(test::run_until([&] { return f.panel_gone() && !server.shown.empty(); }));
-  EXPECT_EQ(toasts(server).front(), std::pair(QString("Recording failed"), folder_sentence("disk full", bundle)));
+  EXPECT_EQ(toasts(server).front(),
+            std::pair(QString("Recording failed"),
+                      folder_sentence("Could not write the recording: No space left on device.", bundle)));
   EXPECT_EQ(current_phase(), Phase::idle);
-  EXPECT_TRUE(std::filesystem::exists(bundle));  // nothing of the recording is deleted
+  EXPECT_TRUE(test::run_until([&] { return in_history(f, bundle); }));
+  EXPECT_TRUE(std::filesystem::exists(bundle / "recording.mov"));  // nothing of the recording is deleted
+  EXPECT_TRUE(std::filesystem::exists(bundle / "state.json"));
 }
 
 TEST(RecordingPanel, TheRecordedWindowClosingStopsAndFailsTheRecording) {
@@ -347,7 +354,7 @@ TEST(RecordingPanel, TheRecordedWindowClosingStopsAndFailsTheRecording) {
   const auto bundle = *panel->bundle_path();
   panel->toggle_pause();
   ASSERT_TRUE(test::run_until([&] { return f.panel_gone() && !server.shown.empty(); }));
-  EXPECT_EQ(toasts(server).front(), std::pair(QString("Recording failed"), folder_sentence("window gone", bundle)));
+  EXPECT_EQ(toasts(server).front(), std::pair(QString("Recording failed"), folder_sentence("window gone.", bundle)));
   const auto methods = f.methods();
   EXPECT_EQ(std::count(methods.begin(), methods.end(), "screen-recorder stop"), 1);
 }
@@ -650,7 +657,7 @@ TEST(RecordingPanel, AWindowClosedWhileStartingFailsTheRecordingWithItsMessage) 
   f.open()->start_countdown();
   ASSERT_TRUE(test::run_until([&] { return f.panel_gone() && !server.shown.empty(); }));
   const auto bundle = std::filesystem::path(f.params(3)["outputPath"].get<std::string>()).parent_path();
-  EXPECT_EQ(toasts(server).front(), std::pair(QString("Recording failed"), folder_sentence("gone", bundle)));
+  EXPECT_EQ(toasts(server).front(), std::pair(QString("Recording failed"), folder_sentence("gone.", bundle)));
   EXPECT_EQ(current_phase(), Phase::idle);
   // The daemon records on until told: the failed start stops it.
   EXPECT_TRUE(test::run_until([&] { return f.methods().size() >= 4; }));

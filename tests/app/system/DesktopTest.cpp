@@ -92,7 +92,7 @@ TEST_F(DesktopProgramTest, OpenUrlLogsWhenTheOpenerCannotStart) {
 TEST_F(DesktopProgramTest, KeyboardShortcutPaneOpensTheInstalledSettingsApp) {
   RecordingProgram settings(root() / "bin", "gnome-control-center");
   test::ScopedEnv path("PATH", settings.folder().string() + ":/bin");
-  open_keyboard_shortcut_settings();
+  EXPECT_TRUE(open_keyboard_shortcut_settings());
   ASSERT_TRUE(run_until([&] { return !settings.calls().empty(); }));
   EXPECT_THAT(settings.calls(), ElementsAre(ElementsAre("keyboard")));
 }
@@ -103,7 +103,7 @@ TEST_F(DesktopProgramTest, PanesWithoutACounterpartOnlyLog) {
   test::StderrCapture log;
   open_accessibility_settings();
   open_screen_capture_settings();
-  open_keyboard_shortcut_settings();
+  EXPECT_FALSE(open_keyboard_shortcut_settings());
   EXPECT_EQ(log.text(),
             "[desktop] no accessibility permission to grant on this desktop\n"
             "[desktop] no screen capture permission to grant on this desktop\n"

@@ -7,6 +7,7 @@
 #include "common/crypto/Digest.h"
 #include "common/encoding/Hex.h"
 #include "support/HttpRecorder.h"
+#include "support/ScopedEnv.h"
 
 namespace marvokel::http {
 namespace {
@@ -65,6 +66,25 @@ TEST_F(Http, RefusesOversizedAnswersAndOtherSchemes) {
   for (const char* url : {"file:///etc/hostname", "ftp://127.0.0.1/x"}) {
     const auto refused = send({.url = url});
     EXPECT_FALSE(refused) << url;
+  }
+}
+
+TEST_F(Http, AServerThatCannotBeReachedIsSaidInWords) {
+  test::ScopedEnv direct{"no_proxy", "*"};
+  test::ScopedEnv direct_upper{"NO_PROXY", "*"};
+  struct Case {
+    const char* url;
+    const char* error;
+  };
+  // A name under .invalid never resolves; nothing listens on port 1.
+  for (const Case& c : {Case{"http://user@marvokel-test.invalid:8080/x?y",
+                             "could not find the server marvokel-test.invalid: there is no network connection, or the "
+                             "name is wrong"},
+                        Case{"http://127.0.0.1:1/x", "could not connect to 127.0.0.1: the server cannot be reached or "
+                                                     "refuses the connection"}}) {
+    const auto failed = send({.url = c.url});
+    ASSERT_FALSE(failed) << c.url;
+    EXPECT_EQ(failed.error(), c.error) << c.url;
   }
 }
 

@@ -57,4 +57,11 @@ std::expected<std::filesystem::path, BundleError> recording_bundle_path(const co
 
 bool remove_empty_folder(const std::filesystem::path& folder) { return ::rmdir(folder.c_str()) == 0; }
 
+std::string folder_sentence(std::string_view text, const std::filesystem::path& folder) {
+  std::string sentence(text);
+  while (!sentence.empty() && (sentence.back() == ' ' || sentence.back() == '\n')) sentence.pop_back();
+  if (!sentence.empty() && !std::string_view(".!?").contains(sentence.back())) sentence += '.';
+  return fmt::format("{} Partial recording files may be available at {}.", sentence, folder.string());
+}
+
 }  // namespace marvokel::recording

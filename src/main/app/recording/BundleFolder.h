@@ -3,6 +3,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "app/config/SettingsConfig.h"
@@ -33,5 +34,10 @@ std::expected<std::filesystem::path, BundleError> recording_bundle_path(const co
 
 // Plain directory removal: succeeds only on an empty folder.
 bool remove_empty_folder(const std::filesystem::path& folder);
+
+// "{text} Partial recording files may be available at {folder}." The text is
+// ended as a sentence first: a system message such as "...: No space left on
+// device" would otherwise run on into the folder sentence.
+std::string folder_sentence(std::string_view text, const std::filesystem::path& folder);
 
 }  // namespace marvokel::recording

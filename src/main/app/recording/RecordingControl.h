@@ -149,6 +149,8 @@ class RecordingControl : public QWidget, public registry::RecordingControlView {
   // The daemon's session ended without a confirmed stop: the panel ends
   // with `text`, and what the bundle holds goes to the history.
   void keep_lost_recording(const std::string& text);
+  // Closes the panel and tells of the failure; a begun movie goes to the history.
+  void keep_failed_recording(const std::string& text, double active);
   // Quit: a recording that is starting, running or stopping is stopped and
   // handed over as Stop does; `done` runs on the UI thread once that has
   // ended either way, at once when nothing records.

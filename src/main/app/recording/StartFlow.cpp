@@ -14,6 +14,7 @@
 #include "app/config/SettingsStore.h"
 #include "app/daemon/DaemonRequests.h"
 #include "app/recording/BarRules.h"
+#include "app/recording/BundleFolder.h"
 #include "app/recording/RecordingControl.h"
 #include "app/recording/RecordingShell.h"
 #include "app/recording/ReplyTasks.h"
@@ -440,7 +441,7 @@ void RecordingControl::report_start_failure(std::filesystem::path folder, const 
   if (remove_empty_folder(folder)) {
     body = text;
   } else {
-    body = fmt::format("{} Partial recording files may be available at {}.", text, folder.string());
+    body = folder_sentence(text, folder);
   }
   bundle_path_.reset();
   recording_ = false;

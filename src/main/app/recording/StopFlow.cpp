@@ -10,6 +10,7 @@
 #include "app/config/SettingsStore.h"
 #include "app/daemon/DaemonRequests.h"
 #include "app/intents/RecordingControlFailure.h"
+#include "app/recording/BundleFolder.h"
 #include "app/recording/HandOver.h"
 #include "app/recording/RecordingControl.h"
 #include "app/recording/RecordingShell.h"
@@ -235,14 +236,18 @@ void RecordingControl::keep_lost_recording(const std::string& text) {
     forget_camera_preview();
   }
   set_phase(kStoredIdle);
+  keep_failed_recording(text, active);
+}
+
+void RecordingControl::keep_failed_recording(const std::string& text, double active) {
   auto [folder, hold, waiters] = close_recording();
   if (!folder) {
     notify("Recording failed", text);
     return run_all(std::move(waiters));
   }
-  notify("Recording failed", fmt::format("{} Partial recording files may be available at {}.", text, folder->string()));
+  notify("Recording failed", folder_sentence(text, *folder));
   // A movie that was begun plays up to its last fragment: it goes to the
-  // history as a stopped one does. A folder left empty goes.
+  // history now, as a stopped one does. A folder left empty goes.
   state::AppContext* context = &context_;
   const bool ios = ios_device_id_.has_value();
   run_job<bool>(
@@ -290,23 +295,13 @@ void RecordingControl::end_recording_session() {
 }
 
 void RecordingControl::report_recording_failure(const std::string& text) {
+  const double active = seconds_of(elapsed());
   end_recording_session();
   hide_camera_preview();
   set_phase(kStoredIdle);
-  std::string body = text;
   // A folder the recording never wrote into goes rather than being named.
-  if (auto folder = std::exchange(bundle_path_, std::nullopt); folder && !remove_empty_folder(*folder))
-    body = fmt::format("{} Partial recording files may be available at {}.", text, folder->string());
-  recording_ = false;
-  started_at_.reset();
-  paused_at_.reset();
-  paused_total_ = {};
-  close_panel_window();
-  registry::remove_window(registry::WindowKind::RecordingControl);
-  end_session();
-  state::apply_settings(context_);
-  notify("Recording failed", body);
-  run_all(std::exchange(quit_waiters_, {}));
+  if (bundle_path_ && remove_empty_folder(*bundle_path_)) bundle_path_.reset();
+  keep_failed_recording(text, active);
 }
 
 void RecordingControl::stop_session_idle() {

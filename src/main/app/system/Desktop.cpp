@@ -78,17 +78,19 @@ void open_screen_capture_settings() {
   std::fputs("[desktop] no screen capture permission to grant on this desktop\n", stderr);
 }
 
-void open_keyboard_shortcut_settings() {
+bool open_keyboard_shortcut_settings() {
   for (const SettingsProgram& settings : kKeyboardShortcutSettings) {
     if (!launcher::on_path(settings.program)) continue;
     std::vector<std::string> arguments;
     if (!settings.argument.empty()) arguments.emplace_back(settings.argument);
     if (auto started = launcher::start_detached(settings.program, arguments); !started) {
       fmt::print(stderr, "[desktop] failed to open {}: {}\n", settings.program, started.error());
+      return false;
     }
-    return;
+    return true;
   }
   std::fputs("[desktop] no keyboard shortcut settings found on this desktop\n", stderr);
+  return false;
 }
 
 std::filesystem::path reveal_target(const std::filesystem::path& path) {

@@ -17,10 +17,10 @@ void open_url(std::string_view url);
 
 // This desktop asks for no accessibility or screen-capture permission, so
 // these only log; the keyboard-shortcut pane opens the desktop's own settings
-// where one is installed.
+// where one is installed, and says whether one was started.
 void open_accessibility_settings();
 void open_screen_capture_settings();
-void open_keyboard_shortcut_settings();
+bool open_keyboard_shortcut_settings();
 
 // The item to select for a path: the path itself when it is no directory; a
 // directory's "recording.mov"; else its first regular file in listing order;

@@ -12,6 +12,69 @@
 namespace marvokel::json {
 namespace {
 
+// How the parser's names of what it met or wanted read in a sentence.
+std::string token_in_words(std::string_view name) {
+  if (name == "string literal") return "a text value";
+  if (name == "number literal") return "a number";
+  if (name.ends_with(" literal") && !name.starts_with('\'')) return std::string(name.substr(0, name.size() - 8));
+  if (name == "'[', '{', or a literal") return "a value";
+  if (name == "end of input") return "the end";
+  return std::string(name);
+}
+
+// Why the parser stopped, in words. `detail` is the parser's own account
+// after its "syntax error while parsing ... - " frame.
+std::string reason_in_words(int id, std::string_view detail, bool at_end, bool at_slash) {
+  if (id == 406) return "a number too large to read";
+  if (at_end || detail.starts_with("unexpected end of input")) return "the text ends before the document is complete";
+  if (detail.contains("expected end of input")) return "more text follows the end of the document";
+  if (detail.starts_with("invalid string: control character"))
+    return "a line break or control character inside a text value";
+  if (detail.starts_with("invalid string: ill-formed UTF-8")) return "bytes that are not UTF-8 text";
+  if (detail.starts_with("invalid string: missing closing quote")) return "a text value without its closing quote";
+  if (detail.starts_with("invalid string")) return "a text value with a broken escape";
+  if (detail.starts_with("invalid number")) return "a number that is not written as JSON numbers are";
+  if (at_slash || detail.starts_with("invalid comment")) return "a comment, which JSON does not allow";
+  if (detail.starts_with("invalid literal")) return "a word that is no JSON value";
+  if (detail.starts_with("unexpected ")) {
+    std::string_view found = detail.substr(11);
+    std::string_view wanted;
+    if (const auto expected = found.find("; expected "); expected != std::string_view::npos) {
+      wanted = found.substr(expected + 11);
+      found = found.substr(0, expected);
+    }
+    std::string words = "found " + token_in_words(found);
+    if (!wanted.empty()) words += " where " + token_in_words(wanted) + " should be";
+    return words;
+  }
+  return "it is not JSON";
+}
+
+// The parser's message, "[json.exception.parse_error.101] parse error at line
+// 1, column 54: syntax error while parsing value - ...", said in words, with
+// the line and column (in characters) of the byte it stopped at.
+std::string parse_error_text(std::string_view text, std::size_t position, const nlohmann::detail::exception& ex) {
+  const std::size_t at = std::min(position == 0 ? 0 : position - 1, text.size());
+  std::size_t line = 1;
+  std::size_t column = 1;
+  for (std::size_t i = 0; i < at; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\n') {
+      ++line;
+      column = 1;
+    } else if ((byte & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  const std::string_view what = ex.what();
+  std::string_view detail;
+  if (const auto dash = what.find(" - "); dash != std::string_view::npos) detail = what.substr(dash + 3);
+  const bool at_end = position > text.size();
+  const bool at_slash = !at_end && text[at] == '/';
+  return fmt::format("invalid JSON at line {}, column {}: {}", line, column,
+                     reason_in_words(ex.id, detail, at_end, at_slash));
+}
+
 // Builds the document like nlohmann's own DOM parser, but refuses excessive
 // nesting and, unless asked to let the later one win, duplicate keys
 // (nlohmann silently keeps one of them).
@@ -19,8 +82,8 @@ class StrictSax {
  public:
   // With `repeated`, a key given twice is noted there (and the later value
   // wins) instead of failing.
-  StrictSax(Json& root, bool last_wins, std::vector<KeyPath>* repeated = nullptr)
-      : root_(root), last_wins_(last_wins || repeated != nullptr), repeated_(repeated) {}
+  StrictSax(std::string_view text, Json& root, bool last_wins, std::vector<KeyPath>* repeated = nullptr)
+      : text_(text), root_(root), last_wins_(last_wins || repeated != nullptr), repeated_(repeated) {}
 
   bool null() { return put(Json(nullptr)); }
   bool boolean(bool v) { return put(Json(v)); }
@@ -46,7 +109,7 @@ class StrictSax {
   }
 
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
-    if (error_.empty()) error_ = fmt::format("invalid JSON at byte {}: {}", position, ex.what());
+    if (error_.empty()) error_ = parse_error_text(text_, position, ex);
     return false;
   }
 
@@ -113,6 +176,7 @@ class StrictSax {
     return true;
   }
 
+  std::string_view text_;
   Json& root_;
   bool last_wins_;
   std::vector<KeyPath>* repeated_;
@@ -182,7 +246,7 @@ void append_compact(const Json& value, Solidus solidus, std::string& out) {
 std::expected<Json, std::string> parse_document(std::string_view text, bool last_wins,
                                                 std::vector<KeyPath>* repeated = nullptr) {
   Json root;
-  StrictSax sax(root, last_wins, repeated);
+  StrictSax sax(text, root, last_wins, repeated);
   bool ok = false;
   try {
     ok = Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json, true);

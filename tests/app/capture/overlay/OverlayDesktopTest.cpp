@@ -8,7 +8,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 #include <fcntl.h>
@@ -22,6 +25,7 @@
 #include "app/capture/CaptureFixture.h"
 #include "app/capture/flows/CaptureEntries.h"
 #include "app/capture/overlay/AreaOverlay.h"
+#include "app/capture/overlay/OverlayPaint.h"
 #include "app/capture/overlay/OverlaySessionOps.h"
 #include "app/capture/overlay/OverlayToolbar.h"
 #include "app/capture/SessionState.h"
@@ -422,6 +426,50 @@ void record_screen_releases_the_previous_frozen_screen_first() {
   close_recording_panel();
 }
 
+// A window picked for recording opens the panel at the top centre while the
+// picker stays for another choice: the picker's hint moves below the panel
+// instead of lying under it.
+void the_window_pickers_hint_stays_clear_of_the_recording_panel() {
+  OverlayFixture f(R"(ready
+read
+reply 1 {"windows":[{"windowId":77,"title":"Notes","ownerName":"editor","ownerPid":5,"bounds":{"x":200,"y":300,"width":600,"height":400}}]}
+serve
+)");
+  begin_window_capture(f.context, OverlayPurpose::Recording);
+  ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
+  AreaOverlay* overlay = f.shown_overlays().front();
+  ASSERT_TRUE(test::waitUntil([&] { return !overlay->window_list().empty(); }));
+  ASSERT_TRUE(overlay->window_pick());
+  EXPECT_EQ(hint_text(*overlay), "Click a window to select it \u00b7 Esc to cancel");
+  EXPECT_EQ(hint_rect(*overlay).top(), 48);
+
+  QTest::mouseMove(overlay, QPoint(400, 500));
+  QTest::mouseClick(overlay, Qt::LeftButton, Qt::NoModifier, QPoint(400, 500));
+  QPointer<QWidget> panel;
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto handle = registry::window_handle(registry::WindowKind::RecordingControl);
+    panel = handle ? handle->window() : nullptr;
+    return panel && panel->isVisible();
+  }));
+  ASSERT_EQ(recording::RecordingControl::find_open()->target().window_id, std::optional<std::uint64_t>(77));
+  ASSERT_TRUE(overlay->isVisible() && overlay->window_pick()) << "the picker went with the choice";
+  // Where the hint is drawn, on the screen, against the panel's frame.
+  const auto hint_on_screen = [&] {
+    return hint_rect(*overlay).translated(QPointF(overlay->mapToGlobal(QPoint(0, 0)))).toAlignedRect();
+  };
+  ASSERT_FALSE(hint_rect(*overlay).isEmpty());
+  EXPECT_TRUE(test::waitUntil([&] { return !hint_on_screen().intersects(panel->frameGeometry()); }))
+      << "hint " << hint_on_screen().y() << "+" << hint_on_screen().height() << ", panel "
+      << panel->frameGeometry().y() << "+" << panel->frameGeometry().height();
+  EXPECT_TRUE(overlay->rect().contains(hint_rect(*overlay).toAlignedRect()));
+  EXPECT_LE(hint_on_screen().top() - panel->frameGeometry().bottom(), 24) << "the hint strays far from the top";
+  QApplication::processEvents();
+  std::filesystem::create_directories(kArtifacts);
+  const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+  EXPECT_TRUE(screen.save(QString::fromStdString((kArtifacts / "overlay-window-pick-with-panel.png").string())));
+  close_recording_panel();
+}
+
 // The test screen as one display: the recording entries take the
 // single-display paths.
 TEST(AreaOverlayDesktop, RecordingTargetsChosenOverAFrozenScreenReleaseItFirst) {
@@ -438,6 +486,10 @@ TEST(AreaOverlayDesktop, RecordingTargetsChosenOverAFrozenScreenReleaseItFirst) 
   {
     SCOPED_TRACE("record-screen");
     record_screen_releases_the_previous_frozen_screen_first();
+  }
+  {
+    SCOPED_TRACE("record-window");
+    the_window_pickers_hint_stays_clear_of_the_recording_panel();
   }
 }
 

@@ -395,7 +395,9 @@ TEST_F(HistoryWindowTest, AnUnreadableIndexIsReportedNotShownAsEmpty) {
   EXPECT_TRUE(shows_text(w, "History could not be read"));
   auto* detail = w.findChild<QLabel*>("history-load-error");
   ASSERT_NE(detail, nullptr);
-  EXPECT_TRUE(detail->text().startsWith("invalid JSON")) << detail->text().toStdString();
+  // Said in words, with the place in the file, not in the JSON library's terms.
+  EXPECT_EQ(detail->text().toStdString(),
+            "invalid JSON at line 1, column 64: the text ends before the document is complete");
   EXPECT_TRUE(shows_text(w, "history.json is kept as it is"));
   fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
   w.grab().save(QString::fromStdString((fs::path(MARVOKEL_ARTIFACTS_DIR) / "history-unreadable.png").string()));

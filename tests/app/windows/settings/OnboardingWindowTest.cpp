@@ -18,6 +18,7 @@
 #include "app/windows/onboarding/OnboardingWindow.h"
 #include "app/windows/registry/WindowRegistry.h"
 #include "SettingsFixture.h"
+#include "support/RecordingProgram.h"
 #include "common/json/Json.h"
 
 namespace marvokel::onboarding {
@@ -197,6 +198,47 @@ TEST(Onboarding, RecordsTheThreeCaptureShortcuts) {
   ASSERT_NE(SettingsFixture::find(&window, "onboarding-shortcut-screen-clear"), nullptr);
   SettingsFixture::click(&window, "onboarding-shortcut-screen-clear");
   EXPECT_EQ(f.settings().shortcuts.screenshot.screen, "");
+}
+
+// "Open Keyboard Settings" on a desktop without a settings program says so
+// and names the app's own Shortcuts page; with one it starts it and says
+// nothing.
+TEST(Onboarding, OpenKeyboardSettingsSaysWhenTheDesktopHasNone) {
+  SettingsFixture f;
+  const auto empty = f.tree / "empty-bin";
+  std::filesystem::create_directories(empty);
+  OnboardingWindow window(f.context);
+  window.resize(OnboardingWindow::kWindowSize);
+  window.show();
+  window.next_step();
+  rendered(window);
+  {
+    test::ScopedEnv path("PATH", empty.string());
+    SettingsFixture::click(&window, "onboarding-open-keyboard-settings");
+    rendered(window);
+  }
+  auto* missing = SettingsFixture::find<QLabel>(&window, "onboarding-keyboard-settings-missing");
+  ASSERT_NE(missing, nullptr);
+  EXPECT_TRUE(missing->isVisible());
+  EXPECT_TRUE(missing->text().startsWith("No keyboard settings program was found on this desktop."))
+      << missing->text().toStdString();
+  EXPECT_TRUE(missing->text().contains("Settings \u2192 Shortcuts")) << missing->text().toStdString();
+  // The whole message shows inside the window.
+  QApplication::processEvents();
+  const QRect shown(missing->mapTo(&window, QPoint(0, 0)), missing->size());
+  EXPECT_TRUE(window.rect().contains(shown)) << shown.y() << " + " << shown.height();
+  EXPECT_GE(missing->height(), missing->heightForWidth(missing->width()));
+  std::filesystem::create_directories(MARVOKEL_ARTIFACTS_DIR);
+  EXPECT_TRUE(window.grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/onboarding-no-keyboard-settings.png"));
+
+  test::RecordingProgram settings(f.tree / "bin", "gnome-control-center");
+  {
+    test::ScopedEnv path("PATH", settings.folder().string() + ":/bin");
+    SettingsFixture::click(&window, "onboarding-open-keyboard-settings");
+    rendered(window);
+  }
+  EXPECT_TRUE(test::run_until([&] { return !settings.calls().empty(); }));
+  EXPECT_EQ(SettingsFixture::find(&window, "onboarding-keyboard-settings-missing"), nullptr);
 }
 
 TEST(Onboarding, WelcomeShowsTheApertureTileAndAPictureForReview) {

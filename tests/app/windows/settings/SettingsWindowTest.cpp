@@ -26,11 +26,15 @@
 #include "app/system/hotkeys/ShortcutLabel.h"
 #include "app/theme/Appearance.h"
 #include "app/theme/Theme.h"
+#include "app/update/ReleaseCheck.h"
+#include "app/update/UpdateFlow.h"
 #include "app/windows/preview/CapturePreviewWindow.h"
 #include "app/windows/registry/WindowRegistry.h"
 #include "app/windows/settings/SettingRows.h"
 #include "app/windows/settings/SettingsWindow.h"
 #include "SettingsFixture.h"
+#include "support/QtWait.h"
+#include "support/ScopedEnv.h"
 
 namespace marvokel::settings {
 namespace {
@@ -648,6 +652,31 @@ TEST_F(SettingsWindowTest, AboutShowsTheAppIcon) {
   SettingsFixture::expect_app_icon(window, 64);
   fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
   EXPECT_TRUE(window->grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/settings-about.png"));
+}
+
+// A check that cannot reach its server says so in words, not in the HTTP
+// library's ("Could not resolve host: ..."). A name under .invalid never
+// resolves, with or without a network.
+TEST_F(SettingsWindowTest, AboutSaysInWordsWhyTheUpdateCheckFailed) {
+  test::ScopedEnv direct{"no_proxy", "*"};
+  test::ScopedEnv direct_upper{"NO_PROXY", "*"};
+  auto* window = open(SettingsPage::About);
+  window->resize(880, 700);
+  render(window);
+  const update::ReleaseFeed feed{"http://marvokel-releases.invalid"};
+  ASSERT_TRUE(update::check_for_updates(f.context, [feed] { return update::check_latest_release("1.0.7", feed); }));
+  QLabel* message = nullptr;
+  ASSERT_TRUE(test::run_until([&] {
+    render(window);
+    message = SettingsFixture::find<QLabel>(window, "about-update-error");
+    return message != nullptr && message->isVisible();
+  }));
+  EXPECT_EQ(SettingsFixture::find<QLabel>(window, "about-update-status")->text().toStdString(), "Update check failed");
+  EXPECT_EQ(message->text().toStdString(),
+            "could not find the server marvokel-releases.invalid: there is no network connection, or the name is "
+            "wrong");
+  fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
+  EXPECT_TRUE(window->grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/settings-about-check-failed.png"));
 }
 
 TEST_F(SettingsWindowTest, PictureForReview) {

@@ -39,6 +39,7 @@
 #include "app/theme/Fonts.h"
 #include "app/ui/menu/AllInOneMenu.h"
 #include "app/ui/menu/MenuState.h"
+#include "app/windows/registry/WindowRegistry.h"
 
 namespace marvokel::capture {
 namespace {
@@ -448,6 +449,7 @@ void AreaOverlay::confirm_area() {
       begin_recording_handover(target);
     } else {
       recording::RecordingControl::open_panel(context_, target);
+      capture::follow_recording_panel(context_);
     }
     update();
     return;
@@ -497,6 +499,7 @@ void AreaOverlay::confirm_display() {
       });
     }
     recording::RecordingControl::open_panel(context_, target);
+    capture::follow_recording_panel(context_);
     return;
   }
   selection_ = QRectF(QPointF(0, 0), display_size());
@@ -824,6 +827,38 @@ void AreaOverlay::pick_colour_at(QPointF point) {
 }
 
 // ---- drawing
+
+std::optional<QRectF> AreaOverlay::recording_panel_cover() const {
+  if (!followed_panel_ || !followed_panel_->isVisible()) return std::nullopt;
+  const QRect frame = followed_panel_->frameGeometry();
+  const QRectF covered = QRectF(QRect(mapFromGlobal(frame.topLeft()), frame.size())).intersected(QRectF(rect()));
+  if (covered.isEmpty()) return std::nullopt;
+  return covered;
+}
+
+void AreaOverlay::follow_recording_panel() {
+  const auto handle = registry::window_handle(registry::WindowKind::RecordingControl);
+  QWidget* panel = handle ? handle->window() : nullptr;
+  if (panel != followed_panel_) {
+    if (followed_panel_) followed_panel_->removeEventFilter(this);
+    followed_panel_ = panel;
+    if (panel) panel->installEventFilter(this);
+  }
+  update();
+}
+
+bool AreaOverlay::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == followed_panel_) {
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::Move:
+      case QEvent::Resize: update(); break;
+      default: break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void AreaOverlay::paintEvent(QPaintEvent*) {
   QPainter painter(this);

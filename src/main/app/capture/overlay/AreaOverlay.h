@@ -95,6 +95,13 @@ class AreaOverlay : public QWidget {
   void set_backdrop(QImage picture) { backdrop_ = std::move(picture); }
   OverlayToolbar* toolbar() const { return toolbar_; }
 
+  // The part of this window the open recording panel covers, in this
+  // window's coordinates; none when it covers nothing. The hint keeps clear of it.
+  std::optional<QRectF> recording_panel_cover() const;
+  // Watches the open recording panel from now on, so that the hint moves
+  // when the panel comes, goes or changes size.
+  void follow_recording_panel();
+
   // Pre-sets a selection (the command line's preview).
   void set_selection(const QRectF& selection);
 
@@ -152,6 +159,7 @@ class AreaOverlay : public QWidget {
   void keyReleaseEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QSizeF display_size() const { return bounds_.size(); }
@@ -213,6 +221,7 @@ class AreaOverlay : public QWidget {
   std::uint64_t counters_[3] = {0, 0, 0};
   std::optional<QImage> backdrop_;
   QPointer<QWidget> focus_before_menu_;
+  QPointer<QWidget> followed_panel_;
   OverlayToolbar* toolbar_ = nullptr;
   menu::MenuState* menu_ = nullptr;
 };

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <optional>
+
 #include "app/capture/overlay/AreaOverlay.h"
 #include "app/theme/Fonts.h"
 #include "app/theme/Palette.h"
@@ -70,11 +72,22 @@ void paint_size_label(QPainter& painter, const QRectF& selection, double window_
   painter.restore();
 }
 
-void paint_hint(QPainter& painter, const QString& text, double width, bool toolbar) {
-  const QFont font = ui_font(14);
-  const QFontMetricsF metrics(font);
+// The gap kept between the recording panel and a hint moved below it.
+constexpr double kHintPanelGap = 12;
+
+QRectF hint_pill(const QString& text, double width, bool toolbar, const std::optional<QRectF>& panel) {
+  const QFontMetricsF metrics(ui_font(14));
   const QSizeF box(metrics.horizontalAdvance(text) + 32, metrics.height() + 16);
-  const QRectF pill(QPointF((width - box.width()) / 2, toolbar ? 128 : 48), box);
+  QRectF pill(QPointF((width - box.width()) / 2, toolbar ? 128 : 48), box);
+  // A window recording's panel opens at the top centre while the picker
+  // stays: the hint goes below it rather than under it.
+  if (panel && pill.intersects(*panel)) pill.moveTop(panel->bottom() + kHintPanelGap);
+  return pill;
+}
+
+void paint_hint(QPainter& painter, const QString& text, const QRectF& pill) {
+  const QFont font = ui_font(14);
+  const QSizeF box = pill.size();
   painter.save();
   painter.setPen(Qt::NoPen);
   // The two soft shadows, approximated by widened translucent pills.
@@ -230,7 +243,14 @@ void paint_overlay(QPainter& painter, const AreaOverlay& view, const theme::Pale
     }
   }
   const QString hint = hint_text(view);
-  if (!hint.isEmpty()) paint_hint(painter, hint, whole.width(), toolbar);
+  if (!hint.isEmpty()) paint_hint(painter, hint, hint_pill(hint, whole.width(), toolbar, view.recording_panel_cover()));
+}
+
+QRectF hint_rect(const AreaOverlay& view) {
+  if (view.parked()) return {};
+  const QString hint = hint_text(view);
+  if (hint.isEmpty()) return {};
+  return hint_pill(hint, view.size().width(), view.is_all_in_one(), view.recording_panel_cover());
 }
 
 }  // namespace marvokel::capture

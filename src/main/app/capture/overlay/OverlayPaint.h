@@ -20,6 +20,11 @@ void paint_overlay(QPainter& painter, const AreaOverlay& view, const theme::Pale
 // The hint the view shows now; empty for none.
 QString hint_text(const AreaOverlay& view);
 
+// Where the hint pill is drawn, in the view's coordinates; empty without a
+// hint. Below the top edge (further down under the toolbar), and below the
+// open recording panel where that would cover it.
+QRectF hint_rect(const AreaOverlay& view);
+
 // The magnifier panel's box for a pointer at `pointer` (its top-left corner
 // anchored there).
 QRectF magnifier_rect(QPointF pointer);

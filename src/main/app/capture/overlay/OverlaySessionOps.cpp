@@ -183,6 +183,10 @@ std::vector<AreaOverlay*> session_overlays(const state::AppContext& context) {
   return overlays;
 }
 
+void follow_recording_panel(state::AppContext& context) {
+  for (AreaOverlay* overlay : session_overlays(context)) overlay->follow_recording_panel();
+}
+
 std::optional<std::vector<std::int64_t>> excluded_window_ids(const state::AppContext& context, AreaOverlay* first) {
   std::vector<std::int64_t> ids;
   const auto number = native::window_number_of(first);

@@ -21,6 +21,10 @@ class AreaOverlay;
 // left out).
 std::vector<AreaOverlay*> session_overlays(const state::AppContext& context);
 
+// Every window of the session watches the recording panel just opened (its
+// hint keeps clear of it).
+void follow_recording_panel(state::AppContext& context);
+
 // The native window numbers of the session's overlays, `first` first; none
 // when one cannot be read.
 std::optional<std::vector<std::int64_t>> excluded_window_ids(const state::AppContext& context, AreaOverlay* first);

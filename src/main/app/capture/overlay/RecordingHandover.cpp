@@ -57,6 +57,7 @@ void clear_request_in_flight(state::AppContext& context, const std::shared_ptr<c
 
 void open_and_front(state::AppContext& context, const recording::PanelTarget& target) {
   recording::RecordingControl::open_panel(context, target);
+  follow_recording_panel(context);
   registry::focus_window(registry::WindowKind::RecordingControl);
 }
 
@@ -94,7 +95,10 @@ void start_recording_handover(state::AppContext& context, AreaOverlay* overlay, 
 
 void open_window_recording_panel(state::AppContext& context, recording::PanelTarget target) {
   const std::uint64_t generation = largest_held_generation(context);
-  if (generation == 0) return recording::RecordingControl::open_panel(context, target);
+  if (generation == 0) {
+    recording::RecordingControl::open_panel(context, target);
+    return follow_recording_panel(context);
+  }
   const std::uint64_t session = session_number(context);
   const auto handles = state::handles(context);
   auto marker = mark_request_in_flight(context);

@@ -1,6 +1,8 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
@@ -148,9 +150,46 @@ std::expected<Prepared, std::string> prepare(const Request& request, char* error
   return prepared;
 }
 
-std::string error_text(CURLcode code, const char* error) {
+// The host of an http(s) URL, without user, port, path or brackets.
+std::string url_host(std::string_view url) {
+  if (const auto scheme = url.find("://"); scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
+  url = url.substr(0, url.find_first_of("/?#"));
+  if (const auto at = url.rfind('@'); at != std::string_view::npos) url.remove_prefix(at + 1);
+  if (url.starts_with('[')) return std::string(url.substr(1, url.find(']') - 1));
+  return std::string(url.substr(0, url.find(':')));
+}
+
+// The name after curl's "Could not resolve proxy: ", else `fallback`.
+std::string named_in(std::string_view curl_text, std::string fallback) {
+  const auto colon = curl_text.rfind(": ");
+  if (colon == std::string_view::npos || colon + 2 >= curl_text.size()) return fallback;
+  return std::string(curl_text.substr(colon + 2));
+}
+
+// What went wrong, said for the person reading it: curl's own texts ("Could
+// not resolve host: ...", "SSL certificate problem: ...") name its internals.
+std::string error_text(CURLcode code, const char* error, std::string_view url) {
   if (code == CURLE_ABORTED_BY_CALLBACK) return std::string(kCancelled);
-  return error[0] != '\0' ? std::string(error) : curl().easy_strerror(code);
+  const std::string curl_text = error[0] != '\0' ? std::string(error) : curl().easy_strerror(code);
+  const std::string host = url_host(url);
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return fmt::format("could not find the server {}: there is no network connection, or the name is wrong", host);
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return fmt::format("could not find the proxy server {}: there is no network connection, or the proxy "
+                         "setting is wrong",
+                         named_in(curl_text, "of the proxy setting"));
+    case CURLE_COULDNT_CONNECT:
+      return fmt::format("could not connect to {}: the server cannot be reached or refuses the connection", host);
+    case CURLE_OPERATION_TIMEDOUT: return fmt::format("the request to {} timed out: no answer came in time", host);
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return fmt::format("could not make a secure connection to {}: its certificate is not trusted", host);
+    case CURLE_SSL_CONNECT_ERROR: return fmt::format("could not make a secure connection to {}", host);
+    case CURLE_GOT_NOTHING: return fmt::format("{} closed the connection without an answer", host);
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR: return fmt::format("the connection to {} broke off", host);
+    default: return curl_text;
+  }
 }
 
 // The streamed response: headers of the latest response (a redirect starts
@@ -212,7 +251,7 @@ std::expected<Response, std::string> send(const Request& request) {
   const CURLcode code = curl().easy_perform(h);
   if (sink.over_limit)
     return std::unexpected(fmt::format("the response is larger than {} bytes", request.max_response_bytes));
-  if (code != CURLE_OK) return std::unexpected(error_text(code, error));
+  if (code != CURLE_OK) return std::unexpected(error_text(code, error, request.url));
 
   Response response;
   curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
@@ -234,7 +273,7 @@ std::expected<long, std::string> stream(const Request& request, const StreamSink
 
   const CURLcode code = curl().easy_perform(h);
   if (state.stopped) return std::unexpected("the request was ended by its reader");
-  if (code != CURLE_OK) return std::unexpected(error_text(code, error));
+  if (code != CURLE_OK) return std::unexpected(error_text(code, error, request.url));
   if (!state.send_head()) return std::unexpected("the request was ended by its reader");
   long status = 0;
   curl().easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

@@ -55,6 +55,11 @@ struct Run {
   bool bold;
 };
 
+// Shown when "Open Keyboard Settings" finds no settings program to start.
+constexpr const char* kKeyboardSettingsMissing =
+    "No keyboard settings program was found on this desktop. Turn off its screenshot shortcuts where your desktop "
+    "keeps them, or choose other keys for Marvokel in the next step or in Settings \u2192 Shortcuts.";
+
 QWidget* box(QWidget* parent, QBoxLayout::Direction direction, int gap, QBoxLayout** out) {
   auto* widget = new QWidget(parent);
   auto* layout = new QBoxLayout(direction, widget);
@@ -259,8 +264,20 @@ QWidget* OnboardingWindow::build_step() {
     auto* open = primitives::icon_text_button(provider, "onboarding-open-keyboard-settings", "external-link", 16,
                                               "Open Keyboard Settings", 8, widget);
     open->set_style_name("settings-secondary");
-    connect(open, &QAbstractButton::clicked, this, [] { desktop::open_keyboard_shortcut_settings(); });
+    connect(open, &QAbstractButton::clicked, this, [this] {
+      // Without a settings program the click would do nothing at all.
+      keyboard_settings_missing_ = !desktop::open_keyboard_shortcut_settings();
+      request_render();
+    });
     layout->addWidget(open, 0, Qt::AlignHCenter);
+    if (keyboard_settings_missing_) {
+      layout->addSpacing(8);
+      auto* missing = styled_label(kKeyboardSettingsMissing, 12, 400, palette.qcolor(theme::Palette::kText), widget);
+      missing->setObjectName("onboarding-keyboard-settings-missing");
+      missing->setWordWrap(true);
+      missing->setAlignment(Qt::AlignCenter);
+      layout->addWidget(missing);
+    }
     layout->addSpacing(12);
     layout->addWidget(styled_label("You can skip this step, but Marvokel's shortcuts may conflict with your desktop's "
                                    "defaults.",

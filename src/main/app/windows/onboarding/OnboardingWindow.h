@@ -81,6 +81,8 @@ class OnboardingWindow : public QWidget {
   state::AppContext& context_;
   int step_ = 0;
   std::optional<std::string> recording_;
+  // "Open Keyboard Settings" found no settings program to start.
+  bool keyboard_settings_missing_ = false;
   QScrollArea* body_ = nullptr;
   QTimer* refresh_timer_ = nullptr;
   std::chrono::milliseconds refresh_interval_ = kPermissionRefresh;
