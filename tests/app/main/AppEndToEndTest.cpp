@@ -256,19 +256,20 @@ TEST(AppEndToEnd, QuitWithTheHistoryOpenOnATruncatedIndexEndsTheApp) {
   EXPECT_TRUE(ended->success()) << again.stderr_text();
 }
 
-// "--help", "-h" and "--version" are options like any other: beside a
-// running app they are a second launch that hands it over and ends, writing
-// nothing on standard output.
-TEST(AppEndToEnd, HelpAndVersionAreASecondLaunchLikeAnyOtherOption) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
-  AppFolders folders;
-  const auto environment = environment_with(folders.environment(std::nullopt));
-  Program app({app_program()}, environment);
-  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(folders.autostart); })) << app.stop();
-  for (const char* option : {"--help", "-h", "--version"}) {
+// The informational options answer on standard output and end at once: no
+// config folder, lock, autostart entry or daemon, even beside a running app.
+TEST(AppEndToEnd, HelpAndVersionPrintAndExitWithoutWritingAnything) {
+  struct Case {
+    const char* option;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"--help", "Usage: marvokel-app"}, Case{"-h", "--intent ID"},
+                        Case{"--version", "marvokel-app "}}) {
+    AppFolders folders;
+    FakeDaemon fake("ready\nhang\n");
     process::SpawnOptions options;
-    options.argv = {app_program(), option};
-    options.environment = environment;
+    options.argv = {app_program(), c.option};
+    options.environment = environment_with(folders.environment(FakeDaemon::program().string()));
     options.pipe_stdout = true;
     options.null_stdin = true;
     auto child = process::ChildProcess::spawn(options);
@@ -285,15 +286,13 @@ TEST(AppEndToEnd, HelpAndVersionAreASecondLaunchLikeAnyOtherOption) {
     }
     const auto status = child->wait_for(5s);
     if (!status) child->kill(SIGKILL);
-    ASSERT_TRUE(status) << option;
-    EXPECT_TRUE(status->success()) << option;
-    EXPECT_EQ(out, "") << option;
-    EXPECT_EQ(::kill(app.pid(), 0), 0) << option << ": " << app.stop();
+    ASSERT_TRUE(status) << c.option;
+    EXPECT_TRUE(status->success()) << c.option;
+    EXPECT_NE(out.find(c.expected), std::string::npos) << c.option << ": " << out;
+    EXPECT_FALSE(std::filesystem::exists(folders.config)) << c.option;
+    EXPECT_FALSE(std::filesystem::exists(folders.autostart)) << c.option;
+    EXPECT_TRUE(fake.starts().empty()) << c.option;
   }
-  Program quit({app_program(), "--intent", "quit"}, environment);
-  ASSERT_TRUE(quit.wait_exit()) << quit.stop();
-  const auto ended = app.wait_exit(10s);
-  ASSERT_TRUE(ended) << app.stop();
 }
 
 TEST(AppEndToEnd, AFileArgumentOpensWithoutWaitingForTheDaemon) {

@@ -8,6 +8,7 @@
 
 #include "app/config/ConfigDir.h"
 #include "app/intents/Intents.h"
+#include "app/main/CommandLine.h"
 #include "app/main/Launch.h"
 #include "app/state/AppContext.h"
 #include "app/system/native/EndSignals.h"
@@ -31,6 +32,7 @@ int app_main(int argc, char** argv) {
   // Before any other thread or window: a second instance hands its command
   // line to the running one and ends here.
   const std::vector<std::string> raw_arguments(argv, argv + argc);
+  if (const auto status = main::answer_informational(raw_arguments)) return *status;
   auto claim = single_instance::claim_instance(raw_arguments, config::config_dir());
   if (!claim.primary) return claim.exit_status;
 
