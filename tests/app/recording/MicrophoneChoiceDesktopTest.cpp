@@ -109,12 +109,14 @@ TEST(MicrophoneChoice, AMicrophoneOnFromAnotherMachineFailsOnceSayingHowToGoOn) 
   panel->start_countdown();
   ASSERT_TRUE(test::run_until([&] { return !server.shown.empty(); }, 30s));
   EXPECT_EQ(server.shown.front().summary, QString("Recording failed"));
+  std::vector<std::filesystem::path> bundles(std::filesystem::directory_iterator(f.movies), {});
+  ASSERT_EQ(bundles.size(), 1u);
   EXPECT_EQ(server.shown.front().body,
-            QString("No microphone found. The microphone is now off: start again to record without it."));
+            QString::fromStdString("No microphone found. The microphone is now off: start again to record without it. "
+                                   "Partial recording files may be available at " + bundles.front().string() + "."));
   EXPECT_EQ(current_phase(), Phase::idle);
   // Off for the next recording, in the settings too.
   EXPECT_FALSE(f.microphone_setting());
-  EXPECT_TRUE(std::filesystem::is_empty(f.movies)) << "nothing is kept of the failed start";
 
   // The next recording goes without it.
   ASSERT_TRUE(test::run_until([] { return RecordingControl::find_open() == nullptr; }));

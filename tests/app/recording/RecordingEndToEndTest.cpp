@@ -618,9 +618,13 @@ TEST_F(RecordingDesktop, AMicrophoneFromAnotherMachineFailsOneStartThatSaysHowTo
   ASSERT_TRUE(waitUntil([&] { return !notifications.shown.empty(); }, kAppWait))
       << "the start said nothing\n" << running.app().stop();
   EXPECT_EQ(notifications.shown.front().summary.toStdString(), "Recording failed");
+  const auto failed_bundles = bundles_in(movies);
+  ASSERT_EQ(failed_bundles.size(), 1u) << "the failed start's folder stays";
+  EXPECT_TRUE(fs::is_empty(failed_bundles.front()));
   EXPECT_EQ(notifications.shown.front().body.toStdString(),
-            "No microphone found. The microphone is now off: start again to record without it.");
-  EXPECT_TRUE(bundles_in(movies).empty()) << "nothing is kept of the failed start";
+            "No microphone found. The microphone is now off: start again to record without it. "
+            "Partial recording files may be available at " + failed_bundles.front().string() + ".");
+  fs::remove(failed_bundles.front());  // out of the way of the next recording's lookup
   // Off in the settings too, for every recording from now on.
   EXPECT_TRUE(wait_until([&] {
     std::ifstream in(running.config() / "config.json");
@@ -1203,7 +1207,14 @@ TEST_P(RecordingEnds, NoDaemonWindowStaysShownAfterAFailedStart) {
   const auto left = shown_a_second_after(Clock::now(), app);
   EXPECT_FALSE(marks.mapped().empty()) << "the daemon showed no mark of the target before the start failed";
   EXPECT_TRUE(left.empty()) << left.size() << " daemon windows shown, first " << left.front();
-  EXPECT_TRUE(bundles_in(movies).empty()) << "nothing is kept of a start that failed";
+  // The start's folder stays, and the toast says where it is.
+  const auto bundles = bundles_in(movies);
+  ASSERT_EQ(bundles.size(), 1u);
+  const auto& shown = *std::ranges::find(notifications.shown, QString("Recording failed"),
+                                         &FakeNotificationServer::Shown::summary);
+  EXPECT_TRUE(shown.body.endsWith(QString::fromStdString(" Partial recording files may be available at " +
+                                                         bundles.front().string() + ".")))
+      << shown.body.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, RecordingEnds,

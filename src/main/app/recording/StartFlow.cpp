@@ -436,8 +436,9 @@ void RecordingControl::report_start_failure(std::filesystem::path folder, const 
   const auto* rpc = error.rpc_error();
   const bool microphone_missing = no_microphone(error);
   const std::string text = microphone_missing ? std::string(kNoMicrophoneText) : error.text();
-  // A failed start leaves no empty folder behind; one with files in it is named.
-  if (remove_empty_folder(folder)) {
+  // Only an unreachable daemon wrote nothing for certain; any other failure
+  // names the folder, where the daemon may have begun its files.
+  if (rpc && rpc->code == "DAEMON_UNAVAILABLE" && remove_empty_folder(folder)) {
     body = text;
   } else {
     body = fmt::format("{} Partial recording files may be available at {}.", text, folder.string());

@@ -242,7 +242,7 @@ void RecordingControl::keep_lost_recording(const std::string& text) {
   }
   notify("Recording failed", fmt::format("{} Partial recording files may be available at {}.", text, folder->string()));
   // A movie that was begun plays up to its last fragment: it goes to the
-  // history as a stopped one does. A folder left empty goes.
+  // history as a stopped one does; any other folder stays where the toast says.
   state::AppContext* context = &context_;
   const bool ios = ios_device_id_.has_value();
   run_job<bool>(
@@ -253,10 +253,7 @@ void RecordingControl::keep_lost_recording(const std::string& text) {
       },
       [context, folder = *folder, ios, active, hold = std::move(hold),
        waiters = std::move(waiters)](bool movie) mutable {
-        if (!movie) {
-          (void)remove_empty_folder(folder);
-          return run_all(std::move(waiters));
-        }
+        if (!movie) return run_all(std::move(waiters));
         HandOverPorts ports;
         ports.finished = [hold = std::move(hold), waiters = std::move(waiters)]() mutable {
           run_all(std::move(waiters));
@@ -294,8 +291,8 @@ void RecordingControl::report_recording_failure(const std::string& text) {
   hide_camera_preview();
   set_phase(kStoredIdle);
   std::string body = text;
-  // A folder the recording never wrote into goes rather than being named.
-  if (auto folder = std::exchange(bundle_path_, std::nullopt); folder && !remove_empty_folder(*folder))
+  // Nothing of the recording is deleted: the toast names where it is.
+  if (auto folder = std::exchange(bundle_path_, std::nullopt))
     body = fmt::format("{} Partial recording files may be available at {}.", text, folder->string());
   recording_ = false;
   started_at_.reset();
