@@ -460,14 +460,13 @@ TEST(RecordingPanel, DeviceMenusListLabelsAndDropStaleLists) {
   EXPECT_TRUE(saved.mic_enabled);
 }
 
-// The microphone menu opens at once with what the panel knows, and the
-// daemon's list comes later: until it has come no microphone is known to
-// exist, so no row of the menu turns the microphone on.
-TEST(RecordingPanel, TheMicrophoneMenuTurnsNoMicrophoneOnBeforeTheDaemonListsOne) {
+// The microphone menu opens at once with what the panel knows, before the
+// daemon's list has come; its rows work from the start.
+TEST(RecordingPanel, TheMicrophoneMenuWorksBeforeTheDaemonListsAMicrophone) {
   PanelFixture f("ready\nhang\n");  // the list request goes unanswered
   f.configure([](config::SettingsConfig& s) {
     s.recording.mic_enabled = false;
-    s.recording.selected_mic_id = std::nullopt;
+    s.recording.selected_mic_id = "usb";
   });
   auto* panel = f.open();
   panel->show();
@@ -487,20 +486,23 @@ TEST(RecordingPanel, TheMicrophoneMenuTurnsNoMicrophoneOnBeforeTheDaemonListsOne
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].label, "Microphone");
   EXPECT_EQ(rows[1].label, "System Default");
-  for (const int i : {0, 1}) {
-    SCOPED_TRACE(rows[i].label);
-    ASSERT_NE(row(i), nullptr) << "the menu closed";
-    EXPECT_FALSE(row(i)->isEnabled());
-    QTest::mouseClick(row(i), Qt::LeftButton);
-    EXPECT_FALSE(panel->microphone());
-  }
-  EXPECT_FALSE(f.settings->store()->snapshot().recording.mic_enabled);
+  for (const auto& listed : rows) EXPECT_FALSE(listed.disabled) << listed.label;
+  ASSERT_TRUE(row(1)->isEnabled());
+  QTest::mouseClick(row(1), Qt::LeftButton);
+  EXPECT_TRUE(panel->microphone());
+  EXPECT_EQ(panel->selected_microphone_id(), std::nullopt);
+  const auto saved = f.settings->store()->snapshot().recording;
+  EXPECT_TRUE(saved.mic_enabled);
+  EXPECT_EQ(saved.selected_mic_id, std::nullopt);
 
-  // Once the daemon lists one, the menu offers it.
+  // Once the daemon lists one, the menu offers it too.
   daemon::MediaDeviceLists lists;
   lists.microphones = {{"usb", "USB Mic"}};
   panel->apply_device_lists(panel->device_list_generation(), DeviceKind::microphone, lists);
-  for (const auto& listed : panel->build_device_menu(DeviceKind::microphone)) EXPECT_FALSE(listed.disabled);
+  const auto listed = panel->build_device_menu(DeviceKind::microphone);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[2].label, "USB Mic");
+  for (const auto& r : listed) EXPECT_FALSE(r.disabled) << r.label;
 }
 
 TEST(RecordingPanel, AnUnpluggedIPhoneIsDeselectedAndForgotten) {
