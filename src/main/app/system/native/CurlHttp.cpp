@@ -79,12 +79,6 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
   return n;
 }
 
-// Curl's progress callback; it runs even while nothing is sent or received.
-int check_cancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* cancelled = static_cast<const std::function<bool()>*>(user);
-  return (*cancelled)() ? 1 : 0;  // non-zero aborts the transfer
-}
-
 // One configured request: the header list and the handle, the list declared
 // first so that it outlives the handle.
 struct Prepared {
@@ -125,11 +119,6 @@ std::expected<Prepared, std::string> prepare(const Request& request, char* error
   curl().easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
   curl().easy_setopt(h, CURLOPT_HTTPHEADER, prepared.list.get());
   curl().easy_setopt(h, CURLOPT_ERRORBUFFER, error);
-  if (request.cancelled) {
-    curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &check_cancelled);
-    curl().easy_setopt(h, CURLOPT_XFERINFODATA, &request.cancelled);
-  }
   if (request.follow_redirects) {
     curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl().easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
@@ -149,7 +138,6 @@ std::expected<Prepared, std::string> prepare(const Request& request, char* error
 }
 
 std::string error_text(CURLcode code, const char* error) {
-  if (code == CURLE_ABORTED_BY_CALLBACK) return std::string(kCancelled);
   return error[0] != '\0' ? std::string(error) : curl().easy_strerror(code);
 }
 
