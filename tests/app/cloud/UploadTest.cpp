@@ -296,30 +296,6 @@ TEST_F(Upload, TheTimeLimitEndsAnUnansweredRequest) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
-// Stopped from another thread once the server has the request, an upload
-// to a server that never answers ends well within its time limit, closes
-// its connection and says it was cancelled, for both providers.
-TEST_F(Upload, ACancelEndsAnUnansweredRequestAtOnce) {
-  for (const bool s3 : {false, true}) {
-    SCOPED_TRACE(s3 ? "s3" : "rest");
-    HttpRecorder server({.hang = true});
-    std::atomic<bool> cancel{false};
-    auto running = std::async(std::launch::async, [&] {
-      const auto cloud = s3 ? s3_config(server.base_url()) : rest_config(server.base_url() + "/upload");
-      return upload_capture(cloud, "a.png", "x", {.cancelled = [&cancel] { return cancel.load(); }});
-    });
-    const json::Json request = server.next_request();
-    EXPECT_EQ(request.value("method", ""), s3 ? "PUT" : "POST");
-    const auto cancelled = std::chrono::steady_clock::now();
-    cancel = true;
-    ASSERT_EQ(running.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the upload went on";
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::milliseconds(2500));
-    EXPECT_EQ(running.get(), std::unexpected(std::string(kUploadCancelled)));
-    EXPECT_EQ(server.next_line(std::chrono::seconds(5)), R"({"closed": ")" + request.value("path", "") + R"("})")
-        << "the connection is still open";
-  }
-}
-
 TEST_F(Upload, SettingsAndFileProblemsComeFirst) {
   test::TempTree tree;
   auto off = s3_config("https://s3.example.com");

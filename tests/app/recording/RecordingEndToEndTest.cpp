@@ -605,44 +605,36 @@ TEST_F(RecordingDesktop, AFullDiskEndsTheRecordingAtOnceWithTheErrorShown) {
 }
 
 // Settings brought from a machine with a microphone (config.json has it on),
-// on a desktop whose only sound source is its output's monitor: the first
-// Record fails and says how to go on, and the next Record records, without
-// the microphone, into a bundle in the history.
-TEST_F(RecordingDesktop, AMicrophoneFromAnotherMachineFailsOneStartThatSaysHowToGoOn) {
+// on a desktop whose only sound source is its output's monitor: Record fails
+// with the recorder's words and names the bundle folder it leaves; the
+// microphone stays on as the user set it, so the next Record fails alike.
+TEST_F(RecordingDesktop, AMicrophoneFromAnotherMachineFailsEachStartAndStaysOn) {
   FakeNotificationServer notifications;
   ASSERT_TRUE(notifications.registered()) << "needs the test desktop's session bus";
   RunningApp running(settings_with_a_microphone());
   ASSERT_TRUE(settled_display());
-  ASSERT_TRUE(running.hand_over("record-screen"));
-  ASSERT_TRUE(click_bar_button(Dot::start)) << running.app().stop();
-  ASSERT_TRUE(waitUntil([&] { return !notifications.shown.empty(); }, kAppWait))
-      << "the start said nothing\n" << running.app().stop();
-  EXPECT_EQ(notifications.shown.front().summary.toStdString(), "Recording failed");
-  EXPECT_EQ(notifications.shown.front().body.toStdString(),
-            "No microphone found. The microphone is now off: start again to record without it.");
-  EXPECT_TRUE(bundles_in(movies).empty()) << "nothing is kept of the failed start";
-  // Off in the settings too, for every recording from now on.
-  EXPECT_TRUE(wait_until([&] {
-    std::ifstream in(running.config() / "config.json");
-    const json::Json saved = json::Json::parse(std::string(std::istreambuf_iterator<char>(in), {}), nullptr, false);
-    return saved.is_object() && saved.contains("recording") && saved["recording"].value("micEnabled", true) == false;
-  })) << "config.json still has the microphone on";
-
-  // The user does as told: Record again.
-  Spot stop;
-  ASSERT_TRUE(record_screen_from_the_bar(running, stop)) << running.app().stop();
-  const auto begun = movie_begun(running, movies);
-  ASSERT_TRUE(begun) << "the second start does not record\n" << running.app().stop();
-  std::this_thread::sleep_until(*begun + std::chrono::seconds(2));  // the user records 2 s
-  ASSERT_TRUE(click_bar_button(Dot::stop)) << running.app().stop();
-  const auto bundle = handed_over_bundle(running, movies);
-  ASSERT_TRUE(bundle) << "the recording is not in the history\n" << running.app().stop();
-  const MovieProbe movie = probeMovie(*bundle / "recording.mov");
-  ASSERT_TRUE(movie.read) << "ffprobe reads recording.mov";
-  EXPECT_GT(movie.duration, 1.0);
-  EXPECT_FALSE(fs::exists(*bundle / "mic.m4a")) << "recorded without the microphone";
-  EXPECT_EQ(notifications.shown.size(), 1u) << "the second recording failed too: "
-                                            << notifications.shown.back().body.toStdString();
+  for (std::size_t attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    ASSERT_TRUE(running.hand_over("record-screen"));
+    ASSERT_TRUE(click_bar_button(Dot::start)) << running.app().stop();
+    ASSERT_TRUE(waitUntil([&] { return notifications.shown.size() == attempt; }, kAppWait))
+        << "the start said nothing\n" << running.app().stop();
+    // The failure closes the bar, and its folder stays where the toast says.
+    ASSERT_TRUE(wait_until([] { return !shown_window(kControlsTitle); })) << running.app().stop();
+    const auto bundles = bundles_in(movies);
+    ASSERT_EQ(bundles.size(), attempt);
+    const auto& shown = notifications.shown.back();
+    EXPECT_EQ(shown.summary.toStdString(), "Recording failed");
+    const auto named = std::ranges::find_if(bundles, [&](const fs::path& bundle) {
+      return shown.body.toStdString() ==
+             "No microphone found Partial recording files may be available at " + bundle.string() + ".";
+    });
+    EXPECT_NE(named, bundles.end()) << shown.body.toStdString();
+  }
+  std::ifstream in(running.config() / "config.json");
+  const json::Json saved = json::Json::parse(std::string(std::istreambuf_iterator<char>(in), {}), nullptr, false);
+  ASSERT_TRUE(saved.is_object() && saved.contains("recording"));
+  EXPECT_TRUE(saved["recording"].value("micEnabled", false)) << "config.json has the microphone off";
 }
 
 // The first frame of a movie filled into a card's 200 x 140 picture (scaled
@@ -1203,7 +1195,13 @@ TEST_P(RecordingEnds, NoDaemonWindowStaysShownAfterAFailedStart) {
   const auto left = shown_a_second_after(Clock::now(), app);
   EXPECT_FALSE(marks.mapped().empty()) << "the daemon showed no mark of the target before the start failed";
   EXPECT_TRUE(left.empty()) << left.size() << " daemon windows shown, first " << left.front();
-  EXPECT_TRUE(bundles_in(movies).empty()) << "nothing is kept of a start that failed";
+  // The start's folder stays, and the toast says where it is.
+  const auto bundles = bundles_in(movies);
+  ASSERT_EQ(bundles.size(), 1u);
+  const auto& shown = *std::ranges::find(notifications.shown, QString("Recording failed"),
+                                         &FakeNotificationServer::Shown::summary);
+  EXPECT_EQ(shown.body.toStdString(),
+            "No microphone found Partial recording files may be available at " + bundles.front().string() + ".");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, RecordingEnds,

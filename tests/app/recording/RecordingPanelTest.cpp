@@ -299,22 +299,30 @@ TEST(RecordingPanel, AStopTheDaemonRefusesEndsTheRecordingOnceAndKeepsWhatWasRec
   }
 }
 
-TEST(RecordingPanel, AnInvalidFrameRateKeepsThePanelAndLeavesNoFolder) {
-  test::FakeNotificationServer server;
-  ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
-  PanelFixture f("ready\nread\nreply 1 {\"visible\":true}\nread\nreply 2 {}\nserve\n");
-  f.configure([](config::SettingsConfig& s) { s.recording.frame_rate = 241; });
-  auto* panel = f.open();
-  panel->start_countdown();
-  ASSERT_TRUE(test::run_until([&] { return !server.shown.empty(); }));
-  EXPECT_TRUE(std::filesystem::is_empty(f.tree / "movies"));  // no empty bundle stays behind
-  EXPECT_EQ(toasts(server).front(),
-            std::pair(QString("Recording failed"),
-                      QString("screen-recorder start failed: frameRate must be between 1 and 240")));
-  EXPECT_FALSE(f.panel_gone());
-  EXPECT_FALSE(panel->recording());
-  EXPECT_EQ(current_phase(), Phase::idle);
-  for (const auto& method : f.methods()) EXPECT_NE(method, "screen-recorder start");
+// The folder was made before the start was refused: it stays, and the toast
+// says where.
+TEST(RecordingPanel, AnInvalidFrameRateKeepsThePanelAndNamesTheFolder) {
+  for (const std::uint32_t rate : {0u, 241u}) {
+    SCOPED_TRACE(rate);
+    test::FakeNotificationServer server;
+    ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
+    PanelFixture f("ready\nread\nreply 1 {\"visible\":true}\nread\nreply 2 {}\nserve\n");
+    f.configure([rate](config::SettingsConfig& s) { s.recording.frame_rate = rate; });
+    auto* panel = f.open();
+    panel->start_countdown();
+    ASSERT_TRUE(test::run_until([&] { return !server.shown.empty(); }));
+    std::vector<std::filesystem::path> bundles(std::filesystem::directory_iterator(f.tree / "movies"), {});
+    ASSERT_EQ(bundles.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(bundles.front()));
+    EXPECT_EQ(toasts(server),
+              (std::vector{std::pair(QString("Recording failed"),
+                                     folder_sentence("screen-recorder start failed: frameRate must be between 1 and 240",
+                                                     bundles.front()))}));
+    EXPECT_FALSE(f.panel_gone());
+    EXPECT_FALSE(panel->recording());
+    EXPECT_EQ(current_phase(), Phase::idle);
+    for (const auto& method : f.methods()) EXPECT_NE(method, "screen-recorder start");
+  }
 }
 
 TEST(RecordingPanel, ADaemonErrorDuringTheRecordingEndsItWithTheFolderSentenceAndKeepsTheMovie) {
@@ -459,14 +467,13 @@ TEST(RecordingPanel, DeviceMenusListLabelsAndDropStaleLists) {
   EXPECT_TRUE(saved.mic_enabled);
 }
 
-// The microphone menu opens at once with what the panel knows, and the
-// daemon's list comes later: until it has come no microphone is known to
-// exist, so no row of the menu turns the microphone on.
-TEST(RecordingPanel, TheMicrophoneMenuTurnsNoMicrophoneOnBeforeTheDaemonListsOne) {
+// The microphone menu opens at once with what the panel knows, before the
+// daemon's list has come; its rows work from the start.
+TEST(RecordingPanel, TheMicrophoneMenuWorksBeforeTheDaemonListsAMicrophone) {
   PanelFixture f("ready\nhang\n");  // the list request goes unanswered
   f.configure([](config::SettingsConfig& s) {
     s.recording.mic_enabled = false;
-    s.recording.selected_mic_id = std::nullopt;
+    s.recording.selected_mic_id = "usb";
   });
   auto* panel = f.open();
   panel->show();
@@ -486,20 +493,23 @@ TEST(RecordingPanel, TheMicrophoneMenuTurnsNoMicrophoneOnBeforeTheDaemonListsOne
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].label, "Microphone");
   EXPECT_EQ(rows[1].label, "System Default");
-  for (const int i : {0, 1}) {
-    SCOPED_TRACE(rows[i].label);
-    ASSERT_NE(row(i), nullptr) << "the menu closed";
-    EXPECT_FALSE(row(i)->isEnabled());
-    QTest::mouseClick(row(i), Qt::LeftButton);
-    EXPECT_FALSE(panel->microphone());
-  }
-  EXPECT_FALSE(f.settings->store()->snapshot().recording.mic_enabled);
+  for (const auto& listed : rows) EXPECT_FALSE(listed.disabled) << listed.label;
+  ASSERT_TRUE(row(1)->isEnabled());
+  QTest::mouseClick(row(1), Qt::LeftButton);
+  EXPECT_TRUE(panel->microphone());
+  EXPECT_EQ(panel->selected_microphone_id(), std::nullopt);
+  const auto saved = f.settings->store()->snapshot().recording;
+  EXPECT_TRUE(saved.mic_enabled);
+  EXPECT_EQ(saved.selected_mic_id, std::nullopt);
 
-  // Once the daemon lists one, the menu offers it.
+  // Once the daemon lists one, the menu offers it too.
   daemon::MediaDeviceLists lists;
   lists.microphones = {{"usb", "USB Mic"}};
   panel->apply_device_lists(panel->device_list_generation(), DeviceKind::microphone, lists);
-  for (const auto& listed : panel->build_device_menu(DeviceKind::microphone)) EXPECT_FALSE(listed.disabled);
+  const auto listed = panel->build_device_menu(DeviceKind::microphone);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[2].label, "USB Mic");
+  for (const auto& r : listed) EXPECT_FALSE(r.disabled) << r.label;
 }
 
 TEST(RecordingPanel, AnUnpluggedIPhoneIsDeselectedAndForgotten) {
@@ -664,16 +674,15 @@ TEST(RecordingPanel, AWindowClosedWhileStartingFailsTheRecordingWithItsMessage) 
   EXPECT_EQ(f.methods()[3], "screen-recorder stop");
 }
 
-TEST(RecordingPanel, StartsTheDaemonRefusesOrFailsStopItAndLeaveNoEmptyFolder) {
+TEST(RecordingPanel, StartsTheDaemonRefusesOrFailsStopItAndNameTheFolder) {
   struct Case {
     const char* name;
     std::string script;
-    QString body;  // how the toast's text ends
+    std::string text;  // the daemon's or the client's words
   };
   const std::string prepared = "ready\nread\nreply 1 {\"visible\":true}\nread\nreply 2 {}\nread\n";
   const std::vector<Case> cases{
-      {"start refused", prepared + "fail 3 CAPTURE_ERROR no screen\nserve\n",
-       "no screen"},
+      {"start refused", prepared + "fail 3 CAPTURE_ERROR no screen\nserve\n", "no screen"},
       // Its error event comes before the start's reply.
       {"error while starting", prepared +
                                    "line {\"event\":\"screen-recorder:error\",\"data\":{\"code\":\"CAPTURE_ERROR\","
@@ -693,11 +702,12 @@ TEST(RecordingPanel, StartsTheDaemonRefusesOrFailsStopItAndLeaveNoEmptyFolder) {
     const auto bundle = std::filesystem::path(f.params(3)["outputPath"].get<std::string>()).parent_path();
     const auto [title, body] = toasts(server).front();
     EXPECT_EQ(title, QString("Recording failed"));
-    // The failed start's folder goes when nothing was written into it, and
-    // the toast names none (the reply's text may come with its context).
-    EXPECT_TRUE(body.endsWith(c.body)) << body.toStdString();
-    EXPECT_FALSE(body.contains("Partial recording files")) << body.toStdString();
-    EXPECT_FALSE(std::filesystem::exists(bundle));
+    // The usual reply comes after the request was sent (the message alone);
+    // one that was in at once carries the start's context.
+    EXPECT_TRUE(body == folder_sentence(c.text, bundle) ||
+                body == folder_sentence("screen-recorder start failed: " + c.text, bundle))
+        << body.toStdString();
+    EXPECT_TRUE(std::filesystem::is_directory(bundle)) << "the folder the toast names is gone";
     EXPECT_TRUE(test::run_until([&] {
       const auto methods = f.methods();
       return std::find(methods.begin(), methods.end(), "screen-recorder stop") != methods.end();

@@ -28,7 +28,6 @@ inline constexpr int kMenuWidth = 224;
 inline constexpr int kMenuMaxWidth = 256;
 inline constexpr int kMenuOffsetX = -104;
 inline constexpr int kMenuOffsetY = 8;
-inline constexpr const char* kNoMicrophoneRow = "No microphone found";
 
 std::string string_member(const json::Json& object, const char* key) {
   const auto it = object.find(key);
@@ -146,8 +145,7 @@ void RecordingControl::apply_device_lists(std::uint64_t generation, DeviceKind k
   auto& held_default = camera ? default_camera_id_ : default_mic_id_;
   auto& fresh = camera ? lists->cameras : lists->microphones;
   auto& fresh_default = camera ? lists->default_camera_id : lists->default_microphone_id;
-  const bool first_microphones = !camera && !std::exchange(microphones_listed_, true);
-  if (fresh == held && fresh_default == held_default && !first_microphones) return;
+  if (fresh == held && fresh_default == held_default) return;
   held = std::move(fresh);
   held_default = std::move(fresh_default);
   for (const auto& [k, trigger] : triggers_) {
@@ -184,16 +182,7 @@ std::vector<RecordingControl::Row> RecordingControl::build_device_menu(DeviceKin
   const auto& default_id = default_device_id(kind);
   const auto& selected = camera ? selected_camera_id_ : selected_mic_id_;
   std::vector<Row> rows;
-  if (!camera && no_microphone_listed()) {
-    // Nothing to record from: the switch can only go off, and the menu says why.
-    rows.push_back({"Microphone", microphone_, !microphone_, [this, kind] { toggle_device_switch(kind); }});
-    rows.push_back({kNoMicrophoneRow, false, true, nullptr});
-    return rows;
-  }
-  // Before the daemon has listed the microphones none is known to exist:
-  // the rows show what the panel holds, and only the way off is open.
-  const bool unlisted = !camera && !microphones_listed_;
-  rows.push_back({camera ? "Camera" : "Microphone", camera ? camera_ : microphone_, unlisted && !microphone_,
+  rows.push_back({camera ? "Camera" : "Microphone", camera ? camera_ : microphone_, false,
                   [this, kind] { toggle_device_switch(kind); }});
   // The default row looks the device up in the display list, so a blank
   // label shows the id.
@@ -205,10 +194,10 @@ std::vector<RecordingControl::Row> RecordingControl::build_device_menu(DeviceKin
   // During a recording only the camera in use may be picked.
   const bool lock_camera = camera && recording_;
   const std::optional<std::string> active = selected ? selected : default_id;
-  rows.push_back({default_label, !selected, unlisted || (lock_camera && selected && selected != default_id),
+  rows.push_back({default_label, !selected, lock_camera && selected && selected != default_id,
                   [this, kind] { select_device(kind, std::nullopt); }});
   for (const auto& device : shown) {
-    rows.push_back({device.label, selected == device.id, unlisted || (lock_camera && active != device.id),
+    rows.push_back({device.label, selected == device.id, lock_camera && active != device.id,
                     [this, kind, device] { select_device(kind, device); }});
   }
   return rows;
@@ -247,7 +236,6 @@ void RecordingControl::select_device(DeviceKind kind, std::optional<daemon::Medi
 
 bool RecordingControl::set_microphone(bool on, std::optional<std::string> device_id) {
   if (microphone_pending_ || start_pending_) return false;
-  if (on && no_microphone_listed()) return false;
   if (!recording_) {
     microphone_ = on;
     selected_mic_id_ = device_id;

@@ -119,10 +119,6 @@ class RecordingControl : public QWidget, public registry::RecordingControlView {
   void toggle_device_menu(DeviceKind kind);
   void open_pending_menu();
   bool set_microphone(bool on, std::optional<std::string> device_id);
-  // The daemon listed no microphone (monitors of sound outputs are none).
-  bool no_microphone_listed() const { return microphones_listed_ && microphones_.empty(); }
-  // After a start that failed for want of a microphone: off, and remembered.
-  void turn_off_missing_microphone();
   void select_device(DeviceKind kind, std::optional<daemon::MediaDevice> device);
   void toggle_device_switch(DeviceKind kind);
   void set_ios_device(std::optional<daemon::MediaDevice> device);
@@ -305,10 +301,6 @@ class RecordingControl : public QWidget, public registry::RecordingControlView {
 
   std::vector<daemon::MediaDevice> ios_devices_, microphones_, cameras_;
   std::optional<std::string> default_mic_id_, default_camera_id_, no_default_;
-  // The daemon has listed the microphones at least once (an empty list then
-  // means there is none to record).
-  bool microphones_listed_ = false;
-
   std::optional<PendingMenu> pending_menu_;
   std::optional<QString> shown_menu_anchor_;
   menu::MenuState* menu_ = nullptr;

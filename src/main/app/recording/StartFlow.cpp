@@ -38,18 +38,6 @@ config::SettingsConfig settings_of(const state::AppContext& context) {
   return handle ? handle->store()->snapshot() : config::SettingsConfig{};
 }
 
-// The recorder's answer to a start with the microphone on and none to
-// record from (a desktop whose only sources are outputs' monitors, or
-// settings brought from another machine).
-bool no_microphone(const daemon::DaemonError& error) {
-  const auto* rpc = error.rpc_error();
-  return rpc && rpc->code == "CONFIGURATION_ERROR" && rpc->message == "No microphone found";
-}
-
-// What the user reads instead: the switch is off now, so the way on is to record again.
-constexpr const char* kNoMicrophoneText =
-    "No microphone found. The microphone is now off: start again to record without it.";
-
 }  // namespace
 
 // ---- countdown
@@ -405,20 +393,7 @@ void RecordingControl::finish_start(std::uint64_t session, ReplyResult outcome) 
     return;
   }
   send_abandoned_stop();
-  if (no_microphone(outcome.error())) {
-    report_recording_failure(kNoMicrophoneText);
-    turn_off_missing_microphone();
-    return;
-  }
   report_recording_failure(rpc ? rpc->message : outcome.error().text());
-}
-
-void RecordingControl::turn_off_missing_microphone() {
-  // As if the user had switched it off: the choice is remembered, so the
-  // next recording (from this panel or a new one) goes without it.
-  microphone_ = false;
-  remember_choice(std::uint8_t(state::RecordingDevice::Microphone), false);
-  render();
 }
 
 void RecordingControl::report_start_failure(std::filesystem::path folder, const daemon::DaemonError& error,
@@ -435,10 +410,10 @@ void RecordingControl::report_start_failure(std::filesystem::path folder, const 
 
   std::string body;
   const auto* rpc = error.rpc_error();
-  const bool microphone_missing = no_microphone(error);
-  const std::string text = microphone_missing ? std::string(kNoMicrophoneText) : error.text();
-  // A failed start leaves no empty folder behind; one with files in it is named.
-  if (remove_empty_folder(folder)) {
+  const std::string& text = error.text();
+  // Only an unreachable daemon wrote nothing for certain; any other failure
+  // names the folder, where the daemon may have begun its files.
+  if (rpc && rpc->code == "DAEMON_UNAVAILABLE" && remove_empty_folder(folder)) {
     body = text;
   } else {
     body = folder_sentence(text, folder);
@@ -448,7 +423,6 @@ void RecordingControl::report_start_failure(std::filesystem::path folder, const 
   started_at_.reset();
   paused_at_.reset();
   paused_total_ = {};
-  if (microphone_missing) turn_off_missing_microphone();
 
   if (target_.kind == kWindowTarget && rpc && rpc->code == "TARGET_CLOSED") {
     auto waiters = std::exchange(quit_waiters_, {});

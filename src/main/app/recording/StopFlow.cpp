@@ -247,7 +247,7 @@ void RecordingControl::keep_failed_recording(const std::string& text, double act
   }
   notify("Recording failed", folder_sentence(text, *folder));
   // A movie that was begun plays up to its last fragment: it goes to the
-  // history now, as a stopped one does. A folder left empty goes.
+  // history now, as a stopped one does; the folder stays where the toast says.
   state::AppContext* context = &context_;
   const bool ios = ios_device_id_.has_value();
   run_job<bool>(
@@ -258,10 +258,7 @@ void RecordingControl::keep_failed_recording(const std::string& text, double act
       },
       [context, folder = *folder, ios, active, hold = std::move(hold),
        waiters = std::move(waiters)](bool movie) mutable {
-        if (!movie) {
-          (void)remove_empty_folder(folder);
-          return run_all(std::move(waiters));
-        }
+        if (!movie) return run_all(std::move(waiters));
         HandOverPorts ports;
         ports.finished = [hold = std::move(hold), waiters = std::move(waiters)]() mutable {
           run_all(std::move(waiters));
@@ -299,8 +296,7 @@ void RecordingControl::report_recording_failure(const std::string& text) {
   end_recording_session();
   hide_camera_preview();
   set_phase(kStoredIdle);
-  // A folder the recording never wrote into goes rather than being named.
-  if (bundle_path_ && remove_empty_folder(*bundle_path_)) bundle_path_.reset();
+  // Nothing of the recording is deleted: the toast names where it is.
   keep_failed_recording(text, active);
 }
 

@@ -29,13 +29,7 @@ struct Request {
   std::size_t max_response_bytes = kDefaultMaxResponseBytes;
   // Follow up to ten redirects (release downloads live behind one).
   bool follow_redirects = false;
-  // Asked from the request's thread while it runs, at least once a second
-  // even when nothing moves; true ends the request with kCancelled.
-  std::function<bool()> cancelled{};
 };
-
-// The error text of a request that `cancelled` ended.
-inline constexpr std::string_view kCancelled = "the request was cancelled";
 
 struct Response {
   long status = 0;

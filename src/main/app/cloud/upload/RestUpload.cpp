@@ -119,7 +119,6 @@ UploadResult upload_rest(const config::RestProviderConfig& rest, std::string_vie
       .headers = {{"Content-Type", fmt::format("multipart/form-data; boundary={}", boundary)}},
       .body = body,
       .timeout = environment.timeout,
-      .cancelled = environment.cancelled,
   };
   for (const auto& header : rest.headers) {
     const std::string_view key = text::trim_unicode_whitespace(header.key);

@@ -99,7 +99,6 @@ UploadResult upload_s3(const config::S3ProviderConfig& s3, std::string_view file
       .url = normalize_endpoint(s3.endpoint) + canonical_path,
       .body = bytes,
       .timeout = environment.timeout,
-      .cancelled = environment.cancelled,
   };
   for (const auto& header : signed_headers) {
     if (header.first != "host") request.headers.push_back(header);

@@ -51,12 +51,8 @@ UploadResult upload_capture(const config::CloudConfig& cloud, const std::filesys
   if (!cloud.enabled) return std::unexpected(std::string(kTurnedOff));
   const std::string file_name = file_name_for(path);
   const std::string_view content_type = content_type_for(path);
-  auto result = cloud.active_provider == "s3" ? upload_s3(cloud.s3, file_name, content_type, bytes, environment)
-                                              : upload_rest(cloud.rest, file_name, content_type, bytes, environment);
-  // Whatever the request's own error, an upload the user stopped says so.
-  if (!result && environment.cancelled && environment.cancelled())
-    return std::unexpected(std::string(kUploadCancelled));
-  return result;
+  if (cloud.active_provider == "s3") return upload_s3(cloud.s3, file_name, content_type, bytes, environment);
+  return upload_rest(cloud.rest, file_name, content_type, bytes, environment);
 }
 
 UploadResult upload_if_enabled(const config::CloudConfig& cloud, const std::filesystem::path& path,
@@ -65,7 +61,6 @@ UploadResult upload_if_enabled(const config::CloudConfig& cloud, const std::file
   // Never a half-saved capture: wait for a save in progress, or refuse.
   if (!files::wait_for_writes(path, environment.write_wait))
     return std::unexpected(std::string("the capture is still being saved; try again once it is done"));
-  if (environment.cancelled && environment.cancelled()) return std::unexpected(std::string(kUploadCancelled));
   auto bytes = files::read_file(path);
   if (!bytes) return std::unexpected(bytes.error().message());
   return upload_capture(cloud, path, *bytes, environment);

@@ -24,13 +24,7 @@ struct UploadEnvironment {
   std::chrono::milliseconds timeout = kUploadTimeout;
   std::chrono::milliseconds write_wait = kUploadWriteWait;
   std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
-  // Asked while the upload runs (at least once a second); true ends it at
-  // once with kUploadCancelled. Callable from the upload's thread.
-  std::function<bool()> cancelled{};
 };
-
-// The error of an upload that `cancelled` ended.
-inline constexpr std::string_view kUploadCancelled = "the upload was cancelled";
 
 using UploadResult = std::expected<std::string, std::string>;
 

@@ -81,12 +81,6 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
   return n;
 }
 
-// Curl's progress callback; it runs even while nothing is sent or received.
-int check_cancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto* cancelled = static_cast<const std::function<bool()>*>(user);
-  return (*cancelled)() ? 1 : 0;  // non-zero aborts the transfer
-}
-
 // One configured request: the header list and the handle, the list declared
 // first so that it outlives the handle.
 struct Prepared {
@@ -127,11 +121,6 @@ std::expected<Prepared, std::string> prepare(const Request& request, char* error
   curl().easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
   curl().easy_setopt(h, CURLOPT_HTTPHEADER, prepared.list.get());
   curl().easy_setopt(h, CURLOPT_ERRORBUFFER, error);
-  if (request.cancelled) {
-    curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &check_cancelled);
-    curl().easy_setopt(h, CURLOPT_XFERINFODATA, &request.cancelled);
-  }
   if (request.follow_redirects) {
     curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl().easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
@@ -169,7 +158,6 @@ std::string named_in(std::string_view curl_text, std::string fallback) {
 // What went wrong, said for the person reading it: curl's own texts ("Could
 // not resolve host: ...", "SSL certificate problem: ...") name its internals.
 std::string error_text(CURLcode code, const char* error, std::string_view url) {
-  if (code == CURLE_ABORTED_BY_CALLBACK) return std::string(kCancelled);
   const std::string curl_text = error[0] != '\0' ? std::string(error) : curl().easy_strerror(code);
   const std::string host = url_host(url);
   switch (code) {
