@@ -31,8 +31,8 @@ TEST(CursorTrack, BracketsAndInterpolates) {
   } cases[] = {
       {0.5, {0, 0}, 0, 0},      // before the first
       {1.0, {0, 0}, 0, 0},      // exact hit
-      {1.5, {0, 1}, 0.5, 0.25}, // between
-      {2.0, {1, 1}, 1, 0.5},    // first of equal timestamps
+      {1.5, {0, 2}, 0.1, 0.1},  // between, towards the last of equal timestamps
+      {2.0, {2, 2}, 0.2, 0.2},  // the last of equal timestamps
       {3.0, {2, 3}, 0.2, 0.6},
       {9.0, {3, 3}, 0.2, 1},    // past the last
   };
@@ -76,6 +76,27 @@ TEST(CursorTrack, SmoothingBlendsTowardsTheGaussianMean) {
     hx += w * e.x;
   }
   EXPECT_NEAR(half->x, 0.4 + (hx / hw - 0.4) * 0.5, 1e-12);
+}
+
+// The recorder writes what it saw before the movie's first frame at 0, in
+// the order seen: the pointer on the button that started the recording, then
+// on its way to where it was when the movie began. At 0 the pointer is at the
+// last of them, also smoothed, and does not move there.
+TEST(CursorTrack, EventsSharingATimestampAreWhereTheLastOfThemIs) {
+  const std::vector events{ev(0, 0.9, 0.08), ev(0, 0.7, 0.3), ev(0, 0.5, 0.5), ev(0, 0.3, 0.7),
+                           ev(0.5, 0.3, 0.7), ev(2, 0.9, 0.08)};
+  for (const double smoothing : {0.0, 0.5, 1.0}) {
+    SCOPED_TRACE(smoothing);
+    for (const double u : {0.0, 0.01}) {
+      const auto state = cursor_state_at(events, u, smoothing);
+      ASSERT_TRUE(state);
+      EXPECT_NEAR(state->x, 0.3, 1e-12) << u;
+      EXPECT_NEAR(state->y, 0.7, 1e-12) << u;
+    }
+  }
+  // A press written as "down" and "up" at one time still animates.
+  const std::vector click{ev(0, 0.5, 0.5), ev(1, 0.5, 0.5, "down"), ev(1, 0.5, 0.5, "up"), ev(2, 0.5, 0.5)};
+  EXPECT_NEAR(cursor_state_at(click, 1.175, 0.5)->click_progress, 0.5, 1e-12);
 }
 
 TEST(CursorTrack, KindIsTheLastOneSeen) {

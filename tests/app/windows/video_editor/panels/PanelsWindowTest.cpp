@@ -53,6 +53,50 @@ TEST_F(PanelsWindowTest, CursorSizeSliderIsOneUndoStepAndGrowsThePointer) {
   EXPECT_GT(large.height(), small.height() * 1.5);
 }
 
+// A recording as the recorder writes one when the pointer moves while the
+// capture starts: what it saw before the movie's first frame all at 0, from
+// the bar's button (where the recording also ends) to where the pointer was
+// when the movie began, resting there. The first picture the editor shows,
+// at 0:00, and the picture after a seek to 0 show one pointer, there.
+TEST_F(PanelsWindowTest, TheFirstPictureShowsThePointerWhereItWasWhenTheMovieBegan) {
+  with_side_file("cursor.json", R"({"recordingArea": {"width": 320, "height": 240},
+ "events": [
+  {"timestamp": 0, "x": 0.9, "y": 0.08, "type": "move", "cursor": "arrow"},
+  {"timestamp": 0, "x": 0.7, "y": 0.3, "type": "move"},
+  {"timestamp": 0, "x": 0.5, "y": 0.5, "type": "move"},
+  {"timestamp": 0, "x": 0.3, "y": 0.7, "type": "move"},
+  {"timestamp": 1.0, "x": 0.3, "y": 0.7, "type": "move"},
+  {"timestamp": 2.8, "x": 0.9, "y": 0.08, "type": "move"},
+  {"timestamp": 2.9, "x": 0.9, "y": 0.08, "type": "down", "button": "left"},
+  {"timestamp": 2.9, "x": 0.9, "y": 0.08, "type": "up", "button": "left"}],
+ "meta": {"startTime": "2026-01-01T00:00:00Z", "duration": 2.9, "sampleRate": 10}})");
+  VideoEditorWindow::open(context, bundle, true);
+  ASSERT_TRUE(test::run_until([&] {
+    const auto handle = registry::window_handle(registry::WindowKind::VideoEditor);
+    auto* opened = handle ? handle->view<VideoEditorWindow>() : nullptr;
+    return opened && !opened->current_frame().isNull();
+  }, kLong));
+  const auto handle = registry::window_handle(registry::WindowKind::VideoEditor);
+  const QImage first = handle->view<VideoEditorWindow>()->current_frame();
+  opened_window();
+  ASSERT_EQ(window->playhead(), 0.0);
+  const QImage zero = frame_at(0);
+
+  // The pointer's hotspot at (96, 168) of the 320 x 240 movie; the arrow
+  // reaches about 20 px right of it and 35 px below.
+  for (const auto& [name, frame] : {std::pair{"first", first}, std::pair{"after a seek to 0", zero}}) {
+    SCOPED_TRACE(name);
+    const double s = frame.width() / 320.0;
+    const QRect marks = marks_on(frame, frame.pixelColor(5, 5));
+    ASSERT_FALSE(marks.isEmpty()) << "no pointer";
+    const QRect around(QPoint(int((96 - 12) * s), int((168 - 12) * s)), QPoint(int((96 + 32) * s), int((168 + 48) * s)));
+    EXPECT_TRUE(around.contains(marks)) << "the pointer's marks span " << marks.x() << "," << marks.y() << " "
+                                        << marks.width() << "x" << marks.height() << " of " << frame.width() << "x"
+                                        << frame.height();
+  }
+  first.save(QString::fromStdString((artifacts_dir() / "video-first-picture-pointer.png").string()));
+}
+
 // A save of the project changes nothing a panel shows, so the panel under
 // the pointer stays: a click whose press came before the save and whose
 // release after it still lands (the autosave comes half a second after an

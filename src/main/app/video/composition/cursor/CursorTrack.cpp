@@ -11,6 +11,20 @@ constexpr double kMovementThreshold = 0.002;
 constexpr double kIdleFade = 0.5;
 constexpr std::ptrdiff_t kSmoothingBefore = 20;
 constexpr std::ptrdiff_t kSmoothingAfter = 10;
+
+// Events sharing a timestamp are one sighting of the pointer, the last of
+// them where it was: the recorder writes everything it saw before the
+// movie's first frame at 0, in the order seen, so the first of those is
+// where the pointer was when the recording was started, not when the movie
+// began.
+bool superseded(std::span<const recorder::CursorEvent> events, std::size_t i) {
+  return i + 1 < events.size() && events[i + 1].timestamp == events[i].timestamp;
+}
+
+std::size_t last_at_same_time(std::span<const recorder::CursorEvent> events, std::size_t i) {
+  while (superseded(events, i)) ++i;
+  return i;
+}
 }  // namespace
 
 std::optional<EventBracket> bracket_cursor_events(std::span<const recorder::CursorEvent> events, double time) {
@@ -19,9 +33,9 @@ std::optional<EventBracket> bracket_cursor_events(std::span<const recorder::Curs
                                        [time](const recorder::CursorEvent& e) { return e.timestamp < time; });
   const auto i = static_cast<std::size_t>(it - events.begin());
   if (i == events.size()) return EventBracket{i - 1, i - 1};
-  if (events[i].timestamp == time) return EventBracket{i, i};
-  if (i == 0) return EventBracket{0, 0};
-  return EventBracket{i - 1, i};
+  const std::size_t hi = last_at_same_time(events, i);
+  if (events[i].timestamp == time || i == 0) return EventBracket{hi, hi};
+  return EventBracket{i - 1, hi};
 }
 
 CursorXY interpolate_cursor(std::span<const recorder::CursorEvent> events, EventBracket bracket, double time) {
@@ -46,6 +60,7 @@ std::optional<CursorState> cursor_state_at(std::span<const recorder::CursorEvent
     double sum_w = 0, sum_x = 0, sum_y = 0;
     for (std::ptrdiff_t i = std::max<std::ptrdiff_t>(lo - kSmoothingBefore, 0);
          i <= std::min(lo + kSmoothingAfter, n - 1); ++i) {
+      if (superseded(events, static_cast<std::size_t>(i))) continue;
       const auto& ev = events[static_cast<std::size_t>(i)];
       const double r = ev.timestamp;
       if (!(r >= u - e && r <= u + e / 2)) continue;

@@ -18,7 +18,8 @@ struct EventBracket {
 };
 
 // The events around `time`: (i, i) on an exact hit, (0, 0) before the first,
-// (n − 1, n − 1) past the last, else (i − 1, i). None for no events.
+// (n − 1, n − 1) past the last, else (i − 1, i); of events sharing a
+// timestamp the last stands for them all. None for no events.
 std::optional<EventBracket> bracket_cursor_events(std::span<const recorder::CursorEvent> events, double time);
 
 struct CursorXY {
@@ -38,8 +39,9 @@ struct CursorState {
 inline constexpr double kDoubleClickWindow = 0.3;
 inline constexpr double kPressAnimation = 0.35;
 
-// Position (smoothed by `smoothing` 0..1), kind and press progress at source
-// time u; none for no events.
+// Position (smoothed by `smoothing` 0..1, events sharing a timestamp counted
+// once, as the last of them), kind and press progress at source time u; none
+// for no events.
 std::optional<CursorState> cursor_state_at(std::span<const recorder::CursorEvent> events, double u,
                                            double smoothing);
 
