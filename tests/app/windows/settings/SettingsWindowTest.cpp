@@ -20,6 +20,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/intents/Intents.h"
 #include "app/system/Startup.h"
@@ -231,6 +232,50 @@ TEST_F(SettingsWindowTest, SelectsSlidersAndTextFieldsStoreWhatTheControlReports
   // The field survives the renders with its text.
   EXPECT_EQ(SettingsFixture::find<QLineEdit>(window, "cloud.s3.secretAccessKey"), secret);
   EXPECT_EQ(secret->text(), "ab ");
+}
+
+// Typed key by key through the window, each key followed by the render it
+// causes: every field keeps the focus it was clicked into, and only its own
+// setting changes, in memory and in config.json.
+TEST_F(SettingsWindowTest, EachCloudFieldKeepsTheFocusWhileTyped) {
+  f.store().update([](config::SettingsConfig& s) { s.cloud.active_provider = "s3"; });
+  auto* window = open(SettingsPage::Cloud);
+  window->resize(880, 700);
+  window->activateWindow();
+  ASSERT_TRUE(test::run_until([&] { return window->isActiveWindow(); }));
+  render(window);
+
+  struct Case {
+    const char* key;
+    std::string config::S3ProviderConfig::* field;
+    const char* json_key;
+  };
+  const Case cases[] = {{"cloud.s3.endpoint", &config::S3ProviderConfig::endpoint, "endpoint"},
+                        {"cloud.s3.bucket", &config::S3ProviderConfig::bucket, "bucket"},
+                        {"cloud.s3.accessKeyId", &config::S3ProviderConfig::access_key_id, "accessKeyId"}};
+  for (const Case& c : cases) {
+    auto* field = SettingsFixture::find<QLineEdit>(window, c.key);
+    ASSERT_NE(field, nullptr) << c.key;
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(field->hasFocus()) << c.key;
+    for (const char letter : std::string_view("abcdef")) {
+      QTest::keyClick(QApplication::focusWidget(), letter);
+      SettingsFixture::settle();
+    }
+    EXPECT_TRUE(field->hasFocus()) << c.key;
+    EXPECT_EQ(field->text(), "abcdef") << c.key;
+    EXPECT_EQ(f.settings().cloud.s3.*c.field, "abcdef") << c.key;
+    EXPECT_EQ(SettingsFixture::find<QLineEdit>(window, "cloud.s3.secretAccessKey")->text(), "") << c.key;
+    EXPECT_EQ(f.settings().cloud.s3.secret_access_key, "") << c.key;
+    EXPECT_TRUE(test::run_until([&] {
+      const auto saved = nlohmann::json::parse(read_text(f.config_file()), nullptr, false);
+      return !saved.is_discarded() && saved["cloud"]["s3"][c.json_key] == "abcdef";
+    })) << c.key;
+  }
+  const auto saved = nlohmann::json::parse(read_text(f.config_file()));
+  EXPECT_EQ(saved["cloud"]["s3"]["secretAccessKey"], "");
+  fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
+  EXPECT_TRUE(window->grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/settings-cloud-typed.png"));
 }
 
 TEST_F(SettingsWindowTest, ChangingThePreviewCornerClosesTheOpenPreview) {
