@@ -284,6 +284,13 @@ void SettingsWindow::request_render() {
 
 void SettingsWindow::render() {
   render_pending_ = false;
+  // A list open on the page would close with its control: the page is drawn
+  // again once the list has closed.
+  if (QWidget* popup = QApplication::activePopupWidget();
+      popup && popup->parentWidget() && isAncestorOf(popup->parentWidget())) {
+    render_after_popup_ = true;
+    return;
+  }
   refresh_working_copy();
   const QString query = search_query();
   search_clear_->setVisible(!query.isEmpty());

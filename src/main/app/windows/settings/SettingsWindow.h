@@ -188,6 +188,7 @@ class SettingsWindow : public QWidget, public update::UpdateStatusView {
   std::map<std::string, QPointer<QLineEdit>> inputs_;
   std::map<SettingsPage, primitives::KitButton*> nav_buttons_;
   bool render_pending_ = false;
+  bool render_after_popup_ = false;  // a render waits for an open list to close
 
   std::set<std::string> expanded_;
   std::optional<std::string> recording_;
