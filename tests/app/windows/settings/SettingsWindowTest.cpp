@@ -9,12 +9,14 @@
 #include <QPointer>
 #include <QPromise>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTest>
 
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <set>
 #include <tuple>
 #include <sstream>
 
@@ -419,6 +421,39 @@ TEST_F(SettingsWindowTest, TheCurrentPageIsMarkedAndTheFolderRowsShareTheirHeadi
   EXPECT_TRUE(SettingsFixture::find<QWidget>(window, "storage.recordingsPath-browse"));
   fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
   EXPECT_TRUE(grab.save(QString(MARVOKEL_ARTIFACTS_DIR) + "/settings-storage.png"));
+}
+
+// The token chips wrap inside the page: at the window's default size the
+// pattern field and both folder buttons stay within the visible body.
+TEST_F(SettingsWindowTest, TheNamingTokenChipsWrapWithinTheWindow) {
+  auto* window = open(SettingsPage::Storage);
+  window->resize(880, 700);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  QTest::mouseClick(SettingsFixture::find<QWidget>(window, "naming-pattern-help"), Qt::LeftButton);
+  SettingsFixture::settle();
+  ASSERT_TRUE(window->naming_tokens_shown());
+  EXPECT_EQ(window->width(), 880);
+  auto* body = SettingsFixture::find<QScrollArea>(window, "settings-content-body");
+  ASSERT_NE(body, nullptr);
+  QWidget* viewport = body->viewport();
+  const auto inside_viewport = [&](const char* id) {
+    auto* widget = SettingsFixture::find<QWidget>(window, id);
+    if (!widget || !widget->isVisible()) return false;
+    const QRect rect(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+    return rect.left() >= 0 && rect.right() < viewport->width();
+  };
+  for (const char* id : {"storage.namingPattern", "storage.screenshotsPath-browse", "storage.recordingsPath-browse",
+                         "naming-tokens"})
+    EXPECT_TRUE(inside_viewport(id)) << id;
+  std::set<int> rows;
+  for (QWidget* chip : window->findChildren<QWidget*>(QRegularExpression("^naming-token-"))) {
+    EXPECT_TRUE(inside_viewport(chip->objectName().toUtf8().constData())) << chip->objectName().toStdString();
+    rows.insert(chip->mapTo(viewport, QPoint(0, 0)).y());
+  }
+  EXPECT_GT(rows.size(), 1u);
+  fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
+  EXPECT_TRUE(window->grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/settings-storage-tokens.png"));
 }
 
 TEST_F(SettingsWindowTest, HideDesktopIconsWithoutAccessibilityOnlyPrompts) {
