@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 
 #include "app/theme/Appearance.h"
 #include "app/theme/Theme.h"
@@ -73,6 +74,22 @@ TEST_F(Picker, TriggerOpensBelowItselfOnTheNormalisedColourAndClosesAgain) {
   EXPECT_EQ(trigger->chevron()->icon()->rotation(), 0.0f);
   EXPECT_TRUE(test::run_until([&] { return guard.isNull(); }));
   EXPECT_TRUE(told.empty());
+}
+
+// A trigger at the bottom right corner of its screen: the body opens whole on
+// the screen, moved left and above the trigger.
+TEST_F(Picker, ThePopoverStaysOnTheScreenOfATriggerInItsCorner) {
+  const QRect area = window->screen()->availableGeometry();
+  window->setGeometry(area.right() + 1 - 200, area.bottom() + 1 - 100, 200, 100);
+  trigger->move(200 - trigger->width(), 100 - trigger->height());
+  ASSERT_TRUE(test::run_until([&] { return window->geometry().bottomRight() == area.bottomRight(); }));
+  ColorPickerPopover* popover = open();
+  ASSERT_NE(popover, nullptr);
+  const QRect body(popover->body()->mapToGlobal(QPoint(0, 0)), popover->body()->size());
+  EXPECT_TRUE(area.contains(body));
+  EXPECT_EQ(body.right(), area.right());
+  EXPECT_EQ(body.bottom(), trigger->mapToGlobal(QPoint(0, 0)).y() - kPopoverOffset - 1);
+  popover->close();
 }
 
 TEST_F(Picker, UnreadableOwnerColourOpensOnBlackAndEscapeCloses) {

@@ -20,12 +20,40 @@
 #include "app/ui/primitives/HoverFade.h"
 #include "app/ui/primitives/Inputs.h"
 #include "app/ui/primitives/Panels.h"
+#include "app/ui/primitives/PopupPlacement.h"
 #include "app/ui/primitives/TextStyles.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 
 namespace marvokel::primitives {
 namespace {
+
+// A 320 x 200 body 4 px under a 24 px trigger on a 1920 x 1080 work area
+// that starts at (0, 30), or on a second screen to its right.
+TEST(PopupPosition, StaysWholeOnTheAnchorsScreen) {
+  const QRect area(0, 30, 1920, 1050);
+  const QRect right_screen(1920, 0, 1280, 1024);
+  struct Case {
+    const char* name;
+    QRect anchor;
+    QRect area;
+    QMargins margins;
+    QPoint expected;
+  };
+  const Case cases[] = {
+      {"room everywhere", {100, 100, 24, 24}, area, {}, {100, 128}},
+      {"past the right edge", {1800, 100, 24, 24}, area, {}, {1600, 128}},
+      {"right edge of the second screen", {3150, 10, 24, 24}, right_screen, {}, {2880, 38}},
+      {"no room below: above", {100, 1000, 24, 24}, area, {}, {100, 796}},
+      {"no room either way: inside at the bottom", {100, 200, 24, 24}, QRect(0, 0, 800, 300), {}, {100, 100}},
+      {"past the left edge", {-50, 100, 24, 24}, area, {}, {0, 128}},
+      {"shadow room around the body", {1800, 100, 24, 24}, area, {20, 4, 20, 40}, {1580, 124}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(popup_position(c.anchor, QSize(320, 200), 4, c.area, c.margins), c.expected) << c.name;
+  // Larger than the area: the top-left corner stays on the screen.
+  EXPECT_EQ(popup_position({1800, 100, 24, 24}, QSize(2500, 1200), 4, area), QPoint(0, 30));
+}
 
 // x(t) is increasing for control x values in [0, 1], so bisection on t finds
 // the curve point of a given x to any precision.

@@ -9,17 +9,20 @@
 #include <QPointer>
 #include <QPromise>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTest>
 
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <set>
 #include <tuple>
 #include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/intents/Intents.h"
 #include "app/system/Startup.h"
@@ -237,6 +240,50 @@ TEST_F(SettingsWindowTest, SelectsSlidersAndTextFieldsStoreWhatTheControlReports
   EXPECT_EQ(secret->text(), "ab ");
 }
 
+// Typed key by key through the window, each key followed by the render it
+// causes: every field keeps the focus it was clicked into, and only its own
+// setting changes, in memory and in config.json.
+TEST_F(SettingsWindowTest, EachCloudFieldKeepsTheFocusWhileTyped) {
+  f.store().update([](config::SettingsConfig& s) { s.cloud.active_provider = "s3"; });
+  auto* window = open(SettingsPage::Cloud);
+  window->resize(880, 700);
+  window->activateWindow();
+  ASSERT_TRUE(test::run_until([&] { return window->isActiveWindow(); }));
+  render(window);
+
+  struct Case {
+    const char* key;
+    std::string config::S3ProviderConfig::* field;
+    const char* json_key;
+  };
+  const Case cases[] = {{"cloud.s3.endpoint", &config::S3ProviderConfig::endpoint, "endpoint"},
+                        {"cloud.s3.bucket", &config::S3ProviderConfig::bucket, "bucket"},
+                        {"cloud.s3.accessKeyId", &config::S3ProviderConfig::access_key_id, "accessKeyId"}};
+  for (const Case& c : cases) {
+    auto* field = SettingsFixture::find<QLineEdit>(window, c.key);
+    ASSERT_NE(field, nullptr) << c.key;
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(field->hasFocus()) << c.key;
+    for (const char letter : std::string_view("abcdef")) {
+      QTest::keyClick(QApplication::focusWidget(), letter);
+      SettingsFixture::settle();
+    }
+    EXPECT_TRUE(field->hasFocus()) << c.key;
+    EXPECT_EQ(field->text(), "abcdef") << c.key;
+    EXPECT_EQ(f.settings().cloud.s3.*c.field, "abcdef") << c.key;
+    EXPECT_EQ(SettingsFixture::find<QLineEdit>(window, "cloud.s3.secretAccessKey")->text(), "") << c.key;
+    EXPECT_EQ(f.settings().cloud.s3.secret_access_key, "") << c.key;
+    EXPECT_TRUE(test::run_until([&] {
+      const auto saved = nlohmann::json::parse(read_text(f.config_file()), nullptr, false);
+      return !saved.is_discarded() && saved["cloud"]["s3"][c.json_key] == "abcdef";
+    })) << c.key;
+  }
+  const auto saved = nlohmann::json::parse(read_text(f.config_file()));
+  EXPECT_EQ(saved["cloud"]["s3"]["secretAccessKey"], "");
+  fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
+  EXPECT_TRUE(window->grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/settings-cloud-typed.png"));
+}
+
 TEST_F(SettingsWindowTest, ChangingThePreviewCornerClosesTheOpenPreview) {
   QImage picture(400, 300, QImage::Format_RGBA8888);
   picture.fill(QColor(40, 120, 200));
@@ -378,6 +425,39 @@ TEST_F(SettingsWindowTest, TheCurrentPageIsMarkedAndTheFolderRowsShareTheirHeadi
   EXPECT_TRUE(SettingsFixture::find<QWidget>(window, "storage.recordingsPath-browse"));
   fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
   EXPECT_TRUE(grab.save(QString(MARVOKEL_ARTIFACTS_DIR) + "/settings-storage.png"));
+}
+
+// The token chips wrap inside the page: at the window's default size the
+// pattern field and both folder buttons stay within the visible body.
+TEST_F(SettingsWindowTest, TheNamingTokenChipsWrapWithinTheWindow) {
+  auto* window = open(SettingsPage::Storage);
+  window->resize(880, 700);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  QTest::mouseClick(SettingsFixture::find<QWidget>(window, "naming-pattern-help"), Qt::LeftButton);
+  SettingsFixture::settle();
+  ASSERT_TRUE(window->naming_tokens_shown());
+  EXPECT_EQ(window->width(), 880);
+  auto* body = SettingsFixture::find<QScrollArea>(window, "settings-content-body");
+  ASSERT_NE(body, nullptr);
+  QWidget* viewport = body->viewport();
+  const auto inside_viewport = [&](const char* id) {
+    auto* widget = SettingsFixture::find<QWidget>(window, id);
+    if (!widget || !widget->isVisible()) return false;
+    const QRect rect(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+    return rect.left() >= 0 && rect.right() < viewport->width();
+  };
+  for (const char* id : {"storage.namingPattern", "storage.screenshotsPath-browse", "storage.recordingsPath-browse",
+                         "naming-tokens"})
+    EXPECT_TRUE(inside_viewport(id)) << id;
+  std::set<int> rows;
+  for (QWidget* chip : window->findChildren<QWidget*>(QRegularExpression("^naming-token-"))) {
+    EXPECT_TRUE(inside_viewport(chip->objectName().toUtf8().constData())) << chip->objectName().toStdString();
+    rows.insert(chip->mapTo(viewport, QPoint(0, 0)).y());
+  }
+  EXPECT_GT(rows.size(), 1u);
+  fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
+  EXPECT_TRUE(window->grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/settings-storage-tokens.png"));
 }
 
 TEST_F(SettingsWindowTest, HideDesktopIconsWithoutAccessibilityOnlyPrompts) {

@@ -8,6 +8,7 @@
 #include "app/theme/ThemeProvider.h"
 #include "app/ui/icon/Icon.h"
 #include "app/ui/tooltip/HoverTooltip.h"
+#include "app/ui/primitives/PopupPlacement.h"
 
 namespace marvokel::toolbar {
 
@@ -64,8 +65,8 @@ void OptionList::open_list() {
     column->addWidget(item);
   }
   list_ = list;
-  list->move(mapToGlobal(QPoint(0, height() + 4)));
-  list->show();
+  list->adjustSize();
+  primitives::show_popup_below(list, this, 4);
 }
 
 void OptionList::confirm(const QString& index_text) {

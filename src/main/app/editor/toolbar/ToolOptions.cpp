@@ -17,6 +17,7 @@
 #include "app/ui/color_picker/ColorPickerTrigger.h"
 #include "app/ui/icon/Icon.h"
 #include "app/ui/tooltip/HoverTooltip.h"
+#include "app/ui/primitives/PopupPlacement.h"
 
 namespace marvokel::toolbar {
 namespace {
@@ -373,8 +374,8 @@ void ToolOptionsPopover::build_panel() {
   // panel dropped with a rebuilt bar is not closed and keeps the flag.
   new CloseWatcher(panel, [flags = flags_, id = id_] { (*flags)[id] = false; });
   panel_ = panel;
-  panel->move(mapToGlobal(QPoint(0, height() + 4)));
-  panel->show();
+  panel->adjustSize();
+  primitives::show_popup_below(panel, this, 4);
 }
 
 QWidget* render_tool_options(const theme::ThemeProvider& provider, const theme::Palette& palette,

@@ -8,6 +8,7 @@
 #include "app/system/native/NativeWindow.h"
 #include "app/theme/Fonts.h"
 #include "app/ui/primitives/Panels.h"
+#include "app/ui/primitives/PopupPlacement.h"
 #include "app/ui/primitives/Button.h"
 #include "app/ui/primitives/Inputs.h"
 #include "app/ui/tooltip/HoverTooltip.h"
@@ -114,9 +115,10 @@ ColorPickerPopover::ColorPickerPopover(PopoverModel& model, const theme::ThemePr
   show_model();
 }
 
-void ColorPickerPopover::open_at(QPoint body_origin) {
-  move(body_origin - QPoint(kShadowRoom.left(), kShadowRoom.top()));
-  show();
+void ColorPickerPopover::open_below(const QWidget* trigger, int gap) {
+  adjustSize();
+  // The shadow may leave the screen; the body stays on it.
+  primitives::show_popup_below(this, trigger, gap, kShadowRoom);
 }
 
 void ColorPickerPopover::apply(Hsv color) {

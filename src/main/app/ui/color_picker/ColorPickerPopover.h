@@ -32,8 +32,8 @@ class ColorPickerPopover : public QWidget {
   ColorPickerPopover(PopoverModel& model, const theme::ThemeProvider& provider, const theme::Palette& palette,
                      QWidget* owner);
 
-  // Places the body's top-left corner at `body_origin` (global) and shows it.
-  void open_at(QPoint body_origin);
+  // Shows the body `gap` below `trigger`, on the trigger's screen.
+  void open_below(const QWidget* trigger, int gap);
 
   // Applies a colour from any of the inputs (see PopoverModel::apply).
   void apply(Hsv color);

@@ -102,7 +102,7 @@ void ColorPickerTrigger::toggle() {
   connect(popover, &ColorPickerPopover::closed, this, &ColorPickerTrigger::popover_closed);
   popover_ = popover;
   chevron_->set_open(true);
-  popover->open_at(mapToGlobal(QPoint(0, height() + kPopoverOffset)));
+  popover->open_below(this, kPopoverOffset);
 }
 
 void ColorPickerTrigger::popover_closed() {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <array>
@@ -46,15 +47,41 @@ bool blank(const std::string& text) { return text::trim_unicode_whitespace(text)
 // The picker answers every time its list opens by loading the lists again.
 class DevicePickerBox : public QComboBox {
  public:
-  DevicePickerBox(SettingsWindow& window, QWidget* parent) : QComboBox(parent), window_(&window) {}
+  DevicePickerBox(SettingsWindow& window, bool camera, QWidget* parent)
+      : QComboBox(parent), window_(&window), camera_(camera) {}
+  bool camera() const { return camera_; }
   void showPopup() override {
     if (window_) window_->ensure_devices_loaded();
     QComboBox::showPopup();
   }
+  // Lays the open list out again for a changed number of entries.
+  void fit_open_list() { QComboBox::showPopup(); }
 
  private:
   QPointer<SettingsWindow> window_;
+  bool camera_;
 };
+
+// Puts the picker's options into `box` entry by entry, never emptying it,
+// so that an open list stays open while it is filled again.
+void fill_picker(QComboBox& box, const DevicePicker& picker) {
+  const QSignalBlocker block(&box);
+  int current = 0;
+  for (int i = 0; i < static_cast<int>(picker.options.size()); ++i) {
+    const auto& option = picker.options[static_cast<std::size_t>(i)];
+    const QString label = QString::fromStdString(option.label);
+    const QString value = QString::fromStdString(option.value);
+    if (i < box.count()) {
+      box.setItemText(i, label);
+      box.setItemData(i, value);
+    } else {
+      box.addItem(label, value);
+    }
+    if (option.value == picker.selected) current = i;
+  }
+  while (box.count() > static_cast<int>(picker.options.size())) box.removeItem(box.count() - 1);
+  box.setCurrentIndex(current);
+}
 
 }  // namespace
 
@@ -92,14 +119,9 @@ DevicePicker device_picker(const std::optional<daemon::MediaDeviceLists>& device
 QComboBox* render_device_picker(SettingsWindow& window, const QString& id, bool camera) {
   if (!window.devices()) window.ensure_devices_loaded();
   const DevicePicker picker = device_picker(window.devices(), camera, window.working_copy());
-  auto* box = new DevicePickerBox(window, nullptr);
+  auto* box = new DevicePickerBox(window, camera, nullptr);
   box->setObjectName(id);
-  int current = 0;
-  for (const auto& option : picker.options) {
-    if (option.value == picker.selected) current = box->count();
-    box->addItem(QString::fromStdString(option.label), QString::fromStdString(option.value));
-  }
-  box->setCurrentIndex(current);
+  fill_picker(*box, picker);
   QObject::connect(box, &QComboBox::activated, &window, [w = &window, box, camera](int index) {
     if (index < 0) return w->select_device(camera, std::nullopt);
     w->select_device(camera, box->itemData(index).toString().toStdString());
@@ -182,6 +204,14 @@ void SettingsWindow::ensure_devices_loaded() {
 void SettingsWindow::store_devices(daemon::MediaDeviceLists lists) {
   devices_ = std::move(lists);
   devices_loading_ = false;
+  // The list the user opened shows the new devices at once; the page is
+  // drawn again when it closes.
+  for (auto* box : findChildren<DevicePickerBox*>()) {
+    if (!box->view()->isVisible()) continue;
+    const int before = box->count();
+    fill_picker(*box, device_picker(devices_, box->camera(), working_));
+    if (box->count() != before) box->fit_open_list();
+  }
   request_render();
 }
 

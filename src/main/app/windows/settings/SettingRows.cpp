@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "app/editor/wallpaper_sheet/FlowLayout.h"
 #include "app/state/AppContext.h"
 #include "app/system/hotkeys/ShortcutLabel.h"
 #include "app/theme/Fonts.h"
@@ -287,8 +288,9 @@ QWidget* RowBuilder::naming_pattern() {
   layout->addWidget(input);
 
   if (window_.naming_tokens_shown()) {
-    QBoxLayout* chips_layout = nullptr;
-    auto* chips = row_box(widget, QBoxLayout::LeftToRight, 6, &chips_layout);
+    // The chips wrap: on one row they would widen the page past its window.
+    auto* chips = new QWidget(widget);
+    auto* chips_layout = new wallpaper_sheet::FlowLayout(6, chips);
     chips->setObjectName("naming-tokens");
     for (const auto& token : help) {
       auto* chip = primitives::button_from_str(provider, fmt::format("naming-token-{}", token.token), chips);
@@ -301,7 +303,6 @@ QWidget* RowBuilder::naming_pattern() {
                        [window = &window_, token = token.token] { window->insert_naming_token(token); });
       chips_layout->addWidget(chip);
     }
-    chips_layout->addStretch(1);
     layout->addWidget(chips);
   }
 

@@ -284,22 +284,24 @@ void SettingsWindow::request_render() {
 
 void SettingsWindow::render() {
   render_pending_ = false;
+  // A list open on the page would close with its control: the page is drawn
+  // again once the list has closed.
+  if (QWidget* popup = QApplication::activePopupWidget();
+      popup && popup->parentWidget() && isAncestorOf(popup->parentWidget())) {
+    render_after_popup_ = true;
+    return;
+  }
   refresh_working_copy();
   const QString query = search_query();
   search_clear_->setVisible(!query.isEmpty());
   update_nav_selection();
 
-  // Inputs survive the rebuild; the one being typed in keeps its caret.
-  QLineEdit* focused = nullptr;
-  int cursor = 0;
-  for (auto& [key, input] : inputs_) {
-    if (!input) continue;
-    if (input->hasFocus()) {
-      focused = input;
-      cursor = input->cursorPosition();
-    }
-    input->setParent(input_holder_);
-  }
+  // Inputs survive the rebuild. A widget that leaves the page with the
+  // focus hands it to the next one in the chain, which would take the keys
+  // typed next: the focus is taken off first and given back afterwards.
+  const KeptFocus kept = release_focus();
+  for (auto& [key, input] : inputs_)
+    if (input) input->setParent(input_holder_);
   const int scroll = body_->verticalScrollBar()->value();
 
   QWidget* content = nullptr;
@@ -318,10 +320,42 @@ void SettingsWindow::render() {
   delete body_->takeWidget();
   body_->setWidget(padded);
   body_->verticalScrollBar()->setValue(scroll);
-  if (focused && focused->parent() != input_holder_) {
-    focused->setFocus();
-    focused->setCursorPosition(cursor);
+  restore_focus(kept);
+}
+
+SettingsWindow::KeptFocus SettingsWindow::release_focus() {
+  KeptFocus kept;
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused || !body_->isAncestorOf(focused)) return kept;
+  for (const auto& [key, input] : inputs_)
+    if (input && input == focused) kept.input = input;
+  if (kept.input) {
+    kept.cursor = kept.input->cursorPosition();
+    kept.anchor = kept.cursor;
+    if (kept.input->hasSelectedText()) {
+      const int start = kept.input->selectionStart();
+      const int end = start + kept.input->selectionLength();
+      kept.anchor = kept.cursor == start ? end : start;
+    }
+  } else {
+    // Other controls are built anew; the new one of the same id takes it.
+    kept.control_id = focused->objectName();
   }
+  focused->clearFocus();
+  return kept;
+}
+
+void SettingsWindow::restore_focus(const KeptFocus& kept) {
+  if (kept.input) {
+    if (kept.input->parent() == input_holder_) return;  // not on the page drawn now
+    kept.input->setFocus(Qt::OtherFocusReason);
+    if (kept.anchor == kept.cursor) kept.input->setCursorPosition(kept.cursor);
+    else kept.input->setSelection(kept.anchor, kept.cursor - kept.anchor);
+    return;
+  }
+  if (kept.control_id.isEmpty() || !body_->widget()) return;
+  if (auto* control = body_->widget()->findChild<QWidget*>(kept.control_id); control && control->isEnabled())
+    control->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* SettingsWindow::build_search_results(const QString& query) {

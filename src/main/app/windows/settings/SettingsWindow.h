@@ -164,6 +164,15 @@ class SettingsWindow : public QWidget, public update::UpdateStatusView {
   QWidget* build_nav_item(SettingsPage page);
   QWidget* build_search_results(const QString& query);
   QWidget* build_page(SettingsPage page);
+  // The field or control that had the focus in the body before a render.
+  struct KeptFocus {
+    QPointer<QLineEdit> input;  // a kept text input, with its caret and selection
+    int cursor = 0;
+    int anchor = 0;
+    QString control_id;  // else the id of a control the render builds again
+  };
+  KeptFocus release_focus();
+  void restore_focus(const KeptFocus& kept);
   void refresh_working_copy();
   void update_nav_selection();
   void drop_text_input(const std::string& key);
@@ -179,6 +188,7 @@ class SettingsWindow : public QWidget, public update::UpdateStatusView {
   std::map<std::string, QPointer<QLineEdit>> inputs_;
   std::map<SettingsPage, primitives::KitButton*> nav_buttons_;
   bool render_pending_ = false;
+  bool render_after_popup_ = false;  // a render waits for an open list to close
 
   std::set<std::string> expanded_;
   std::optional<std::string> recording_;

@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPromise>
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -415,6 +417,84 @@ TEST_F(ExportUiTest, TheWindowShowsTheExportPanelAndTheProjectPopover) {
   save_button->click();
   EXPECT_TRUE(fs::exists(tree / "Renamed.marvokel" / "recording.mov"));
   popover->close();
+}
+
+// With the window against the right edge of its screen, both title-bar
+// popovers open on that screen whole, their buttons within reach.
+TEST_F(ExportUiTest, TheTitleBarPopoversStayOnTheScreen) {
+  auto& w = open(bundle);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect area = screen->availableGeometry();
+  w.resize(area.width() - 100, std::min(700, area.height()));
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.move(area.right() + 1 - w.frameGeometry().width(), area.top());
+  ASSERT_TRUE(test::run_until([&] { return w.frameGeometry().right() == area.right(); }));
+
+  const auto shown_popover = [](const char* name) -> QWidget* {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == name && top->isVisible()) return top;
+    return nullptr;
+  };
+  const auto expect_on_screen = [&](QWidget* popover, const char* button) {
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(area.contains(popover->frameGeometry())) << popover->frameGeometry().x() << "," << popover->frameGeometry().y()
+                                                         << " " << popover->frameGeometry().width() << "x"
+                                                         << popover->frameGeometry().height();
+    auto* target = popover->findChild<QWidget*>(button);
+    ASSERT_NE(target, nullptr) << button;
+    const QRect global(target->mapToGlobal(QPoint(0, 0)), target->size());
+    EXPECT_TRUE(area.contains(global)) << button;
+  };
+
+  QAbstractButton* project = nullptr;
+  ASSERT_TRUE(test::run_until([&] {
+    project = w.findChild<QAbstractButton*>("video-project-path");
+    return project && project->isVisible();
+  }));
+  QTest::mouseClick(project, Qt::LeftButton);
+  QWidget* info = nullptr;
+  ASSERT_TRUE(test::run_until([&] { return (info = shown_popover("video-project-path-popover")) != nullptr; }));
+  // Below its trigger.
+  EXPECT_GE(info->frameGeometry().top(), project->mapToGlobal(QPoint(0, project->height())).y());
+  expect_on_screen(info, "video-project-show-original");
+  expect_on_screen(info, "video-project-rename-save");
+  fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
+  // The screen as it looks: the window with the popover over it.
+  QImage shot(screen->geometry().size(), QImage::Format_RGB32);
+  shot.fill(Qt::black);
+  {
+    QPainter painter(&shot);
+    painter.drawPixmap(w.geometry().topLeft() - screen->geometry().topLeft(), w.grab());
+    painter.drawPixmap(info->geometry().topLeft() - screen->geometry().topLeft(), info->grab());
+  }
+  EXPECT_TRUE(shot.save(QString(MARVOKEL_ARTIFACTS_DIR) + "/video-editor-project-info-at-edge.png"));
+  info->close();
+  ASSERT_TRUE(test::run_until([&] { return shown_popover("video-project-path-popover") == nullptr; }));
+
+  std::atomic<bool> release{false};
+  w.set_export_job([&](video_export::ExportRequest request, const video_export::ProgressCallback& progress,
+                       const video_export::CancelCheck& cancel) -> std::expected<fs::path, std::string> {
+    progress(0.5f);
+    while (!cancel() && !release) std::this_thread::yield();
+    return request.output_path;
+  });
+  save.answer = tree / "movie.mp4";
+  w.export_video();
+  ASSERT_TRUE(w.export_state().exporting);
+  QAbstractButton* indicator = nullptr;
+  ASSERT_TRUE(test::run_until([&] {
+    indicator = w.findChild<QAbstractButton*>("video-export-indicator");
+    return indicator && indicator->isVisible();
+  }));
+  QTest::mouseClick(indicator, Qt::LeftButton);
+  QWidget* progress = nullptr;
+  ASSERT_TRUE(test::run_until([&] { return (progress = shown_popover("video-export-indicator-popover")) != nullptr; }));
+  expect_on_screen(progress, "video-export-popover-cancel");
+  w.cancel_export();
+  ASSERT_TRUE(test::run_until([&] { return !w.export_state().exporting; }));
+  if (auto* left = shown_popover("video-export-indicator-popover")) left->close();
 }
 
 TEST_F(ExportUiTest, FocusPickerMovesTheSelectedZoomSegmentsFocusPoint) {

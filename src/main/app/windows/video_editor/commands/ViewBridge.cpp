@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/state/AppContext.h"
+#include "app/ui/primitives/PopupPlacement.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/panels/Panels.h"
 #include "app/windows/video_editor/view/ViewState.h"
@@ -28,7 +29,7 @@ class Popover : public QFrame {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     refill();
-    move(trigger->mapToGlobal(QPoint(0, trigger->height() + 4)));
+    primitives::show_popup_below(this, trigger, 4);
   }
 
   void refill() {
@@ -75,7 +76,6 @@ void VideoEditorWindow::open_project_popover(QWidget* trigger) {
   reset_project_info();
   popover_ = new Popover(trigger, "video-project-path", "Project Info",
                          [this] { return render_export_popover("video-project-path"); });
-  popover_->show();
 }
 
 void VideoEditorWindow::open_export_popover(QWidget* trigger) {
@@ -91,7 +91,6 @@ void VideoEditorWindow::open_export_popover(QWidget* trigger) {
   connect(ticker, &QTimer::timeout, popover, [popover] { popover->refill(); });
   ticker->start(export_tick_interval_);
   popover_ = popover;
-  popover_->show();
 }
 
 void VideoEditorWindow::refresh_export_views() {
