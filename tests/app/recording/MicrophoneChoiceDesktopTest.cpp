@@ -130,7 +130,7 @@ TEST(MicrophoneChoice, AMicrophoneOnFromAnotherMachineFailsTheStartAndStaysOnUnt
   ASSERT_EQ(bundles.size(), 1u);
   EXPECT_EQ(server.shown.front().summary, QString("Recording failed"));
   EXPECT_EQ(server.shown.front().body,
-            QString::fromStdString("No microphone found Partial recording files may be available at " +
+            QString::fromStdString("No microphone found. Partial recording files may be available at " +
                                    bundles.front().string() + "."));
   EXPECT_EQ(current_phase(), Phase::idle);
   EXPECT_TRUE(f.microphone_setting()) << "the user's choice is left as it was";

@@ -627,7 +627,7 @@ TEST_F(RecordingDesktop, AMicrophoneFromAnotherMachineFailsEachStartAndStaysOn) 
     EXPECT_EQ(shown.summary.toStdString(), "Recording failed");
     const auto named = std::ranges::find_if(bundles, [&](const fs::path& bundle) {
       return shown.body.toStdString() ==
-             "No microphone found Partial recording files may be available at " + bundle.string() + ".";
+             "No microphone found. Partial recording files may be available at " + bundle.string() + ".";
     });
     EXPECT_NE(named, bundles.end()) << shown.body.toStdString();
   }
@@ -1201,7 +1201,7 @@ TEST_P(RecordingEnds, NoDaemonWindowStaysShownAfterAFailedStart) {
   const auto& shown = *std::ranges::find(notifications.shown, QString("Recording failed"),
                                          &FakeNotificationServer::Shown::summary);
   EXPECT_EQ(shown.body.toStdString(),
-            "No microphone found Partial recording files may be available at " + bundles.front().string() + ".");
+            "No microphone found. Partial recording files may be available at " + bundles.front().string() + ".");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, RecordingEnds,

@@ -316,7 +316,7 @@ TEST(RecordingPanel, AnInvalidFrameRateKeepsThePanelAndNamesTheFolder) {
     EXPECT_TRUE(std::filesystem::is_empty(bundles.front()));
     EXPECT_EQ(toasts(server),
               (std::vector{std::pair(QString("Recording failed"),
-                                     folder_sentence("screen-recorder start failed: frameRate must be between 1 and 240",
+                                     folder_sentence("screen-recorder start failed: frameRate must be between 1 and 240.",
                                                      bundles.front()))}));
     EXPECT_FALSE(f.panel_gone());
     EXPECT_FALSE(panel->recording());
@@ -704,8 +704,9 @@ TEST(RecordingPanel, StartsTheDaemonRefusesOrFailsStopItAndNameTheFolder) {
     EXPECT_EQ(title, QString("Recording failed"));
     // The usual reply comes after the request was sent (the message alone);
     // one that was in at once carries the start's context.
-    EXPECT_TRUE(body == folder_sentence(c.text, bundle) ||
-                body == folder_sentence("screen-recorder start failed: " + c.text, bundle))
+    // The words end as a sentence before the folder's.
+    EXPECT_TRUE(body == folder_sentence(c.text + ".", bundle) ||
+                body == folder_sentence("screen-recorder start failed: " + c.text + ".", bundle))
         << body.toStdString();
     EXPECT_TRUE(std::filesystem::is_directory(bundle)) << "the folder the toast names is gone";
     EXPECT_TRUE(test::run_until([&] {
