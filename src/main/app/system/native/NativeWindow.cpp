@@ -85,6 +85,8 @@ void keep_at_level(QWidget* window, WindowLevel level) {
 
 void restack_at_level(QWidget* window) { platform::restackAtLevel(window); }
 
+bool is_tray_icon_window(const QWidget* window) { return window && window->inherits("QSystemTrayIconSys"); }
+
 void shape_to_content(QWidget* window) { platform::shapeToContent(window); }
 
 bool reduce_transparency() { return true; }

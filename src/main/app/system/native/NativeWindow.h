@@ -38,6 +38,11 @@ inline constexpr std::chrono::milliseconds kOffScreenQuiet{100};
 // calls `then` on the next turn.
 void hide_until_off_screen(QWidget* window, QObject* context, std::function<void()> then);
 
+// Whether a top-level widget is the tray icon's own window: with a tray that
+// embeds its icons (XEmbed), Qt draws the icon in a top-level widget of its
+// own that lives in the tray's panel, not a window of the app. Null: false.
+bool is_tray_icon_window(const QWidget* window);
+
 // Keeps a view's contents pinned to its top or bottom edge while it
 // resizes. Qt widgets repaint on resize, so nothing is to be done.
 void set_layer_gravity(QWidget* view, bool flipped);
