@@ -172,9 +172,15 @@ void ScreenshotModule::handleCaptureWindow(const std::optional<protocol::Params>
 void ScreenshotModule::captureArea(const CaptureAreaRequest& request, const std::string& requestId) {
   if (request.cached) {
     if (auto crop = frozen_.crop(request.rect)) {
-      std::optional<QImage> mask;
-      if (request.windowId) mask = source_->captureWindow(*request.windowId);
-      respondCapture(applyFrozenWindowAlpha(*crop, mask), request.path, requestId, kAreaFailed);
+      std::optional<QImage> own;
+      if (request.windowId) own = source_->captureWindow(*request.windowId);
+      // The window's own pixels leave out what covered it on the frozen
+      // screen; the crop in its shape only where they do not fit it.
+      if (own && own->size() == crop->size()) {
+        respondCapture(std::move(own), request.path, requestId, kAreaFailed);
+      } else {
+        respondCapture(applyFrozenWindowAlpha(*crop, own), request.path, requestId, kAreaFailed);
+      }
       return;
     }
   }

@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "platform/CaptureExclusion.h"
+#include "platform/DamageWatch.h"
 #include "platform/DesktopPicture.h"
 #include "platform/PixelFormat.h"
 #include "platform/Prefault.h"
@@ -551,12 +552,23 @@ std::optional<RgbaImage> grabWindow(std::uint32_t window) {
     if (topGeometry && origin && topGeometry->depth == g->depth) {
       const int ox = topGeometry->border_width + (top == window ? 0 : origin->dst_x);
       const int oy = topGeometry->border_width + (top == window ? 0 : origin->dst_y);
-      const xcb_pixmap_t pixmap = xcb_generate_id(c);
-      XcbError error(xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, top, pixmap)));
-      if (!error) {
+      const auto fromPixmap = [&] {
+        const xcb_pixmap_t pixmap = xcb_generate_id(c);
+        XcbError error(xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, top, pixmap)));
+        if (error) return false;  // not redirected
         const bool painted = paintDrawable(c, pixmap, ox, oy, g->width, g->height, format, image, 0, 0, Paint::replace);
         xcb_free_pixmap(c, pixmap);
-        if (painted) return image;
+        return painted;
+      };
+      if (fromPixmap()) return image;
+      // No compositing manager keeps the contents: have the server keep them
+      // from now on, then wait until the client has drawn its window anew
+      // (the redirection exposes it whole); until then the pixmap holds what
+      // the screen showed, other windows included.
+      std::unique_ptr<DamageWatch> drawn = DamageWatch::watch(window);
+      if (keepWindowContents()) {
+        if (drawn) drawn->waitUntilRedrawn(Rect{0, 0, g->width, g->height}, kRedrawQuiet, kRedrawLimit);
+        if (fromPixmap()) return image;
       }
     }
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -94,10 +95,15 @@ std::optional<std::vector<std::uint32_t>> onScreenWindowIds();
 // be read.
 std::optional<std::vector<std::uint32_t>> capturableWindows(std::span<const std::uint32_t> windows, bool onScreenOnly);
 
+// How long grabWindow waits for a window to draw itself anew after it had
+// the server keep its content, and the quiet that tells it is done.
+inline constexpr std::chrono::milliseconds kRedrawLimit{1000};
+inline constexpr std::chrono::milliseconds kRedrawQuiet{100};
+
 // One window's own area without the window manager's frame, its whole
-// content also where others cover it (once contents are kept, see
-// keepWindowContents). A 32-bit window keeps its alpha. Nothing when the
-// window is gone or not shown.
+// content also where others cover it: contents are kept for it first (see
+// keepWindowContents) when no compositing manager keeps them. A 32-bit
+// window keeps its alpha. Nothing when the window is gone or not shown.
 std::optional<RgbaImage> grabWindow(std::uint32_t window);
 
 }  // namespace marvokel::platform

@@ -28,6 +28,9 @@ void stackBelowCaptureExcluded(std::uint32_t window);
 // level stays above one of a lower level. The window manager knows nothing of
 // them (openbox keeps every window it manages below override-redirect ones),
 // so the programs restack their windows themselves whenever one is shown.
+// Cards that float above every application window without taking the focus
+// (the capture preview); a capture overlay still covers them.
+inline constexpr std::uint32_t kAboveApplicationsLevel = 100;
 inline constexpr std::uint32_t kCaptureOverlayLevel = 101;
 // Panels the user works with while a capture overlay covers the screen
 // (the recording controls): their buttons must take the clicks.

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QRect>
 
@@ -99,19 +101,45 @@ class WindowTree {
   }
 
   // Whether a shown window carries the title `title` (WM_NAME).
-  bool shows_window_titled(const std::string& title) {
-    bool found = false;
+  bool shows_window_titled(const std::string& title) { return !windows_titled(title, true).empty(); }
+
+  // The windows (shown ones only, or all) that carry the title `title`.
+  std::vector<xcb_window_t> windows_titled(const std::string& title, bool shown_only) {
+    std::vector<xcb_window_t> found;
     walk(root_, [&](xcb_window_t window) {
-      if (found || !viewable(window)) return;
+      if (shown_only && !viewable(window)) return;
       std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> name(
           xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256),
                                  nullptr),
           &std::free);
       if (!name) return;
       const auto* text = static_cast<const char*>(xcb_get_property_value(name.get()));
-      found = std::string(text, static_cast<std::size_t>(xcb_get_property_value_length(name.get()))) == title;
+      if (std::string(text, static_cast<std::size_t>(xcb_get_property_value_length(name.get()))) == title)
+        found.push_back(window);
     });
     return found;
+  }
+
+  // Whether `window` sits inside a top-level window of process `host`.
+  bool inside_of(xcb_window_t window, pid_t host) {
+    const xcb_window_t top = top_level_of(window);
+    return top != window && pid_of(top) == static_cast<std::uint32_t>(host);
+  }
+
+  QRect rect(xcb_window_t window) { return rect_of(window); }
+
+  // Asks `window` to close, as a window manager's close button does
+  // (there is none on this display).
+  void close(xcb_window_t window) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(conn_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(conn_);
   }
 
  private:
@@ -124,10 +152,15 @@ class WindowTree {
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) walk(children[i], visit);
   }
+  xcb_atom_t atom(const std::string& name) {
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
+                              nullptr),
+        &std::free);
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  }
   std::optional<std::uint32_t> pid_of(xcb_window_t window) {
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, 11, "_NET_WM_PID"), nullptr);
-    const xcb_atom_t name = atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(atom);
+    const xcb_atom_t name = atom("_NET_WM_PID");
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> value(
         xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, window, name, XCB_ATOM_CARDINAL, 0, 1), nullptr),
         &std::free);
@@ -356,6 +389,54 @@ TEST(ShellEndToEnd, AHiddenTrayIconStaysHiddenUntilTheAppIsLaunchedAgain) {
   ASSERT_TRUE(status && status->success()) << second.stderr_text();
   ASSERT_TRUE(wait_until([&] { return windows.embedded_window(run.app->pid(), tray).has_value(); }))
       << run.app->stop();
+  const std::string log = run.app->stop();
+  EXPECT_EQ(log.find("[tray]"), std::string::npos) << log;
+}
+
+// The idle reclaim re-creates the prewarmed overlay window a while after the
+// last window closed; the tray icon's window sits in the tray's panel and is
+// none of the app's open windows.
+TEST(ShellEndToEnd, ClosingTheLastWindowBesideAnXEmbedTrayIconRecreatesTheOverlayWindow) {
+  PrivateDisplay display;
+  const pid_t tray = display.start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                                    "--height", "24", "--SetDockType", "true"});
+  AppOnDisplay run(display, R"({"onboarding": {"completed": true}})");
+  WindowTree windows(display);
+  ASSERT_TRUE(wait_until([&] { return windows.embedded_window(run.app->pid(), tray).has_value(); }))
+      << run.app->stop();
+  const std::string overlay_title = "Marvokel capture overlay";
+  std::vector<xcb_window_t> prewarmed;
+  ASSERT_TRUE(wait_until([&] {
+    prewarmed = windows.windows_titled(overlay_title, false);
+    return prewarmed.size() == 1;
+  })) << run.app->stop();
+
+  // The tray icon's and the tiny anchor's windows carry the app's name too.
+  const auto settings_windows = [&] {
+    auto found = windows.windows_titled("Marvokel", true);
+    std::erase_if(found, [&](xcb_window_t window) {
+      return windows.inside_of(window, tray) || windows.rect(window).width() < 100;
+    });
+    return found;
+  };
+  auto environment = run.folders.environment(FakeDaemon::program().string());
+  environment["DISPLAY"] = display.name();
+  Program open_settings({app_program(), "--intent", "open-settings"}, environment_with(environment));
+  const auto status = open_settings.wait_exit();
+  ASSERT_TRUE(status && status->success()) << open_settings.stderr_text();
+  std::vector<xcb_window_t> settings;
+  ASSERT_TRUE(wait_until([&] {
+    settings = settings_windows();
+    return settings.size() == 1;
+  })) << run.app->stop();
+  windows.close(settings.front());
+  ASSERT_TRUE(wait_until([&] { return settings_windows().empty(); })) << run.app->stop();
+
+  // The reclaim waits five seconds after the close.
+  EXPECT_TRUE(wait_until([&] {
+    const auto now = windows.windows_titled(overlay_title, false);
+    return now.size() == 1 && now != prewarmed;
+  }, 15s)) << run.app->stop();
   const std::string log = run.app->stop();
   EXPECT_EQ(log.find("[tray]"), std::string::npos) << log;
 }

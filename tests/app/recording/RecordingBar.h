@@ -18,10 +18,25 @@ namespace marvokel::test {
 inline constexpr const char* kControlsTitle = "Marvokel recording controls";
 
 // The bounds of the shown window titled `title`.
+// A window the window manager leaves alone (the capture card) is not on its
+// list; xdotool finds it by its name.
 inline std::optional<platform::Rect> shown_window(const std::string& title) {
   for (const auto& window : platform::listWindows())
     if (window.title == title && window.onScreen()) return window.outerBounds();
-  return std::nullopt;
+  const auto found = runXdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
+  if (found.code != 0 || found.output.empty()) return std::nullopt;
+  const auto geometry = runXdotool({"getwindowgeometry", "--shell", found.output.substr(0, found.output.find('\n'))});
+  platform::Rect bounds{};
+  int seen = 0;
+  for (const auto& [key, field] : {std::pair{"X=", &bounds.x}, std::pair{"Y=", &bounds.y},
+                                   std::pair{"WIDTH=", &bounds.width}, std::pair{"HEIGHT=", &bounds.height}}) {
+    const auto at = geometry.output.find(std::string("\n") + key);
+    if (at == std::string::npos) continue;
+    *field = std::atoi(geometry.output.c_str() + at + 1 + std::string(key).size());
+    ++seen;
+  }
+  if (seen != 4 || bounds.width <= 0) return std::nullopt;
+  return bounds;
 }
 
 struct Spot {

@@ -144,6 +144,28 @@ TEST_F(ScreenshotEndToEnd, WindowCaptureGivesTheClientAreaAndAClosedWindowFails)
             (Json{{"code", "CAPTURE_FAILED"}, {"message", "Failed to capture the window"}}));
 }
 
+// A window capture is the window's own pixels, also where another window
+// covers it: live (no compositor runs, so the daemon keeps the contents for
+// the grab) and from a frozen screen, whose crop would hold the cover.
+TEST_F(ScreenshotEndToEnd, AWindowCaptureLeavesOutAWindowThatCoversIt) {
+  TestWindows fixture({"200x120+300+200:Covered:" + fmt(kPattern)});
+  TestWindows cover({"100x80+350+230:Cover:" + fmt(kCover)});
+  const std::uint32_t id = fixture.ids()[0];
+  const platform::Rect bounds = clientBounds(id);
+  const std::string expected = patternFile(tree, "covered-expected.png", 200, 120, kPattern);
+  const std::string shot = tree / "covered.png";
+
+  Json answer = ask(daemon, "screenshot", "capture-window", {{"path", shot}, {"windowId", id}});
+  EXPECT_EQ(answer["result"], (Json{{"path", shot}, {"width", 200}, {"height", 120}})) << answer.dump();
+  EXPECT_EQ(differingPixels(shot, expected), 0) << "live";
+
+  EXPECT_EQ(ask(daemon, "freeze-screen", "freeze")["result"], (Json{{"frozen", true}}));
+  answer = ask(daemon, "screenshot", "capture-area", area(shot, bounds, {{"cached", true}, {"windowId", id}}));
+  EXPECT_EQ(answer["result"], (Json{{"path", shot}, {"width", 200}, {"height", 120}})) << answer.dump();
+  EXPECT_EQ(differingPixels(shot, expected), 0) << "frozen";
+  EXPECT_EQ(ask(daemon, "freeze-screen", "release")["result"], (Json{{"frozen", false}}));
+}
+
 // A daemon whose files may not grow past 1 KiB (a full disk for the PNG),
 // with the signal of an oversized write ignored so the write fails instead.
 std::unique_ptr<DaemonProcess> daemonWithTinyFileLimit() {

@@ -12,6 +12,7 @@
 #include "app/state/ActivityFlags.h"
 #include "app/state/AppContext.h"
 #include "app/state/RecordingPhase.h"
+#include "app/system/native/NativeWindow.h"
 #include "app/windows/registry/WindowRegistry.h"
 
 namespace marvokel::memory {
@@ -32,10 +33,11 @@ bool has_open_prewarmed_window(const capture::OverlaySession& session) {
 }
 
 // Open windows that are not prewarmed overlays; the anchor window is one.
+// The tray icon's own window is part of the tray, not an open window.
 std::size_t other_open_windows(const capture::OverlaySession& session) {
   const auto widgets = QApplication::topLevelWidgets();
   return static_cast<std::size_t>(std::ranges::count_if(widgets, [&](QWidget* widget) {
-    return widget->isWindow() && widget->isVisible() &&
+    return widget->isWindow() && widget->isVisible() && !native::is_tray_icon_window(widget) &&
            std::ranges::none_of(session.prewarmed_windows, [&](const auto& prewarmed) { return prewarmed == widget; });
   }));
 }

@@ -79,11 +79,22 @@ void hide_until_off_screen(QWidget* window, QObject* context, std::function<void
 void set_layer_gravity(QWidget*, bool) {}
 
 void keep_at_level(QWidget* window, WindowLevel level) {
-  platform::keepAtLevel(window, level == WindowLevel::OverOverlay ? platform::kOverOverlayPanelLevel
-                                                                  : platform::kCaptureOverlayLevel);
+  switch (level) {
+    case WindowLevel::CaptureOverlay: platform::keepAtLevel(window, platform::kCaptureOverlayLevel); return;
+    case WindowLevel::OverOverlay: platform::keepAtLevel(window, platform::kOverOverlayPanelLevel); return;
+    case WindowLevel::AboveApplications: platform::keepAtLevel(window, platform::kAboveApplicationsLevel); return;
+  }
+}
+
+void float_above_applications(QWidget* window) {
+  if (window == nullptr) return;
+  window->setWindowFlag(Qt::X11BypassWindowManagerHint, true);
+  keep_at_level(window, WindowLevel::AboveApplications);
 }
 
 void restack_at_level(QWidget* window) { platform::restackAtLevel(window); }
+
+bool is_tray_icon_window(const QWidget* window) { return window && window->inherits("QSystemTrayIconSys"); }
 
 void shape_to_content(QWidget* window) { platform::shapeToContent(window); }
 

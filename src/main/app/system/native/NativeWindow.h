@@ -38,6 +38,11 @@ inline constexpr std::chrono::milliseconds kOffScreenQuiet{100};
 // calls `then` on the next turn.
 void hide_until_off_screen(QWidget* window, QObject* context, std::function<void()> then);
 
+// Whether a top-level widget is the tray icon's own window: with a tray that
+// embeds its icons (XEmbed), Qt draws the icon in a top-level widget of its
+// own that lives in the tray's panel, not a window of the app. Null: false.
+bool is_tray_icon_window(const QWidget* window);
+
 // Keeps a view's contents pinned to its top or bottom edge while it
 // resizes. Qt widgets repaint on resize, so nothing is to be done.
 void set_layer_gravity(QWidget* view, bool flipped);
@@ -45,11 +50,18 @@ void set_layer_gravity(QWidget* view, bool flipped);
 // Stacking levels among the app's and the daemon's own windows: a window
 // stays above every window of a lower level.
 enum class WindowLevel : std::uint8_t {
-  CaptureOverlay = 0,  // the area overlay: above normal and floating windows
-  OverOverlay = 1,     // panels used while an overlay covers the screen
+  CaptureOverlay = 0,     // the area overlay: above normal and floating windows
+  OverOverlay = 1,        // panels used while an overlay covers the screen
+  AboveApplications = 2,  // cards above every application window, below an overlay
 };
 // Marks the window with its level; each time it is shown it is restacked by it.
 void keep_at_level(QWidget* window, WindowLevel level);
+// For a window not created yet that shows without taking the focus and must
+// stay in sight above every application window, a focused full-screen one
+// too: X window managers keep that one above their "always on top" windows,
+// so the window manager leaves this one alone and it keeps the
+// AboveApplications level. It gets the focus only when it asks for it.
+void float_above_applications(QWidget* window);
 // Restacks a shown window by its level now (after it was raised).
 void restack_at_level(QWidget* window);
 

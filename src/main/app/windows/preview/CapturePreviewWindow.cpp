@@ -125,6 +125,8 @@ CapturePreviewWindow::CapturePreviewWindow(state::AppContext& app, PreviewCard f
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TranslucentBackground);
   native::shape_to_content(this);
+  // Also above a focused full-screen window, which the capture was taken over.
+  native::float_above_applications(this);
   setMouseTracking(true);
   setFocusPolicy(Qt::ClickFocus);
   setWindowTitle(QStringLiteral("Marvokel capture preview"));

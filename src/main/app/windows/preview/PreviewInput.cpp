@@ -139,6 +139,8 @@ void CapturePreviewWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CapturePreviewWindow::mousePressEvent(QMouseEvent* event) {
+  // No window manager gives it the focus on a click.
+  if (!isActiveWindow()) activateWindow();
   if (keyboard_focus_ || focused_control_) {
     keyboard_focus_ = false;
     focus_backwards_ = false;
