@@ -419,6 +419,48 @@ TEST_F(ExportUiTest, TheWindowShowsTheExportPanelAndTheProjectPopover) {
   popover->close();
 }
 
+// The open popover shows the check after Copy Path and, two seconds later,
+// the copy icon again without anything else happening in the window.
+TEST_F(ExportUiTest, CopyPathCheckTurnsBackIntoTheCopyIconInTheOpenPopover) {
+  auto& w = open(bundle);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QAbstractButton* project = nullptr;
+  ASSERT_TRUE(test::run_until([&] {
+    project = w.findChild<QAbstractButton*>("video-project-path");
+    return project && project->isVisible();
+  }));
+  QTest::mouseClick(project, Qt::LeftButton);
+  QWidget* popover = nullptr;
+  ASSERT_TRUE(test::run_until([&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "video-project-path-popover" && top->isVisible()) popover = top;
+    return popover != nullptr;
+  }));
+  // The content is rebuilt on every change: look the button up each time.
+  const auto copy_button = [&]() -> QAbstractButton* {
+    for (auto* button : popover->findChildren<QAbstractButton*>("video-project-copy-path"))
+      if (button->isVisible()) return button;
+    return nullptr;
+  };
+  const auto icon = [&] {
+    auto* button = copy_button();
+    return button ? button->property("icon_name").toString() : QString();
+  };
+  ASSERT_TRUE(test::run_until([&] { return icon() == "copy"; }));
+
+  const auto clicked = std::chrono::steady_clock::now();
+  QTest::mouseClick(copy_button(), Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), bundle.string());
+  ASSERT_TRUE(test::run_until([&] { return icon() == "check"; }));
+  ASSERT_TRUE(test::run_until([&] { return icon() == "copy"; }, 5s));
+  EXPECT_GE(std::chrono::steady_clock::now() - clicked, 2s);
+
+  fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
+  EXPECT_TRUE(popover->grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/video-editor-project-info-copy-path.png"));
+  popover->close();
+}
+
 // With the window against the right edge of its screen, both title-bar
 // popovers open on that screen whole, their buttons within reach.
 TEST_F(ExportUiTest, TheTitleBarPopoversStayOnTheScreen) {
