@@ -212,6 +212,21 @@ TEST(OptionChangeTest, CustomBackgroundsApplyAndDeletingTheCurrentOneClearsIt) {
   EXPECT_TRUE(f.settings.config.wallpaper.custom_backgrounds.empty());
 }
 
+// The sheet highlights a gradient entry whose own id names the current gradient
+// even when its stored gradient carries another id; deleting that entry is
+// deleting the current background.
+TEST(OptionChangeTest, DeletingTheHighlightedGradientEntryClearsTheBackground) {
+  OptionFixture f;
+  f.start({});
+  f.settings.config.wallpaper.custom_backgrounds = {
+      {"custom-7", config::GradientOption{"older-id", {"#000000", "#ffffff"}, 90}},
+  };
+  f.s.wallpaper.gradient = config::GradientOption{"custom-7", {"#000000", "#ffffff"}, 90};
+  f.apply(StyleChange::text(StyleKind::DeleteCustomBackground, "custom-7"));
+  EXPECT_TRUE(f.settings.config.wallpaper.custom_backgrounds.empty());
+  EXPECT_FALSE(f.s.wallpaper.gradient.has_value());
+}
+
 }  // namespace
 }  // namespace marvokel::actions
 

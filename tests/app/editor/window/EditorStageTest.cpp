@@ -310,6 +310,28 @@ TEST(EditorStage, ABackgroundMadeInTheSheetIsSavedAndAppliedAndAFrameGoesAroundT
   EXPECT_GT(channel_distance(backdrop, editor.window->canvas()->colors().stage), 40);
 }
 
+// A gradient entry counts as the current background when its own id names the
+// current gradient, also when its stored gradient carries another id (as one
+// written before the two ids were kept equal): the sheet offers to delete it,
+// and deleting it takes the background away.
+TEST(EditorStage, DeletingTheHighlightedCustomGradientClearsTheBackground) {
+  environment().settings->store()->update([](config::SettingsConfig& c) {
+    c.wallpaper.custom_backgrounds = {{"custom-legacy", config::GradientOption{"older-id", {"#0ea5e9", "#2563eb"}, 90}}};
+  });
+  StageEditor editor(checkerboard(200, 100));
+  ASSERT_TRUE(editor.window);
+  auto& s = editor.window->state();
+  s.wallpaper.gradient = config::GradientOption{"custom-legacy", {"#0ea5e9", "#2563eb"}, 90};
+  s.wallpaper.padding = 40;
+  editor.window->refresh_canvas();
+  ASSERT_TRUE(editor.click("wallpaper"));
+  ASSERT_TRUE(editor.click("wallpaper-custom-delete"));
+  EXPECT_TRUE(environment().settings->store()->snapshot().wallpaper.custom_backgrounds.empty());
+  EXPECT_FALSE(s.wallpaper.gradient.has_value()) << "the deleted background stays on the screenshot";
+  EXPECT_EQ(s.wallpaper.padding, 40);
+  EXPECT_TRUE(test::run_until([&] { return editor.find("wallpaper-custom-delete") == nullptr; }));
+}
+
 // Before anything was saved from the editor, its save panel opens in the
 // Pictures folder of the home (not the screenshots folder); a save records its
 // folder in saveLocations.screenshot and the next panel opens there. The

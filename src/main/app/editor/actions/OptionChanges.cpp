@@ -2,6 +2,7 @@
 
 #include "app/editor/actions/BackgroundFormChanges.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "app/editor/annotations/AnnotationEdits.h"
 #include "app/editor/toolbar/ToolTable.h"
+#include "app/editor/wallpaper_sheet/SheetModel.h"
 #include "app/editor/wallpaper_svg/BuiltinWallpapers.h"
 #include "app/video/project/WallpaperSettings.h"
 #include "common/text/Utf8.h"
@@ -155,16 +157,12 @@ void apply_wallpaper_kind(EditorState& s, const SettingsAccess& settings,
     }
   } else if (kind == StyleKind::DeleteCustomBackground) {
     const std::string id = text_of(change);
-    bool current = false;
-    for (const auto& background : settings.read().wallpaper.custom_backgrounds) {
-      if (background.id != id) continue;
-      if (const auto* image = std::get_if<config::ImageBackgroundData>(&background.data)) {
-        current = current || wallpaper.background_image == image->image_url;
-      } else {
-        current = current || (wallpaper.gradient && wallpaper.gradient->id ==
-                                                        std::get<config::GradientOption>(background.data).id);
-      }
-    }
+    // The same test that highlights the entry's tile in the sheet.
+    const config::SettingsConfig stored = settings.read();
+    const auto& backgrounds = stored.wallpaper.custom_backgrounds;
+    const bool current = std::any_of(backgrounds.begin(), backgrounds.end(), [&](const auto& background) {
+      return background.id == id && wallpaper_sheet::is_current_custom(background, wallpaper);
+    });
     settings.write([&](config::SettingsConfig& config) {
       std::erase_if(config.wallpaper.custom_backgrounds, [&](const auto& b) { return b.id == id; });
     });
