@@ -313,11 +313,17 @@ TEST_F(Upload, SettingsAndFileProblemsComeFirst) {
   s3.s3.endpoint = "";
   EXPECT_EQ(upload_capture(s3, "a.png", "x"), std::unexpected("the S3 endpoint is not configured"));
 
-  // Any provider text but "s3" is REST.
+  // Only "rest" is REST; any other provider text is S3, as for the settings'
+  // "configured" check, so a provider the settings call ready is the one used.
   auto rest = on;
-  rest.active_provider = "";
+  rest.active_provider = "rest";
   rest.rest.url = " \t";
   EXPECT_EQ(upload_capture(rest, "a.png", "x"), std::unexpected("the upload URL is not configured"));
+  for (const char* provider : {"", "S3", "minio"}) {
+    auto other = s3;
+    other.active_provider = provider;
+    EXPECT_EQ(upload_capture(other, "a.png", "x"), std::unexpected("the S3 endpoint is not configured")) << provider;
+  }
 }
 
 }  // namespace
