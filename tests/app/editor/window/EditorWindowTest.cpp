@@ -26,6 +26,7 @@
 #include "app/history_store/HistoryFile.h"
 #include "app/history_store/HistoryStore.h"
 #include "app/state/AppContext.h"
+#include "app/ui/icon/Icon.h"
 #include "app/ui/tooltip/HoverTooltip.h"
 #include "app/windows/pin/PinWindow.h"
 #include "app/windows/registry/WindowSizes.h"
@@ -272,6 +273,25 @@ TEST(EditorWindow, ZoomControlAndCaptureEdgeButtonsFollowTheState) {
   EXPECT_TRUE(top->isVisible());
   editor->on_modifiers_changed(false);
   EXPECT_FALSE(top->isVisible());
+
+  // The buttons show the app's line icons, not characters a font may lack.
+  const auto shows_icon = [&](const char* id, std::string_view icon_name) {
+    auto* button = editor->findChild<QToolButton*>(QString::fromLatin1(id));
+    ASSERT_TRUE(button) << id;
+    EXPECT_TRUE(button->text().isEmpty()) << id << " shows " << button->text().toStdString();
+    const QImage expected = icon::tinted_icon(icon_name, 14, button->palette().color(QPalette::ButtonText))
+                                .pixmap(QSize(14, 14))
+                                .toImage();
+    EXPECT_FALSE(expected.isNull());
+    EXPECT_EQ(button->icon().pixmap(QSize(14, 14)).toImage(), expected) << id;
+  };
+  shows_icon("zoom-out", "minus");
+  shows_icon("zoom-in", "plus");
+  for (const char* id : {"capture-edge-top", "capture-edge-bottom", "capture-edge-left", "capture-edge-right"})
+    shows_icon(id, "camera");
+  editor->on_modifiers_changed(true);
+  QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
+  editor->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/editor-capture-edge-buttons.png"));
   editor->close();
 }
 

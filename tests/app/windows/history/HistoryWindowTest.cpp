@@ -31,6 +31,7 @@
 #include "app/state/AppContext.h"
 #include "app/history_store/ItemFiles.h"
 #include "app/theme/ThemeProvider.h"
+#include "app/ui/icon/Icon.h"
 #include "app/windows/history/HistoryOpener.h"
 #include "app/windows/history/HistoryWindow.h"
 #include "app/windows/registry/WindowRegistry.h"
@@ -460,6 +461,21 @@ std::vector<std::string> menu_entries(QMenu* menu) {
   return out;
 }
 
+// Each entry's icon, as the pixels the menu would draw for it.
+std::vector<QImage> menu_icons(QMenu* menu) {
+  std::vector<QImage> out;
+  if (menu)
+    for (QAction* action : menu->actions()) out.push_back(action->icon().pixmap(QSize(14, 14)).toImage());
+  return out;
+}
+
+std::vector<QImage> named_icons(QMenu* menu, std::initializer_list<std::string_view> names) {
+  std::vector<QImage> out;
+  for (auto name : names)
+    out.push_back(icon::tinted_icon(name, 14, menu->palette().color(QPalette::WindowText)).pixmap(QSize(14, 14)).toImage());
+  return out;
+}
+
 TEST_F(HistoryWindowTest, TheItemMenuOffersTheEntrysActionsInOrder) {
   store({item("shot", screenshot("s.png", Qt::red), HistoryItemKind::Screenshot, 0),
          item("rec", bundle("b.marvokel", {"recording.mov"}), HistoryItemKind::Video, 0)});
@@ -468,10 +484,13 @@ TEST_F(HistoryWindowTest, TheItemMenuOffersTheEntrysActionsInOrder) {
   ASSERT_NE(video_menu, nullptr);
   EXPECT_EQ(video_menu->objectName(), "history-item-menu-rec");
   EXPECT_THAT(menu_entries(video_menu), ElementsAre("Open in Video Editor", "Show in Folder", "Delete"));
+  for (const QImage& image : menu_icons(video_menu)) EXPECT_FALSE(image.isNull());
+  EXPECT_EQ(menu_icons(video_menu), named_icons(video_menu, {"film", "folder-open", "trash-2"}));
   EXPECT_EQ(w.item_menu(2), nullptr);
 
   QMenu* menu = w.item_menu(0);
   EXPECT_THAT(menu_entries(menu), ElementsAre("Open in Editor", "Show in Folder", "Delete"));
+  EXPECT_EQ(menu_icons(menu), named_icons(menu, {"pencil", "folder-open", "trash-2"}));
   menu->actions().at(2)->trigger();
   ASSERT_TRUE(test::run_until([&] { return !w.status() && w.items().size() == 1; }));
   EXPECT_THAT(shown_ids(w), ElementsAre("rec"));
@@ -497,7 +516,9 @@ TEST_F(HistoryWindowTest, PolishNeedsADefaultPresetAndReportsItsError) {
   HistoryWindow* w = window();
   ASSERT_TRUE(test::run_until([&] { return !w->loading(); }));
   EXPECT_TRUE(w->polish_available(w->visible().at(0)));
-  EXPECT_THAT(menu_entries(w->item_menu(0)), ElementsAre("Open in Editor", "Polish", "Show in Folder", "Delete"));
+  QMenu* polish_menu = w->item_menu(0);
+  EXPECT_THAT(menu_entries(polish_menu), ElementsAre("Open in Editor", "Polish", "Show in Folder", "Delete"));
+  EXPECT_EQ(menu_icons(polish_menu), named_icons(polish_menu, {"pencil", "wallpaper", "folder-open", "trash-2"}));
 
   w->polish_item(0);
   EXPECT_TRUE(w->polishing());

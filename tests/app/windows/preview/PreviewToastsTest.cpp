@@ -6,9 +6,12 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <fmt/format.h>
+
 #include "app/windows/pin/PinWindow.h"
 #include "app/windows/preview/PreviewTestApp.h"
 #include "support/FakeDBusServices.h"
+#include "support/HttpRecorder.h"
 
 namespace marvokel::preview {
 namespace {
@@ -142,6 +145,37 @@ TEST(PreviewToasts, AVideoExportThatFailsSaysWhy) {
   ASSERT_TRUE(toasts.wait_for(1));
   EXPECT_EQ(toasts.at(0), Toast("Export failed", "the recording could not be decoded"));
   EXPECT_FALSE(window->card(id)->transfer_busy);
+}
+
+// The upload's outcome is the user's even when its card left meanwhile (a
+// fifth capture pushed it out): the failure is still told.
+TEST(PreviewToasts, AnUploadWhoseCardWasPushedOutStillTellsItsOutcome) {
+  test::DirectLocalRequests direct;
+  std::optional<test::HttpRecorder> server(std::in_place, test::HttpRecorder::Options{.hang = true});
+  PreviewApp app;
+  Toasts toasts;
+  ASSERT_TRUE(toasts.server.registered()) << "needs the test desktop's session bus";
+  app.set_preview([](auto& p) { p.auto_dismiss = false; });
+  app.store().update([&](config::SettingsConfig& s) {
+    s.cloud.enabled = true;
+    s.cloud.active_provider = "rest";
+    s.cloud.rest.url = server->base_url() + "/upload";
+  });
+  CapturePreviewWindow::open(app.context, app.image("first.png"));
+  auto* window = CapturePreviewWindow::find_open();
+  ASSERT_NE(window, nullptr);
+  const auto id = window->cards().front().id;
+  window->press_control(id, "preview-upload");
+  ASSERT_TRUE(window->card(id)->transfer_busy);
+  EXPECT_EQ(server->next_request().value("path", ""), "/upload");
+
+  for (int i = 0; i < 4; ++i) CapturePreviewWindow::open(app.context, app.image(fmt::format("next{}.png", i)));
+  ASSERT_TRUE(test::run_until([&] { return window->card(id) == nullptr; })) << "the oldest card leaves";
+
+  server.reset();
+  ASSERT_TRUE(toasts.wait_for(1));
+  EXPECT_EQ(toasts.at(0).first, "Upload failed");
+  EXPECT_FALSE(toasts.at(0).second.empty());
 }
 
 TEST(PreviewToasts, APinOfAnUnreadableFileSaysWhichFile) {

@@ -18,11 +18,13 @@
 #include "app/editor/text_input/InlineTextInput.h"
 #include "app/editor/text_input/InlineTextState.h"
 #include "app/editor/window/EditorWindow.h"
+#include "app/ui/icon/Icon.h"
 
 namespace marvokel::editor {
 namespace {
 
 constexpr float kZoomStep = 0.1f;
+constexpr int kButtonIconSize = 14;
 
 struct EdgeButton {
   AttachEdge edge;
@@ -37,6 +39,14 @@ QToolButton* tool_button(const QString& id, const QString& text, const QString& 
   button->setText(text);
   button->setToolTip(tooltip);
   button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+
+// A button showing one of the app's line icons in its own text colour.
+QToolButton* icon_button(const QString& id, std::string_view icon_name, const QString& tooltip, QWidget* parent) {
+  auto* button = tool_button(id, QString(), tooltip, parent);
+  button->setIcon(icon::tinted_icon(icon_name, kButtonIconSize, button->palette().color(QPalette::ButtonText)));
+  button->setIconSize(QSize(kButtonIconSize, kButtonIconSize));
   return button;
 }
 
@@ -92,9 +102,9 @@ void EditorViews::build_zoom_control(QWidget* area) {
   auto* row = new QHBoxLayout(control);
   row->setContentsMargins(6, 4, 6, 4);
   row->setSpacing(2);
-  auto* out = tool_button(QStringLiteral("zoom-out"), QStringLiteral("−"), QStringLiteral("Zoom Out"), control);
+  auto* out = icon_button(QStringLiteral("zoom-out"), "minus", QStringLiteral("Zoom Out"), control);
   auto* reset = tool_button(QStringLiteral("zoom-reset"), QString(), QStringLiteral("Reset Zoom"), control);
-  auto* in = tool_button(QStringLiteral("zoom-in"), QStringLiteral("+"), QStringLiteral("Zoom In"), control);
+  auto* in = icon_button(QStringLiteral("zoom-in"), "plus", QStringLiteral("Zoom In"), control);
   row->addWidget(out);
   row->addWidget(reset);
   row->addWidget(in);
@@ -107,7 +117,7 @@ void EditorViews::build_zoom_control(QWidget* area) {
 void EditorViews::build_edge_buttons(QWidget* area) {
   for (int i = 0; i < 4; ++i) {
     const auto& spec = kEdgeButtons[i];
-    auto* button = tool_button(QStringLiteral("capture-edge-%1").arg(spec.name), QStringLiteral("📷"),
+    auto* button = icon_button(QStringLiteral("capture-edge-%1").arg(spec.name), "camera",
                                QStringLiteral("Capture and attach at the %1 edge").arg(spec.name), area);
     button->hide();
     QObject::connect(button, &QToolButton::clicked, button, [this, edge = spec.edge] {

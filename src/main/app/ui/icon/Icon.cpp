@@ -1,6 +1,8 @@
 #include "app/ui/icon/Icon.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPixmap>
 #include <QSvgRenderer>
 #include <QTimer>
 
@@ -71,6 +73,17 @@ Icon* icon_element(std::string_view name, int size, QWidget* parent) {
   std::optional<std::string> path;
   if (found) path = std::string(found->path);
   return new Icon(std::move(path), size, kDefaultStrokeWidth, parent);
+}
+
+QIcon tinted_icon(std::string_view name, int size, const QColor& tint) {
+  auto found = lookup_path(name, static_cast<float>(size));
+  if (!found) return {};
+  QSvgRenderer renderer(QByteArray::fromStdString(icon_document(found->path, kDefaultStrokeWidth).bytes));
+  const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+  const int pixels = static_cast<int>(std::ceil(size * ratio));
+  QPixmap pixmap = QPixmap::fromImage(render_tinted(renderer, QSize(pixels, pixels), tint));
+  pixmap.setDevicePixelRatio(ratio);
+  return QIcon(pixmap);
 }
 
 PlayGlyph::PlayGlyph(int size, QWidget* parent) : QWidget(parent) {

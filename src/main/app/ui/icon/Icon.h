@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QImage>
 #include <QWidget>
 
@@ -52,6 +53,10 @@ class Icon : public QWidget {
 // The named icon in a size x size box; an unknown name gives the same box,
 // empty.
 Icon* icon_element(std::string_view name, int size, QWidget* parent = nullptr);
+
+// The named icon for a native menu entry or button: size x size points at the
+// application's scale, tinted with `tint`. Null for an unknown name.
+QIcon tinted_icon(std::string_view name, int size, const QColor& tint);
 
 // The filled play triangle, tinted like an icon.
 class PlayGlyph : public QWidget {

@@ -11,12 +11,15 @@
 #include <QThreadPool>
 
 #include "app/history_store/HistoryStore.h"
+#include "app/ui/icon/Icon.h"
 #include "app/windows/history/HistoryWindow.h"
 
 namespace marvokel::history_window {
 namespace {
 
 using history_store::HistoryItemKind;
+
+constexpr int kMenuIconSize = 14;
 
 std::optional<HistoryItem> at(const std::vector<HistoryItem>& shown, std::size_t position) {
   if (position >= shown.size()) return std::nullopt;
@@ -141,16 +144,18 @@ QMenu* HistoryWindow::item_menu(std::size_t position) {
   menu->setAttribute(Qt::WA_DeleteOnClose);
   const bool video = item->kind == HistoryItemKind::Video;
   QPointer<HistoryWindow> self(this);
-  auto add = [&](const char* text, void (HistoryWindow::*action)(std::size_t)) {
-    QAction* entry = menu->addAction(text);
+  const QColor tint = menu->palette().color(QPalette::WindowText);
+  auto add = [&](const char* text, std::string_view icon_name, void (HistoryWindow::*action)(std::size_t)) {
+    QAction* entry = menu->addAction(icon::tinted_icon(icon_name, kMenuIconSize, tint), text);
     QObject::connect(entry, &QAction::triggered, this, [self, action, position] {
       if (self) (self->*action)(position);
     });
   };
-  add(video ? "Open in Video Editor" : "Open in Editor", &HistoryWindow::open_item);
-  if (polish_available(*item)) add("Polish", &HistoryWindow::polish_item);
-  add("Show in Folder", &HistoryWindow::reveal_item);
-  add("Delete", &HistoryWindow::delete_item);
+  if (video) add("Open in Video Editor", "film", &HistoryWindow::open_item);
+  else add("Open in Editor", "pencil", &HistoryWindow::open_item);
+  if (polish_available(*item)) add("Polish", "wallpaper", &HistoryWindow::polish_item);
+  add("Show in Folder", "folder-open", &HistoryWindow::reveal_item);
+  add("Delete", "trash-2", &HistoryWindow::delete_item);
   return menu;
 }
 

@@ -94,13 +94,14 @@ void CapturePreviewWindow::copy_video(std::uint64_t id) {
         return Outcome{std::move(written), cancel->load()};
       },
       [id](const Outcome& outcome) {
+        // The outcome is told even when the window closed meanwhile.
         auto* window = find_open();
-        if (!window) return;
         if (!outcome.written) {
-          window->finish_transfer(id, outcome.written.error(), outcome.cancelled, "Export failed");
+          if (window) window->finish_transfer(id, outcome.written.error(), outcome.cancelled, "Export failed");
+          else if (!outcome.cancelled) notification::notify("Export failed", outcome.written.error());
           return;
         }
-        PreviewCard* done = window->find_card(id);
+        PreviewCard* done = window ? window->find_card(id) : nullptr;
         if (done) {
           done->transfer_busy = false;
           done->export_cancel.reset();
@@ -114,6 +115,7 @@ void CapturePreviewWindow::copy_video(std::uint64_t id) {
             if (auto* open = find_open(); open && open->find_card(id)) open->dismiss_card(id, false);
           });
         }
+        if (!window) return;
         window->request_frame();
         if (window->find_card(id)) window->schedule_auto_dismiss(id);
       });
@@ -218,15 +220,21 @@ void CapturePreviewWindow::upload_capture(std::uint64_t id) {
                       return upload::upload_if_enabled(cloud, path);
                     },
                     [id](const upload::UploadResult& link) {
+                      // The outcome is told even when the card (or the
+                      // window) is gone meanwhile.
                       auto* window = find_open();
+                      if (!link) {
+                        if (window) window->finish_transfer(id, link.error(), false, "Upload failed");
+                        else notification::notify("Upload failed", link.error());
+                        return;
+                      }
+                      clipboard::write_text(*link);
+                      notification::notify_upload();
                       PreviewCard* done = window ? window->find_card(id) : nullptr;
                       if (!done) return;
-                      if (!link) return window->finish_transfer(id, link.error(), false, "Upload failed");
                       done->transfer_busy = false;
                       done->done_since = Clock::now();
                       window->request_frame();
-                      clipboard::write_text(*link);
-                      notification::notify_upload();
                       QTimer::singleShot(kDoneDismissDelay, window, [id] {
                         if (auto* open = find_open(); open && open->find_card(id)) open->dismiss_card(id, true);
                       });
