@@ -218,6 +218,9 @@ TEST_F(TimelineWindowTest, AShorterVideoTakesThePlayheadToItsNewEnd) {
   ASSERT_LT(shorter, full - 1);
   EXPECT_DOUBLE_EQ(window_->playhead(), shorter);
   EXPECT_TRUE(test::waitUntil(at_end)) << time->text().toStdString();
+  // The preview shows the frame at the new end.
+  auto* preview = child<PreviewArea>("video-editor-preview");
+  EXPECT_TRUE(test::waitUntil([&] { return preview->content() == PreviewContent::Frame; }, 10s));
   const fs::path artifacts = fs::path(MARVOKEL_BIN_DIR).parent_path() / "artifacts";
   fs::create_directories(artifacts);
   window_->grab().save(QString::fromStdString((artifacts / "video-editor-shorter-video.png").string()));
