@@ -192,6 +192,50 @@ TEST_F(TimelineWindowTest, SelectCutTrimDeleteAndUndoEachStep) {
   ASSERT_TRUE(test::waitUntil([&] { return saved().segments[0].original_end == 0.5; }, 5s));
 }
 
+TEST_F(TimelineWindowTest, AShorterVideoTakesThePlayheadToItsNewEnd) {
+  ASSERT_NO_FATAL_FAILURE(open_recording(6));
+  QTest::mouseClick(child("timeline-cut"), Qt::LeftButton);
+  QTest::mouseClick(clip(0), Qt::LeftButton, {}, at(clip(0), "video", 2.0));
+  QTest::keyClick(window_.get(), Qt::Key_C);
+  ASSERT_TRUE(test::waitUntil([&] { return window_->state().segments.size() == 2 && clip(0) != nullptr; }));
+  QTest::mouseClick(clip(0), Qt::LeftButton, {}, at(clip(0), "video", 1.0));
+  ASSERT_TRUE(window_->is_selected_id(window_->state().segments[0].id));
+  auto* time = child<QLabel>("video-timeline-time");
+  ASSERT_NE(time, nullptr);
+  // The label reads "playhead / duration"; at the end both halves agree.
+  const auto at_end = [&] {
+    const QStringList halves = time->text().split(" / ");
+    return halves.size() == 2 && halves[0] == halves[1];
+  };
+
+  // Deleting the first piece from the end of the video.
+  QTest::keyClick(window_.get(), Qt::Key_End);
+  const double full = window_->edited_duration();
+  ASSERT_NEAR(window_->playhead(), full - 0.01, 1e-9);
+  QTest::keyClick(window_.get(), Qt::Key_Delete);
+  ASSERT_TRUE(test::waitUntil([&] { return window_->state().segments.size() == 1; }));
+  const double shorter = window_->edited_duration();
+  ASSERT_LT(shorter, full - 1);
+  EXPECT_DOUBLE_EQ(window_->playhead(), shorter);
+  EXPECT_TRUE(test::waitUntil(at_end)) << time->text().toStdString();
+  // The preview shows the frame at the new end.
+  auto* preview = child<PreviewArea>("video-editor-preview");
+  EXPECT_TRUE(test::waitUntil([&] { return preview->content() == PreviewContent::Frame; }, 10s));
+  const fs::path artifacts = fs::path(MARVOKEL_BIN_DIR).parent_path() / "artifacts";
+  fs::create_directories(artifacts);
+  window_->grab().save(QString::fromStdString((artifacts / "video-editor-shorter-video.png").string()));
+
+  // Redo shortens it as well.
+  QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_TRUE(test::waitUntil([&] { return window_->state().segments.size() == 2; }));
+  QTest::keyClick(window_.get(), Qt::Key_End);
+  ASSERT_NEAR(window_->playhead(), full - 0.01, 1e-9);
+  QTest::keyClick(window_.get(), Qt::Key_Y, Qt::ControlModifier);
+  ASSERT_TRUE(test::waitUntil([&] { return window_->state().segments.size() == 1; }));
+  EXPECT_DOUBLE_EQ(window_->playhead(), shorter);
+  EXPECT_TRUE(test::waitUntil(at_end)) << time->text().toStdString();
+}
+
 TEST_F(TimelineWindowTest, ZoomRangesAreDrawnOnTheZoomRowWithoutOverlap) {
   ASSERT_NO_FATAL_FAILURE(open_recording(9));
   QWidget* lane = child("zoom");

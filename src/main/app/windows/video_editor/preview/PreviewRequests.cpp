@@ -1,5 +1,6 @@
 // The window side of the preview: loading the renderer, frame requests with
 // cancellation and latest-time coalescing, seeking and hover, decoder parking.
+#include <algorithm>
 #include <cmath>
 
 #include <QCoreApplication>
@@ -257,6 +258,8 @@ void VideoEditorWindow::release_idle_decoders() {
 
 void VideoEditorWindow::sync_preview_renderer() {
   ViewState& v = view();
+  // An edit that shortens the video brings the playhead back to its new end.
+  playhead_ = std::min(playhead_, std::max(edited_duration(), 0.0));
   if (v.play_clock && play_tick_waits_for_end()) schedule_play_tick();
   if (!v.renderer) return;
   if (!is_dragging()) {
