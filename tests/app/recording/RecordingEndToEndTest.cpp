@@ -945,6 +945,30 @@ TEST_F(RecordingDesktop, AStopPressHeldThroughTheClocksTickStillStops) {
   EXPECT_TRUE(handed_over_bundle(running, movies)) << "the recording did not stop\n" << running.app().stop();
 }
 
+// Escape pressed on the desktop before the recording, where the app holds the
+// key for the whole screen: an open device menu closes first and the bar
+// stays; the next Escape closes the bar.
+TEST_F(RecordingDesktop, EscapeClosesAnOpenDeviceMenuBeforeTheBar) {
+  RunningApp running(settings());
+  ASSERT_TRUE(running.hand_over("record-screen"));
+  std::optional<platform::Rect> panel;
+  const auto start = wait_for_bar_button(Dot::start, panel);
+  ASSERT_TRUE(start) << running.app().stop();
+  const auto bar_height = [] {
+    const auto shown = shown_window(kControlsTitle);
+    return shown ? shown->height : 0;
+  };
+  // The microphone trigger sits 100 px right of Start (camera trigger between).
+  xdotool({"mousemove", "--sync", std::to_string(start->x + 100), std::to_string(start->y), "click", "1"});
+  ASSERT_TRUE(wait_until([&] { return bar_height() == 300; })) << "the menu did not open\n" << running.app().stop();
+  xdotool({"key", "Escape"});
+  ASSERT_TRUE(wait_until([&] { return bar_height() == 44; })) << "the bar went with its menu\n" << running.app().stop();
+  // The bar stays, also once the menu's exit is over.
+  EXPECT_FALSE(wait_until([] { return !shown_window(kControlsTitle); }, std::chrono::milliseconds(500)));
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(wait_until([] { return !shown_window(kControlsTitle); })) << running.app().stop();
+}
+
 // The window the window manager has made active.
 std::optional<std::uint32_t> active_window() {
   const auto active = runProgram({"xdotool", "getactivewindow"});

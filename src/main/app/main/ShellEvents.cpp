@@ -32,6 +32,11 @@ void handle_app_event(state::AppContext& context, const intents::ShellEvent& eve
                  [&](const intents::PreRecordingEscape&) {
                    // A switch in progress uses the key up: its capture is dropped.
                    if (capture::take_session_flag(context)) return;
+                   // The held key never reaches the panel: a device menu it
+                   // shows closes first, and the key stays held for the bar.
+                   if (auto* panel = recording::RecordingControl::find_open();
+                       panel && !state::is_recording() && panel->close_menus_on_escape())
+                     return;
                    if (context.actions.set_prerecording_escape) context.actions.set_prerecording_escape(false);
                    if (auto* panel = recording::RecordingControl::find_open()) {
                      if (state::is_recording()) return;
