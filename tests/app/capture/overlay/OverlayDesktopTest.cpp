@@ -470,6 +470,26 @@ serve
   close_recording_panel();
 }
 
+// Escape on a recording area overlay whose panel is open and idle: the panel
+// goes with the selection, rather than staying over a screen that no longer
+// shows what it would record.
+void escape_on_a_recording_selection_closes_its_idle_panel() {
+  OverlayFixture f("ready\nserve\n");
+  begin_area_capture(f.context, OverlayPurpose::Recording);
+  ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
+  AreaOverlay* overlay = f.shown_overlays().front();
+  drag(overlay, QPoint(200, 200), QPoint(600, 500));
+  ASSERT_TRUE(test::waitUntil([] { return recording::RecordingControl::find_open() != nullptr; }));
+  QPointer<QWidget> panel = recording::RecordingControl::find_open();
+
+  QTest::keyClick(overlay, Qt::Key_Escape);
+  EXPECT_FALSE(overlay->isVisible());
+  EXPECT_TRUE(test::waitUntil([&] { return panel.isNull() || !panel->isVisible(); })) << "the panel stayed open";
+  EXPECT_FALSE(registry::is_open(registry::WindowKind::RecordingControl));
+  EXPECT_TRUE(session_overlays(f.context).empty());
+  if (recording::RecordingControl::find_open()) close_recording_panel();
+}
+
 // The test screen as one display: the recording entries take the
 // single-display paths.
 TEST(AreaOverlayDesktop, RecordingTargetsChosenOverAFrozenScreenReleaseItFirst) {
@@ -490,6 +510,10 @@ TEST(AreaOverlayDesktop, RecordingTargetsChosenOverAFrozenScreenReleaseItFirst) 
   {
     SCOPED_TRACE("record-window");
     the_window_pickers_hint_stays_clear_of_the_recording_panel();
+  }
+  {
+    SCOPED_TRACE("escape with the panel open");
+    escape_on_a_recording_selection_closes_its_idle_panel();
   }
 }
 
