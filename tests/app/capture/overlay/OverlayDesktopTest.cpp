@@ -325,6 +325,37 @@ void the_all_in_one_toolbar_switches_mode_and_remembers_the_target() {
   EXPECT_EQ(saved.last_targets.record, "screen");
 }
 
+// The brightest channel value the widget shows (its icon, on the dark panel).
+int brightest(QWidget* widget) {
+  const QImage picture = widget->grab().toImage();
+  int most = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) most = std::max(most, qGray(picture.pixel(x, y)));
+  return most;
+}
+
+// The mode control shows which mode is chosen: the chosen item's icon in the
+// text colour, the other muted.
+void the_mode_control_shows_the_chosen_mode() {
+  OverlayFixture f("ready\nserve\n");
+  begin_all_in_one_capture(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
+  AreaOverlay* overlay = f.shown_overlays().front();
+  ASSERT_NE(overlay->toolbar(), nullptr);
+  QWidget* screenshot = overlay->toolbar()->mode_button(AllInOneMode::Screenshot);
+  QWidget* record = overlay->toolbar()->mode_button(AllInOneMode::Record);
+  ASSERT_EQ(overlay->mode(), AllInOneMode::Screenshot);
+  EXPECT_GT(brightest(screenshot), brightest(record) + 40) << brightest(screenshot) << " vs " << brightest(record);
+
+  QTest::mouseClick(record, Qt::LeftButton);
+  ASSERT_EQ(overlay->mode(), AllInOneMode::Record);
+  QTest::mouseMove(overlay, QPoint(20, 600));  // off the items: no hover colour
+  EXPECT_GT(brightest(record), brightest(screenshot) + 40) << brightest(record) << " vs " << brightest(screenshot);
+  std::filesystem::create_directories(kArtifacts);
+  EXPECT_TRUE(overlay->toolbar()->grab().toImage().save(
+      QString::fromStdString((kArtifacts / "overlay-mode-control-record.png").string())));
+}
+
 // Where "freeze-screen release" is among the requests (none: -1).
 std::ptrdiff_t release_index(const OverlayFixture& f) {
   const auto methods = f.fake.receivedMethods();
@@ -717,6 +748,10 @@ TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
   {
     SCOPED_TRACE("toolbar");
     the_all_in_one_toolbar_switches_mode_and_remembers_the_target();
+  }
+  {
+    SCOPED_TRACE("mode control");
+    the_mode_control_shows_the_chosen_mode();
   }
   {
     SCOPED_TRACE("scroll");
