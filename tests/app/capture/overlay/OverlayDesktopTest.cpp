@@ -38,6 +38,7 @@
 #include "app/system/native/WindowNumber.h"
 #include "app/theme/Appearance.h"
 #include "app/theme/Theme.h"
+#include "app/ui/menu/MenuState.h"
 #include "app/ui/primitives/Button.h"
 #include "app/windows/registry/WindowRegistry.h"
 #include "app/windows/tray_menu/TrayMenu.h"
@@ -354,6 +355,24 @@ void the_mode_control_shows_the_chosen_mode() {
   std::filesystem::create_directories(kArtifacts);
   EXPECT_TRUE(overlay->toolbar()->grab().toImage().save(
       QString::fromStdString((kArtifacts / "overlay-mode-control-record.png").string())));
+}
+
+// The overlay holds the keyboard while shown, so the keys of its open target
+// menu reach the overlay: Down, Down and Return there choose the second entry.
+void the_target_menu_is_chosen_from_with_the_keyboard() {
+  OverlayFixture f("ready\nserve\n");
+  begin_all_in_one_capture(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
+  AreaOverlay* overlay = f.shown_overlays().front();
+  ASSERT_EQ(overlay->target(), AllInOneTarget::Area);
+  QTest::mouseClick(overlay->toolbar()->target_trigger(), Qt::LeftButton);
+  ASSERT_TRUE(overlay->menu_state()->is_open());
+  QTest::keyClick(overlay, Qt::Key_Down);  // the first entry
+  QTest::keyClick(overlay, Qt::Key_Down);
+  QTest::keyClick(overlay, Qt::Key_Return);
+  EXPECT_EQ(overlay->target(), AllInOneTarget::Window);
+  EXPECT_FALSE(overlay->menu_state()->is_open());
+  EXPECT_FALSE(session_overlays(f.context).empty()) << "the key went past the menu";
 }
 
 // Where "freeze-screen release" is among the requests (none: -1).
@@ -752,6 +771,10 @@ TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
   {
     SCOPED_TRACE("mode control");
     the_mode_control_shows_the_chosen_mode();
+  }
+  {
+    SCOPED_TRACE("target menu by keyboard");
+    the_target_menu_is_chosen_from_with_the_keyboard();
   }
   {
     SCOPED_TRACE("scroll");

@@ -381,6 +381,11 @@ void AreaOverlay::keyPressEvent(QKeyEvent* event) {
                         ? std::optional<int>(key == Qt::Key_Space ? Qt::Key_Space : Qt::Key_Return)
                         : std::nullopt;
   refocus_pending_ = false;
+  // The overlay holds the keyboard: the open menu's keys come here first.
+  if (QWidget* view = menu_->view()) {
+    QCoreApplication::sendEvent(view, event);
+    return;
+  }
   QWidget::keyPressEvent(event);
 }
 
