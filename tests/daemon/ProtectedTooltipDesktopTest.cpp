@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QWidget>
 
 #include "daemon/DisplayCoordinates.h"
 #include "daemon/RecordingControlModule.h"
@@ -169,6 +170,30 @@ TEST_F(ProtectedTooltipDesktopTest, TheOwnerWindowsBoundsPlaceTheTooltipWhatever
     send(sequence, std::nullopt, hide);
     answer(hide);
   }
+}
+
+// An owner the window manager does not list (an override-redirect bar, as
+// the scroll-capture controls are) still gets its tooltip, placed by the
+// frame the request states.
+TEST_F(ProtectedTooltipDesktopTest, AnOwnerTheWindowManagerDoesNotListIsPlacedByItsStatedFrame) {
+  QWidget bar(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+  bar.setGeometry(300, 600, 168, 52);
+  bar.show();
+  const auto id = static_cast<std::uint32_t>(bar.winId());
+  ASSERT_TRUE(test::waitUntil([&] { return !platform::existingWindows({id}).empty(); }));
+  mouse = {bar.x() + 40, bar.y() + 20};
+  Params params{{"ownerId", Json(id)}, {"sequence", Json(1)}, {"dark", Json(true)}, {"text", Json("Done (Enter)")}};
+  params["ownerFrame"] = Json{{"x", double(bar.x())},
+                              {"y", DisplayCoordinates::primaryHeight() - bar.y() - bar.height()},
+                              {"width", double(bar.width())},
+                              {"height", double(bar.height())}};
+  module.handle("setTooltip", params, "o1");
+  EXPECT_EQ(answer("o1"), visible("o1", true));
+  TooltipPanel* panel = tooltip->panel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->geometry().top(), bar.y() + bar.height() + 4);
+  module.handle("setTooltip", Params{{"ownerId", Json(id)}, {"sequence", Json(2)}, {"dark", Json(true)}}, "o2");
+  answer("o2");
 }
 
 TEST_F(ProtectedTooltipDesktopTest, MouseOutsideTheOwnerShowsNothing) {

@@ -65,7 +65,12 @@ TooltipOwner::TooltipOwner(std::uint32_t windowID, std::optional<UpRect> fallbac
 }
 
 std::optional<UpRect> TooltipOwner::frame() const {
-  if (!processID_) return std::nullopt;
+  // An override-redirect owner (a bar kept above everything) is in no window
+  // manager's list: while it exists, the frame the request stated places it.
+  if (!processID_) {
+    if (fallbackFrame_ && !platform::existingWindows({windowID_}).empty()) return fallbackFrame_;
+    return std::nullopt;
+  }
   const auto window = visibleWindow(windowID_);
   if (!window || window->ownerPid != processID_) return std::nullopt;
   const auto displays = platform::listDisplays();

@@ -38,6 +38,7 @@
 #include "app/system/native/WindowNumber.h"
 #include "app/theme/Appearance.h"
 #include "app/theme/Theme.h"
+#include "app/ui/menu/MenuState.h"
 #include "app/ui/primitives/Button.h"
 #include "app/windows/registry/WindowRegistry.h"
 #include "app/windows/tray_menu/TrayMenu.h"
@@ -325,6 +326,55 @@ void the_all_in_one_toolbar_switches_mode_and_remembers_the_target() {
   EXPECT_EQ(saved.last_targets.record, "screen");
 }
 
+// The brightest channel value the widget shows (its icon, on the dark panel).
+int brightest(QWidget* widget) {
+  const QImage picture = widget->grab().toImage();
+  int most = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) most = std::max(most, qGray(picture.pixel(x, y)));
+  return most;
+}
+
+// The mode control shows which mode is chosen: the chosen item's icon in the
+// text colour, the other muted.
+void the_mode_control_shows_the_chosen_mode() {
+  OverlayFixture f("ready\nserve\n");
+  begin_all_in_one_capture(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
+  AreaOverlay* overlay = f.shown_overlays().front();
+  ASSERT_NE(overlay->toolbar(), nullptr);
+  QWidget* screenshot = overlay->toolbar()->mode_button(AllInOneMode::Screenshot);
+  QWidget* record = overlay->toolbar()->mode_button(AllInOneMode::Record);
+  ASSERT_EQ(overlay->mode(), AllInOneMode::Screenshot);
+  EXPECT_GT(brightest(screenshot), brightest(record) + 40) << brightest(screenshot) << " vs " << brightest(record);
+
+  QTest::mouseClick(record, Qt::LeftButton);
+  ASSERT_EQ(overlay->mode(), AllInOneMode::Record);
+  QTest::mouseMove(overlay, QPoint(20, 600));  // off the items: no hover colour
+  EXPECT_GT(brightest(record), brightest(screenshot) + 40) << brightest(record) << " vs " << brightest(screenshot);
+  std::filesystem::create_directories(kArtifacts);
+  EXPECT_TRUE(overlay->toolbar()->grab().toImage().save(
+      QString::fromStdString((kArtifacts / "overlay-mode-control-record.png").string())));
+}
+
+// The overlay holds the keyboard while shown, so the keys of its open target
+// menu reach the overlay: Down, Down and Return there choose the second entry.
+void the_target_menu_is_chosen_from_with_the_keyboard() {
+  OverlayFixture f("ready\nserve\n");
+  begin_all_in_one_capture(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
+  AreaOverlay* overlay = f.shown_overlays().front();
+  ASSERT_EQ(overlay->target(), AllInOneTarget::Area);
+  QTest::mouseClick(overlay->toolbar()->target_trigger(), Qt::LeftButton);
+  ASSERT_TRUE(overlay->menu_state()->is_open());
+  QTest::keyClick(overlay, Qt::Key_Down);  // the first entry
+  QTest::keyClick(overlay, Qt::Key_Down);
+  QTest::keyClick(overlay, Qt::Key_Return);
+  EXPECT_EQ(overlay->target(), AllInOneTarget::Window);
+  EXPECT_FALSE(overlay->menu_state()->is_open());
+  EXPECT_FALSE(session_overlays(f.context).empty()) << "the key went past the menu";
+}
+
 // Where "freeze-screen release" is among the requests (none: -1).
 std::ptrdiff_t release_index(const OverlayFixture& f) {
   const auto methods = f.fake.receivedMethods();
@@ -470,6 +520,26 @@ serve
   close_recording_panel();
 }
 
+// Escape on a recording area overlay whose panel is open and idle: the panel
+// goes with the selection, rather than staying over a screen that no longer
+// shows what it would record.
+void escape_on_a_recording_selection_closes_its_idle_panel() {
+  OverlayFixture f("ready\nserve\n");
+  begin_area_capture(f.context, OverlayPurpose::Recording);
+  ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
+  AreaOverlay* overlay = f.shown_overlays().front();
+  drag(overlay, QPoint(200, 200), QPoint(600, 500));
+  ASSERT_TRUE(test::waitUntil([] { return recording::RecordingControl::find_open() != nullptr; }));
+  QPointer<QWidget> panel = recording::RecordingControl::find_open();
+
+  QTest::keyClick(overlay, Qt::Key_Escape);
+  EXPECT_FALSE(overlay->isVisible());
+  EXPECT_TRUE(test::waitUntil([&] { return panel.isNull() || !panel->isVisible(); })) << "the panel stayed open";
+  EXPECT_FALSE(registry::is_open(registry::WindowKind::RecordingControl));
+  EXPECT_TRUE(session_overlays(f.context).empty());
+  if (recording::RecordingControl::find_open()) close_recording_panel();
+}
+
 // The test screen as one display: the recording entries take the
 // single-display paths.
 TEST(AreaOverlayDesktop, RecordingTargetsChosenOverAFrozenScreenReleaseItFirst) {
@@ -490,6 +560,10 @@ TEST(AreaOverlayDesktop, RecordingTargetsChosenOverAFrozenScreenReleaseItFirst) 
   {
     SCOPED_TRACE("record-window");
     the_window_pickers_hint_stays_clear_of_the_recording_panel();
+  }
+  {
+    SCOPED_TRACE("escape with the panel open");
+    escape_on_a_recording_selection_closes_its_idle_panel();
   }
 }
 
@@ -693,6 +767,14 @@ TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
   {
     SCOPED_TRACE("toolbar");
     the_all_in_one_toolbar_switches_mode_and_remembers_the_target();
+  }
+  {
+    SCOPED_TRACE("mode control");
+    the_mode_control_shows_the_chosen_mode();
+  }
+  {
+    SCOPED_TRACE("target menu by keyboard");
+    the_target_menu_is_chosen_from_with_the_keyboard();
   }
   {
     SCOPED_TRACE("scroll");

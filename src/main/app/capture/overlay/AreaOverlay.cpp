@@ -381,6 +381,11 @@ void AreaOverlay::keyPressEvent(QKeyEvent* event) {
                         ? std::optional<int>(key == Qt::Key_Space ? Qt::Key_Space : Qt::Key_Return)
                         : std::nullopt;
   refocus_pending_ = false;
+  // The overlay holds the keyboard: the open menu's keys come here first.
+  if (QWidget* view = menu_->view()) {
+    QCoreApplication::sendEvent(view, event);
+    return;
+  }
   QWidget::keyPressEvent(event);
 }
 
@@ -421,6 +426,12 @@ void AreaOverlay::cancel() {
     return;
   }
   if (colour_pick_) return leave_colour_pick(true);
+  // An idle panel opened for this selection goes with it.
+  if (purpose_ == OverlayPurpose::Recording) {
+    if (auto* panel = recording::RecordingControl::find_open();
+        panel && recording::RecordingControl::close_idle_panel(context_, false))
+      panel->end_session();
+  }
   if (purpose_ == OverlayPurpose::EditorCapture) cancel_pending_selection(context_);
   cancel_selection(context_, this);
 }

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <vector>
 
 #include "app/capture/overlay/AreaOverlay.h"
 #include "app/state/AppContext.h"
@@ -46,6 +47,55 @@ class SelectedFill : public QObject {
 
  private:
   primitives::KitButton* button_;
+  state::AppContext& context_;
+};
+
+QColor muted(const theme::Palette& palette, double alpha) {
+  QColor colour = palette.qcolor(32);
+  colour.setAlphaF(colour.alphaF() * alpha);
+  return colour;
+}
+
+// The mode control's colours: the chosen item on its own fill with its icon
+// in the text colour, the others muted (full muted colour under the pointer);
+// the control itself on a fainter fill.
+class ModeControlLook : public QObject {
+ public:
+  ModeControlLook(QWidget* control, std::vector<primitives::KitButton*> items, state::AppContext& context)
+      : QObject(control), control_(control), items_(std::move(items)), context_(context) {
+    control->installEventFilter(this);
+    for (auto* item : items_) item->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    const theme::Palette palette = theme::current_palette(context_.theme);
+    if (watched == control_) {
+      fill(control_, muted(palette, 0.10));
+      return false;
+    }
+    auto* item = static_cast<primitives::KitButton*>(watched);
+    if (item->isChecked()) fill(item, muted(palette, 0.25));
+    const QColor icon = item->isChecked() ? palette.qcolor(1) : item->underMouse() ? palette.qcolor(32) : muted(palette, 0.60);
+    for (auto* child : item->findChildren<QWidget*>()) {
+      if (child->palette().color(QPalette::WindowText) == icon) continue;
+      QPalette p = child->palette();
+      p.setColor(QPalette::WindowText, icon);
+      child->setPalette(p);
+    }
+    return false;
+  }
+
+ private:
+  static void fill(QWidget* widget, const QColor& colour) {
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(widget->rect()), 6, 6);
+  }
+
+  QWidget* control_;
+  std::vector<primitives::KitButton*> items_;
   state::AppContext& context_;
 };
 
@@ -93,6 +143,7 @@ OverlayToolbar::OverlayToolbar(state::AppContext& context, AreaOverlay* overlay)
   record_ = mode_item(context, "record", "video", "Record", modes);
   mode_row->addWidget(screenshot_);
   mode_row->addWidget(record_);
+  new ModeControlLook(modes, {screenshot_, record_}, context);
   row->addWidget(modes);
 
   target_ = primitives::button_from_str(*context.theme.provider(), "all-in-one-target", panel_);
