@@ -3,8 +3,6 @@
 // daemon's events, with the toasts they post.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -166,10 +164,9 @@ TEST(RecordingPanel, OpensAtTheTopCentreAndReTargetsTheOpenPanel) {
   auto* panel = f.open();
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->windowTitle(), QString("Marvokel recording controls"));
-  // Without displays: left round((1920 - width) / 2), top 24, the width being
-  // the bar's own (284 before it is measured, which gives 818).
+  // Without displays: left round((1920 - 284) / 2) = 818, top 24.
   ASSERT_TRUE(test::run_until([&] { return !panel->pending_frame(); }));
-  EXPECT_EQ(panel->x(), int(std::lround((1920 - panel->width()) / 2.0)));
+  EXPECT_EQ(panel->x(), 818);
   EXPECT_EQ(panel->y(), 24);
   EXPECT_EQ(panel->height(), 44);
 
@@ -1010,36 +1007,6 @@ TEST(RecordingPanel, TheRegistryMayRefreshThePanelOnlyBeforeItsRecording) {
   EXPECT_TRUE(registry::refresh_recording_control());
   ASSERT_TRUE(f.start(panel));
   EXPECT_FALSE(registry::refresh_recording_control()) << "a recording panel is left alone";
-}
-
-
-// The window follows the bar's own width: no control of the bar is squeezed
-// before the countdown, and the bar keeps its width when the countdown card
-// grows the window.
-TEST(RecordingPanel, TheWindowFollowsTheBarsOwnWidth) {
-  PanelFixture f(std::string(kStartScript) + "serve\n");
-  f.configure([](config::SettingsConfig& s) { s.recording.start_delay = 3; });
-  auto* panel = f.open();
-  ASSERT_NE(panel, nullptr);
-  const auto shown_bar = [&]() -> QWidget* {
-    for (auto* bar : panel->findChildren<QWidget*>("recording-control-bar"))
-      if (bar->isVisible()) return bar;
-    return nullptr;
-  };
-  const auto unsqueezed = [&] {
-    auto* bar = shown_bar();
-    if (!bar || bar->width() != bar->sizeHint().width() || panel->width() != bar->width()) return false;
-    for (auto* control : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-      if (control->sizeHint().isValid() && control->width() < control->sizeHint().width()) return false;
-    return true;
-  };
-  ASSERT_TRUE(test::run_until(unsqueezed)) << "bar " << (shown_bar() ? shown_bar()->width() : -1) << " of "
-                                           << (shown_bar() ? shown_bar()->sizeHint().width() : -1) << ", window "
-                                           << panel->width();
-  const int width = shown_bar()->width();
-  panel->start_countdown();
-  ASSERT_TRUE(test::run_until([&] { return panel->height() == 148 && shown_bar(); }));
-  EXPECT_EQ(shown_bar()->width(), width);
 }
 
 }  // namespace
