@@ -245,6 +245,18 @@ TEST_F(RegistryTest, PresentationWaitsForCaptureStartAndForRunningScreenshots) {
   EXPECT_EQ(registry.activeScreenshots(), 0);
 }
 
+// A tooltip retired with no screenshot running is removed a turn later; a
+// screenshot begun in that turn already listed it, so it must stay until then.
+TEST_F(RegistryTest, AScreenshotBegunBeforeTheWaitersTurnHoldsItBack) {
+  Outcome shots;
+  registry.waitForScreenshots(shots.plainSink());
+  registry.beginScreenshot();
+  settle();
+  EXPECT_FALSE(shots.done) << "ran while a screenshot was taking its windows out";
+  registry.finishScreenshot();
+  ASSERT_TRUE(test::run_until([&] { return shots.done; }));
+}
+
 TEST_F(RegistryTest, WidgetsRegisterWithTheirNativeWindow) {
   QWidget plain;
   EXPECT_EQ(registry.registerWindow(plain), std::nullopt) << "no native window yet";

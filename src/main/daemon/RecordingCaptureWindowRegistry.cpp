@@ -153,7 +153,15 @@ void RecordingCaptureWindowRegistry::finishScreenshot() {
 
 void RecordingCaptureWindowRegistry::waitForScreenshots(Continuation done) {
   if (activeScreenshots_ == 0) {
-    post(std::move(done));
+    // Looked at again when it runs: a screenshot begun in between still has
+    // these windows on its list of those to leave out.
+    post([this, done = std::move(done)]() mutable {
+      if (activeScreenshots_ == 0) {
+        done();
+        return;
+      }
+      waitForScreenshots(std::move(done));
+    });
     return;
   }
   // Woken when the count reaches 0; looks again, as a new screenshot may have begun.

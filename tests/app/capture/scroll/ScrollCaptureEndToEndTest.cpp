@@ -203,7 +203,7 @@ TEST(ScrollCaptureEndToEnd, AnXtermOf500LinesIsStitchedInOrderAndItsEndStopsAuto
         return now && now->pixels != idle->pixels && now->pixels != hovered->pixels;
       },
       kScrollWait))
-      << "auto-scroll did not start" << save_screen("scroll-capture-no-start.png") << app.stop();
+      << "auto-scroll did not start; notifications shown: " << notes_shown(notifications) << save_screen("scroll-capture-no-start.png") << app.stop();
   // The content's end stops auto-scroll without a word: no notification.
   ASSERT_TRUE(waitUntil(
       [&] {
