@@ -277,7 +277,9 @@ TEST(BackgroundFormTest, SelectionPaletteTextAndAngle) {
   f.apply(StyleChange::index(StyleKind::SelectGradientColor, 1));
   f.apply(StyleChange::text(StyleKind::PickPaletteColor, "#22c55e"));
   EXPECT_EQ(f.form().colors[1], "#22c55e");
-  EXPECT_FALSE(f.form().selected) << "a pick closes the palette";
+  EXPECT_EQ(f.form().selected, 1u) << "a pick keeps the colour selected and the palette open";
+  f.apply(StyleChange::text(StyleKind::PickPaletteColor, "#1e293b"));
+  EXPECT_EQ(f.form().colors, (std::vector<std::string>{"#f97316", "#1e293b"}));
   // Selecting the selected colour again hides the palette.
   f.apply(StyleChange::index(StyleKind::SelectGradientColor, 0));
   EXPECT_EQ(f.form().selected, 0u);

@@ -44,6 +44,7 @@
 #include "app/editor/canvas/StageLayout.h"
 #include "app/editor/window/EditorWindow.h"
 #include "app/editor/window/StageRaster.h"
+#include "app/editor/wallpaper_sheet/SheetPainters.h"
 #include "app/intents/DesktopIconHider.h"
 #include "app/main/Launch.h"
 #include "app/state/AppContext.h"
@@ -279,12 +280,17 @@ TEST(EditorStage, ABackgroundMadeInTheSheetIsSavedAndAppliedAndAFrameGoesAroundT
   ASSERT_TRUE(editor.click("wallpaper"));
   ASSERT_TRUE(editor.click("wallpaper-add-background"));
   ASSERT_TRUE(test::run_until([&] { return editor.find("wallpaper-editor") != nullptr; }));
-  // The second colour from the palette: picking one closes the palette.
+  // The second colour from the palette: the palette stays open on the
+  // picked colour, and the colour's hex field shows it.
   ASSERT_TRUE(editor.click("wallpaper-editor-swatch-1"));
   ASSERT_TRUE(test::run_until([&] { return editor.find("wallpaper-editor-palette") != nullptr; }));
   ASSERT_TRUE(editor.click("wallpaper-editor-palette-#a855f7"));
-  EXPECT_TRUE(test::run_until([&] { return editor.find("wallpaper-editor-palette") == nullptr; }))
-      << "the palette stays open after a pick";
+  EXPECT_TRUE(test::run_until([&] {
+    auto* picked = qobject_cast<wallpaper_sheet::SwatchButton*>(editor.find("wallpaper-editor-palette-#a855f7"));
+    auto* hex = qobject_cast<QLineEdit*>(editor.find("wallpaper-editor-hex-1"));
+    return picked && picked->highlighted() && hex && hex->text() == "#a855f7";
+  })) << "the palette closed after a pick, or does not show the picked colour";
+  save_artifact(editor.window->grab().toImage(), "editor-background-palette-pick.png");
   ASSERT_TRUE(editor.click("wallpaper-editor-save"));
   const auto saved = environment().settings->store()->snapshot().wallpaper.custom_backgrounds;
   ASSERT_EQ(saved.size(), before + 1);

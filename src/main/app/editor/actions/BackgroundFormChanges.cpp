@@ -163,7 +163,6 @@ bool apply_background_form_change(editor::EditorState& s, const SettingsAccess& 
       const auto* hex = change.text_value();
       if (!hex || !form.selected || *form.selected >= colors.size()) return true;
       colors[*form.selected] = *hex;
-      form.selected.reset();  // a pick closes the palette
       return true;
     }
     case StyleKind::GradientAngle: {
