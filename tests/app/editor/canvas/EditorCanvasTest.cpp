@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cmath>
+
 #include "support/QtApp.h"
 
 namespace marvokel::editor {
@@ -144,6 +147,61 @@ TEST_F(CanvasFixture, AnnotationsAndRedactionsPaintOverTheImage) {
   shot = grab();
   EXPECT_EQ(QColor(shot.pixel(220, 120)), QColor(255, 255, 255)) << "corner handle filled with the foreground";
   EXPECT_EQ(QColor(shot.pixel(220 - 6, 120)), QColor(0, 120, 255)) << "and outlined in the selection colour";
+}
+
+// How much of a selection-coloured line is painted within `band` window
+// pixels of `radius` about `centre`, within 20 degrees of the four axes (the
+// handles sit on the diagonals): each pixel's share of the change from
+// `before` to `after`, summed, so a ring's result is its length there times
+// its width.
+double ring_ink(const QImage& before, const QImage& after, QColor selection, QPointF centre, double radius,
+                double band) {
+  double ink = 0;
+  for (int y = 0; y < after.height(); ++y) {
+    for (int x = 0; x < after.width(); ++x) {
+      const double dx = x + 0.5 - centre.x(), dy = y + 0.5 - centre.y();
+      if (std::abs(std::hypot(dx, dy) - radius) > band) continue;
+      const double degrees = std::fmod(std::atan2(std::abs(dy), std::abs(dx)) * 180 / M_PI, 90.0);
+      if (degrees > 20 && degrees < 70) continue;
+      const QColor b(before.pixel(x, y)), a(after.pixel(x, y));
+      const int channels[3][3] = {{b.red(), a.red(), selection.red()},
+                                  {b.green(), a.green(), selection.green()},
+                                  {b.blue(), a.blue(), selection.blue()}};
+      double share = 0;
+      int reach = 0;
+      for (const auto& c : channels) {
+        if (std::abs(c[2] - c[0]) > reach) {
+          reach = std::abs(c[2] - c[0]);
+          share = double(c[1] - c[0]) / (c[2] - c[0]);
+        }
+      }
+      ink += std::clamp(share, 0.0, 1.0);
+    }
+  }
+  return ink;
+}
+
+TEST_F(CanvasFixture, ASelectedCircleIsRingedThreeUnitsWideEvenWhenThatIsBelowAPixel) {
+  // At zoom 0.2 the ring is 0.6 window pixels wide; a floor of one pixel
+  // would paint it 1 wide. The circle itself is invisible, so only the ring
+  // and the handles change between the two pictures.
+  auto state = state_with_image(1000, 1000, 0.2f);
+  state.annotations = {Annotation::Circle{"c", 500, 500, 150, "rgba(0,0,0,0)", 2, std::nullopt}};
+  canvas.set_state(state);
+  const QImage plain = grab();
+  state.selected_ids = {"c"};
+  canvas.set_state(state);
+  const QImage selected = grab();
+  selected.save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/canvas-selected-circle-small-zoom.png"));
+  // The image box is centred, so the circle's centre is the stage's middle.
+  const QPointF centre(200, 150);
+  const double radius = (150 + 2 / 2.0 + 1.5) * 0.2;
+  const double length = 2 * M_PI * radius * (160.0 / 360.0);
+  // The width the ring is seen with; antialiasing makes any line read a
+  // little thinner than it is (a 1 pixel ring reads about 0.77).
+  const double seen = ring_ink(plain, selected, test_colors().selection, centre, radius, 2.5) / length;
+  EXPECT_GT(seen, 0.25) << "the ring is missing";
+  EXPECT_LT(seen, 0.62) << "the ring is drawn a whole pixel wide instead of 3 units at this zoom";
 }
 
 TEST_F(CanvasFixture, PointerEventsReachTheWindowInWindowCoordinates) {

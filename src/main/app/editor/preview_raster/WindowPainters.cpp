@@ -241,7 +241,7 @@ void paint_selection_decoration(QPainter& painter, const editor::Annotation& ann
     const QRectF box = normalised(v.x, v.y, v.width, v.height).adjusted(-r, -r, r, r);
     quad(painter, window_rect(box, m), (r + 1) * m.zoom, std::nullopt, 3 * m.zoom, selection);
   } else if (v.kind == AnnotationKind::circle) {
-    stroke(painter, circle_path(v.x, v.y, v.radius + v.stroke_width / 2 + 1.5, m), selection, line_width(3, m));
+    stroke(painter, circle_path(v.x, v.y, v.radius + v.stroke_width / 2 + 1.5, m), selection, 3 * m.zoom);
   } else {
     painter.restore();
     paint_selection_halo(painter, annotation, selection, move, raster_scale, m);
