@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -12,6 +14,8 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
+
+#include <cstdlib>
 
 #include "app/editor/wallpaper_sheet/SheetPainters.h"
 #include "app/editor/wallpaper_svg/BuiltinWallpapers.h"
@@ -116,6 +120,49 @@ TEST(WallpaperSheet, PresetListMarksTheDefaultAndItsButtonsSendTheirMessages) {
   inputs.chosen_preset_id = "p1";
   f.sheet.render(inputs);
   EXPECT_EQ(tooltip_text(f.visible("wallpaper-preset-star")), "Use this preset for Polish");
+}
+
+// How many pixels of `widget` are drawn within a small distance of `colour`.
+int pixels_near(QWidget* widget, QColor colour) {
+  const QImage image = widget->grab().toImage();
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+              std::abs(c.blue() - colour.blue()) < 40)
+        ++count;
+    }
+  return count;
+}
+
+TEST(WallpaperSheet, TheDefaultPresetsStarStaysInTheAccentColourAfterThePointerPassesOverIt) {
+  test::qt_app();
+  Fixture f;
+  auto inputs = plain_inputs();
+  inputs.config.presets = {named_preset("p1", "Soft"), named_preset("p2", "Bold")};
+  inputs.config.default_preset_id = "p2";
+  inputs.chosen_preset_id = "p2";
+  f.sheet.render(inputs);
+  f.sheet.show();
+  const QColor accent = theme::current_palette(theme::ThemeContext{}).qcolor(theme::Palette::kAccent);
+  auto* star = f.visible<QAbstractButton>("wallpaper-preset-star");
+  ASSERT_NE(star, nullptr);
+  EXPECT_GT(pixels_near(star, accent), 0) << "the default preset's star is not highlighted";
+  // The star is clicked, so the pointer has been over it.
+  QEnterEvent enter(QPointF(4, 4), star->mapTo(star->window(), QPointF(4, 4)), star->mapToGlobal(QPointF(4, 4)));
+  QApplication::sendEvent(star, &enter);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(star, &leave);
+  EXPECT_GT(pixels_near(star, accent), 0) << "the star lost its highlight once the pointer left it";
+  QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
+  star->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/wallpaper-default-preset-star.png"));
+
+  inputs.chosen_preset_id = "p1";
+  f.sheet.render(inputs);
+  // Widgets added to a shown sheet show at the next turn of the loop.
+  ASSERT_TRUE(test::run_until([&] { return (star = f.visible<QAbstractButton>("wallpaper-preset-star")) != nullptr; }));
+  EXPECT_EQ(pixels_near(star, accent), 0) << "a preset that is not the default has a highlighted star";
 }
 
 TEST(WallpaperSheet, ABlankPresetNameCannotBeSaved) {

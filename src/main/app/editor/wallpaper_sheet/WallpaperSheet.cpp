@@ -346,10 +346,13 @@ void WallpaperSheet::render_presets(const WallpaperSheetInputs& inputs) {
                                          shape.chosen_is_default ? "Stop using this preset for Polish"
                                                                  : "Use this preset for Polish",
                                          false, part);
-          if (shape.chosen_is_default) {
-            QPalette colors = star->palette();
+          // On the icon itself: the button sets its own text colour again
+          // whenever the pointer enters or leaves it.
+          auto* star_icon = star->findChild<icon::Icon*>();
+          if (shape.chosen_is_default && star_icon) {
+            QPalette colors = star_icon->palette();
             colors.setColor(QPalette::WindowText, palette_.qcolor(theme::Palette::kAccent));
-            star->setPalette(colors);
+            star_icon->setPalette(colors);
           }
           connect(star, &QAbstractButton::clicked, this, [this] { send_(messages::toggle_default_preset()); });
           list_row->addWidget(star);
