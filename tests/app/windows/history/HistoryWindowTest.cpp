@@ -2,6 +2,7 @@
 // capture files in a private folder. One picture of it goes to
 // build/artifacts/history.png for people to look at.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
@@ -340,6 +341,33 @@ TEST_F(HistoryWindowTest, AHoveredCardsButtonsStandOutFromItsPicture) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(card, &leave);
   }
+}
+
+// A list row spans the entry area, so the pointer anywhere on it hovers it,
+// and its buttons stand at its end.
+TEST_F(HistoryWindowTest, AListRowSpansTheWindowWithItsButtonsAtItsEnd) {
+  store({item("shot", screenshot("shot.png", Qt::white), HistoryItemKind::Screenshot, 0)});
+  HistoryWindow& w = open_loaded();
+  w.resize(400, 500);
+  w.toggle_layout();
+  ASSERT_TRUE(w.list_layout());
+  QWidget* row = nullptr;
+  ASSERT_TRUE(test::run_until([&] { return (row = w.findChild<QWidget*>("history-row-shot")) && row->isVisible(); }));
+  auto* scroll = w.findChild<QWidget*>("history-scroll");
+  ASSERT_TRUE(scroll);
+  QCoreApplication::processEvents();
+  // 12 of padding on either side of the entry area.
+  const int area = qobject_cast<QAbstractScrollArea*>(scroll)->viewport()->width() - 2 * 12;
+  EXPECT_GE(row->width(), area - 1) << "a row of " << row->width() << " in an area of " << area;
+  QEnterEvent enter(QPointF(row->width() - 4, 10), QPointF(row->width() - 4, 10),
+                    row->mapToGlobal(QPointF(row->width() - 4, 10)));
+  QApplication::sendEvent(row, &enter);
+  QWidget* remove = nullptr;
+  ASSERT_TRUE(test::run_until([&] { return (remove = row->findChild<QWidget*>("history-row-delete")) && remove->isVisible(); }));
+  QCoreApplication::processEvents();
+  EXPECT_GE(remove->mapTo(row, QPoint(remove->width(), 0)).x(), row->width() - 8 - 1);
+  fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
+  w.grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/history-list-hovered.png");
 }
 
 TEST_F(HistoryWindowTest, EntryActionsDoWhatTheySay) {
