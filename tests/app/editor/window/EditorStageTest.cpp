@@ -39,6 +39,7 @@
 #include "app/config/SettingsStore.h"
 #include "app/config/SettingsWriter.h"
 #include "app/daemon/DaemonClient.h"
+#include "app/editor/actions/KeyBindings.h"
 #include "app/editor/canvas/EditorCanvas.h"
 #include "app/editor/export/BackdropCache.h"
 #include "app/editor/canvas/StageLayout.h"
@@ -435,6 +436,33 @@ TEST(EditorStage, ASavedPresetIsListedWhenTheEditorOpensAgain) {
   ASSERT_TRUE(test::run_until([&] { return again.sheet_in_place(); }));
   save_artifact(again.window->grab().toImage(), "editor-preset-listed.png");
   EXPECT_TRUE(listed) << "the saved preset is not in the list";
+}
+
+// A name typed right after pressing Save goes into the name field: its
+// letters ("Road trip" holds the rectangle, circle, arrow, pen and text
+// keys) pick no tool and do not close the sheet.
+TEST(EditorStage, ANameTypedRightAfterSaveNamesThePreset) {
+  StageEditor editor(checkerboard(300, 200));
+  ASSERT_TRUE(editor.window);
+  actions::bind_editor_keys(editor.context);
+  editor.window->show();
+  editor.window->activateWindow();
+  ASSERT_TRUE(test::run_until([&] { return QApplication::activeWindow() == editor.window; }));
+  ASSERT_TRUE(editor.click("wallpaper"));
+  ASSERT_TRUE(editor.click("wallpaper-preset-save"));
+  ASSERT_TRUE(test::run_until([&] { return editor.find("wallpaper-preset-name") != nullptr; }));
+  // Keys go where the focus is, as on the desktop.
+  const auto type = [&](auto&& send) {
+    QWidget* focused = QApplication::focusWidget();
+    send(focused && editor.window->isAncestorOf(focused) ? focused : editor.window);
+  };
+  type([](QWidget* target) { QTest::keyClicks(target, "Road trip"); });
+  type([](QWidget* target) { QTest::keyClick(target, Qt::Key_Return); });
+  EXPECT_EQ(editor.window->state().tool, EditorTool::Wallpaper);
+  ASSERT_TRUE(test::run_until([&] { return editor.find("wallpaper-preset") != nullptr; }));
+  const auto presets = environment().settings->store()->snapshot().wallpaper.presets;
+  ASSERT_FALSE(presets.empty());
+  EXPECT_EQ(presets.back().name, "Road trip");
 }
 
 // Stage jobs wait before composing until released, however the test ends.

@@ -295,6 +295,33 @@ TEST(EditorWindow, ZoomControlAndCaptureEdgeButtonsFollowTheState) {
   editor->close();
 }
 
+// The fitted zoom measures the whole window, its 40-point title bar
+// included: a 1200 x 800 window fits a 1000 x 600 screenshot at
+// min(1120 / 1000, 680 / 600), and at min(800 / 1000, 680 / 600) beside the
+// wallpaper sheet.
+TEST(EditorWindow, FitsTheScreenshotToTheWholeWindow) {
+  state::AppContext context;
+  context.theme.init_provider();
+  EditorWindow* editor = open_editor(context, "", checkerboard(1000, 600));
+  ASSERT_TRUE(editor);
+  editor->resize(1200, 800);
+  auto* reset = editor->findChild<QToolButton*>(QStringLiteral("zoom-reset"));
+  ASSERT_TRUE(reset);
+  const auto label_becomes = [&](const char* label) {
+    return test::run_until([&] {
+      editor->grab();
+      editor->render();
+      return reset->text() == label;
+    });
+  };
+  EXPECT_TRUE(label_becomes("112%")) << "shows " << reset->text().toStdString();
+  auto* wallpaper = editor->findChild<QWidget*>(QStringLiteral("wallpaper"));
+  ASSERT_TRUE(wallpaper);
+  QTest::mouseClick(wallpaper, Qt::LeftButton, {}, wallpaper->rect().center());
+  EXPECT_TRUE(label_becomes("80%")) << "shows " << reset->text().toStdString();
+  editor->close();
+}
+
 // Whether `widget`'s middle is where the pointer finds it in `window`, once
 // a rebuilt title bar has been laid out.
 bool laid_out_under(QWidget* window, QWidget* widget) {

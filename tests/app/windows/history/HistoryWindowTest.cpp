@@ -2,8 +2,10 @@
 // capture files in a private folder. One picture of it goes to
 // build/artifacts/history.png for people to look at.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
+#include <QEnterEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +14,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -297,6 +301,73 @@ TEST_F(HistoryWindowTest, KeysMoveOpenAndDelete) {
 
   press(w, Qt::Key_Escape);
   EXPECT_TRUE(w.closing());
+}
+
+// The buttons a hovered card shows lie over its picture: they stand out from
+// a white screenshot as from a black one.
+TEST_F(HistoryWindowTest, AHoveredCardsButtonsStandOutFromItsPicture) {
+  store({item("white", screenshot("white.png", Qt::white), HistoryItemKind::Screenshot, 0),
+         item("black", screenshot("black.png", Qt::black), HistoryItemKind::Screenshot, 0)});
+  HistoryWindow& w = open_loaded();
+  w.resize(400, 500);
+  for (const std::string id : {"white", "black"}) {
+    SCOPED_TRACE(id);
+    auto* card = w.findChild<QWidget*>(QString::fromStdString("history-card-" + id));
+    ASSERT_TRUE(card);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), card->mapToGlobal(QPointF(10, 10)));
+    QApplication::sendEvent(card, &enter);
+    QWidget* reveal = nullptr;
+    ASSERT_TRUE(test::run_until([&] {
+      reveal = card->findChild<QWidget*>("history-reveal");
+      return reveal && reveal->isVisible();
+    }));
+    const QImage shown = card->grab().toImage();
+    const qreal scale = shown.devicePixelRatio();
+    const QRect button(reveal->mapTo(card, QPoint(0, 0)) * scale, reveal->size() * scale);
+    const QImage icon = shown.copy(button);
+    // The farthest any pixel of the button lies from its corner: the icon's
+    // lines against what is around them.
+    const QColor around = icon.pixelColor(0, 0);
+    int spread = 0;
+    for (int y = 0; y < icon.height(); ++y)
+      for (int x = 0; x < icon.width(); ++x) {
+        const QColor c = icon.pixelColor(x, y);
+        spread = std::max({spread, std::abs(c.red() - around.red()), std::abs(c.green() - around.green()),
+                           std::abs(c.blue() - around.blue())});
+      }
+    EXPECT_GE(spread, 90) << "the icon hardly shows on " << around.name().toStdString();
+    fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
+    shown.save(QString::fromStdString(std::string(MARVOKEL_ARTIFACTS_DIR) + "/history-card-hovered-" + id + ".png"));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(card, &leave);
+  }
+}
+
+// A list row spans the entry area, so the pointer anywhere on it hovers it,
+// and its buttons stand at its end.
+TEST_F(HistoryWindowTest, AListRowSpansTheWindowWithItsButtonsAtItsEnd) {
+  store({item("shot", screenshot("shot.png", Qt::white), HistoryItemKind::Screenshot, 0)});
+  HistoryWindow& w = open_loaded();
+  w.resize(400, 500);
+  w.toggle_layout();
+  ASSERT_TRUE(w.list_layout());
+  QWidget* row = nullptr;
+  ASSERT_TRUE(test::run_until([&] { return (row = w.findChild<QWidget*>("history-row-shot")) && row->isVisible(); }));
+  auto* scroll = w.findChild<QWidget*>("history-scroll");
+  ASSERT_TRUE(scroll);
+  QCoreApplication::processEvents();
+  // 12 of padding on either side of the entry area.
+  const int area = qobject_cast<QAbstractScrollArea*>(scroll)->viewport()->width() - 2 * 12;
+  EXPECT_GE(row->width(), area - 1) << "a row of " << row->width() << " in an area of " << area;
+  QEnterEvent enter(QPointF(row->width() - 4, 10), QPointF(row->width() - 4, 10),
+                    row->mapToGlobal(QPointF(row->width() - 4, 10)));
+  QApplication::sendEvent(row, &enter);
+  QWidget* remove = nullptr;
+  ASSERT_TRUE(test::run_until([&] { return (remove = row->findChild<QWidget*>("history-row-delete")) && remove->isVisible(); }));
+  QCoreApplication::processEvents();
+  EXPECT_GE(remove->mapTo(row, QPoint(remove->width(), 0)).x(), row->width() - 8 - 1);
+  fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
+  w.grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/history-list-hovered.png");
 }
 
 TEST_F(HistoryWindowTest, EntryActionsDoWhatTheySay) {

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -296,6 +297,9 @@ void WallpaperSheet::render_presets(const WallpaperSheetInputs& inputs) {
       preset_name_->setObjectName("wallpaper-preset-name");
       preset_name_->setPlaceholderText("Preset name");
       column->addWidget(preset_name_);
+      // The name is typed right after Save is pressed: the field takes the
+      // keys, or its letters would pick tools. Once it is shown.
+      QTimer::singleShot(0, preset_name_, [field = preset_name_] { field->setFocus(Qt::OtherFocusReason); });
       auto* buttons = new QHBoxLayout;
       auto* cancel_button = text_button(provider_, "wallpaper-preset-cancel-button", "Cancel", true, false, part);
       cancel_button->set_look(theme::ButtonLook::outlined);

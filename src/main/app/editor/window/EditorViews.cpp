@@ -141,8 +141,9 @@ void EditorViews::build_edge_buttons(QWidget* area) {
 // (the fit rule leaves room for the sheet itself).
 QSizeF EditorViews::viewport_size() const {
   if (!canvas_) return {};
-  QWidget* area = canvas_->parentWidget();
-  return QSizeF(area->parentWidget() ? area->parentWidget()->size() : area->size());
+  // The whole window, title bar included: the fit rule takes the title bar's
+  // 40 points off itself.
+  return QSizeF(canvas_->window()->size());
 }
 
 QSizeF EditorViews::composed_size() const {

@@ -39,6 +39,25 @@ QWidget* feature_icons(const HistoryItem& item, const std::optional<ThumbnailEnt
   return row;
 }
 
+// Buttons laid over a picture sit on a plate of the window's own colour, so
+// they show on a white screenshot as on a black one.
+class ButtonPlate : public QWidget {
+ public:
+  ButtonPlate(QColor color, QWidget* parent) : QWidget(parent), color_(color) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color_);
+    p.drawRoundedRect(QRectF(rect()), 6, 6);
+  }
+
+ private:
+  QColor color_;
+};
+
 }  // namespace
 
 icon::Icon* spinner(int size, QWidget* parent) {
@@ -126,11 +145,19 @@ EntryView::EntryView(HistoryWindow& window, const HistoryItem& item, std::size_t
   const auto& provider = window.provider();
   const QString time = QString::fromStdString(relative_time(item.timestamp, window.now_ms()));
 
-  auto make_actions = [&](QWidget* host, bool row) {
-    auto* actions = new QWidget(host);
+  auto make_actions = [&](QWidget* host, bool row, bool over_picture) {
+    QWidget* actions = nullptr;
+    if (over_picture) {
+      QColor plate = provider.theme().kit_color(1).to_qcolor();
+      plate.setAlphaF(0.85F);
+      actions = new ButtonPlate(plate, host);
+    } else {
+      actions = new QWidget(host);
+    }
     actions->setObjectName(row ? with_id("history-row-actions", item.id) : with_id("history-grid-actions", item.id));
     auto* layout = new QHBoxLayout(actions);
-    layout->setContentsMargins(0, 0, 0, 0);
+    const int margin = over_picture ? 2 : 0;
+    layout->setContentsMargins(margin, margin, margin, margin);
     layout->setSpacing(4);
     if (shape.show_polish) {
       auto* polish = primitives::icon_text_button(provider, row ? "history-row-polish" : "history-polish", "wallpaper",
@@ -181,11 +208,11 @@ EntryView::EntryView(HistoryWindow& window, const HistoryItem& item, std::size_t
     if (video) column->addWidget(feature_icons(item, thumbnail, text));
     layout->addWidget(text, 1);
     if (shape.narrow) {
-      actions_ = make_actions(thumb, true);
+      actions_ = make_actions(thumb, true, true);
       actions_->adjustSize();
       actions_->move(static_cast<int>(shape.thumb_width) - actions_->width() - 2, 2);
     } else {
-      actions_ = make_actions(this, true);
+      actions_ = make_actions(this, true, false);
       layout->addWidget(actions_);
     }
   } else {
@@ -202,7 +229,7 @@ EntryView::EntryView(HistoryWindow& window, const HistoryItem& item, std::size_t
     below->addStretch();
     if (video) below->addWidget(feature_icons(item, thumbnail, this));
     layout->addLayout(below);
-    actions_ = make_actions(thumb, false);
+    actions_ = make_actions(thumb, false, true);
     actions_->adjustSize();
     const int inset = static_cast<int>(shape.overlay_inset);
     actions_->move(static_cast<int>(shape.thumb_width) - actions_->width() - inset, inset);

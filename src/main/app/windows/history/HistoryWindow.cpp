@@ -490,7 +490,9 @@ void HistoryWindow::render() {
       auto* entry = new EntryView(*this, item, i, thumb, own);
       entries_.push_back(entry);
       const int cols = list_layout_ ? 1 : columns.count;
-      grid->addWidget(entry, static_cast<int>(i) / cols, static_cast<int>(i) % cols, Qt::AlignTop | Qt::AlignLeft);
+      // Rows span the entry area (their buttons stand at the end); cards keep their width.
+      const Qt::Alignment align = list_layout_ ? Qt::AlignTop : Qt::AlignTop | Qt::AlignLeft;
+      grid->addWidget(entry, static_cast<int>(i) / cols, static_cast<int>(i) % cols, align);
     }
     outer->addLayout(grid);
     outer->addStretch();
