@@ -500,5 +500,69 @@ TEST(AppEndToEnd, TheCaptureCardShowsAboveAFocusedFullScreenWindow) {
   app.stop();
 }
 
+// The app's own shown windows, frontmost first.
+std::vector<platform::WindowInfo> app_windows(pid_t app) {
+  std::vector<platform::WindowInfo> out;
+  for (auto& w : platform::listWindows())
+    if (w.ownerPid == app && w.onScreen() && w.ordinary() && w.bounds.width > 100) out.push_back(std::move(w));
+  return out;
+}
+
+// A launch that brings one of the app's windows forward (here a movie that
+// is open already) leaves that window in front with the focus, and the
+// app's other windows in the order the user left them.
+TEST(AppEndToEnd, ASecondLaunchBringsTheWindowItAsksForToTheFront) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
+  AppFolders folders;
+  const auto movie = folders.tree / "clip.mp4";
+  ASSERT_EQ(runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-t", "1",
+                        "-pix_fmt", "yuv420p", movie.string()})
+                .code,
+            0);
+  FakeDaemon fake("ready\nserve\n");
+  const auto environment = environment_with(folders.environment(FakeDaemon::program().string()));
+  // A first start: onboarding opens.
+  Program app({app_program()}, environment);
+  const auto titled_width = [&](int width) -> std::optional<platform::WindowInfo> {
+    for (const auto& w : app_windows(app.pid()))
+      if (w.title == "Marvokel" && w.bounds.width == width) return w;
+    return std::nullopt;
+  };
+  const auto editor = [&]() -> std::optional<platform::WindowInfo> {
+    for (const auto& w : app_windows(app.pid()))
+      if (w.title != "Marvokel") return w;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(wait_until([&] { return titled_width(500).has_value(); })) << app.stop();
+  const auto launch = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), app_program());
+    Program second(std::move(arguments), environment);
+    return second.wait_exit().has_value();
+  };
+  ASSERT_TRUE(launch({"--intent", "open-settings"}));
+  ASSERT_TRUE(wait_until([&] { return titled_width(880).has_value(); })) << app.stop();
+  ASSERT_TRUE(launch({movie.string()}));
+  ASSERT_TRUE(wait_until([&] { return editor().has_value(); })) << app.stop();
+  // The user brings onboarding forward.
+  const auto onboarding = titled_width(500);
+  ASSERT_TRUE(onboarding);
+  ASSERT_EQ(runXdotool({"windowactivate", "--sync", std::to_string(onboarding->id)}).code, 0);
+  ASSERT_TRUE(wait_until([&] { return app_windows(app.pid()).front().id == onboarding->id; }, 5s)) << app.stop();
+
+  ASSERT_TRUE(launch({movie.string()}));
+  Stacking stacking;
+  const auto order = [&] {
+    std::vector<int> widths;
+    for (const auto& w : app_windows(app.pid())) widths.push_back(w.title == "Marvokel" ? w.bounds.width : 0);
+    return widths;
+  };
+  const std::uint32_t editor_id = editor()->id;
+  EXPECT_TRUE(wait_until([&] { return stacking.active_window() == editor_id; }, 5s)) << "the movie's editor has no focus";
+  // The editor first, then onboarding (500 wide), then the settings (880 wide).
+  EXPECT_TRUE(wait_until([&] { return order() == std::vector<int>{0, 500, 880}; }, 5s))
+      << ::testing::PrintToString(order()) << "\n" << app.stop();
+  app.stop();
+}
+
 }  // namespace
 }  // namespace marvokel::test
