@@ -78,6 +78,24 @@ TEST(Coordinator, AnAreaSelectionIsCapturedIntoAHiddenFileAndSavedUnderItsName) 
   EXPECT_TRUE(std::regex_match(temporary.filename().string(), std::regex(R"(\.marvokel-\d+-\d+-\d+\.tmp\.png)")));
 }
 
+// A naming pattern of white space only counts as none, as the settings
+// window says: the default pattern names the file, never a hidden ".png".
+TEST(Coordinator, ABlankNamingPatternNamesTheScreenshotByTheDefaultPattern) {
+  for (const std::string pattern : {"", "  \t "}) {
+    CaptureFixture f("ready\nhang\n");
+    const fs::path png = f.fixture_png("shot.png");
+    f.fake.setScript("ready\nread\nwrite-path 1 " + png.string() + "\nreply 1 {}\nhang\n");
+    f.configure(copy_only);
+    f.configure([&](config::SettingsConfig& s) { s.storage.naming_pattern = pattern; });
+
+    f.coordinator().handle_selection(area_request());
+    ASSERT_TRUE(run_until([&] { return f.history().size() == 1; })) << '"' << pattern << '"';
+    const auto stored = f.stored();
+    ASSERT_EQ(stored.size(), 1u) << '"' << pattern << '"';
+    const std::string name = stored[0].filename().string();
+    EXPECT_TRUE(name.starts_with("Screenshot ") && name.ends_with(".png")) << name;
+  }
+}
 TEST(Coordinator, FailedCapturesShowTheOutermostMessageAndKeepOnlyFilesTheyName) {
   struct Case {
     const char* name;

@@ -15,8 +15,6 @@
 #include <map>
 #include <thread>
 
-#include <xcb/xcb.h>
-
 #include "common/json/Json.h"
 #include "common/process/ChildProcess.h"
 #include "common/process/FindProgram.h"
@@ -25,6 +23,7 @@
 #include "support/FakeDaemon.h"
 #include "support/TempTree.h"
 #include "support/TestDesktop.h"
+#include "support/XcbWindowTree.h"
 
 #include "AppProgram.h"
 
@@ -358,99 +357,6 @@ TEST(AppEndToEnd, ScriptsRunStartsTheApp) {
   EXPECT_EQ(without_prewarm(fake.received()), (std::vector<std::string>{kQuitLine})) << run.stderr_text();
 }
 
-// The windows of the test desktop as the X server stacks them.
-class Stacking {
- public:
-  Stacking() : conn_(xcb_connect(nullptr, nullptr)) { root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root; }
-  ~Stacking() { xcb_disconnect(conn_); }
-  Stacking(const Stacking&) = delete;
-  Stacking& operator=(const Stacking&) = delete;
-
-  // A shown window titled `title` (WM_NAME), at any depth; 0 when none.
-  xcb_window_t shown_window_titled(const std::string& title) {
-    xcb_window_t found = 0;
-    walk(root_, [&](xcb_window_t window) {
-      if (found || !viewable(window)) return;
-      std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> name(
-          xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256),
-                                 nullptr),
-          &std::free);
-      if (!name) return;
-      const auto* text = static_cast<const char*>(xcb_get_property_value(name.get()));
-      if (std::string(text, static_cast<std::size_t>(xcb_get_property_value_length(name.get()))) == title)
-        found = window;
-    });
-    return found;
-  }
-  // Where the top-level window holding `window` lies among the root's
-  // children, bottom first; -1 when it is gone.
-  int position_of(xcb_window_t window) {
-    const xcb_window_t top = top_level_of(window);
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-        xcb_query_tree_reply(conn_, xcb_query_tree(conn_, root_), nullptr), &std::free);
-    if (!tree) return -1;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
-      if (children[i] == top) return i;
-    return -1;
-  }
-  // The window the window manager says has the focus (_NET_ACTIVE_WINDOW).
-  xcb_window_t active_window() {
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr), &std::free);
-    if (!atom) return 0;
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> value(
-        xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, root_, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr),
-        &std::free);
-    if (!value || xcb_get_property_value_length(value.get()) != 4) return 0;
-    return *static_cast<const xcb_window_t*>(xcb_get_property_value(value.get()));
-  }
-
- // The window that has the keyboard focus.
-  xcb_window_t input_focus() {
-    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
-        xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr), &std::free);
-    return focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
-  }
-  // The centre of `window` in root coordinates.
-  std::pair<int, int> centre_of(xcb_window_t window) {
-    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-        xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window), nullptr), &std::free);
-    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
-        xcb_translate_coordinates_reply(conn_, xcb_translate_coordinates(conn_, window, root_, 0, 0), nullptr),
-        &std::free);
-    if (!geometry || !origin) return {0, 0};
-    return {origin->dst_x + geometry->width / 2, origin->dst_y + geometry->height / 2};
-  }
-
- private:
-  template <typename Visit>
-  void walk(xcb_window_t window, const Visit& visit) {
-    visit(window);
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-        xcb_query_tree_reply(conn_, xcb_query_tree(conn_, window), nullptr), &std::free);
-    if (!tree) return;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) walk(children[i], visit);
-  }
-  xcb_window_t top_level_of(xcb_window_t window) {
-    while (true) {
-      std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-          xcb_query_tree_reply(conn_, xcb_query_tree(conn_, window), nullptr), &std::free);
-      if (!tree || tree->parent == root_ || tree->parent == XCB_WINDOW_NONE) return window;
-      window = tree->parent;
-    }
-  }
-  bool viewable(xcb_window_t window) {
-    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
-        xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, window), nullptr), &std::free);
-    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-  }
-
-  xcb_connection_t* conn_;
-  xcb_window_t root_ = 0;
-};
-
 // A capture taken while a full-screen player has the focus: its card shows
 // above the player, where its buttons can be reached, and the player keeps
 // the focus.
@@ -469,7 +375,7 @@ TEST(AppEndToEnd, TheCaptureCardShowsAboveAFocusedFullScreenWindow) {
                   "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10"};
   auto player = process::ChildProcess::spawn(options);
   ASSERT_TRUE(player) << player.error();
-  Stacking stacking;
+  XcbWindowTree stacking;
   xcb_window_t player_window = 0;
   ASSERT_TRUE(wait_until([&] {
     player_window = stacking.shown_window_titled("full-screen player");
@@ -494,9 +400,74 @@ TEST(AppEndToEnd, TheCaptureCardShowsAboveAFocusedFullScreenWindow) {
   runProgram({"import", "-window", "root", MARVOKEL_ARTIFACTS_DIR "/capture-card-over-full-screen.png"});
 
   // A click reaches the card, and then it has the keyboard (Tab walks its controls).
-  const auto [x, y] = stacking.centre_of(card);
-  ASSERT_EQ(runXdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}).code, 0);
+  const QPoint centre = stacking.rect(card).center();
+  ASSERT_EQ(runXdotool({"mousemove", "--sync", std::to_string(centre.x()), std::to_string(centre.y()), "click", "1"}).code,
+            0);
   EXPECT_TRUE(wait_until([&] { return stacking.input_focus() == card; }, 5s)) << app.stop();
+  app.stop();
+}
+
+// The app's own shown windows, frontmost first.
+std::vector<platform::WindowInfo> app_windows(pid_t app) {
+  std::vector<platform::WindowInfo> out;
+  for (auto& w : platform::listWindows())
+    if (w.ownerPid == app && w.onScreen() && w.ordinary() && w.bounds.width > 100) out.push_back(std::move(w));
+  return out;
+}
+
+// A launch that brings one of the app's windows forward (here a movie that
+// is open already) leaves that window in front with the focus, and the
+// app's other windows in the order the user left them.
+TEST(AppEndToEnd, ASecondLaunchBringsTheWindowItAsksForToTheFront) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
+  AppFolders folders;
+  const auto movie = folders.tree / "clip.mp4";
+  ASSERT_EQ(runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10", "-t", "1",
+                        "-pix_fmt", "yuv420p", movie.string()})
+                .code,
+            0);
+  FakeDaemon fake("ready\nserve\n");
+  const auto environment = environment_with(folders.environment(FakeDaemon::program().string()));
+  // A first start: onboarding opens.
+  Program app({app_program()}, environment);
+  const auto titled_width = [&](int width) -> std::optional<platform::WindowInfo> {
+    for (const auto& w : app_windows(app.pid()))
+      if (w.title == "Marvokel" && w.bounds.width == width) return w;
+    return std::nullopt;
+  };
+  const auto editor = [&]() -> std::optional<platform::WindowInfo> {
+    for (const auto& w : app_windows(app.pid()))
+      if (w.title != "Marvokel") return w;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(wait_until([&] { return titled_width(500).has_value(); })) << app.stop();
+  const auto launch = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), app_program());
+    Program second(std::move(arguments), environment);
+    return second.wait_exit().has_value();
+  };
+  ASSERT_TRUE(launch({"--intent", "open-settings"}));
+  ASSERT_TRUE(wait_until([&] { return titled_width(880).has_value(); })) << app.stop();
+  ASSERT_TRUE(launch({movie.string()}));
+  ASSERT_TRUE(wait_until([&] { return editor().has_value(); })) << app.stop();
+  // The user brings onboarding forward.
+  const auto onboarding = titled_width(500);
+  ASSERT_TRUE(onboarding);
+  ASSERT_EQ(runXdotool({"windowactivate", "--sync", std::to_string(onboarding->id)}).code, 0);
+  ASSERT_TRUE(wait_until([&] { return app_windows(app.pid()).front().id == onboarding->id; }, 5s)) << app.stop();
+
+  ASSERT_TRUE(launch({movie.string()}));
+  XcbWindowTree stacking;
+  const auto order = [&] {
+    std::vector<int> widths;
+    for (const auto& w : app_windows(app.pid())) widths.push_back(w.title == "Marvokel" ? w.bounds.width : 0);
+    return widths;
+  };
+  const std::uint32_t editor_id = editor()->id;
+  EXPECT_TRUE(wait_until([&] { return stacking.active_window() == editor_id; }, 5s)) << "the movie's editor has no focus";
+  // The editor first, then onboarding (500 wide), then the settings (880 wide).
+  EXPECT_TRUE(wait_until([&] { return order() == std::vector<int>{0, 500, 880}; }, 5s))
+      << ::testing::PrintToString(order()) << "\n" << app.stop();
   app.stop();
 }
 

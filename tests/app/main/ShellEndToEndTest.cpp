@@ -22,6 +22,7 @@
 #include "support/KeyGrabber.h"
 #include "support/PrivateDisplay.h"
 #include "support/TempTree.h"
+#include "support/XcbWindowTree.h"
 
 #include "AppProgram.h"
 
@@ -77,122 +78,6 @@ bool wait_until_held(const PrivateDisplay& display, std::uint32_t keysym, std::u
   KeyGrabber probe(display.name());
   return wait_until([&] { return probe.held_elsewhere(keysym, modifiers); });
 }
-
-// A connection of the test's own to `display`, to look at its windows.
-class WindowTree {
- public:
-  explicit WindowTree(const PrivateDisplay& display) : conn_(xcb_connect(display.name().c_str(), nullptr)) {
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data->root;
-  }
-  ~WindowTree() { xcb_disconnect(conn_); }
-
-  // The rectangle (root coordinates) of a shown window of process `pid`
-  // that sits inside a top-level window of process `host`: an icon the
-  // tray `host` embedded.
-  std::optional<QRect> embedded_window(pid_t pid, pid_t host) {
-    std::optional<QRect> found;
-    walk(root_, [&](xcb_window_t window) {
-      if (found || pid_of(window) != pid) return;
-      const xcb_window_t top = top_level_of(window);
-      if (top == window || pid_of(top) != host || !viewable(window)) return;
-      found = rect_of(window);
-    });
-    return found;
-  }
-
-  // Whether a shown window carries the title `title` (WM_NAME).
-  bool shows_window_titled(const std::string& title) { return !windows_titled(title, true).empty(); }
-
-  // The windows (shown ones only, or all) that carry the title `title`.
-  std::vector<xcb_window_t> windows_titled(const std::string& title, bool shown_only) {
-    std::vector<xcb_window_t> found;
-    walk(root_, [&](xcb_window_t window) {
-      if (shown_only && !viewable(window)) return;
-      std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> name(
-          xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256),
-                                 nullptr),
-          &std::free);
-      if (!name) return;
-      const auto* text = static_cast<const char*>(xcb_get_property_value(name.get()));
-      if (std::string(text, static_cast<std::size_t>(xcb_get_property_value_length(name.get()))) == title)
-        found.push_back(window);
-    });
-    return found;
-  }
-
-  // Whether `window` sits inside a top-level window of process `host`.
-  bool inside_of(xcb_window_t window, pid_t host) {
-    const xcb_window_t top = top_level_of(window);
-    return top != window && pid_of(top) == static_cast<std::uint32_t>(host);
-  }
-
-  QRect rect(xcb_window_t window) { return rect_of(window); }
-
-  // Asks `window` to close, as a window manager's close button does
-  // (there is none on this display).
-  void close(xcb_window_t window) {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = atom("WM_PROTOCOLS");
-    event.data.data32[0] = atom("WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(conn_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(conn_);
-  }
-
- private:
-  template <typename Visit>
-  void walk(xcb_window_t window, const Visit& visit) {
-    visit(window);
-    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-        xcb_query_tree_reply(conn_, xcb_query_tree(conn_, window), nullptr), &std::free);
-    if (!tree) return;
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) walk(children[i], visit);
-  }
-  xcb_atom_t atom(const std::string& name) {
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
-                              nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  }
-  std::optional<std::uint32_t> pid_of(xcb_window_t window) {
-    const xcb_atom_t name = atom("_NET_WM_PID");
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> value(
-        xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, window, name, XCB_ATOM_CARDINAL, 0, 1), nullptr),
-        &std::free);
-    if (!value || xcb_get_property_value_length(value.get()) != 4) return std::nullopt;
-    return *static_cast<const std::uint32_t*>(xcb_get_property_value(value.get()));
-  }
-  xcb_window_t top_level_of(xcb_window_t window) {
-    while (true) {
-      std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
-          xcb_query_tree_reply(conn_, xcb_query_tree(conn_, window), nullptr), &std::free);
-      if (!tree || tree->parent == root_ || tree->parent == XCB_WINDOW_NONE) return window;
-      window = tree->parent;
-    }
-  }
-  bool viewable(xcb_window_t window) {
-    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
-        xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, window), nullptr), &std::free);
-    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-  }
-  QRect rect_of(xcb_window_t window) {
-    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-        xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window), nullptr), &std::free);
-    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
-        xcb_translate_coordinates_reply(conn_, xcb_translate_coordinates(conn_, window, root_, 0, 0), nullptr),
-        &std::free);
-    if (!geometry || !origin) return {};
-    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-  }
-
-  xcb_connection_t* conn_;
-  xcb_window_t root_ = 0;
-};
 
 constexpr std::uint16_t kCtrlShift = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
 
@@ -258,7 +143,7 @@ TEST(ShellEndToEnd, AGlobalShortcutRunsItsIntentOnce) {
 TEST(ShellEndToEnd, TheAreaShortcutOpensTheOverlayAndEscapeClosesIt) {
   PrivateDisplay display;
   AppOnDisplay run(display, R"({"screenshot": {"freezeScreen": false}})");
-  WindowTree windows(display);
+  XcbWindowTree windows(display.name());
   ASSERT_TRUE(wait_until_held(display, XK_4, kCtrlShift)) << run.app->stop();
 
   run_on(display, {"xdotool", "key", "ctrl+shift+4"});
@@ -279,7 +164,7 @@ TEST(ShellEndToEnd, ACombinationAnotherProgramHoldsIsLoggedAndTheOthersStillWork
   ASSERT_TRUE(run.app->wait_for_texts({"[hotkey] register CommandOrControl+Shift+5 failed: BadAccess"}))
       << run.app->stop();
   ASSERT_TRUE(wait_until_held(display, XK_4, kCtrlShift)) << run.app->stop();
-  WindowTree windows(display);
+  XcbWindowTree windows(display.name());
   run_on(display, {"xdotool", "key", "ctrl+shift+4"});
   EXPECT_TRUE(wait_until([&] { return windows.shows_window_titled("Marvokel capture overlay"); }))
       << run.app->stop();
@@ -308,7 +193,7 @@ TEST(ShellEndToEnd, TheTrayIconSitsInAnXEmbedTrayAndAClickOpensTheMenu) {
   const pid_t tray = display.start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                                     "--height", "24", "--SetDockType", "true"});
   AppOnDisplay run(display);
-  WindowTree windows(display);
+  XcbWindowTree windows(display.name());
   // The tray lays its panel out again as icons arrive: click once the icon
   // has kept its place for a while.
   std::optional<QRect> icon;
@@ -335,7 +220,7 @@ TEST(ShellEndToEnd, TheTrayIconAndShortcutsComeUpWhileTheDaemonIsStillStarting) 
   const pid_t tray = display.start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                                     "--height", "24", "--SetDockType", "true"});
   GatedAppOnDisplay run(display);
-  WindowTree windows(display);
+  XcbWindowTree windows(display.name());
 
   ASSERT_TRUE(wait_until([&] { return windows.embedded_window(run.app->pid(), tray).has_value(); }))
       << run.app->stop();
@@ -354,7 +239,7 @@ TEST(ShellEndToEnd, TheTrayIconAndShortcutsComeUpWhileTheDaemonIsStillStarting) 
 TEST(ShellEndToEnd, AnAreaShortcutPressedWhileTheDaemonStartsOpensTheOverlayOnceItIsReady) {
   PrivateDisplay display;
   GatedAppOnDisplay run(display, R"({"onboarding": {"completed": true}, "screenshot": {"freezeScreen": true}})");
-  WindowTree windows(display);
+  XcbWindowTree windows(display.name());
 
   ASSERT_TRUE(wait_until_held(display, XK_4, kCtrlShift)) << run.app->stop();
   // Pressed while the daemon is held at its gate: the press waits for it.
@@ -375,7 +260,7 @@ TEST(ShellEndToEnd, AHiddenTrayIconStaysHiddenUntilTheAppIsLaunchedAgain) {
   const pid_t tray = display.start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                                     "--height", "24", "--SetDockType", "true"});
   AppOnDisplay run(display, R"({"general": {"hideMenuBarIcon": true}})");
-  WindowTree windows(display);
+  XcbWindowTree windows(display.name());
   // The shell is up once the default shortcuts are held.
   ASSERT_TRUE(wait_until_held(display, XK_4, kCtrlShift)) << run.app->stop();
   EXPECT_FALSE(windows.embedded_window(run.app->pid(), tray));
@@ -401,7 +286,7 @@ TEST(ShellEndToEnd, ClosingTheLastWindowBesideAnXEmbedTrayIconRecreatesTheOverla
   const pid_t tray = display.start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                                     "--height", "24", "--SetDockType", "true"});
   AppOnDisplay run(display, R"({"onboarding": {"completed": true}})");
-  WindowTree windows(display);
+  XcbWindowTree windows(display.name());
   ASSERT_TRUE(wait_until([&] { return windows.embedded_window(run.app->pid(), tray).has_value(); }))
       << run.app->stop();
   const std::string overlay_title = "Marvokel capture overlay";

@@ -224,6 +224,22 @@ TEST_F(BundleFolderTest, ASetFolderAndTrailingDotsOfThePattern) {
   EXPECT_EQ(*made, tree / "clips" / "Recording 2025.marvokel");
 }
 
+// A pattern of white space only names like an empty one, by the default
+// pattern: it would leave a nameless, hidden ".marvokel".
+TEST_F(BundleFolderTest, ABlankPatternNamesByTheDefaultPattern) {
+  int round = 0;
+  for (const std::string pattern : {"", "   ", " \t "}) {
+    const auto folder = tree / ("clips" + std::to_string(++round));
+    std::filesystem::create_directories(folder);
+    config::StorageConfig storage;
+    storage.recordings_path = folder.string();
+    storage.naming_pattern = pattern;
+    const auto made = create_bundle_folder(storage, at);
+    ASSERT_TRUE(made) << made.error().text;
+    EXPECT_EQ(*made, folder / "Recording 2025-03-03 at 14.05.09.marvokel") << '"' << pattern << '"';
+  }
+}
+
 TEST_F(BundleFolderTest, AFolderThatCannotBeMadeIsNamedInTheError) {
   // The recordings folder's parent is a file.
   std::filesystem::create_directories(tree / "home");

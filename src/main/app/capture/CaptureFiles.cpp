@@ -102,11 +102,10 @@ std::vector<fs::path> capture_folders(const config::SettingsStore& settings) {
 
 ScreenshotFileName screenshot_file_name(const config::SettingsStore& settings) {
   const config::SettingsConfig snapshot = settings.snapshot();
-  std::string pattern = snapshot.storage.naming_pattern;
-  if (pattern.empty()) pattern = "%type %Y-%m-%d at %H.%M.%S";
   const auto now = file_naming::local_date_time(std::chrono::system_clock::now());
   return {snapshot.storage.screenshots_path,
-          file_naming::expand_pattern(pattern, file_naming::kScreenshotWord, "png", now)};
+          file_naming::expand_pattern(file_naming::pattern_or_default(snapshot.storage.naming_pattern),
+                                      file_naming::kScreenshotWord, "png", now)};
 }
 
 }  // namespace marvokel::capture::coordinator

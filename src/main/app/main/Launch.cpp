@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -33,11 +34,13 @@
 #include "app/main/InstanceCommands.h"
 #include "app/main/ShellEvents.h"
 #include "app/main/WindowClosed.h"
+#include "app/main/WindowOrder.h"
 #include "app/recording/RecordingEvents.h"
 #include "app/recording/Recovery.h"
 #include "app/state/AppContext.h"
 #include "app/state/ApplySettings.h"
 #include "app/system/Startup.h"
+#include "app/system/native/NativeWindow.h"
 #include "app/system/memory/IdleReclaim.h"
 #include "app/system/hotkeys/HotKeys.h"
 #include "app/system/hotkeys/NativeShell.h"
@@ -148,11 +151,17 @@ std::shared_ptr<daemon::DaemonClient> create_daemon_client(const std::shared_ptr
 }
 
 void activate_application(state::AppContext& context) {
-  QWidget* front = nullptr;
+  std::vector<QWidget*> shown;
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (!window->isVisible() || window == context.keep_alive.get()) continue;
+    if (window->isVisible() && window != context.keep_alive.get() && !native::is_tray_icon_window(window))
+      shown.push_back(window);
+  }
+  // Raised back to front, the app's windows keep their order above other
+  // programs' windows, and the one last put in front stays there.
+  QWidget* front = nullptr;
+  for (QWidget* window : main::back_to_front(std::move(shown))) {
     window->raise();
-    front = window;
+    if (!window->testAttribute(Qt::WA_ShowWithoutActivating)) front = window;
   }
   if (front) front->activateWindow();
 }
@@ -186,6 +195,7 @@ void install_shell_actions(state::AppContext& context) {
 std::optional<int> on_launch(state::AppContext& context, const std::vector<std::string>& arguments,
                              single_instance::CommandReceiver commands) {
   context.window_closed = main::watch_window_closes([&context](QWidget*) { memory::schedule_idle_reclaim(context); });
+  main::watch_window_order();
   const bool file_argument = main::has_file_argument(arguments);
   // No activation policy to set: without a window the app shows nothing but its tray icon.
 

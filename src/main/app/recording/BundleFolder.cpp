@@ -17,9 +17,8 @@ BundleError creation_error(const std::filesystem::path& folder, std::error_code 
 }
 
 std::string folder_name(const config::StorageConfig& storage, const file_naming::LocalDateTime& now) {
-  const std::string_view pattern =
-      storage.naming_pattern.empty() ? config::kDefaultNamingPattern : std::string_view(storage.naming_pattern);
-  std::string name = file_naming::expand_pattern(pattern, file_naming::kRecordingWord, "", now);
+  std::string name = file_naming::expand_pattern(file_naming::pattern_or_default(storage.naming_pattern),
+                                                 file_naming::kRecordingWord, "", now);
   while (!name.empty() && name.back() == '.') name.pop_back();
   return name;
 }

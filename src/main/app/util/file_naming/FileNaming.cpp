@@ -46,6 +46,10 @@ std::string expand_pattern(std::string_view pattern, std::string_view type_word,
   return fmt::format("{}.{}", text::collapse_unicode_whitespace(name), extension);
 }
 
+std::string_view pattern_or_default(std::string_view pattern) {
+  return text::trim_unicode_whitespace(pattern).empty() ? config::kDefaultNamingPattern : pattern;
+}
+
 std::string default_screenshot_name(std::string_view extension) {
   return expand_pattern(config::kDefaultNamingPattern, kScreenshotWord, extension,
                         local_date_time(std::chrono::system_clock::now()));

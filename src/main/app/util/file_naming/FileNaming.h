@@ -31,6 +31,10 @@ LocalDateTime local_date_time(std::chrono::system_clock::time_point time);
 std::string expand_pattern(std::string_view pattern, std::string_view type_word, std::string_view extension,
                            const LocalDateTime& time);
 
+// The pattern files are named with: the default pattern when `pattern` is
+// empty or only white space (which would name every file ".png", hidden).
+std::string_view pattern_or_default(std::string_view pattern);
+
 // The name of a screenshot taken now under the default pattern.
 std::string default_screenshot_name(std::string_view extension);
 
