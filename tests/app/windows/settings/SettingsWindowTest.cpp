@@ -742,9 +742,18 @@ TEST_F(SettingsWindowTest, AboutSaysInWordsWhyTheUpdateCheckFailed) {
   test::ScopedEnv direct_upper{"NO_PROXY", "*"};
   auto* window = open(SettingsPage::About);
   window->resize(880, 700);
+  window->set_release_check([] {
+    return update::check_latest_release("1.0.7", update::ReleaseFeed{"http://marvokel-releases.invalid"});
+  });
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   render(window);
-  const update::ReleaseFeed feed{"http://marvokel-releases.invalid"};
-  ASSERT_TRUE(update::check_for_updates(f.context, [feed] { return update::check_latest_release("1.0.7", feed); }));
+  QAbstractButton* check = nullptr;
+  ASSERT_TRUE(test::run_until([&] {
+    check = SettingsFixture::find<QAbstractButton>(window, "about-check-updates");
+    return check != nullptr && check->isVisible();
+  }));
+  QTest::mouseClick(check, Qt::LeftButton);
   QLabel* message = nullptr;
   ASSERT_TRUE(test::run_until([&] {
     render(window);
