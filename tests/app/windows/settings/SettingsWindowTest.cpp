@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSlider>
+#include <QLayout>
 #include <QTest>
 
 #include <cmath>
@@ -124,6 +125,28 @@ TEST_F(SettingsWindowTest, NavigationButtonsCarryThePageIdsAndShowTheirPage) {
                                      "screenshot.showPreview", "screenshot.hideDesktopIcons", "screenshot.freezeScreen",
                                      "screenshot.closeOnCopy", "screenshot.closeOnSave", "screenshot.format",
                                      "screenshot.multiImageAttachEdge"));
+}
+
+// The navigation buttons are rows from their left edge: each icon 10 px in,
+// its title 10 px after the 16 px icon, so the list lines up.
+TEST_F(SettingsWindowTest, NavigationIconsAndTitlesLineUpFromTheLeft) {
+  auto* window = open(SettingsPage::General);
+  window->resize(880, 700);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  render(window);
+  const auto buttons = window->findChildren<QAbstractButton*>(QRegularExpression("^settings-nav-"));
+  ASSERT_EQ(buttons.size(), 9);
+  for (QAbstractButton* button : buttons) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    QLayout* row = button->layout();
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->count(), 2);
+    EXPECT_EQ(row->itemAt(0)->widget()->geometry().left(), 10);
+    EXPECT_EQ(row->itemAt(1)->widget()->geometry().left(), 36);
+  }
+  fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
+  EXPECT_TRUE(window->grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/settings-navigation.png"));
 }
 
 TEST_F(SettingsWindowTest, SearchFindsByTitleAndKeywordAndPageSwitchClearsIt) {
