@@ -80,7 +80,7 @@ CloudConfig read_cloud(const Json& value) {
 }
 
 bool CloudConfig::is_active_provider_configured() const {
-  if (active_provider == "rest") {
+  if (uses_rest()) {
     if (rest.url.empty()) return false;
     return rest.response_is_plain_text || !rest.response_url_path.empty();
   }

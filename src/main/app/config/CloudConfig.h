@@ -44,8 +44,10 @@ struct CloudConfig {
   RestProviderConfig rest;
   bool operator==(const CloudConfig&) const = default;
 
-  // Whether the chosen provider has what an upload needs. Every provider
-  // text but "rest" means S3.
+  // Which road an upload and the connection test take: every provider text
+  // but "rest" means S3.
+  bool uses_rest() const { return active_provider == "rest"; }
+  // Whether the chosen provider has what an upload needs.
   bool is_active_provider_configured() const;
   // Uploads are on and the chosen provider is configured.
   bool upload_available() const;

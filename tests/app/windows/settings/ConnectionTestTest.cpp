@@ -24,16 +24,23 @@ config::CloudConfig s3_cloud(const std::string& endpoint) {
   return cloud;
 }
 
+// Every provider text but "rest" is S3, as for the upload and the button.
 TEST(CloudConnectionTest, S3SendsASignedHeadOnTheBucketWithoutScheme) {
   test::DirectLocalRequests direct;
-  HttpRecorder server({.status = 200, .s3_secret = "secret-key"});
-  const auto result = test_cloud_connection(s3_cloud(server.base_url() + "/"));
-  EXPECT_EQ(result, std::nullopt);
-  const auto request = server.next_request();
-  EXPECT_EQ(request.at("method"), "HEAD");
-  EXPECT_EQ(request.at("path"), "/shots");
-  EXPECT_TRUE(request.at("sigv4").at("valid").get<bool>()) << request.dump();
-  EXPECT_EQ(HttpRecorder::header(request, "host"), server.host());
+  for (const std::string provider : {"s3", "", "ftp"}) {
+    SCOPED_TRACE("provider \"" + provider + "\"");
+    HttpRecorder server({.status = 200, .s3_secret = "secret-key"});
+    auto cloud = s3_cloud(server.base_url() + "/");
+    cloud.active_provider = provider;
+    ASSERT_TRUE(cloud.is_active_provider_configured());
+    const auto result = test_cloud_connection(cloud);
+    EXPECT_EQ(result, std::nullopt);
+    const auto request = server.next_request();
+    EXPECT_EQ(request.at("method"), "HEAD");
+    EXPECT_EQ(request.at("path"), "/shots");
+    EXPECT_TRUE(request.at("sigv4").at("valid").get<bool>()) << request.dump();
+    EXPECT_EQ(HttpRecorder::header(request, "host"), server.host());
+  }
 }
 
 TEST(CloudConnectionTest, RefusalsAndMissingFieldsGiveTheirMessages) {
@@ -55,7 +62,7 @@ TEST(CloudConnectionTest, RestNeedsASuccessAndChecksItsFieldsFirst) {
   test::DirectLocalRequests direct;
   HttpRecorder server({.status = 204});
   config::CloudConfig cloud;
-  cloud.active_provider = "";  // any text but "s3" takes the REST road
+  cloud.active_provider = "rest";
   cloud.rest.url = server.base_url() + "/upload";
   cloud.rest.response_is_plain_text = true;
   cloud.rest.headers = {{"Authorization", "Bearer x"}};

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSlider>
+#include <QLayout>
 #include <QTest>
 
 #include <cmath>
@@ -124,6 +125,28 @@ TEST_F(SettingsWindowTest, NavigationButtonsCarryThePageIdsAndShowTheirPage) {
                                      "screenshot.showPreview", "screenshot.hideDesktopIcons", "screenshot.freezeScreen",
                                      "screenshot.closeOnCopy", "screenshot.closeOnSave", "screenshot.format",
                                      "screenshot.multiImageAttachEdge"));
+}
+
+// The navigation buttons are rows from their left edge: each icon 10 px in,
+// its title 10 px after the 16 px icon, so the list lines up.
+TEST_F(SettingsWindowTest, NavigationIconsAndTitlesLineUpFromTheLeft) {
+  auto* window = open(SettingsPage::General);
+  window->resize(880, 700);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  render(window);
+  const auto buttons = window->findChildren<QAbstractButton*>(QRegularExpression("^settings-nav-"));
+  ASSERT_EQ(buttons.size(), 9);
+  for (QAbstractButton* button : buttons) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    QLayout* row = button->layout();
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->count(), 2);
+    EXPECT_EQ(row->itemAt(0)->widget()->geometry().left(), 10);
+    EXPECT_EQ(row->itemAt(1)->widget()->geometry().left(), 36);
+  }
+  fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
+  EXPECT_TRUE(window->grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/settings-navigation.png"));
 }
 
 TEST_F(SettingsWindowTest, SearchFindsByTitleAndKeywordAndPageSwitchClearsIt) {
@@ -742,9 +765,18 @@ TEST_F(SettingsWindowTest, AboutSaysInWordsWhyTheUpdateCheckFailed) {
   test::ScopedEnv direct_upper{"NO_PROXY", "*"};
   auto* window = open(SettingsPage::About);
   window->resize(880, 700);
+  window->set_release_check([] {
+    return update::check_latest_release("1.0.7", update::ReleaseFeed{"http://marvokel-releases.invalid"});
+  });
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   render(window);
-  const update::ReleaseFeed feed{"http://marvokel-releases.invalid"};
-  ASSERT_TRUE(update::check_for_updates(f.context, [feed] { return update::check_latest_release("1.0.7", feed); }));
+  QAbstractButton* check = nullptr;
+  ASSERT_TRUE(test::run_until([&] {
+    check = SettingsFixture::find<QAbstractButton>(window, "about-check-updates");
+    return check != nullptr && check->isVisible();
+  }));
+  QTest::mouseClick(check, Qt::LeftButton);
   QLabel* message = nullptr;
   ASSERT_TRUE(test::run_until([&] {
     render(window);

@@ -51,8 +51,7 @@ UploadResult upload_capture(const config::CloudConfig& cloud, const std::filesys
   if (!cloud.enabled) return std::unexpected(std::string(kTurnedOff));
   const std::string file_name = file_name_for(path);
   const std::string_view content_type = content_type_for(path);
-  // The same rule as the settings' "configured" check: only "rest" is REST.
-  if (cloud.active_provider == "rest") return upload_rest(cloud.rest, file_name, content_type, bytes, environment);
+  if (cloud.uses_rest()) return upload_rest(cloud.rest, file_name, content_type, bytes, environment);
   return upload_s3(cloud.s3, file_name, content_type, bytes, environment);
 }
 

@@ -57,7 +57,7 @@ int download_percent(float progress) {
 }
 
 void SettingsWindow::check_for_updates() {
-  if (update::check_for_updates(context())) request_render();
+  if (update::check_for_updates(context(), release_check_)) request_render();
 }
 void SettingsWindow::download_update() {
   update::start_download(context());

@@ -65,9 +65,9 @@ std::optional<std::string> test_rest(const config::RestProviderConfig& rest) {
 }  // namespace
 
 std::optional<std::string> test_cloud_connection(const config::CloudConfig& cloud) {
-  // Like the upload itself, every provider text but "s3" takes the REST road.
-  if (cloud.active_provider == "s3") return test_s3(cloud.s3);
-  return test_rest(cloud.rest);
+  // The road the upload itself takes, which the button's enabling follows too.
+  if (cloud.uses_rest()) return test_rest(cloud.rest);
+  return test_s3(cloud.s3);
 }
 
 void SettingsWindow::start_connection_test() {

@@ -12,8 +12,8 @@ namespace marvokel::settings {
 
 inline constexpr std::chrono::milliseconds kConnectionTestTimeout{15'000};
 
-// S3 ("s3" exactly): a signed HEAD on the bucket, which must answer 2xx.
-// Any other provider: a HEAD on the REST upload URL, which must answer 2xx
+// S3 (any provider but "rest"): a signed HEAD on the bucket, which must answer 2xx.
+// "rest": a HEAD on the REST upload URL, which must answer 2xx
 // (else the status and the first line of any body). Nothing on success, else an English message. Blocking.
 std::optional<std::string> test_cloud_connection(const config::CloudConfig& cloud);
 

@@ -235,6 +235,9 @@ QWidget* SettingsWindow::build_nav_item(SettingsPage page) {
   auto* button = primitives::icon_text_button(*context_.theme.provider(), qs(fmt::format("settings-nav-{}", info.id)),
                                               info.icon, 16, qs(info.title), 10, this);
   button->setFixedHeight(32);
+  // A row from the left, so the icons and titles of the list line up.
+  button->content()->setContentsMargins(10, 6, 10, 6);
+  button->content()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   button->setCheckable(true);
   connect(button, &QAbstractButton::clicked, this, [this, page] { set_page(page); });
   nav_buttons_[page] = button;

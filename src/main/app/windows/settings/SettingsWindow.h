@@ -140,6 +140,7 @@ class SettingsWindow : public QWidget, public update::UpdateStatusView {
 
   // About: the update buttons.
   void check_for_updates();
+  void set_release_check(update::ReleaseCheckJob check) { release_check_ = std::move(check); }
   void download_update();
   void install_update();
   // The update flow changed the status: draw the About page again.
@@ -204,6 +205,7 @@ class SettingsWindow : public QWidget, public update::UpdateStatusView {
   std::optional<std::string> test_error_;
   ConnectionCheck connection_check_;
   std::chrono::milliseconds test_result_shown_ = kTestResultShown;
+  update::ReleaseCheckJob release_check_ = update::current_version;
 };
 
 // The process-wide state of the Devices page's microphone test.

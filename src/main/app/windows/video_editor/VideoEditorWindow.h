@@ -740,6 +740,10 @@ class VideoEditorWindow : public QWidget {
   void sync_exporting() { exporting_ = export_.exporting; }
   // Rebuilds what shows the export and project fields, then redraws.
   void refresh_export_views();
+  // Notes the moment a copy was made and redraws now and once its check has
+  // had its time, so the check gives way to the copy icon again also when
+  // nothing else redraws.
+  void mark_copied(std::optional<SteadyTime>& copied_at);
   // The last save, the music session's end and the memory release before
   // the window goes.
   void teardown();

@@ -461,6 +461,51 @@ TEST_F(ExportUiTest, CopyPathCheckTurnsBackIntoTheCopyIconInTheOpenPopover) {
   popover->close();
 }
 
+// After an upload the sidebar's Copy turns into "Copied" and, two seconds
+// later, back into "Copy" without anything else happening in the window.
+TEST_F(ExportUiTest, CopiedShareLinkTurnsBackIntoCopyInTheOpenPanel) {
+  configure_cloud();
+  auto& w = open(bundle);
+  w.set_upload_job([](const config::CloudConfig&, const fs::path& file) -> std::expected<std::string, std::string> {
+    return "https://cdn.example.test/" + file.filename().string();
+  });
+  w.set_export_job([](video_export::ExportRequest request, const video_export::ProgressCallback&,
+                      const video_export::CancelCheck&) -> std::expected<fs::path, std::string> {
+    std::ofstream(request.output_path) << "mp4";
+    return request.output_path;
+  });
+  w.set_upload_after_export(true);
+  save.answer = tree / "shared.mp4";
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.show_sidebar_tab(SidebarTab::Export);
+  QAbstractButton* start = nullptr;
+  ASSERT_TRUE(test::run_until([&] {
+    start = w.findChild<QAbstractButton*>("export-start");
+    return start && start->isVisible();
+  }));
+  QTest::mouseClick(start, Qt::LeftButton);
+
+  // The panel is rebuilt on every change: look the button up each time.
+  const auto copy_button = [&]() -> QAbstractButton* {
+    for (auto* button : w.findChildren<QAbstractButton*>("export-cloud-copy"))
+      if (button->isVisible()) return button;
+    return nullptr;
+  };
+  const auto label = [&] {
+    auto* button = copy_button();
+    return button ? button->text() : QString();
+  };
+  ASSERT_TRUE(test::run_until([&] { return label() == "Copy"; }, 5s));
+
+  const auto clicked = std::chrono::steady_clock::now();
+  QTest::mouseClick(copy_button(), Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://cdn.example.test/shared.mp4");
+  ASSERT_TRUE(test::run_until([&] { return label() == "Copied"; }));
+  ASSERT_TRUE(test::run_until([&] { return label() == "Copy"; }, 5s));
+  EXPECT_GE(std::chrono::steady_clock::now() - clicked, 2s);
+}
+
 // With the window against the right edge of its screen, both title-bar
 // popovers open on that screen whole, their buttons within reach.
 TEST_F(ExportUiTest, TheTitleBarPopoversStayOnTheScreen) {

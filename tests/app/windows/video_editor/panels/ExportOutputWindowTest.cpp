@@ -79,6 +79,35 @@ TEST_P(ExportOutputTest, ThePanelSaysWhatTheFileGets) {
   }
 }
 
+// A project saved on the Export tab shows its panel again before the preview
+// has loaded; once it has, the panel says the file's size as a panel built
+// afterwards does, without anything else happening in the window.
+TEST_F(ExportWindowTest, ThePanelOpenWhileThePreviewLoadsSaysTheSizeOnceItHasLoaded) {
+  // Saved once as the user leaves it, so that loading it again changes nothing.
+  open();
+  show_tab("export");
+  EXPECT_EQ(saved()["ui"]["sidebarTab"], "export");
+  QPointer<VideoEditorWindow> first(window);
+  window->close();
+  ASSERT_TRUE(test::run_until([&] { return first.isNull(); }));
+  window = nullptr;
+
+  open();
+  ASSERT_TRUE(test::run_until([&] { return find<QLabel>(window, "export-output-summary") != nullptr; }));
+  const auto said = [&] {
+    QLabel* size = find<QLabel>(window, "export-output-size");
+    QLabel* summary = find<QLabel>(window, "export-output-summary");
+    return std::pair(size ? size->text().toStdString() : std::string("(none)"),
+                     summary ? summary->text().toStdString() : std::string("(none)"));
+  };
+  EXPECT_TRUE(test::run_until([&] { return said().first != "(none)"; }, 5s)) << said().second;
+  const auto open_panel = said();
+
+  show_tab("cursor");
+  show_tab("export");
+  EXPECT_EQ(open_panel, said());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Movies, ExportOutputTest,
     ::testing::Values(

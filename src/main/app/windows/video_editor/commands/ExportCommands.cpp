@@ -231,8 +231,7 @@ void VideoEditorWindow::dismiss_cloud_status() {
 void VideoEditorWindow::copy_share_link() {
   if (!export_.uploaded_url) return;
   clipboard::write_text(*export_.uploaded_url);
-  export_.link_copied_at = std::chrono::steady_clock::now();
-  refresh_export_views();
+  mark_copied(export_.link_copied_at);
 }
 
 void VideoEditorWindow::open_share_link() {

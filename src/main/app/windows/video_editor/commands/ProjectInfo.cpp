@@ -1,7 +1,5 @@
 // The Project Info popover's actions: rename the bundle, copy its path,
 // reveal it.
-#include <QTimer>
-
 #include <fmt/format.h>
 
 #include "app/config/ConfigDir.h"
@@ -10,7 +8,6 @@
 #include "app/system/Desktop.h"
 #include "app/system/Notification.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
-#include "app/windows/video_editor/commands/ExportProgress.h"
 #include "app/windows/video_editor/commands/ProjectRename.h"
 #include "common/text/Utf8.h"
 
@@ -78,11 +75,7 @@ void VideoEditorWindow::rename_recording(const std::string& text) {
 void VideoEditorWindow::copy_project_path() {
   if (!recording_path_) return;
   clipboard::write_text(text::sanitize_utf8(recording_path_->native()));
-  path_copied_at_ = std::chrono::steady_clock::now();
-  refresh_export_views();
-  // The check gives way to the copy icon again once its time is up, also
-  // when nothing else redraws the popover. A precise timer never fires early.
-  QTimer::singleShot(kCopiedShown, Qt::PreciseTimer, this, [this] { refresh_export_views(); });
+  mark_copied(path_copied_at_);
 }
 
 void VideoEditorWindow::reveal_recording() {

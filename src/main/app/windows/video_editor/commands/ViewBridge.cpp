@@ -9,6 +9,7 @@
 #include "app/state/AppContext.h"
 #include "app/ui/primitives/PopupPlacement.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/commands/ExportProgress.h"
 #include "app/windows/video_editor/panels/Panels.h"
 #include "app/windows/video_editor/view/ViewState.h"
 
@@ -102,6 +103,13 @@ void VideoEditorWindow::refresh_export_views() {
     popover->refill();
   }
   notify();
+}
+
+void VideoEditorWindow::mark_copied(std::optional<SteadyTime>& copied_at) {
+  copied_at = std::chrono::steady_clock::now();
+  refresh_export_views();
+  // A precise timer never fires early.
+  QTimer::singleShot(kCopiedShown, Qt::PreciseTimer, this, [this] { refresh_export_views(); });
 }
 
 }  // namespace marvokel::video_editor

@@ -64,10 +64,14 @@ void VideoEditorWindow::refresh_sidebar_panel(int tab) {
   const PanelAvailability available = panel_availability_of(recording_path_);
   const PanelKey& last = v.panel_key;
   const TranscriptionStatus& t = transcription_status_;
-  std::string fields = fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}", static_cast<int>(t.phase), t.progress, t.message,
-                                   transcription_model_, keyboard_demo_stop_ != nullptr,
+  // The loaded preview's size and sounds: the export panel says what the
+  // file gets from them, also when it was built before the load ended.
+  const QSize loaded_size = video_size_.value_or(QSize());
+  std::string fields = fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}x{}|{}", static_cast<int>(t.phase), t.progress,
+                                   t.message, transcription_model_, keyboard_demo_stop_ != nullptr,
                                    subtitle_summary_.value_or(""), subtitle_segment_count_.value_or(0),
-                                   cursor_summary_.value_or(""), static_cast<int>(wallpaper_thumbnail_state_));
+                                   cursor_summary_.value_or(""), static_cast<int>(wallpaper_thumbnail_state_),
+                                   loaded_size.width(), loaded_size.height(), source_sounds_.size());
   // Compared in place: this runs at every render, also during playback.
   if (!tab_changed && v.panel_built && last.tab == tab && last.available == available &&
       last.exporting == exporting_ && last.export_progress == export_progress_fraction() &&
