@@ -390,6 +390,69 @@ void close_recording_panel() {
 // The freeze answered as frozen, everything after it echoed.
 constexpr const char* kFrozenThenServe = "ready\nread\nreply 1 {\"frozen\":true}\nserve\n";
 
+// The bounding box of the pixels of `rgb` in `image`, and how many there are.
+std::pair<QRect, long> pixels_of(const QImage& image, QRgb rgb) {
+  QRect box;
+  long count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFFu) == rgb) {
+        box |= QRect(x, y, 1, 1);
+        ++count;
+      }
+  return {box, count};
+}
+
+// The colour picker's magnifier stays whole on its display beside the
+// pointer, also by the right and bottom edges, where it turns to the
+// pointer's other side.
+void the_magnifier_stays_on_the_display_by_its_edges() {
+  constexpr QRgb kFrameColour = 0xFF8000;
+  test::TempTree frames;
+  QImage picture(64, 64, QImage::Format_RGB32);
+  picture.fill(QColor::fromRgb(kFrameColour));
+  const std::string frame = (frames / "frame.png").string();
+  ASSERT_TRUE(picture.save(QString::fromStdString(frame)));
+  // The window list, then one frame per display.
+  OverlayFixture f("ready\nread\nreply 1 {\"windows\":[]}\nread 2\nwrite-path 2 " + frame +
+                   "\nreply 2 {}\nwrite-path 3 " + frame + "\nreply 3 {}\nserve\n");
+  begin_all_in_one_capture(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return f.shown_overlays().size() == 2; }));
+  AreaOverlay* overlay = session_overlays(f.context)[0];
+  ASSERT_NE(overlay->toolbar(), nullptr);
+  QTest::mouseClick(overlay->toolbar()->pick_colour_button(), Qt::LeftButton);
+  ASSERT_TRUE(overlay->colour_pick());
+  ASSERT_TRUE(test::waitUntil([&] { return overlay->colour_frame() != nullptr; }))
+      << ::testing::PrintToString(f.fake.receivedMethods());
+
+  const int w = overlay->width(), h = overlay->height();
+  const struct {
+    const char* name;
+    QPoint pointer;
+  } cases[] = {
+      {"middle", {w / 2, h / 2}},
+      {"right edge", {w - 2, h / 2}},
+      {"bottom edge", {w / 2, h - 2}},
+      {"bottom-right corner", {w - 2, h - 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTest::mouseMove(overlay, c.pointer);
+    ASSERT_TRUE(test::waitUntil([&] { return overlay->pointer() == QPointF(c.pointer); }));
+    const QImage shown = overlay->grab().toImage();
+    const auto [box, count] = pixels_of(shown, kFrameColour);
+    // The 15 by 15 cells of the grid, all of the frame's colour, and the swatch below them.
+    EXPECT_GE(count, 105 * 105) << "the magnifier is not (wholly) on the display";
+    EXPECT_TRUE(QRect(c.pointer - QPoint(200, 200), QSize(400, 400)).contains(box)) << "far from the pointer";
+    if (std::string(c.name) == "bottom-right corner") {
+      std::filesystem::create_directories(kArtifacts);
+      EXPECT_TRUE(shown.save(QString::fromStdString((kArtifacts / "overlay-magnifier-corner.png").string())));
+    }
+  }
+  QTest::keyClick(overlay, Qt::Key_Escape);
+  EXPECT_FALSE(overlay->colour_pick());
+}
+
 // A recording area chosen in the all-in-one overlay over a frozen screen:
 // the freeze is released through the generations before the panel opens.
 void an_all_in_one_recording_releases_the_freeze_before_the_panel_opens() {
@@ -775,6 +838,10 @@ TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
   {
     SCOPED_TRACE("target menu by keyboard");
     the_target_menu_is_chosen_from_with_the_keyboard();
+  }
+  {
+    SCOPED_TRACE("magnifier by the edges");
+    the_magnifier_stays_on_the_display_by_its_edges();
   }
   {
     SCOPED_TRACE("scroll");
