@@ -40,6 +40,7 @@
 #include "app/theme/Theme.h"
 #include "app/ui/menu/MenuState.h"
 #include "app/ui/primitives/Button.h"
+#include "app/ui/primitives/Panels.h"
 #include "app/windows/registry/WindowRegistry.h"
 #include "app/windows/tray_menu/TrayMenu.h"
 #include "common/json/Json.h"
@@ -389,6 +390,47 @@ void close_recording_panel() {
 
 // The freeze answered as frozen, everything after it echoed.
 constexpr const char* kFrozenThenServe = "ready\nread\nreply 1 {\"frozen\":true}\nserve\n";
+
+// The mean grey level of what a widget shows.
+double mean_grey(QWidget* widget) {
+  const QImage picture = widget->grab().toImage();
+  double sum = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) sum += qGray(picture.pixel(x, y));
+  return sum / std::max(1, picture.width() * picture.height());
+}
+
+// Overlays are kept for the next session: one made in the dark appearance
+// shows its toolbar in the light one after a switch, panel and all, not a dark
+// panel under the light appearance's dark text and icons.
+void the_toolbar_follows_a_new_appearance() {
+  OverlayFixture f("ready\nserve\n");
+  begin_all_in_one_capture(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
+  const double dark = mean_grey(f.shown_overlays().front()->toolbar());
+  const QPointer<AreaOverlay> first = f.shown_overlays().front();
+  end_session(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return f.context.overlay_session.prewarmed_windows.size() == 2; }));
+
+  theme::reinstall(f.context.theme, theme::kLight, "default");
+  begin_all_in_one_capture(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
+  AreaOverlay* overlay = f.shown_overlays().front();
+  ASSERT_NE(overlay->toolbar(), nullptr);
+  EXPECT_EQ(overlay, first.data()) << "the parked window was not used again";
+  // The posted appearance event may come after the window shows.
+  EXPECT_TRUE(test::waitUntil([&] {
+    const auto* panel = overlay->toolbar()->findChild<primitives::FloatingPanel*>();
+    return panel && qGray(panel->background().rgb()) > 160;
+  })) << "the toolbar's panel kept the dark appearance";
+  EXPECT_GT(mean_grey(overlay->toolbar()), dark + 60);
+  EXPECT_TRUE(overlay->toolbar()->isVisible());
+  EXPECT_EQ(overlay->toolbar()->mode_button(AllInOneMode::Screenshot)->isChecked(), true);
+  std::filesystem::create_directories(kArtifacts);
+  EXPECT_TRUE(overlay->toolbar()->grab().toImage().save(
+      QString::fromStdString((kArtifacts / "overlay-toolbar-light.png").string())));
+  theme::reinstall(f.context.theme, theme::kDark, "default");
+}
 
 // The bounding box of the pixels of `rgb` in `image`, and how many there are.
 std::pair<QRect, long> pixels_of(const QImage& image, QRgb rgb) {
@@ -838,6 +880,10 @@ TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
   {
     SCOPED_TRACE("target menu by keyboard");
     the_target_menu_is_chosen_from_with_the_keyboard();
+  }
+  {
+    SCOPED_TRACE("toolbar after an appearance change");
+    the_toolbar_follows_a_new_appearance();
   }
   {
     SCOPED_TRACE("magnifier by the edges");
