@@ -391,6 +391,39 @@ void close_recording_panel() {
 // The freeze answered as frozen, everything after it echoed.
 constexpr const char* kFrozenThenServe = "ready\nread\nreply 1 {\"frozen\":true}\nserve\n";
 
+// Text mode has no target trigger; the next session, in a window kept from
+// that one, shows the trigger again with room for every button: none is
+// squeezed below its own width or overlaps the next.
+void the_toolbar_makes_room_for_the_target_trigger_again() {
+  OverlayFixture f("ready\nserve\n");
+  begin_all_in_one_capture(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
+  const QPointer<AreaOverlay> first = f.shown_overlays().front();
+  QTest::mouseClick(first->toolbar()->ocr_button(), Qt::LeftButton);
+  ASSERT_EQ(first->mode(), AllInOneMode::Text);
+  end_session(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return f.context.overlay_session.prewarmed_windows.size() == 2; }));
+
+  begin_all_in_one_capture(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
+  AreaOverlay* overlay = f.shown_overlays().front();
+  EXPECT_EQ(overlay, first.data()) << "the kept window was not used again";
+  ASSERT_EQ(overlay->mode(), AllInOneMode::Screenshot);
+  OverlayToolbar* toolbar = overlay->toolbar();
+  ASSERT_TRUE(toolbar->target_trigger()->isVisible());
+  QWidget* row[] = {toolbar->mode_button(AllInOneMode::Record), toolbar->target_trigger(), toolbar->ocr_button(),
+                    toolbar->pick_colour_button(), toolbar->close_button()};
+  for (std::size_t i = 0; i < std::size(row); ++i) {
+    SCOPED_TRACE(row[i]->objectName().toStdString());
+    const int wanted = row[i]->minimumWidth() == row[i]->maximumWidth() ? row[i]->minimumWidth() : row[i]->sizeHint().width();
+    EXPECT_GE(row[i]->width(), wanted) << "squeezed";
+    if (i + 1 < std::size(row)) {
+      EXPECT_LE(row[i]->mapTo(toolbar, QPoint(row[i]->width(), 0)).x(), row[i + 1]->mapTo(toolbar, QPoint(0, 0)).x())
+          << "overlaps the next";
+    }
+  }
+}
+
 // The mean grey level of what a widget shows.
 double mean_grey(QWidget* widget) {
   const QImage picture = widget->grab().toImage();
@@ -880,6 +913,10 @@ TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
   {
     SCOPED_TRACE("target menu by keyboard");
     the_target_menu_is_chosen_from_with_the_keyboard();
+  }
+  {
+    SCOPED_TRACE("toolbar after text mode");
+    the_toolbar_makes_room_for_the_target_trigger_again();
   }
   {
     SCOPED_TRACE("toolbar after an appearance change");
