@@ -187,14 +187,14 @@ TEST(ScreenshotWithoutComposite, AWindowCaptureShowsWhatTheScreenShowsOverTheWin
   daemon.expectReady();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto spec = [](const platform::Rect& r, const std::string& title, std::uint32_t colour) {
+    const auto window_arg = [](const platform::Rect& r, const std::string& title, std::uint32_t colour) {
       return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
              std::to_string(r.y) + ":" + title + ":" + fmt(colour);
     };
     // No window manager: the windows stay where they are put, the later one in front.
     std::vector<std::string> argv{"/usr/bin/env", env, builtProgram("marvokel-test-windows"),
-                                  spec(c.window, "Window", kPattern)};
-    if (c.cover) argv.push_back(spec(*c.cover, "Cover", kCover));
+                                  window_arg(c.window, "Window", kPattern)};
+    if (c.cover) argv.push_back(window_arg(*c.cover, "Cover", kCover));
     DaemonProcess windows(argv);
     const auto ready = windows.readLine();
     ASSERT_TRUE(ready && ready->starts_with("ready ")) << ready.value_or("no line");
