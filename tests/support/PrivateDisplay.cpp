@@ -28,13 +28,14 @@ std::string find_on_path(const std::string& program) {
   return {};
 }
 
-PrivateDisplay::PrivateDisplay(int width, int height) {
+PrivateDisplay::PrivateDisplay(int width, int height, std::vector<std::string> serverOptions) {
   const std::string xvfb = find_on_path("Xvfb");
   if (xvfb.empty()) throw std::runtime_error("Xvfb is not installed");
   process::SpawnOptions options;
   // Xvfb picks a free display number and writes it to standard output.
   options.argv = {xvfb, "-displayfd", "1", "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
                   "-nolisten", "tcp", "-noreset"};
+  options.argv.insert(options.argv.end(), serverOptions.begin(), serverOptions.end());
   options.pipe_stdout = true;
   auto server = process::ChildProcess::spawn(options);
   if (!server) throw std::runtime_error("cannot start Xvfb: " + server.error());

@@ -13,7 +13,8 @@ namespace marvokel::test {
 // programs on the shared display. Stopped when dropped.
 class PrivateDisplay {
  public:
-  explicit PrivateDisplay(int width = 1280, int height = 800);
+  // `serverOptions` go to Xvfb as well (e.g. {"-extension", "Composite"}).
+  explicit PrivateDisplay(int width = 1280, int height = 800, std::vector<std::string> serverOptions = {});
   PrivateDisplay(const PrivateDisplay&) = delete;
   PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 

@@ -572,8 +572,21 @@ std::optional<RgbaImage> grabWindow(std::uint32_t window) {
       }
     }
   }
-  // Not redirected: only the window's visible part is right.
-  if (paintDrawable(c, window, 0, 0, g->width, g->height, format, image, 0, 0, Paint::replace)) return image;
+  // Not redirected: the server holds no pixels of the window's covered
+  // parts (reading the window gives black there, and fails outright for a
+  // window partly off the screen), so take what the screen shows over the
+  // window; parts off the screen stay transparent.
+  XcbReply<xcb_translate_coordinates_reply_t> onRoot(
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x->root(), 0, 0), nullptr));
+  if (!onRoot) return std::nullopt;
+  const Rect bounds{onRoot->dst_x, onRoot->dst_y, g->width, g->height};
+  const Rect shown = intersect(bounds, {0, 0, x->screen()->width_in_pixels, x->screen()->height_in_pixels});
+  if (shown.empty()) return std::nullopt;
+  if (paintDrawable(c, x->root(), shown.x, shown.y, shown.width, shown.height,
+                    imageFormatFor(x->screen()->root_depth, nullptr), image, shown.x - bounds.x, shown.y - bounds.y,
+                    Paint::replace)) {
+    return image;
+  }
   return std::nullopt;
 }
 

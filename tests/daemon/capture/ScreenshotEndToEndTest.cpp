@@ -18,6 +18,7 @@
 #include "platform/WindowStacking.h"
 #include "platform/Windows.h"
 #include "support/DaemonProcess.h"
+#include "support/PrivateDisplay.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
 #include "support/TestDesktop.h"
@@ -164,6 +165,63 @@ TEST_F(ScreenshotEndToEnd, AWindowCaptureLeavesOutAWindowThatCoversIt) {
   EXPECT_EQ(answer["result"], (Json{{"path", shot}, {"width", 200}, {"height", 120}})) << answer.dump();
   EXPECT_EQ(differingPixels(shot, expected), 0) << "frozen";
   EXPECT_EQ(ask(daemon, "freeze-screen", "release")["result"], (Json{{"frozen", false}}));
+}
+
+// On a server without the Composite extension no window's covered pixels can
+// be had: a window capture shows what the screen shows over the window (the
+// cover), never black, and the parts off the screen are transparent.
+TEST(ScreenshotWithoutComposite, AWindowCaptureShowsWhatTheScreenShowsOverTheWindow) {
+  PrivateDisplay display(640, 480, {"-extension", "Composite"});
+  const std::string env = "DISPLAY=" + display.name();
+  struct Case {
+    const char* name;
+    platform::Rect window;
+    std::optional<platform::Rect> cover;
+  };
+  const Case cases[] = {
+      {"covered", {100, 100, 200, 120}, platform::Rect{150, 130, 100, 80}},
+      {"partly off the screen", {-60, 300, 100, 80}, std::nullopt},
+  };
+  TempTree tree;
+  DaemonProcess daemon({"/usr/bin/env", env, builtProgram("marvokel-daemon")});
+  daemon.expectReady();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto window_arg = [](const platform::Rect& r, const std::string& title, std::uint32_t colour) {
+      return std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+             std::to_string(r.y) + ":" + title + ":" + fmt(colour);
+    };
+    // No window manager: the windows stay where they are put, the later one in front.
+    std::vector<std::string> argv{"/usr/bin/env", env, builtProgram("marvokel-test-windows"),
+                                  window_arg(c.window, "Window", kPattern)};
+    if (c.cover) argv.push_back(window_arg(*c.cover, "Cover", kCover));
+    DaemonProcess windows(argv);
+    const auto ready = windows.readLine();
+    ASSERT_TRUE(ready && ready->starts_with("ready ")) << ready.value_or("no line");
+    const std::uint32_t id = static_cast<std::uint32_t>(std::stoul(ready->substr(6)));
+
+    const std::string shot = tree / "window.png";
+    const Json answer = ask(daemon, "screenshot", "capture-window", {{"path", shot}, {"windowId", id}});
+    ASSERT_EQ(answer["result"], (Json{{"path", shot}, {"width", c.window.width}, {"height", c.window.height}}))
+        << answer.dump();
+    QImage image(QString::fromStdString(shot));
+    ASSERT_FALSE(image.isNull());
+    long wrong = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const int sx = c.window.x + x, sy = c.window.y + y;
+        const QRgb got = image.pixel(x, y);
+        if (sx < 0 || sy < 0 || sx >= 640 || sy >= 480) {
+          wrong += qAlpha(got) != 0;
+        } else if (c.cover && sx >= c.cover->x && sx < c.cover->right() && sy >= c.cover->y && sy < c.cover->bottom()) {
+          wrong += (got & 0xFFFFFFu) != checkerColour(kCover, sx - c.cover->x, sy - c.cover->y) || qAlpha(got) != 255;
+        } else {
+          wrong += (got & 0xFFFFFFu) != checkerColour(kPattern, x, y) || qAlpha(got) != 255;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels unlike the screen";
+  }
 }
 
 // A daemon whose files may not grow past 1 KiB (a full disk for the PNG),

@@ -40,6 +40,7 @@
 #include "app/theme/Theme.h"
 #include "app/ui/menu/MenuState.h"
 #include "app/ui/primitives/Button.h"
+#include "app/ui/primitives/Panels.h"
 #include "app/windows/registry/WindowRegistry.h"
 #include "app/windows/tray_menu/TrayMenu.h"
 #include "common/json/Json.h"
@@ -389,6 +390,143 @@ void close_recording_panel() {
 
 // The freeze answered as frozen, everything after it echoed.
 constexpr const char* kFrozenThenServe = "ready\nread\nreply 1 {\"frozen\":true}\nserve\n";
+
+// Text mode has no target trigger; the next session, in a window kept from
+// that one, shows the trigger again with room for every button: none is
+// squeezed below its own width or overlaps the next.
+void the_toolbar_makes_room_for_the_target_trigger_again() {
+  OverlayFixture f("ready\nserve\n");
+  begin_all_in_one_capture(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
+  const QPointer<AreaOverlay> first = f.shown_overlays().front();
+  QTest::mouseClick(first->toolbar()->ocr_button(), Qt::LeftButton);
+  ASSERT_EQ(first->mode(), AllInOneMode::Text);
+  end_session(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return f.context.overlay_session.prewarmed_windows.size() == 2; }));
+
+  begin_all_in_one_capture(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
+  AreaOverlay* overlay = f.shown_overlays().front();
+  EXPECT_EQ(overlay, first.data()) << "the kept window was not used again";
+  ASSERT_EQ(overlay->mode(), AllInOneMode::Screenshot);
+  OverlayToolbar* toolbar = overlay->toolbar();
+  ASSERT_TRUE(toolbar->target_trigger()->isVisible());
+  QWidget* row[] = {toolbar->mode_button(AllInOneMode::Record), toolbar->target_trigger(), toolbar->ocr_button(),
+                    toolbar->pick_colour_button(), toolbar->close_button()};
+  for (std::size_t i = 0; i < std::size(row); ++i) {
+    SCOPED_TRACE(row[i]->objectName().toStdString());
+    const int wanted = row[i]->minimumWidth() == row[i]->maximumWidth() ? row[i]->minimumWidth() : row[i]->sizeHint().width();
+    EXPECT_GE(row[i]->width(), wanted) << "squeezed";
+    if (i + 1 < std::size(row)) {
+      EXPECT_LE(row[i]->mapTo(toolbar, QPoint(row[i]->width(), 0)).x(), row[i + 1]->mapTo(toolbar, QPoint(0, 0)).x())
+          << "overlaps the next";
+    }
+  }
+}
+
+// The mean grey level of what a widget shows.
+double mean_grey(QWidget* widget) {
+  const QImage picture = widget->grab().toImage();
+  double sum = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) sum += qGray(picture.pixel(x, y));
+  return sum / std::max(1, picture.width() * picture.height());
+}
+
+// Overlays are kept for the next session: one made in the dark appearance
+// shows its toolbar in the light one after a switch, panel and all, not a dark
+// panel under the light appearance's dark text and icons.
+void the_toolbar_follows_a_new_appearance() {
+  OverlayFixture f("ready\nserve\n");
+  begin_all_in_one_capture(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
+  const double dark = mean_grey(f.shown_overlays().front()->toolbar());
+  const QPointer<AreaOverlay> first = f.shown_overlays().front();
+  end_session(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return f.context.overlay_session.prewarmed_windows.size() == 2; }));
+
+  theme::reinstall(f.context.theme, theme::kLight, "default");
+  begin_all_in_one_capture(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return !f.shown_overlays().empty(); }));
+  AreaOverlay* overlay = f.shown_overlays().front();
+  ASSERT_NE(overlay->toolbar(), nullptr);
+  EXPECT_EQ(overlay, first.data()) << "the parked window was not used again";
+  // The posted appearance event may come after the window shows.
+  EXPECT_TRUE(test::waitUntil([&] {
+    const auto* panel = overlay->toolbar()->findChild<primitives::FloatingPanel*>();
+    return panel && qGray(panel->background().rgb()) > 160;
+  })) << "the toolbar's panel kept the dark appearance";
+  EXPECT_GT(mean_grey(overlay->toolbar()), dark + 60);
+  EXPECT_TRUE(overlay->toolbar()->isVisible());
+  EXPECT_EQ(overlay->toolbar()->mode_button(AllInOneMode::Screenshot)->isChecked(), true);
+  std::filesystem::create_directories(kArtifacts);
+  EXPECT_TRUE(overlay->toolbar()->grab().toImage().save(
+      QString::fromStdString((kArtifacts / "overlay-toolbar-light.png").string())));
+  theme::reinstall(f.context.theme, theme::kDark, "default");
+}
+
+// The bounding box of the pixels of `rgb` in `image`, and how many there are.
+std::pair<QRect, long> pixels_of(const QImage& image, QRgb rgb) {
+  QRect box;
+  long count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFFu) == rgb) {
+        box |= QRect(x, y, 1, 1);
+        ++count;
+      }
+  return {box, count};
+}
+
+// The colour picker's magnifier stays whole on its display beside the
+// pointer, also by the right and bottom edges, where it turns to the
+// pointer's other side.
+void the_magnifier_stays_on_the_display_by_its_edges() {
+  constexpr QRgb kFrameColour = 0xFF8000;
+  test::TempTree frames;
+  QImage picture(64, 64, QImage::Format_RGB32);
+  picture.fill(QColor::fromRgb(kFrameColour));
+  const std::string frame = (frames / "frame.png").string();
+  ASSERT_TRUE(picture.save(QString::fromStdString(frame)));
+  // The window list, then one frame per display.
+  OverlayFixture f("ready\nread\nreply 1 {\"windows\":[]}\nread 2\nwrite-path 2 " + frame +
+                   "\nreply 2 {}\nwrite-path 3 " + frame + "\nreply 3 {}\nserve\n");
+  begin_all_in_one_capture(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return f.shown_overlays().size() == 2; }));
+  AreaOverlay* overlay = session_overlays(f.context)[0];
+  ASSERT_NE(overlay->toolbar(), nullptr);
+  QTest::mouseClick(overlay->toolbar()->pick_colour_button(), Qt::LeftButton);
+  ASSERT_TRUE(overlay->colour_pick());
+  ASSERT_TRUE(test::waitUntil([&] { return overlay->colour_frame() != nullptr; }))
+      << ::testing::PrintToString(f.fake.receivedMethods());
+
+  const int w = overlay->width(), h = overlay->height();
+  const struct {
+    const char* name;
+    QPoint pointer;
+  } cases[] = {
+      {"middle", {w / 2, h / 2}},
+      {"right edge", {w - 2, h / 2}},
+      {"bottom edge", {w / 2, h - 2}},
+      {"bottom-right corner", {w - 2, h - 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTest::mouseMove(overlay, c.pointer);
+    ASSERT_TRUE(test::waitUntil([&] { return overlay->pointer() == QPointF(c.pointer); }));
+    const QImage shown = overlay->grab().toImage();
+    const auto [box, count] = pixels_of(shown, kFrameColour);
+    // The 15 by 15 cells of the grid, all of the frame's colour, and the swatch below them.
+    EXPECT_GE(count, 105 * 105) << "the magnifier is not (wholly) on the display";
+    EXPECT_TRUE(QRect(c.pointer - QPoint(200, 200), QSize(400, 400)).contains(box)) << "far from the pointer";
+    if (std::string(c.name) == "bottom-right corner") {
+      std::filesystem::create_directories(kArtifacts);
+      EXPECT_TRUE(shown.save(QString::fromStdString((kArtifacts / "overlay-magnifier-corner.png").string())));
+    }
+  }
+  QTest::keyClick(overlay, Qt::Key_Escape);
+  EXPECT_FALSE(overlay->colour_pick());
+}
 
 // A recording area chosen in the all-in-one overlay over a frozen screen:
 // the freeze is released through the generations before the panel opens.
@@ -775,6 +913,18 @@ TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
   {
     SCOPED_TRACE("target menu by keyboard");
     the_target_menu_is_chosen_from_with_the_keyboard();
+  }
+  {
+    SCOPED_TRACE("toolbar after text mode");
+    the_toolbar_makes_room_for_the_target_trigger_again();
+  }
+  {
+    SCOPED_TRACE("toolbar after an appearance change");
+    the_toolbar_follows_a_new_appearance();
+  }
+  {
+    SCOPED_TRACE("magnifier by the edges");
+    the_magnifier_stays_on_the_display_by_its_edges();
   }
   {
     SCOPED_TRACE("scroll");

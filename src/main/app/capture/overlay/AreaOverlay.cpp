@@ -36,6 +36,7 @@
 #include "app/system/native/NativeWindow.h"
 #include "app/system/native/ScreenBackdrop.h"
 #include "app/system/native/WindowNumber.h"
+#include "app/theme/AppearanceEvent.h"
 #include "app/theme/Fonts.h"
 #include "app/ui/menu/AllInOneMenu.h"
 #include "app/ui/menu/MenuState.h"
@@ -738,6 +739,20 @@ void AreaOverlay::open_target_menu() {
     request.items.push_back(std::move(item));
   }
   menu_->toggle_for_trigger(std::move(request));
+}
+
+bool AreaOverlay::event(QEvent* event) {
+  if (event->type() == theme::appearance_changed_event()) {
+    // The toolbar's panel and dividers keep the colours they were made with,
+    // and overlays are kept for later sessions: a new appearance needs a new
+    // toolbar, else its panel stays in the old one under the new text colours.
+    if (menu_) menu_->dismiss();
+    delete toolbar_;
+    toolbar_ = new OverlayToolbar(context_, this);
+    sync_toolbar();
+    return true;
+  }
+  return QWidget::event(event);
 }
 
 void AreaOverlay::sync_toolbar() {

@@ -160,6 +160,7 @@ class AreaOverlay : public QWidget {
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   QSizeF display_size() const { return bounds_.size(); }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <optional>
 
 #include "app/capture/overlay/AreaOverlay.h"
@@ -127,7 +128,7 @@ void paint_magnifier(QPainter& painter, const AreaOverlay& view, const theme::Pa
   const QPointF pointer = *view.pointer();
   const auto centre = color_frame::point_to_pixel(frame, pointer, view.size());
   const std::uint32_t centre_rgb = color_frame::rgb_at(frame, centre.x, centre.y);
-  const QRectF panel = magnifier_rect(pointer);
+  const QRectF panel = magnifier_rect(pointer, view.size());
 
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
@@ -173,10 +174,15 @@ void paint_magnifier(QPainter& painter, const AreaOverlay& view, const theme::Pa
 
 }  // namespace
 
-QRectF magnifier_rect(QPointF pointer) {
+QRectF magnifier_rect(QPointF pointer, QSizeF view) {
   // padding, grid, gap, colour row, gap, hint, padding
   const double height = 6 + kMagnifierCells * kCellSize + 6 + 16 + 4 + 16 + 6;
-  return {pointer, QSizeF(kMagnifierWidth, height)};
+  // Where the panel would run off the display it goes to the other side of
+  // the pointer, so the pixels by the right and bottom edges can be seen too.
+  double x = pointer.x(), y = pointer.y();
+  if (x + kMagnifierWidth > view.width()) x = std::max(x - kMagnifierWidth, 0.0);
+  if (y + height > view.height()) y = std::max(y - height, 0.0);
+  return {QPointF(x, y), QSizeF(kMagnifierWidth, height)};
 }
 
 QString hint_text(const AreaOverlay& view) {

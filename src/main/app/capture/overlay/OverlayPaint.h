@@ -25,8 +25,9 @@ QString hint_text(const AreaOverlay& view);
 // open recording panel where that would cover it.
 QRectF hint_rect(const AreaOverlay& view);
 
-// The magnifier panel's box for a pointer at `pointer` (its top-left corner
-// anchored there).
-QRectF magnifier_rect(QPointF pointer);
+// The magnifier panel's box for a pointer at `pointer` in a view of `view`:
+// its top-left corner anchored there, flipped to the pointer's left or above
+// it where the panel would leave the view.
+QRectF magnifier_rect(QPointF pointer, QSizeF view);
 
 }  // namespace marvokel::capture

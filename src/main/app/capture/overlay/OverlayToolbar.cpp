@@ -197,6 +197,12 @@ void OverlayToolbar::show_state(AllInOneMode mode, AllInOneTarget target, int wi
   close_->setChecked(false);
   target_->setVisible(mode != AllInOneMode::Text);
   rebuild_target_icon(target);
+  // A kept window's toolbar is hidden while it is set up again, and a hidden
+  // widget's layout does not notice the trigger coming back: without a new
+  // reckoning the panel keeps the narrower text-mode size and squeezes its
+  // buttons into it.
+  panel_->row()->invalidate();
+  panel_->adjustSize();
   adjustSize();
   // Centred; on a display narrower than the toolbar its left end stays on screen.
   move(std::max((window_width - width()) / 2, 0), kToolbarTop);
