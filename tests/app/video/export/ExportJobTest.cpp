@@ -68,6 +68,22 @@ TEST(ExportJob, Mp4OfARecordingWithItsAudio) {
   EXPECT_TRUE(children_gone_within(std::chrono::seconds(10)));
 }
 
+// The save dialog keeps the name the user typed: without an extension the
+// export is still an MP4 under that name, whether it is drawn or not.
+TEST(ExportJob, AnMp4NamedWithoutAnExtensionIsAnMp4UnderThatName) {
+  Recording rec;
+  for (const bool drawn : {false, true}) {
+    SCOPED_TRACE(drawn ? "drawn" : "as it is");
+    auto request = rec.request("mp4", drawn ? "drawn-clip" : "clip");
+    request.state.wallpaper.enabled = drawn;
+    auto result = run_export(request, true, {}, {});
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, request.output_path);
+    EXPECT_THAT(probe(*result, "-show_entries format=format_name"), ::testing::HasSubstr("mp4"));
+    EXPECT_EQ(probe(*result, "-select_streams v -show_entries stream=codec_name"), "h264\n");
+  }
+}
+
 TEST(ExportJob, KeyboardClicksSoundAtTheirPresses) {
   Recording rec;
   ASSERT_TRUE(files::write_new_file(project::keys_data_path(rec.bundle),

@@ -271,7 +271,9 @@ void add_output(std::vector<std::string>& a, const EncoderSettings& s, const std
                      "-pix_fmt", "yuv420p", "-force_key_frames", "expr:eq(t,0)"});
   if (s.has_audio) a.insert(a.end(), {"-c:a", kAudioCodec, "-b:a", fmt::format("{}k", kAudioBitrateKbit)});
   else a.push_back("-an");
-  a.insert(a.end(), {"-movflags", "+faststart", output.string()});
+  // The container is named, not guessed from the name: the save dialog keeps
+  // a name typed without an extension, and FFmpeg cannot pick one for it.
+  a.insert(a.end(), {"-movflags", "+faststart", "-f", "mp4", output.string()});
 }
 
 }  // namespace

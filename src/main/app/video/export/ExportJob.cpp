@@ -49,7 +49,7 @@ bool regular_file_at(const std::filesystem::path& path) {
 }
 
 // Where the export is written until it is whole: a hidden name beside the
-// chosen file, with its extension (FFmpeg picks the container by it).
+// chosen file, with its extension (FFmpeg picks a GIF's container by it).
 std::filesystem::path staging_path(const std::filesystem::path& output) {
   static std::atomic<std::uint64_t> counter{0};
   return output.parent_path() / fmt::format(".{}.export-{}-{}{}", output.stem().string(), ::getpid(),

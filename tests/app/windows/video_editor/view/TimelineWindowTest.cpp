@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "app/config/SettingsConfig.h"
+#include "app/ui/icon/Icon.h"
 #include "app/video/recorder/SideFiles.h"
 #include "app/windows/video_editor/SaveDialogAnswer.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
@@ -294,6 +296,35 @@ TEST_F(TimelineWindowTest, ZoomRangesAreDrawnOnTheZoomRowWithoutOverlap) {
       EXPECT_TRUE(action->isEnabled());  // two zoom items
     }
   }
+  // Every entry carries its icon; the deleting ones stand out in another colour.
+  auto pixels = [](const QIcon& icon) { return icon.pixmap(14, 14).toImage().convertToFormat(QImage::Format_ARGB32); };
+  auto shape = [&](const QIcon& icon) {
+    QImage alpha = pixels(icon);
+    for (int y = 0; y < alpha.height(); ++y)
+      for (int x = 0; x < alpha.width(); ++x) alpha.setPixel(x, y, qRgba(0, 0, 0, qAlpha(alpha.pixel(x, y))));
+    return alpha;
+  };
+  auto ink = [&](const QIcon& icon) {  // the colour of the most opaque pixel
+    const QImage image = pixels(icon);
+    QRgb most = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(image.pixel(x, y)) > qAlpha(most)) most = image.pixel(x, y);
+    return QColor(most).rgb();
+  };
+  const std::pair<const char*, const char*> icons[] = {
+      {"Zoom Level", "zoom-in"}, {"Apply zoom to All", "copy"}, {"Delete", "trash-2"}, {"Delete Others", "trash-2"}};
+  std::map<std::string, QIcon> shown;
+  for (QAction* action : menu->actions())
+    if (!action->isSeparator()) shown[action->text().toStdString()] = action->icon();
+  for (const auto& [text, name] : icons) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(shown.contains(text));
+    ASSERT_FALSE(shown[text].isNull());
+    EXPECT_EQ(shape(shown[text]), shape(icon::tinted_icon(name, 14, Qt::black)));
+  }
+  EXPECT_NE(ink(shown["Delete"]), ink(shown["Apply zoom to All"]));
+  EXPECT_EQ(ink(shown["Delete Others"]), ink(shown["Apply zoom to All"]));
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(levels->menuAction()).center());
   ASSERT_TRUE(test::waitUntil([&] { return levels->isVisible(); }));
   QTest::mouseClick(levels, Qt::LeftButton, {}, levels->actionGeometry(two).center());

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPointer>
 
+#include "app/ui/icon/Icon.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/edit/TimelineEdits.h"
 #include "app/windows/video_editor/view/TimelineLayout.h"
@@ -310,6 +311,10 @@ void VideoEditorWindow::scroll_timeline_by(double delta) {
 
 // ---- Item menus ----
 
+namespace {
+constexpr int kMenuIconSize = 14;
+}  // namespace
+
 void VideoEditorWindow::show_timeline_item_menu(const TimelineLane& lane, const TimelineItem& item,
                                                 const QPoint& global) {
   select_item({lane.kind, item.id});
@@ -320,6 +325,12 @@ void VideoEditorWindow::show_timeline_item_menu(const TimelineLane& lane, const 
   menu->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<VideoEditorWindow> self(this);
   const std::string id = item.id;
+  // Entries that delete something show their icon in the danger colour.
+  const QColor tint = menu->palette().color(QPalette::WindowText);
+  const QColor danger = menu->palette().color(QPalette::BrightText);
+  auto icon_of = [&](std::string_view name, bool destructive = false) {
+    return icon::tinted_icon(name, kMenuIconSize, destructive ? danger : tint);
+  };
   auto add = [&](QMenu* into, const QString& text, std::function<void(VideoEditorWindow&)> action) {
     QAction* entry = into->addAction(text);
     QObject::connect(entry, &QAction::triggered, this, [self, action = std::move(action)] {
@@ -330,7 +341,7 @@ void VideoEditorWindow::show_timeline_item_menu(const TimelineLane& lane, const 
   constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
   switch (lane.kind) {
     case TrackKind::Zoom: {
-      QMenu* levels = menu->addMenu(QStringLiteral("Zoom Level"));
+      QMenu* levels = menu->addMenu(icon_of("zoom-in"), QStringLiteral("Zoom Level"));
       levels->setObjectName(QStringLiteral("timeline-item-menu-zoom-level"));
       for (double level : {1.25, 1.5, 1.75, 2.0, 2.25, 2.5, 2.75, 3.0}) {
         QAction* entry = add(levels, QString::fromStdString(format_trimmed_number(level)),
@@ -339,22 +350,26 @@ void VideoEditorWindow::show_timeline_item_menu(const TimelineLane& lane, const 
         entry->setChecked(item.zoom_level && std::abs(*item.zoom_level - level) < kEpsilon);
       }
       menu->addSeparator();
-      add(menu, QStringLiteral("Apply zoom to All"), [id](VideoEditorWindow& w) { w.apply_zoom_to_all(id); })
-          ->setEnabled(lane.items.size() >= 2);
+      QAction* apply = add(menu, QStringLiteral("Apply zoom to All"), [id](VideoEditorWindow& w) { w.apply_zoom_to_all(id); });
+      apply->setIcon(icon_of("copy"));
+      apply->setEnabled(lane.items.size() >= 2);
       menu->addSeparator();
-      add(menu, QStringLiteral("Delete"), [id](VideoEditorWindow& w) { w.remove_track_item(TrackKind::Zoom, id); });
-      add(menu, QStringLiteral("Delete Others"), [id](VideoEditorWindow& w) { w.delete_other_zooms(id); })
-          ->setEnabled(lane.items.size() >= 2);
+      add(menu, QStringLiteral("Delete"), [id](VideoEditorWindow& w) { w.remove_track_item(TrackKind::Zoom, id); })
+          ->setIcon(icon_of("trash-2", true));
+      QAction* others = add(menu, QStringLiteral("Delete Others"), [id](VideoEditorWindow& w) { w.delete_other_zooms(id); });
+      others->setIcon(icon_of("trash-2"));
+      others->setEnabled(lane.items.size() >= 2);
       break;
     }
     case TrackKind::Camera:
     case TrackKind::Drawing:
       add(menu, QStringLiteral("Delete"),
-          [id, kind = lane.kind](VideoEditorWindow& w) { w.remove_track_item(kind, id); });
+          [id, kind = lane.kind](VideoEditorWindow& w) { w.remove_track_item(kind, id); })
+          ->setIcon(icon_of("trash-2", true));
       break;
     case TrackKind::Music: {
       const MusicGroup group = *lane.music_group;
-      QMenu* speeds = menu->addMenu(QStringLiteral("Speed"));
+      QMenu* speeds = menu->addMenu(icon_of("gauge"), QStringLiteral("Speed"));
       speeds->setObjectName(QStringLiteral("timeline-item-menu-speed"));
       for (double speed : {0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0}) {
         QAction* entry = add(speeds, QString::fromStdString(format_two_decimals(speed)),
@@ -365,7 +380,8 @@ void VideoEditorWindow::show_timeline_item_menu(const TimelineLane& lane, const 
       if (group.removable) {
         menu->addSeparator();
         add(menu, QStringLiteral("Remove"),
-            [key = group.group_key](VideoEditorWindow& w) { w.remove_music_group(key); });
+            [key = group.group_key](VideoEditorWindow& w) { w.remove_music_group(key); })
+            ->setIcon(icon_of("trash-2", true));
       }
       break;
     }
