@@ -1,6 +1,5 @@
 #include "app/daemon/DaemonClient.h"
 
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "common/protocol/WireRecords.h"
 #include "common/text/LineSplitter.h"
 #include "common/text/Utf8.h"
+#include "common/thread/ThreadName.h"
 
 namespace marvokel::daemon {
 namespace {
@@ -33,7 +33,7 @@ constexpr std::string_view kStoppedText = "Daemon stopped";
 constexpr std::string_view kUnavailableCode = protocol::error_code::kDaemonUnavailable;
 constexpr std::size_t kReadBufferBytes = 8192;
 
-void name_this_thread(const char* name) { pthread_setname_np(pthread_self(), name); }
+void name_this_thread(const char* name) { thread::set_current_name(name); }
 
 // Starts a detached thread; a thread that cannot be created is not reported
 // (a start then ends by its ready time-out).
