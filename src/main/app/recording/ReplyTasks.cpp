@@ -33,10 +33,6 @@ void deliver(QPointer<QObject> guard, std::function<void()> apply) {
       Qt::QueuedConnection);
 }
 
-void post_to_ui(std::function<void()> work) {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
-}
-
 Polled poll_once(daemon::PendingReply& pending) {
   auto received = pending.receiver.recv_until(std::chrono::steady_clock::now());
   if (received) return {PollState::replied, from_outcome(std::move(*received))};

@@ -25,6 +25,7 @@
 #include "app/ui/menu/MenuState.h"
 #include "app/util/JobPool.h"
 #include "app/util/LogLine.h"
+#include "app/util/UiThread.h"
 #include "common/protocol/DaemonContract.h"
 #include "common/protocol/ErrorCodes.h"
 
@@ -480,7 +481,7 @@ void RecordingControl::register_error_listener(std::uint64_t session) {
       if (const auto it = data.find("message"); it != data.end() && it->is_string()) message = it->get<std::string>();
     }
     if (exited) {
-      post_to_ui([self, session] {
+      util::post_to_ui([self, session] {
         if (self) self->apply_daemon_exit(session);
       });
       return;
@@ -488,7 +489,7 @@ void RecordingControl::register_error_listener(std::uint64_t session) {
     if (code == protocol::error_code::kTargetClosed) {
       if (auto held = slot.lock()) held->store_first(message);
     }
-    post_to_ui([self, session, code, message] {
+    util::post_to_ui([self, session, code, message] {
       if (self) self->apply_session_error(session, code, message);
     });
   });
