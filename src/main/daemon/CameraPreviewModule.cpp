@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "common/protocol/ErrorCodes.h"
 #include "daemon/DisplayCoordinates.h"
 #include "daemon/LifetimeGuard.h"
 #include "daemon/RequestParams.h"
@@ -107,7 +108,7 @@ void CameraPreviewModule::handleMethod(Method method, const std::optional<protoc
 
 void CameraPreviewModule::handleShow(const std::optional<protocol::Params>& params, const std::string& requestId) {
   const auto parsed = readShowParams(params);
-  if (!parsed) return respondError(requestId, "INVALID_PARAMS", parsed.error());
+  if (!parsed) return respondError(requestId, protocol::error_code::kInvalidParams, parsed.error());
   const ShowParams& read = *parsed;
   QMetaObject::invokeMethod(
       &queueContext_,
@@ -115,7 +116,7 @@ void CameraPreviewModule::handleShow(const std::optional<protocol::Params>& para
         source_ = CameraPreviewSource{read.deviceId, read.deviceName, read.resolution.value_or("720p")};
         flipped_ = read.flipped.value_or(false);
         showPanel(read.x, read.y, [this, requestId](ShowResult result) {
-          if (!result) return respondError(requestId, "CAPTURE_ERROR", result.error());
+          if (!result) return respondError(requestId, protocol::error_code::kCaptureError, result.error());
           json::Json reply{{"visible", *result}};
           if (*result && panel_) reply["position"] = positionJson(position(*panel_));
           respond(requestId, reply);
@@ -137,7 +138,7 @@ void CameraPreviewModule::handleHide(const std::string& requestId) {
 
 void CameraPreviewModule::handleUpdate(const std::optional<protocol::Params>& params, const std::string& requestId) {
   const auto parsed = readShowParams(params);
-  if (!parsed) return respondError(requestId, "INVALID_PARAMS", parsed.error());
+  if (!parsed) return respondError(requestId, protocol::error_code::kInvalidParams, parsed.error());
   const ShowParams& read = *parsed;
   const RequestParams in(params);
   const bool hasDeviceId = in.present("deviceId");
@@ -175,7 +176,7 @@ void CameraPreviewModule::handleSetContentProtection(const std::optional<protoco
                                                      const std::string& requestId) {
   RequestParams in(params);
   const auto enabled = in.flag("enabled", RequestParams::fixed("enabled is required", true));
-  if (!in.ok()) return respondError(requestId, "INVALID_PARAMS", *in.error());
+  if (!in.ok()) return respondError(requestId, protocol::error_code::kInvalidParams, *in.error());
   QMetaObject::invokeMethod(
       &queueContext_,
       [this, enabled = *enabled, requestId] {

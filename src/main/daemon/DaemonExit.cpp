@@ -1,7 +1,6 @@
 #include "daemon/DaemonExit.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,6 +8,8 @@
 #include <cstdio>
 
 #include <QSocketNotifier>
+
+#include "common/thread/ThreadName.h"
 
 namespace marvokel::daemon {
 namespace {
@@ -89,7 +90,7 @@ void DaemonExit::finished() {
 }
 
 void DaemonExit::keepTimeLimit() {
-  pthread_setname_np(pthread_self(), "daemon-exit");
+  thread::set_current_name("daemon-exit");
   std::unique_lock lock(mutex_);
   if (wake_.wait_for(lock, timeLimit_, [this] { return done_; })) return;
   done_ = true;

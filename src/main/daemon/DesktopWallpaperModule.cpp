@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include "common/protocol/ErrorCodes.h"
 #include "daemon/GnomeSlideshow.h"
 #include "daemon/ImageConversion.h"
 #include "daemon/platform/DesktopPictureSetting.h"
@@ -102,7 +103,7 @@ void DesktopWallpaperModule::handleGet(const std::string& requestId) {
     respond(requestId, json::Json{{"type", "data"}, {"value", std::move(url)}});
     return;
   }
-  respondError(requestId, "WALLPAPER_UNAVAILABLE", "Could not get desktop wallpaper");
+  respondError(requestId, protocol::error_code::kWallpaperUnavailable, "Could not get desktop wallpaper");
 }
 
 std::optional<std::string> DesktopWallpaperModule::settingPicture() {

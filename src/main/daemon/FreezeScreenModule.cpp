@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/protocol/ErrorCodes.h"
 #include "daemon/RequestParams.h"
 #include "daemon/SystemCaptureSource.h"
 #include "daemon/platform/ToolkitSync.h"
@@ -44,7 +45,7 @@ void FreezeScreenModule::handleMethod(Method method, const std::optional<protoco
     case Method::freeze: {
       RequestParams in(params);
       const bool watch = in.flag("watchSpaceKey").value_or(false);
-      if (!in.ok()) return respondError(requestId, "INVALID_PARAMS", *in.error());
+      if (!in.ok()) return respondError(requestId, protocol::error_code::kInvalidParams, *in.error());
       handleFreeze(watch, requestId);
       return;
     }

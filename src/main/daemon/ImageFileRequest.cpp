@@ -4,6 +4,7 @@
 
 #include <QImageReader>
 
+#include "common/protocol/ErrorCodes.h"
 #include "daemon/RequestParams.h"
 
 namespace marvokel::daemon {
@@ -20,13 +21,13 @@ void handleImageFileRequest(const Module& module, BackgroundTasks& tasks, const 
   RequestParams in(params);
   auto path = in.path("imagePath", {.required = true, .message = "Missing imagePath parameter"});
   if (!in.ok()) {
-    module.respondError(requestId, "INVALID_PARAMS", *in.error());
+    module.respondError(requestId, protocol::error_code::kInvalidParams, *in.error());
     return;
   }
   std::error_code ec;
   // A folder counts as existing here; it fails later as an image that cannot be decoded.
   if (!std::filesystem::exists(*path, ec)) {
-    module.respondError(requestId, "FILE_NOT_FOUND", "Image file not found: " + *path);
+    module.respondError(requestId, protocol::error_code::kFileNotFound, "Image file not found: " + *path);
     return;
   }
   tasks.start([&module, requestId, path = std::move(*path), work = std::move(work)] {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/protocol/ErrorCodes.h"
 #include "daemon/RequestParams.h"
 
 namespace marvokel::daemon {
@@ -66,7 +67,7 @@ void MediaDevicesModule::handleMethod(Method method, const std::optional<protoco
 void MediaDevicesModule::handleList(const std::optional<protocol::Params>& params, const std::string& requestId) {
   const auto wanted = wantedKinds(params);
   if (!wanted) {
-    respondError(requestId, "INVALID_PARAMS", wanted.error());
+    respondError(requestId, protocol::error_code::kInvalidParams, wanted.error());
     return;
   }
   const WantedKinds kinds = *wanted;
@@ -81,7 +82,7 @@ void MediaDevicesModule::handleStartMicTest(const std::optional<protocol::Params
   RequestParams in(params);
   const auto deviceId = in.text("deviceId");
   if (!in.ok()) {
-    respondError(requestId, "INVALID_PARAMS", *in.error());
+    respondError(requestId, protocol::error_code::kInvalidParams, *in.error());
     return;
   }
   monitor_.onLevelUpdate = [this](float level) { emitLevel(level); };
@@ -89,7 +90,7 @@ void MediaDevicesModule::handleStartMicTest(const std::optional<protocol::Params
   if (monitor_.isRunning()) {
     respond(requestId, json::Json{{"running", true}});
   } else {
-    respondError(requestId, "MIC_TEST_ERROR", "Failed to start microphone monitoring");
+    respondError(requestId, protocol::error_code::kMicTestError, "Failed to start microphone monitoring");
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/protocol/AnyCodable.h"
 #include "common/protocol/DaemonContract.h"
+#include "common/protocol/ErrorCodes.h"
 #include "daemon/LineWriter.h"
 
 namespace marvokel::daemon {
@@ -56,7 +57,7 @@ class ContractModule : public Module {
               const std::string& requestId) final {
     const auto known = protocol::DaemonContract::methodFromRaw<Contract>(method);
     if (!known) {
-      respondError(requestId, "METHOD_NOT_FOUND", "Unknown method: " + method);
+      respondError(requestId, protocol::error_code::kMethodNotFound, "Unknown method: " + method);
       return;
     }
     handleMethod(*known, params, requestId);

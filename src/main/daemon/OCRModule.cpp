@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "common/protocol/ErrorCodes.h"
 #include "common/text/Utf8.h"
 #include "daemon/ImageFileRequest.h"
 
@@ -41,7 +42,7 @@ void OCRModule::handleMethod(Method method, const std::optional<protocol::Params
 void OCRModule::handleRecognize(const std::optional<protocol::Params>& params, const std::string& requestId) {
   handleImageFileRequest(*this, tasks_, params, requestId,
                          {.resultKey = "text",
-                          .failureCode = "OCR_FAILED",
+                          .failureCode = protocol::error_code::kOcrFailed,
                           .work = [this](const std::string& path) { return recognizeText(path); }});
 }
 

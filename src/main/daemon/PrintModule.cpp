@@ -7,6 +7,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "common/protocol/ErrorCodes.h"
 #include "daemon/RequestParams.h"
 
 namespace marvokel::daemon {
@@ -78,13 +79,13 @@ void PrintModule::handlePrintImage(const std::optional<protocol::Params>& params
   RequestParams in(params);
   const auto base64 = in.text("imageBase64", {}, {.required = true, .message = "Missing imageBase64 parameter"});
   if (!in.ok()) {
-    respondError(requestId, "INVALID_PARAMS", *in.error());
+    respondError(requestId, protocol::error_code::kInvalidParams, *in.error());
     return;
   }
   const std::optional<QByteArray> bytes = decodeBase64(*base64);
   QImage image;
   if (!bytes || !image.loadFromData(*bytes)) {
-    respondError(requestId, "INVALID_IMAGE", kInvalidImage);
+    respondError(requestId, protocol::error_code::kInvalidImage, kInvalidImage);
     return;
   }
   QMetaObject::invokeMethod(

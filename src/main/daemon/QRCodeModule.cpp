@@ -1,5 +1,6 @@
 #include "daemon/QRCodeModule.h"
 
+#include "common/protocol/ErrorCodes.h"
 #include "daemon/ImageFileRequest.h"
 
 namespace marvokel::daemon {
@@ -26,7 +27,7 @@ void QRCodeModule::handleMethod(Method method, const std::optional<protocol::Par
 void QRCodeModule::handleDetect(const std::optional<protocol::Params>& params, const std::string& requestId) {
   handleImageFileRequest(*this, tasks_, params, requestId,
                          {.resultKey = "payload",
-                          .failureCode = "QR_DETECTION_FAILED",
+                          .failureCode = protocol::error_code::kQrDetectionFailed,
                           .work = [this](const std::string& path) { return detectQRCode(path); }});
 }
 

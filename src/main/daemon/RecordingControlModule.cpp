@@ -4,6 +4,7 @@
 
 #include <QTextBoundaryFinder>
 
+#include "common/protocol/ErrorCodes.h"
 #include "daemon/RequestParams.h"
 
 namespace marvokel::daemon {
@@ -73,7 +74,7 @@ void RecordingControlModule::handleSetTooltip(const std::optional<protocol::Para
                                               const std::string& requestId) {
   auto parsed = parseTooltipRequest(params);
   if (const auto* message = std::get_if<std::string>(&parsed)) {
-    respondError(requestId, "INVALID_PARAMS", *message);
+    respondError(requestId, protocol::error_code::kInvalidParams, *message);
     return;
   }
   QMetaObject::invokeMethod(
@@ -89,7 +90,7 @@ void RecordingControlModule::handleSetTooltip(const std::optional<protocol::Para
                [owner] { return std::optional(owner->frame().value_or(UpRect::null())); },
                [this, requestId](bool visible, std::optional<std::string> failure) {
                  if (failure) {
-                   respondError(requestId, "CAPTURE_ERROR", *failure);
+                   respondError(requestId, protocol::error_code::kCaptureError, *failure);
                  } else {
                    respond(requestId, json::Json{{"visible", visible}});
                  }

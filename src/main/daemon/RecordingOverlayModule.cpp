@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRegion>
 
+#include "common/protocol/ErrorCodes.h"
 #include "daemon/LifetimeGuard.h"
 #include "daemon/RequestParams.h"
 #include "daemon/ThemeColor.h"
@@ -134,7 +135,7 @@ void RecordingOverlayModule::handleMethod(Method method, const std::optional<pro
     case Method::show: {
       const auto area = overlayArea(params);
       if (!area) {
-        respondError(requestId, "INVALID_PARAMS", area.error());
+        respondError(requestId, protocol::error_code::kInvalidParams, area.error());
         return;
       }
       QMetaObject::invokeMethod(
@@ -146,7 +147,7 @@ void RecordingOverlayModule::handleMethod(Method method, const std::optional<pro
     case Method::showWindow: {
       const auto highlight = highlightRequest(params);
       if (!highlight) {
-        respondError(requestId, "INVALID_PARAMS", highlight.error());
+        respondError(requestId, protocol::error_code::kInvalidParams, highlight.error());
         return;
       }
       QMetaObject::invokeMethod(
@@ -171,7 +172,7 @@ void RecordingOverlayModule::answer(const std::string& requestId, const Result& 
   if (result) {
     respond(requestId, json::Json{{"visible", *result}});
   } else {
-    respondError(requestId, "CAPTURE_ERROR", result.error());
+    respondError(requestId, protocol::error_code::kCaptureError, result.error());
   }
 }
 

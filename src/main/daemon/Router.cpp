@@ -1,5 +1,6 @@
 #include "daemon/Router.h"
 
+#include "common/protocol/ErrorCodes.h"
 #include "daemon/Output.h"
 
 namespace marvokel::daemon {
@@ -38,7 +39,9 @@ void Router::route(const protocol::Request& request) {
     it->second->handle(request.method, request.params, request.id);
     return;
   }
-  sendResponse(errorResponse(request.id, "MODULE_NOT_FOUND", "Module '" + request.module + "' not found"), out_);
+  sendResponse(
+      errorResponse(request.id, protocol::error_code::kModuleNotFound, "Module '" + request.module + "' not found"),
+      out_);
 }
 
 void Router::finishModules(std::function<void()> done) {
@@ -64,7 +67,9 @@ void Router::handleSystem(const protocol::Request& request) {
     sendResponse(successResponse(request.id, Json{{"status", "exiting"}}), out_);
     quit_();
   } else {
-    sendResponse(errorResponse(request.id, "METHOD_NOT_FOUND", "System method '" + method + "' not found"), out_);
+    sendResponse(
+        errorResponse(request.id, protocol::error_code::kMethodNotFound, "System method '" + method + "' not found"),
+        out_);
   }
 }
 

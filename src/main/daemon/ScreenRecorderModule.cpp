@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/json/Json.h"
+#include "common/protocol/ErrorCodes.h"
 #include "daemon/recording/OutputPathRules.h"
 #include "daemon/recording/ScreenRecorderParams.h"
 
@@ -87,19 +88,20 @@ void ScreenRecorderModule::respondFailure(const std::string& requestId, const Re
 void ScreenRecorderModule::handleStart(const std::optional<protocol::Params>& params, const std::string& requestId) {
   auto config = parseStartParams(params);
   if (!config) {
-    respondError(requestId, "INVALID_PARAMS", config.error());
+    respondError(requestId, protocol::error_code::kInvalidParams, config.error());
     return;
   }
   // Nothing already there is overwritten, and a path cut short or relative
   // to the daemon's folder is no place to record to.
   if (auto problem = outputPathProblem(config->outputPath)) {
-    respondError(requestId, "INVALID_PARAMS", *problem);
+    respondError(requestId, protocol::error_code::kInvalidParams, *problem);
     return;
   }
   const RecorderBackend which = config->isIOSDeviceRecording() ? RecorderBackend::ios : RecorderBackend::screen;
   const auto sessionID = recorderLifecycle_.beginStart(which);
   if (!sessionID) {
-    respondError(requestId, "INVALID_STATE", "A recording is already starting, active, or stopping");
+    respondError(requestId, protocol::error_code::kInvalidState,
+                 "A recording is already starting, active, or stopping");
     return;
   }
   VoidTask task;
@@ -122,7 +124,7 @@ void ScreenRecorderModule::startRecorder(RecorderBackend which, std::uint64_t se
       whileAlive([this, which, sessionID, requestId, outputPath, task](std::optional<RecorderFailure> failure) {
         if (failure) {
           recorderLifecycle_.finishStart(sessionID, false);
-          respondFailure(requestId, *failure, "START_FAILED");
+          respondFailure(requestId, *failure, protocol::error_code::kStartFailed);
           clearStartupErrors(sessionID);
           task.complete({});
           return;
@@ -144,12 +146,12 @@ void ScreenRecorderModule::startRecorder(RecorderBackend which, std::uint64_t se
 void ScreenRecorderModule::handlePause(const std::string& requestId) {
   const auto& phase = recorderLifecycle_.phase();
   if (phase.kind != RecorderModuleLifecycle::Phase::Kind::recording) {
-    respondError(requestId, "INVALID_STATE", noRecordingActive);
+    respondError(requestId, protocol::error_code::kInvalidState, noRecordingActive);
     return;
   }
   auto& recorder = backend(phase.backend);
   if (const auto failure = recorder.pause()) {
-    respondFailure(requestId, *failure, "PAUSE_FAILED");
+    respondFailure(requestId, *failure, protocol::error_code::kPauseFailed);
     return;
   }
   const RecorderStatus status = recorder.status();
@@ -163,12 +165,12 @@ void ScreenRecorderModule::handlePause(const std::string& requestId) {
 void ScreenRecorderModule::handleResume(const std::string& requestId) {
   const auto& phase = recorderLifecycle_.phase();
   if (phase.kind != RecorderModuleLifecycle::Phase::Kind::recording) {
-    respondError(requestId, "INVALID_STATE", noRecordingActive);
+    respondError(requestId, protocol::error_code::kInvalidState, noRecordingActive);
     return;
   }
   auto& recorder = backend(phase.backend);
   if (const auto failure = recorder.resume()) {
-    respondFailure(requestId, *failure, "RESUME_FAILED");
+    respondFailure(requestId, *failure, protocol::error_code::kResumeFailed);
     return;
   }
   const RecorderStatus status = recorder.status();
@@ -182,12 +184,12 @@ void ScreenRecorderModule::handleResume(const std::string& requestId) {
 void ScreenRecorderModule::handleStop(const std::string& requestId) {
   const auto sessionID = recorderLifecycle_.currentSessionID();
   if (!sessionID) {
-    respondError(requestId, "INVALID_STATE", noRecordingActive);
+    respondError(requestId, protocol::error_code::kInvalidState, noRecordingActive);
     return;
   }
   stopRecording(*sessionID, [this, requestId](const StopOutcome& outcome) {
     if (!outcome) {
-      respondFailure(requestId, outcome.error(), "STOP_FAILED");
+      respondFailure(requestId, outcome.error(), protocol::error_code::kStopFailed);
       return;
     }
     Json reply{{"success", true}, {"state", "idle"}, {"message", "Recording stopped"}};
@@ -237,7 +239,8 @@ void ScreenRecorderModule::handleStatus(const std::string& requestId) {
 
 bool ScreenRecorderModule::guardLiveDeviceChange(const std::string& requestId) {
   if (recorderLifecycle_.currentBackend() != RecorderBackend::ios) return true;
-  respondError(requestId, "UNSUPPORTED", "Device changes are not supported while recording an iOS device");
+  respondError(requestId, protocol::error_code::kUnsupported,
+               "Device changes are not supported while recording an iOS device");
   return false;
 }
 
@@ -245,7 +248,7 @@ void ScreenRecorderModule::handleSetMicrophone(const std::optional<protocol::Par
                                                const std::string& requestId) {
   auto request = parseDeviceSwitchParams(params, true);
   if (!request) {
-    respondError(requestId, "INVALID_PARAMS", request.error());
+    respondError(requestId, protocol::error_code::kInvalidParams, request.error());
     return;
   }
   if (!guardLiveDeviceChange(requestId)) return;
@@ -253,7 +256,7 @@ void ScreenRecorderModule::handleSetMicrophone(const std::optional<protocol::Par
   screenRecorder_->setMicrophone(enabled, request->deviceId, request->deviceName,
                                  whileAlive([this, requestId, enabled](std::optional<RecorderFailure> failure) {
                                    if (failure) {
-                                     respondFailure(requestId, *failure, "SET_MICROPHONE_FAILED");
+                                     respondFailure(requestId, *failure, protocol::error_code::kSetMicrophoneFailed);
                                    } else {
                                      respond(requestId, Json{{"success", true}, {"enabled", enabled}});
                                    }
@@ -264,7 +267,7 @@ void ScreenRecorderModule::handleSetSystemAudio(const std::optional<protocol::Pa
                                                 const std::string& requestId) {
   auto request = parseDeviceSwitchParams(params, false);
   if (!request) {
-    respondError(requestId, "INVALID_PARAMS", request.error());
+    respondError(requestId, protocol::error_code::kInvalidParams, request.error());
     return;
   }
   if (!guardLiveDeviceChange(requestId)) return;
@@ -272,7 +275,7 @@ void ScreenRecorderModule::handleSetSystemAudio(const std::optional<protocol::Pa
   screenRecorder_->setSystemAudio(enabled,
                                   whileAlive([this, requestId, enabled](std::optional<RecorderFailure> failure) {
                                     if (failure) {
-                                      respondFailure(requestId, *failure, "SET_SYSTEM_AUDIO_FAILED");
+                                      respondFailure(requestId, *failure, protocol::error_code::kSetSystemAudioFailed);
                                     } else {
                                       respond(requestId, Json{{"success", true}, {"enabled", enabled}});
                                     }
@@ -283,14 +286,14 @@ void ScreenRecorderModule::handleSetCamera(const std::optional<protocol::Params>
                                            const std::string& requestId) {
   auto request = parseDeviceSwitchParams(params, false);
   if (!request) {
-    respondError(requestId, "INVALID_PARAMS", request.error());
+    respondError(requestId, protocol::error_code::kInvalidParams, request.error());
     return;
   }
   if (!guardLiveDeviceChange(requestId)) return;
   const bool enabled = request->enabled;
   screenRecorder_->setCamera(enabled, whileAlive([this, requestId, enabled](std::optional<RecorderFailure> failure) {
                                if (failure) {
-                                 respondFailure(requestId, *failure, "SET_CAMERA_FAILED");
+                                 respondFailure(requestId, *failure, protocol::error_code::kSetCameraFailed);
                                } else {
                                  respond(requestId, Json{{"success", true}, {"enabled", enabled}});
                                }
@@ -317,7 +320,8 @@ void ScreenRecorderModule::deliverRecorderError(RecorderBackend which, std::uint
 bool ScreenRecorderModule::emitRecorderError(const RecorderFailure& error) {
   const auto* own = error.recorderError();
   const bool windowClosed = own != nullptr && own->kind() == RecorderError::Kind::targetClosed;
-  emit("error", Json{{"code", windowClosed ? "TARGET_CLOSED" : "CAPTURE_ERROR"}, {"message", error.description()}});
+  const char* code = windowClosed ? protocol::error_code::kTargetClosed : protocol::error_code::kCaptureError;
+  emit("error", Json{{"code", code}, {"message", error.description()}});
   return windowClosed;
 }
 

@@ -11,6 +11,7 @@
 
 #include "common/files/FileIo.h"
 #include "common/image/PngWriter.h"
+#include "common/protocol/ErrorCodes.h"
 #include "daemon/AreaCapture.h"
 #include "daemon/PngTemporaries.h"
 #include "daemon/RequestParams.h"
@@ -153,7 +154,7 @@ void ScreenshotModule::handleMethod(Method method, const std::optional<protocol:
 void ScreenshotModule::handleCaptureArea(const std::optional<protocol::Params>& params, const std::string& requestId) {
   auto request = parseCaptureArea(params);
   if (!request) {
-    respondError(requestId, "INVALID_PARAMS", request.error());
+    respondError(requestId, protocol::error_code::kInvalidParams, request.error());
     return;
   }
   pool_.start([this, request = std::move(*request), requestId] { captureArea(request, requestId); });
@@ -163,7 +164,7 @@ void ScreenshotModule::handleCaptureWindow(const std::optional<protocol::Params>
                                            const std::string& requestId) {
   auto request = parseCaptureWindow(params);
   if (!request) {
-    respondError(requestId, "INVALID_PARAMS", request.error());
+    respondError(requestId, protocol::error_code::kInvalidParams, request.error());
     return;
   }
   pool_.start([this, request = std::move(*request), requestId] { captureWindow(request, requestId); });
@@ -198,7 +199,7 @@ void ScreenshotModule::captureArea(const CaptureAreaRequest& request, const std:
         return captureAreaExcludingWindows(source, registry_, request.rect, request.displayId, ids);
       });
   if (!result) {
-    respondError(requestId, "CAPTURE_FAILED", result.error().description);
+    respondError(requestId, protocol::error_code::kCaptureFailed, result.error().description);
     return;
   }
   respondCapture(*result, request.path, requestId, kAreaFailed);
@@ -211,14 +212,14 @@ void ScreenshotModule::captureWindow(const CaptureWindowRequest& request, const 
 void ScreenshotModule::respondCapture(const std::optional<QImage>& image, const std::string& path,
                                       const std::string& requestId, const char* failure) {
   if (!image) {
-    respondError(requestId, "CAPTURE_FAILED", failure);
+    respondError(requestId, protocol::error_code::kCaptureFailed, failure);
     return;
   }
   if (auto written = writePng(*image, path); !written) {
     // The answer is the fixed text; the cause goes to the log.
     std::fprintf(stderr, "[screenshot] could not write %s: %s\n", path.c_str(), written.error().c_str());
     std::fflush(stderr);
-    respondError(requestId, "CAPTURE_FAILED", failure);
+    respondError(requestId, protocol::error_code::kCaptureFailed, failure);
     return;
   }
   respond(requestId, json::Json{{"path", path}, {"width", image->width()}, {"height", image->height()}});

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include "common/protocol/ErrorCodes.h"
 #include "daemon/ScrollCaptureParams.h"
 #include "daemon/SystemCaptureSource.h"
 
@@ -111,11 +112,11 @@ std::optional<CaptureDisplay> ScrollCaptureModule::screenForTopLeftOrigin(QPoint
 void ScrollCaptureModule::handleStart(const std::optional<protocol::Params>& params, const std::string& requestId) {
   auto request = parseScrollStart(params);
   if (!request) {
-    respondError(requestId, "INVALID_PARAMS", request.error());
+    respondError(requestId, protocol::error_code::kInvalidParams, request.error());
     return;
   }
   if (isCapturing_ || finishingJob_) {
-    respondError(requestId, "ALREADY_CAPTURING", "A scroll capture is already active");
+    respondError(requestId, protocol::error_code::kAlreadyCapturing, "A scroll capture is already active");
     return;
   }
   std::optional<CaptureDisplay> screen;
@@ -123,14 +124,14 @@ void ScrollCaptureModule::handleStart(const std::optional<protocol::Params>& par
   if (request->displayId) {
     screen = screenForDisplayId(*request->displayId);
     if (!screen) {
-      respondError(requestId, "DISPLAY_UNAVAILABLE", "The selected display is no longer available");
+      respondError(requestId, protocol::error_code::kDisplayUnavailable, "The selected display is no longer available");
       return;
     }
     displayId = *request->displayId;
   } else if (request->displayOrigin) {
     screen = screenForTopLeftOrigin(*request->displayOrigin);
     if (!screen) {
-      respondError(requestId, "DISPLAY_UNAVAILABLE", "The selected display is no longer available");
+      respondError(requestId, protocol::error_code::kDisplayUnavailable, "The selected display is no longer available");
       return;
     }
     displayId = screen->id;
@@ -161,7 +162,7 @@ void ScrollCaptureModule::handleStart(const std::optional<protocol::Params>& par
   const std::weak_ptr<ScrollPreviewSession> session = previewSession_;
   post([this, session, request = *request, requestId] {
     if (previewSession_ != session.lock() || !previewSession_ || !isCapturing_ || finishRequested_) {
-      respondError(requestId, "NOT_CAPTURING", "Scroll capture was cancelled");
+      respondError(requestId, protocol::error_code::kNotCapturing, "Scroll capture was cancelled");
       return;
     }
     if (request.nativeControls) {
@@ -183,7 +184,7 @@ void ScrollCaptureModule::handleStart(const std::optional<protocol::Params>& par
       }
       if (!controls_.showCaptureUI(captureArea_, screenFrame, std::move(actions))) {
         cleanup();
-        respondError(requestId, "UI_ERROR", "Failed to register scroll capture shortcuts");
+        respondError(requestId, protocol::error_code::kUiError, "Failed to register scroll capture shortcuts");
         return;
       }
     } else if (request.boundaryOnly) {
@@ -202,25 +203,25 @@ void ScrollCaptureModule::handleStart(const std::optional<protocol::Params>& par
 void ScrollCaptureModule::handleStartAutoScroll(const std::optional<protocol::Params>& params,
                                                 const std::string& requestId) {
   if (!isCapturing_) {
-    respondError(requestId, "NOT_CAPTURING", "Not in capture mode");
+    respondError(requestId, protocol::error_code::kNotCapturing, "Not in capture mode");
     return;
   }
   const auto speed = parseAutoScrollSpeed(params);
   if (!speed) {
-    respondError(requestId, "INVALID_PARAMS", speed.error());
+    respondError(requestId, protocol::error_code::kInvalidParams, speed.error());
     return;
   }
   // The speed counts even when the exclusions below are refused.
   if (*speed) autoScrollSpeed_ = **speed;
   auto excluded = parseExcludedWindowIds(params);
   if (!excluded) {
-    respondError(requestId, "INVALID_PARAMS", excluded.error());
+    respondError(requestId, protocol::error_code::kInvalidParams, excluded.error());
     return;
   }
   const std::uint64_t generation = captureGeneration_;
   post([this, generation, ids = std::move(*excluded), requestId] {
     if (generation != captureGeneration_ || !isCapturing_ || finishRequested_) {
-      respondError(requestId, "NOT_CAPTURING", "Not in capture mode");
+      respondError(requestId, protocol::error_code::kNotCapturing, "Not in capture mode");
       return;
     }
     if (isAutoScrolling_) {

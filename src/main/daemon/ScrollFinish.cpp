@@ -1,5 +1,6 @@
 // "finish": the hand-over of a session's frames to a finish job and its single answer.
 
+#include "common/protocol/ErrorCodes.h"
 #include "daemon/ScrollCaptureModule.h"
 #include "daemon/ScrollCaptureParams.h"
 
@@ -8,15 +9,15 @@ namespace marvokel::daemon {
 void ScrollCaptureModule::handleFinish(const std::optional<protocol::Params>& params, const std::string& requestId) {
   const auto outputPath = parseFinishOutputPath(params);
   if (!outputPath) {
-    respondError(requestId, "INVALID_PARAMS", outputPath.error());
+    respondError(requestId, protocol::error_code::kInvalidParams, outputPath.error());
     return;
   }
   if (finishingJob_) {
-    respondError(requestId, "FINISHING", "Scroll capture is already finishing");
+    respondError(requestId, protocol::error_code::kFinishing, "Scroll capture is already finishing");
     return;
   }
   if (!isCapturing_) {
-    respondError(requestId, "NOT_CAPTURING", "Not in capture mode");
+    respondError(requestId, protocol::error_code::kNotCapturing, "Not in capture mode");
     return;
   }
   stopAutoScroll();
@@ -91,7 +92,7 @@ void ScrollCaptureModule::completeFinish(const std::shared_ptr<ScrollFinishJob>&
     return;
   }
   if (!result) {
-    respondError(requestId, "STITCH_ERROR", "Failed to stitch frames");
+    respondError(requestId, protocol::error_code::kStitchError, "Failed to stitch frames");
   } else {
     if (result->stoppedForNoOverlap && !noOverlapAlreadyReported) {
       emit("scroll-ended", json::Json{{"reason", "no-overlap"}, {"frameCount", result->frameCount}});

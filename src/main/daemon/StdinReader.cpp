@@ -1,11 +1,11 @@
 #include "daemon/StdinReader.h"
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "common/text/Utf8.h"
+#include "common/thread/ThreadName.h"
 
 namespace marvokel::daemon {
 
@@ -45,7 +45,7 @@ void StdinReader::dispatch(const LineSplitter::Line& line) {
 }
 
 void StdinReader::run() {
-  pthread_setname_np(pthread_self(), "daemon-stdin");
+  thread::set_current_name("daemon-stdin");
   LineSplitter splitter(kMaxRequestLineBytes);
   std::string buffer(64 * 1024, '\0');
   for (;;) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/protocol/ErrorCodes.h"
 #include "daemon/RequestParams.h"
 #include "daemon/ThemeColor.h"
 
@@ -75,7 +76,7 @@ void TimerControlModule::handleShow(const std::optional<protocol::Params>& param
   const auto accent = colour("color");
   const auto foreground = colour("foregroundColor");
   if (!in.ok()) {
-    respondError(requestId, "INVALID_PARAMS", *in.error());
+    respondError(requestId, protocol::error_code::kInvalidParams, *in.error());
     return;
   }
   const int seconds = *duration >= 2 ? clampToInt(*duration) : 1;

@@ -11,6 +11,7 @@
 #include "common/files/PrivateTemp.h"
 #include "common/json/Json.h"
 #include "common/protocol/DaemonContract.h"
+#include "common/protocol/ErrorCodes.h"
 
 namespace marvokel::capture {
 namespace {
@@ -23,8 +24,9 @@ namespace contract = protocol::DaemonContract;
 bool definite_failure(const daemon::DaemonError& error) {
   const auto* rpc = error.rpc_error();
   if (!rpc) return false;
-  return rpc->code == "CAPTURE_FAILED" || rpc->code == "INVALID_PARAMS" || rpc->code == "METHOD_NOT_FOUND" ||
-         rpc->code == "DAEMON_UNAVAILABLE";
+  namespace code = protocol::error_code;
+  return rpc->code == code::kCaptureFailed || rpc->code == code::kInvalidParams ||
+         rpc->code == code::kMethodNotFound || rpc->code == code::kDaemonUnavailable;
 }
 
 ErrorChain map_daemon_error(const daemon::DaemonError& error, const fs::path& temporary) {

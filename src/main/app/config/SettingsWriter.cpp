@@ -1,9 +1,9 @@
 #include "app/config/SettingsWriter.h"
 
-#include <pthread.h>
 
 #include "app/config/SaveChannel.h"
 #include "app/config/SettingsStore.h"
+#include "common/thread/ThreadName.h"
 
 namespace marvokel::config {
 
@@ -25,7 +25,7 @@ namespace settings {
 void save_in_background(std::shared_ptr<SaveChannel> channel, std::filesystem::path config_path,
                         std::shared_ptr<SettingsStore> store, std::shared_ptr<std::mutex> save_lock,
                         WriterOptions options) {
-  ::pthread_setname_np(::pthread_self(), "config-writer");
+  thread::set_current_name("config-writer");
   const SaveFunction save = options.save ? options.save : SaveFunction(SettingsConfig::save);
   while (channel->receive()) {
     // However many changes are waiting, one quiet period covers them all.

@@ -1,6 +1,5 @@
 #include "app/daemon/DaemonClient.h"
 
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,9 +14,11 @@
 #include "common/json/Json.h"
 #include "common/os/WriteAll.h"
 #include "common/protocol/DaemonContract.h"
+#include "common/protocol/ErrorCodes.h"
 #include "common/protocol/WireRecords.h"
 #include "common/text/LineSplitter.h"
 #include "common/text/Utf8.h"
+#include "common/thread/ThreadName.h"
 
 namespace marvokel::daemon {
 namespace {
@@ -29,10 +30,10 @@ constexpr std::string_view kShuttingDownText = "Daemon is shutting down";
 constexpr std::string_view kReadyTimeoutText = "Daemon ready timeout";
 constexpr std::string_view kExitedText = "Daemon exited";
 constexpr std::string_view kStoppedText = "Daemon stopped";
-constexpr std::string_view kUnavailableCode = "DAEMON_UNAVAILABLE";
+constexpr std::string_view kUnavailableCode = protocol::error_code::kDaemonUnavailable;
 constexpr std::size_t kReadBufferBytes = 8192;
 
-void name_this_thread(const char* name) { pthread_setname_np(pthread_self(), name); }
+void name_this_thread(const char* name) { thread::set_current_name(name); }
 
 // Starts a detached thread; a thread that cannot be created is not reported
 // (a start then ends by its ready time-out).

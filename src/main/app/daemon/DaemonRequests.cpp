@@ -1,6 +1,5 @@
 #include "app/daemon/DaemonRequests.h"
 
-#include <pthread.h>
 
 #include <system_error>
 #include <thread>
@@ -8,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "common/json/Json.h"
+#include "common/thread/ThreadName.h"
 
 namespace marvokel::daemon {
 namespace {
@@ -141,7 +141,7 @@ void send_tooltip(TooltipRequest request, std::function<bool()> resolve_dark) {
   const std::shared_ptr<DaemonClient> client = request.client;
   try {
     std::thread([request = std::move(request), resolve_dark = std::move(resolve_dark)]() mutable {
-      pthread_setname_np(pthread_self(), "tooltip-request");
+      thread::set_current_name("tooltip-request");
       if (resolve_dark) request.dark = resolve_dark();
       recording_control_commands(request);
     }).detach();

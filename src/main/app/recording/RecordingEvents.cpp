@@ -3,6 +3,7 @@
 #include "app/recording/RecordingControl.h"
 #include "app/recording/ReplyTasks.h"
 #include "app/state/AppContext.h"
+#include "app/util/UiThread.h"
 
 namespace marvokel::recording {
 
@@ -19,7 +20,7 @@ void listen_for_closed_targets(state::AppContext& context) {
   client->add_listener([](const std::string& event, const json::Json& data) {
     const auto window_id = target_closed_window(event, data);
     if (!window_id) return;
-    post_to_ui([id = *window_id] {
+    util::post_to_ui([id = *window_id] {
       if (auto* panel = RecordingControl::find_open()) panel->apply_target_closed(id);
     });
   });

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "common/json/Json.h"
+#include "common/protocol/ErrorCodes.h"
 
 namespace marvokel::recording {
 namespace {
@@ -30,10 +31,6 @@ void deliver(QPointer<QObject> guard, std::function<void()> apply) {
         if (guard) apply();
       },
       Qt::QueuedConnection);
-}
-
-void post_to_ui(std::function<void()> work) {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
 Polled poll_once(daemon::PendingReply& pending) {
@@ -56,7 +53,8 @@ void round_trip(daemon::PendingReply pending, std::string dropped_message, QObje
   QThread* thread = QThread::create([shared, dropped_message = std::move(dropped_message), guard,
                                      apply = std::move(apply), wait]() mutable {
     const auto dropped = [&] {
-      return ReplyResult(std::unexpected(daemon::DaemonError::rpc({"DAEMON_UNAVAILABLE", dropped_message})));
+      return ReplyResult(
+          std::unexpected(daemon::DaemonError::rpc({protocol::error_code::kDaemonUnavailable, dropped_message})));
     };
     std::optional<ReplyResult> result;
     if (wait == ReplyWait::client_limit) {

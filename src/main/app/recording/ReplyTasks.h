@@ -46,9 +46,6 @@ void round_trip(daemon::PendingReply pending, std::string dropped_message, QObje
 template <typename R>
 void run_job(QObject* owner, std::function<R()> job, std::function<void(R)> apply);
 
-// Runs `work` on the UI thread; it checks itself whether its objects live.
-void post_to_ui(std::function<void()> work);
-
 // Runs `apply` on the UI thread unless `owner` is gone.
 void deliver(QPointer<QObject> owner, std::function<void()> apply);
 

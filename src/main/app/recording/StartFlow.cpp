@@ -25,7 +25,9 @@
 #include "app/ui/menu/MenuState.h"
 #include "app/util/JobPool.h"
 #include "app/util/LogLine.h"
+#include "app/util/UiThread.h"
 #include "common/protocol/DaemonContract.h"
+#include "common/protocol/ErrorCodes.h"
 
 namespace marvokel::recording {
 namespace {
@@ -384,7 +386,7 @@ void RecordingControl::finish_start(std::uint64_t session, ReplyResult outcome) 
     return;
   }
   const auto* rpc = outcome.error().rpc_error();
-  const bool unavailable = rpc && rpc->code == "DAEMON_UNAVAILABLE";
+  const bool unavailable = rpc && rpc->code == protocol::error_code::kDaemonUnavailable;
   if (unavailable) release_camera_protection();
   if (unavailable && phase_before_stop_ == kNoPhase && discard_after_start_ == kNoDiscard && bundle_path_) {
     auto folder = *std::exchange(bundle_path_, std::nullopt);
@@ -413,7 +415,7 @@ void RecordingControl::report_start_failure(std::filesystem::path folder, const 
   const std::string& text = error.text();
   // Only an unreachable daemon wrote nothing for certain; any other failure
   // names the folder, where the daemon may have begun its files.
-  if (rpc && rpc->code == "DAEMON_UNAVAILABLE" && remove_empty_folder(folder)) {
+  if (rpc && rpc->code == protocol::error_code::kDaemonUnavailable && remove_empty_folder(folder)) {
     body = text;
   } else {
     body = folder_sentence(text, folder);
@@ -424,7 +426,7 @@ void RecordingControl::report_start_failure(std::filesystem::path folder, const 
   paused_at_.reset();
   paused_total_ = {};
 
-  if (target_.kind == kWindowTarget && rpc && rpc->code == "TARGET_CLOSED") {
+  if (target_.kind == kWindowTarget && rpc && rpc->code == protocol::error_code::kTargetClosed) {
     auto waiters = std::exchange(quit_waiters_, {});
     cancel();
     notify("Window closed", body);
@@ -479,15 +481,15 @@ void RecordingControl::register_error_listener(std::uint64_t session) {
       if (const auto it = data.find("message"); it != data.end() && it->is_string()) message = it->get<std::string>();
     }
     if (exited) {
-      post_to_ui([self, session] {
+      util::post_to_ui([self, session] {
         if (self) self->apply_daemon_exit(session);
       });
       return;
     }
-    if (code == "TARGET_CLOSED") {
+    if (code == protocol::error_code::kTargetClosed) {
       if (auto held = slot.lock()) held->store_first(message);
     }
-    post_to_ui([self, session, code, message] {
+    util::post_to_ui([self, session, code, message] {
       if (self) self->apply_session_error(session, code, message);
     });
   });
@@ -497,7 +499,7 @@ void RecordingControl::apply_session_error(std::uint64_t session, const std::str
   if (session_counter_ != session || !recording_) return;
   const Phase phase = current_phase();
   if (phase == Phase::starting) {
-    if (code == "TARGET_CLOSED") {
+    if (code == protocol::error_code::kTargetClosed) {
       target_closed_while_starting_ = true;
     } else if (!start_error_) {
       // Ends the start once its reply is in (it may arrive before the reply).
@@ -505,7 +507,7 @@ void RecordingControl::apply_session_error(std::uint64_t session, const std::str
     }
     return;
   }
-  if (code == "TARGET_CLOSED") {
+  if (code == protocol::error_code::kTargetClosed) {
     if (phase == Phase::stopping) target_closed_while_stopping_ = true;
     else stop_recording(false);
     return;

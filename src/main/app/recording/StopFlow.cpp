@@ -21,6 +21,7 @@
 #include "app/state/RecordingPhase.h"
 #include "app/util/LogLine.h"
 #include "common/protocol/DaemonContract.h"
+#include "common/protocol/ErrorCodes.h"
 
 namespace marvokel::recording {
 namespace {
@@ -29,14 +30,15 @@ using Recorder = protocol::DaemonContract::ScreenRecorder;
 
 bool ends_recording(const daemon::DaemonError& error) {
   const auto* rpc = error.rpc_error();
-  return rpc && (rpc->code == "CAPTURE_ERROR" || rpc->code == "DAEMON_UNAVAILABLE");
+  return rpc && (rpc->code == protocol::error_code::kCaptureError ||
+                 rpc->code == protocol::error_code::kDaemonUnavailable);
 }
 
 // The daemon's session is over whatever its stop answered: after a failed
 // stop it is idle, and a later stop only hears that nothing records.
 bool daemon_session_over(const daemon::DaemonError& error) {
   const auto* rpc = error.rpc_error();
-  return rpc && (rpc->code == "STOP_FAILED" || rpc->code == "INVALID_STATE");
+  return rpc && (rpc->code == protocol::error_code::kStopFailed || rpc->code == protocol::error_code::kInvalidState);
 }
 
 void run_all(std::vector<std::function<void()>> waiters) {

@@ -3,8 +3,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -28,12 +30,27 @@ void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(std::uint8_t(v));
 }
 
-void putChunk(std::vector<std::uint8_t>& out, const char type[4], const std::uint8_t* data, std::size_t length) {
+struct Bytes {
+  const std::uint8_t* data;
+  std::size_t length;
+};
+
+// One chunk whose data is the parts one after another.
+void putChunk(std::vector<std::uint8_t>& out, const char type[4], std::span<const Bytes> parts) {
+  std::size_t length = 0;
+  for (const Bytes& part : parts) length += part.length;
   putU32(out, std::uint32_t(length));
   const std::size_t start = out.size();
   out.insert(out.end(), type, type + 4);
-  if (length > 0) out.insert(out.end(), data, data + length);
+  for (const Bytes& part : parts) {
+    if (part.length > 0) out.insert(out.end(), part.data, part.data + part.length);
+  }
   putU32(out, std::uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
+}
+
+void putChunk(std::vector<std::uint8_t>& out, const char type[4], const std::uint8_t* data, std::size_t length) {
+  const Bytes whole{data, length};
+  putChunk(out, type, std::span(&whole, 1));
 }
 
 // |int8(b)| summed over the bytes of `diff` whose place in the pixel is
@@ -93,28 +110,70 @@ void subtractRow(const std::uint8_t* row, const std::uint8_t* reference, std::si
   for (; i < bytes; ++i) out[i] = std::uint8_t(row[i] - reference[i]);
 }
 
+int paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return a;
+  return pb <= pc ? b : c;
+}
+
+// Of Sub, Up, Average and Paeth (PNG filter types 1 to 4), the one whose
+// residues of the counted bytes have the smallest sum of |int8|; written to
+// `target` (RGBA), its type returned. `candidates` holds four RGBA rows.
+std::uint8_t filterAdaptive(const std::uint8_t* row, const std::uint8_t* above, std::size_t pixels, bool opaque,
+                            std::uint8_t* candidates, std::uint8_t* target) {
+  const std::size_t bytes = pixels * 4;
+  std::uint64_t sums[4] = {0, 0, 0, 0};
+  for (std::size_t i = 0; i < bytes; ++i) {
+    const int x = row[i];
+    const int a = i >= 4 ? row[i - 4] : 0;
+    const int b = above[i];
+    const int c = i >= 4 ? above[i - 4] : 0;
+    const std::uint8_t residues[4] = {std::uint8_t(x - a), std::uint8_t(x - b), std::uint8_t(x - (a + b) / 2),
+                                      std::uint8_t(x - paeth(a, b, c))};
+    const bool counted = !(opaque && i % 4 == 3);
+    for (int f = 0; f < 4; ++f) {
+      candidates[std::size_t(f) * bytes + i] = residues[f];
+      if (counted) sums[f] += magnitudeOf(residues[f]);
+    }
+  }
+  int best = 0;
+  for (int f = 1; f < 4; ++f) {
+    if (sums[f] < sums[best]) best = f;
+  }
+  std::memcpy(target, candidates + std::size_t(best) * bytes, bytes);
+  return std::uint8_t(best + 1);
+}
+
 // One row filtered into `out` (filter byte first): Up or Sub, whichever
 // leaves the smaller residues. On screen pictures these two come within a
 // few percent of the best of all five filters' output at a small part of
 // the cost of trying Paeth, and they vectorise. `zeros` is a row of zero
 // bytes (the row above the first, and the left of the first pixel).
+// With adaptive filters, the choice of filterAdaptive instead.
 void filterRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t pixels, bool opaque,
-               const std::uint8_t* zeros, std::uint8_t* scratch, std::uint8_t* out) {
-  std::uint64_t up = 0, sub = 0;
-  residueSums(row, above, pixels, opaque, up, sub);
-  const bool useUp = up <= sub;
-  out[0] = useUp ? 2 : 1;
+               PngFilters filters, const std::uint8_t* zeros, std::uint8_t* scratch, std::uint8_t* candidates,
+               std::uint8_t* out) {
   std::uint8_t* target = opaque ? scratch : out + 1;
-  if (useUp) {
-    subtractRow(row, above, pixels * 4, target);
+  if (filters == PngFilters::adaptive) {
+    out[0] = filterAdaptive(row, above, pixels, opaque, candidates, target);
   } else {
-    subtractRow(row, zeros, 4, target);
-    subtractRow(row + 4, row, (pixels - 1) * 4, target + 4);
+    std::uint64_t up = 0, sub = 0;
+    residueSums(row, above, pixels, opaque, up, sub);
+    const bool useUp = up <= sub;
+    out[0] = useUp ? 2 : 1;
+    if (useUp) {
+      subtractRow(row, above, pixels * 4, target);
+    } else {
+      subtractRow(row, zeros, 4, target);
+      subtractRow(row + 4, row, (pixels - 1) * 4, target + 4);
+    }
   }
   if (!opaque) return;
   // RGBA residues packed to RGB: each pixel's four bytes stored three bytes
   // apart, the next pixel's store overwriting the alpha; the last pixel
-  // stores three.
+  // stores three. (Every filter reads the same channel of the pixel to the
+  // left, above and above-left, so RGB residues are the RGBA ones.)
   std::uint8_t* packed = out + 1;
   std::size_t x = 0;
   for (; x + 1 < pixels; ++x) std::memcpy(packed + x * 3, scratch + x * 4, 4);
@@ -133,13 +192,14 @@ struct Band {
 // Filters and deflates rows [y0, y1) as raw deflate data ending on a byte
 // boundary (a sync flush), or ending the stream for the last band. Rows go
 // through deflate a few at a time, while they are still in cache.
-void encodeBand(const PngPixels& p, int level, bool last, Band& band) {
+void encodeBand(const PngPixels& p, int level, PngFilters filters, bool last, Band& band) {
   const std::size_t pixels = std::size_t(p.width);
   const std::size_t rowBytes = pixels * (p.opaque ? 3 : 4) + 1;
   const std::size_t rows = std::size_t(band.y1 - band.y0);
   const std::size_t chunkRows = std::clamp<std::size_t>(kChunkBytes / rowBytes, 1, rows);
   const std::vector<std::uint8_t> zeros(pixels * 4, 0);
   std::vector<std::uint8_t> scratch(pixels * 4);
+  std::vector<std::uint8_t> candidates(filters == PngFilters::adaptive ? 4 * pixels * 4 : 0);
   const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(chunkRows * rowBytes);
   band.rawLength = rowBytes * rows;
 
@@ -155,7 +215,8 @@ void encodeBand(const PngPixels& p, int level, bool last, Band& band) {
     for (std::size_t i = 0; i < count; ++i, ++y) {
       const std::uint8_t* row = p.data + y * p.stride;
       const std::uint8_t* above = y > 0 ? row - p.stride : zeros.data();
-      filterRow(row, above, pixels, p.opaque, zeros.data(), scratch.data(), chunk.get() + i * rowBytes);
+      filterRow(row, above, pixels, p.opaque, filters, zeros.data(), scratch.data(), candidates.data(),
+                chunk.get() + i * rowBytes);
     }
     const std::size_t length = count * rowBytes;
     band.adler = adler32(band.adler, chunk.get(), uInt(length));
@@ -186,9 +247,9 @@ std::expected<std::vector<std::uint8_t>, std::string> encodePng(const PngPixels&
   {
     std::vector<std::jthread> workers;
     for (int i = 1; i < bands; ++i) {
-      workers.emplace_back([&, i] { encodeBand(p, level, i == bands - 1, parts[i]); });
+      workers.emplace_back([&, i] { encodeBand(p, level, options.filters, i == bands - 1, parts[i]); });
     }
-    encodeBand(p, level, bands == 1, parts[0]);
+    encodeBand(p, level, options.filters, bands == 1, parts[0]);
   }
   uLong adler = 1;
   std::size_t deflated = 0;
@@ -199,7 +260,7 @@ std::expected<std::vector<std::uint8_t>, std::string> encodePng(const PngPixels&
   }
 
   std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  out.reserve(deflated + 64 + 12 * std::size_t(bands));
+  out.reserve(deflated + 64);
   std::vector<std::uint8_t> header;
   putU32(header, std::uint32_t(p.width));
   putU32(header, std::uint32_t(p.height));
@@ -209,13 +270,15 @@ std::expected<std::vector<std::uint8_t>, std::string> encodePng(const PngPixels&
     const std::uint8_t intent = 1;  // relative colorimetric
     putChunk(out, "sRGB", &intent, 1);
   }
-  // The zlib stream: its header, the bands' deflate data, the combined checksum.
+  // The zlib stream in one chunk: its header, the bands' deflate data, the
+  // combined checksum.
   const std::uint8_t zlibHeader[2] = {0x78, 0x01};
-  putChunk(out, "IDAT", zlibHeader, 2);
-  for (const Band& b : parts) putChunk(out, "IDAT", b.deflated.get(), b.deflatedLength);
   std::vector<std::uint8_t> trailer;
   putU32(trailer, std::uint32_t(adler));
-  putChunk(out, "IDAT", trailer.data(), trailer.size());
+  std::vector<Bytes> stream{{zlibHeader, 2}};
+  for (const Band& b : parts) stream.push_back({b.deflated.get(), b.deflatedLength});
+  stream.push_back({trailer.data(), trailer.size()});
+  putChunk(out, "IDAT", stream);
   putChunk(out, "IEND", nullptr, 0);
   return out;
 }

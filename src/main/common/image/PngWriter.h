@@ -16,15 +16,23 @@ struct PngPixels {
   bool opaque = false;     // written as RGB without the alpha channel
 };
 
+// How each row picks its filter.
+enum class PngFilters {
+  upOrSub,   // the smaller residue of the two: fast, and close on screen pictures
+  adaptive,  // of Sub, Up, Average and Paeth, the smallest sum of |signed residue|
+};
+
 struct PngOptions {
   bool srgbChunk = false;  // an sRGB chunk (relative colorimetric intent)
   int level = 1;           // zlib level: screenshots are large and mostly flat
+  PngFilters filters = PngFilters::upOrSub;
 };
 
 // Encodes 8-bit pixels as a PNG file. Bands of rows are filtered and
 // deflated on several threads at once and joined into the one zlib stream
 // a PNG holds (each band ends on a byte boundary, the checksums combined),
-// so a full-screen picture takes a fraction of one thread's time.
+// so a full-screen picture takes a fraction of one thread's time. The
+// stream is written as one IDAT chunk.
 // Fails for an empty or inconsistent picture.
 std::expected<std::vector<std::uint8_t>, std::string> encodePng(const PngPixels& pixels, const PngOptions& options = {});
 

@@ -1,5 +1,6 @@
 #include "common/protocol/WireRecords.h"
 
+#include "common/protocol/ErrorCodes.h"
 
 namespace marvokel::protocol {
 namespace {
@@ -28,7 +29,7 @@ Response errorResponse(std::string id, std::string code, std::string message) {
   return Response{std::move(id), false, std::nullopt, ResponseError{std::move(code), std::move(message)}};
 }
 
-Response parseErrorResponse() { return errorResponse("unknown", "PARSE_ERROR", "Failed to parse request"); }
+Response parseErrorResponse() { return errorResponse("unknown", error_code::kParseError, "Failed to parse request"); }
 
 std::optional<Request> parseRequest(std::string_view line) {
   auto parsed = json::parse_strict(line);

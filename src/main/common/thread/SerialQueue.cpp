@@ -1,8 +1,8 @@
 #include "common/thread/SerialQueue.h"
 
-#include <pthread.h>
-
 #include <memory>
+
+#include "common/thread/ThreadName.h"
 
 namespace marvokel::thread {
 
@@ -24,7 +24,7 @@ SerialQueue::~SerialQueue() {
 }
 
 void SerialQueue::run(std::shared_ptr<State> state, std::string name) {
-  pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+  thread::set_current_name(name);
   for (;;) {
     std::function<void()> work;
     {

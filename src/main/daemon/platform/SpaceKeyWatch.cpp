@@ -1,7 +1,6 @@
 #include "daemon/platform/SpaceKeyWatch.h"
 
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <xcb/xinput.h>
 
 #include "common/os/UniqueFd.h"
+#include "common/thread/ThreadName.h"
 #include "daemon/platform/XcbHandles.h"
 
 namespace marvokel::daemon::native {
@@ -48,7 +48,7 @@ struct SpaceKeyWatch::State {
 
   // Returns when stopped or when the connection breaks.
   void run() {
-    pthread_setname_np(pthread_self(), "space-key-watch");
+    thread::set_current_name("space-key-watch");
     xcb_connection_t* c = connection.get();
     pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {stop.get(), POLLIN, 0}};
     for (;;) {

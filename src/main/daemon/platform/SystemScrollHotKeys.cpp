@@ -1,5 +1,4 @@
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <QCoreApplication>
 
 #include "common/os/UniqueFd.h"
+#include "common/thread/ThreadName.h"
 #include "daemon/ScrollCaptureDesktop.h"
 #include "daemon/platform/XcbHandles.h"
 
@@ -80,7 +80,7 @@ class Grabs {
   Grabs() = default;
 
   void run() {
-    pthread_setname_np(pthread_self(), "scroll-hot-keys");
+    thread::set_current_name("scroll-hot-keys");
     xcb_connection_t* c = connection_.get();
     pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
     for (;;) {

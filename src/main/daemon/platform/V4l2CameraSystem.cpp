@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -19,6 +18,7 @@
 
 #include "common/os/UniqueFd.h"
 #include "common/thread/SerialQueue.h"
+#include "common/thread/ThreadName.h"
 #include "daemon/platform/CameraFrameConverter.h"
 #include "daemon/platform/V4l2Cameras.h"
 
@@ -255,7 +255,7 @@ class V4l2Session final : public CameraSession {
   }
 
   void captureLoop() {
-    pthread_setname_np(pthread_self(), "camera-capture");
+    thread::set_current_name("camera-capture");
     CameraFrameConverter converter(
         fourcc_ == V4L2_PIX_FMT_MJPEG ? CameraFrameConverter::Format::mjpeg : CameraFrameConverter::Format::yuyv,
         size_->width, size_->height);

@@ -1,4 +1,3 @@
-#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/thread/ThreadName.h"
 #include "daemon/platform/PulseAudio.h"
 #include "daemon/platform/PulseAudioChunks.h"
 #include "daemon/platform/ScreenFrameAssembly.h"
@@ -303,7 +303,7 @@ class X11ScreenStream final : public ScreenStream {
 
   // Capture thread: one frame per interval until stopped or the target goes.
   void captureLoop() {
-    pthread_setname_np(pthread_self(), "screen-capture");
+    thread::set_current_name("screen-capture");
     const auto interval = std::chrono::nanoseconds(
         configuration_.minimumFrameInterval.convertScale(1'000'000'000).value);
     auto next = Clock::now();
@@ -475,7 +475,7 @@ class X11ScreenStream final : public ScreenStream {
 
   // Conversion thread: grabs into frames, in grab order, onto the handler queue.
   void convertLoop() {
-    pthread_setname_np(pthread_self(), "screen-convert");
+    thread::set_current_name("screen-convert");
     std::unique_ptr<ScreenFrameAssembly> assembly = std::move(warmAssembly_);
     std::unique_ptr<backends::Yuv420Converter> conversion = std::move(warmConversion_);
     std::unique_ptr<media::PixelBuffer> bgra;  // 4:2:0 frames painted in BGRA first

@@ -3,7 +3,6 @@
 // root window (seen whatever holds the focus or a grab, and only copies).
 
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <xcb/xinput.h>
 
 #include "common/os/UniqueFd.h"
+#include "common/thread/ThreadName.h"
 #include "daemon/platform/KeysymKeyCodes.h"
 #include "daemon/platform/XcbHandles.h"
 #include "daemon/recording/TrackerInput.h"
@@ -81,7 +81,7 @@ class RawEventWatch final : public InputWatch {
     watch->handle_ = std::move(handle);
     RawEventWatch* raw = watch.get();
     watch->thread_ = std::thread([raw, name = std::move(threadName)] {
-      pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+      thread::set_current_name(name);
       raw->run();
     });
     return watch;

@@ -1,9 +1,9 @@
 #include "daemon/platform/Yuv420Conversion.h"
 
-#include <pthread.h>
 
 #include <algorithm>
 
+#include "common/thread/ThreadName.h"
 #include "daemon/platform/LibavPictures.h"
 
 namespace marvokel::daemon::libav {
@@ -106,7 +106,7 @@ void Yuv420Conversion::convert(const std::uint8_t* bgra, int stride, std::uint8_
 }
 
 void Yuv420Conversion::worker(std::size_t index) {
-  pthread_setname_np(pthread_self(), "yuv-convert");
+  thread::set_current_name("yuv-convert");
   std::uint64_t seen = 0;
   for (;;) {
     const std::uint8_t* source = nullptr;

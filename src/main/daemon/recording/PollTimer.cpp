@@ -1,12 +1,12 @@
 #include "daemon/recording/PollTimer.h"
 
-#include <pthread.h>
+#include "common/thread/ThreadName.h"
 
 namespace marvokel::daemon {
 
 PollTimer::PollTimer(std::string name, std::chrono::milliseconds interval, std::function<void()> tick) {
   thread_ = std::thread([this, name = std::move(name), interval, tick = std::move(tick)] {
-    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+    thread::set_current_name(name);
     auto next = std::chrono::steady_clock::now();
     std::unique_lock lock(mutex_);
     while (!stopping_) {

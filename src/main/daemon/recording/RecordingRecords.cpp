@@ -1,4 +1,5 @@
 #include "daemon/recording/RecordingRecords.h"
+#include "common/protocol/ErrorCodes.h"
 
 namespace marvokel::daemon {
 
@@ -30,14 +31,14 @@ std::optional<RecorderState> recorderStateFromRaw(std::string_view raw) {
 
 std::string_view RecorderError::code() const {
   switch (kind_) {
-    case Kind::invalidState: return "INVALID_STATE";
-    case Kind::configuration: return "CONFIGURATION_ERROR";
-    case Kind::capture: return "CAPTURE_ERROR";
-    case Kind::notRecording: return "NOT_RECORDING";
-    case Kind::alreadyRecording: return "ALREADY_RECORDING";
-    case Kind::targetClosed: return "TARGET_CLOSED";
+    case Kind::invalidState: return protocol::error_code::kInvalidState;
+    case Kind::configuration: return protocol::error_code::kConfigurationError;
+    case Kind::capture: return protocol::error_code::kCaptureError;
+    case Kind::notRecording: return protocol::error_code::kNotRecording;
+    case Kind::alreadyRecording: return protocol::error_code::kAlreadyRecording;
+    case Kind::targetClosed: return protocol::error_code::kTargetClosed;
   }
-  return "CAPTURE_ERROR";
+  return protocol::error_code::kCaptureError;
 }
 
 std::optional<std::string> RecorderError::errorDescription() const {

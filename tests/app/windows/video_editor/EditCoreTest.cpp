@@ -174,8 +174,8 @@ TEST(EditCore, FirstFrameStillAddsOneFrame) {
     state.export_settings.frame_rate = c.frame_rate;
     state.first_frame.enabled = c.enabled;
     if (c.image) state.first_frame.image_data = "data:image/png;base64,AA==";
-    EXPECT_DOUBLE_EQ(VideoEditorWindow::first_frame_duration(state), c.added) << c.frame_rate;
-    EXPECT_DOUBLE_EQ(VideoEditorWindow::edited_duration_of(state), 10 + c.added) << c.frame_rate;
+    EXPECT_DOUBLE_EQ(model::VideoEditorState::first_frame_duration(state), c.added) << c.frame_rate;
+    EXPECT_DOUBLE_EQ(model::VideoEditorState::edited_duration_of(state), 10 + c.added) << c.frame_rate;
   }
 }
 

@@ -1,6 +1,5 @@
 #include "app/capture/scroll/ScrollWorkers.h"
 
-#include <pthread.h>
 
 #include <system_error>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "app/util/LogLine.h"
 #include "common/json/Json.h"
 #include "common/protocol/DaemonContract.h"
+#include "common/thread/ThreadName.h"
 
 namespace marvokel::scroll {
 
@@ -27,7 +27,7 @@ template <typename Body>
 bool spawn_named(const char* os_name, Body body, std::string& error) {
   try {
     std::thread([os_name, body = std::move(body)]() mutable {
-      ::pthread_setname_np(::pthread_self(), os_name);
+      thread::set_current_name(os_name);
       body();
     }).detach();
     return true;

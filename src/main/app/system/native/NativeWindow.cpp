@@ -1,6 +1,5 @@
 #include "app/system/native/NativeWindow.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app/util/JobPool.h"
+#include "app/util/UiThread.h"
 #include "platform/CompositingManager.h"
 #include "platform/DamageWatch.h"
 #include "platform/ToolkitWindows.h"
@@ -46,12 +46,9 @@ void hide_until_off_screen(QWidget* window, QObject* context, std::function<void
   auto run = [alive, then = std::move(then)] {
     if (alive) then();
   };
-  const auto on_ui_thread = [](std::function<void()> call) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
-  };
   if (!window || !window->isVisible()) {
     hide_window(window);
-    return on_ui_thread(std::move(run));
+    return util::post_to_ui(std::move(run));
   }
   const double scale = window->devicePixelRatioF();
   const QRect frame = window->frameGeometry();
@@ -63,16 +60,16 @@ void hide_until_off_screen(QWidget* window, QObject* context, std::function<void
   std::shared_ptr<platform::DamageWatch> watch = platform::DamageWatch::watchScreen();
   hide_window(window);
   platform::syncToolkit();
-  if (!watch) return on_ui_thread(std::move(run));
+  if (!watch) return util::post_to_ui(std::move(run));
   // A compositing manager may fade the window out: a few frames without
   // drawing there tell the fade is over. The X server draws once.
   const auto quiet = platform::compositorRunning() ? kOffScreenQuiet : std::chrono::milliseconds(0);
-  util::job_pool()->start([watch, covered, quiet, run = std::move(run), on_ui_thread]() mutable {
+  util::job_pool()->start([watch, covered, quiet, run = std::move(run)]() mutable {
     if (!watch->waitUntilRedrawn(covered, quiet, kOffScreenLimit)) {
       fmt::print(stderr, "[window] the screen was not drawn again where a window went within {} ms\n",
                  kOffScreenLimit.count());
     }
-    on_ui_thread(std::move(run));
+    util::post_to_ui(std::move(run));
   });
 }
 

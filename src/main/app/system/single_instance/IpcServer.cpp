@@ -1,13 +1,13 @@
 #include "app/system/single_instance/IpcServer.h"
 
 #include <poll.h>
-#include <pthread.h>
 
 #include <system_error>
 #include <thread>
 
 #include "common/os/UnixSocket.h"
 #include "common/text/Utf8.h"
+#include "common/thread/ThreadName.h"
 
 namespace marvokel::single_instance {
 
@@ -58,7 +58,7 @@ std::expected<IpcServer, std::string> IpcServer::start(os::UniqueFd listener, Co
     const os::StopSignal& stop = running->stop;
     running->thread = std::thread([listener = std::move(listener), sender = std::move(sender), &stop]() mutable {
       // The kernel keeps 15 characters of a thread name.
-      ::pthread_setname_np(::pthread_self(), "single-instance");
+      thread::set_current_name("single-instance");
       serve_ipc(std::move(listener), std::move(sender), stop);
     });
     return IpcServer(std::move(running));

@@ -16,7 +16,7 @@
 #include "app/video/keyboard_audio/ClickTrack.h"
 #include "app/video/keyboard_audio/KeyboardData.h"
 #include "app/video/tools/FfmpegTool.h"
-#include "app/windows/video_editor/audio/AudioTrackList.h"
+#include "app/windows/video_editor/model/AudioTrackList.h"
 
 namespace marvokel::video_export {
 

@@ -8,8 +8,7 @@
 
 #include "app/video/project/ProjectPaths.h"
 #include "app/video/recorder/SideFiles.h"
-#include "app/windows/video_editor/VideoEditorWindow.h"
-#include "app/windows/video_editor/edit/TimelineEdits.h"
+#include "app/windows/video_editor/model/TimelineEdits.h"
 #include "common/files/FileIo.h"
 #include "common/json/Json.h"
 
@@ -103,7 +102,7 @@ std::expected<ReconcileChanges, InvalidDuration> camera_segments_from_meta(
     }
   }
 
-  const double limit = model::timeline_duration(state.segments, source_duration) + video_editor::VideoEditorWindow::first_frame_duration(state);
+  const double limit = model::timeline_duration(state.segments, source_duration) + model::VideoEditorState::first_frame_duration(state);
   if (edit::clamp_camera_segments(state.camera_segments, limit)) changes.camera = true;
   return changes;
 }

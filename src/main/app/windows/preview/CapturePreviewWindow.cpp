@@ -1,6 +1,5 @@
 #include "app/windows/preview/CapturePreviewWindow.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QTimer>
@@ -19,6 +18,7 @@
 #include "app/system/memory/IdleReclaim.h"
 #include "app/system/native/NativeWindow.h"
 #include "app/system/native/Screens.h"
+#include "app/util/UiThread.h"
 #include "app/windows/preview/BackgroundJob.h"
 #include "app/windows/preview/LivePreview.h"
 #include "app/windows/registry/WindowRegistry.h"
@@ -32,11 +32,6 @@ constexpr std::chrono::milliseconds kFrameInterval{16};
 config::PreviewConfig preview_settings(const state::AppContext& app) {
   const auto settings = state::handles(app).settings;
   return settings ? settings->store()->snapshot().preview : config::PreviewConfig{};
-}
-
-// Runs `fn` on the UI thread from any thread, unless the app is gone.
-void post_to_ui(std::function<void()> fn) {
-  if (auto* app = QCoreApplication::instance()) QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -87,7 +82,7 @@ void CapturePreviewWindow::watch_saving(std::uint64_t id, std::optional<thread::
   if (!completion || !find_open()) return;
   // The callback lives in the signal's shared state; this handle may go.
   completion->on_complete([id](thread::OneShotOutcome) {
-    post_to_ui([id] {
+    util::post_to_ui([id] {
       if (auto* window = find_open()) window->saving_done(id);
     });
   });

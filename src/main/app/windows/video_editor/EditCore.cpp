@@ -1,32 +1,18 @@
 // The edit sequence every project change goes through, the undo and redo
 // stacks, gestures and the debounced autosave.
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 
 #include <QTimer>
 
 #include "app/windows/video_editor/VideoEditorWindow.h"
-#include "app/windows/video_editor/audio/AudioTrackList.h"
-#include "app/windows/video_editor/edit/TimelineEdits.h"
+#include "app/windows/video_editor/model/AudioTrackList.h"
+#include "app/windows/video_editor/model/TimelineEdits.h"
 #include "app/windows/video_editor/model/StateFile.h"
 
 namespace marvokel::video_editor {
 
-double VideoEditorWindow::first_frame_duration(const model::VideoEditorState& state) {
-  if (!state.first_frame.enabled || !state.first_frame.image_data) return 0;
-  const std::string& text = state.export_settings.frame_rate;
-  std::uint32_t fps = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fps);
-  if (error != std::errc() || end != text.data() + text.size() || fps == 0) fps = 1;
-  return 1.0 / fps;
-}
-
-double VideoEditorWindow::edited_duration_of(const model::VideoEditorState& state) {
-  return model::timeline_duration(state.segments, state.source_duration.value_or(0)) + first_frame_duration(state);
-}
-
-double VideoEditorWindow::edited_duration() const { return edited_duration_of(state_); }
+double VideoEditorWindow::edited_duration() const { return model::VideoEditorState::edited_duration_of(state_); }
 
 void VideoEditorWindow::clamp_tracks_to_duration(double duration) {
   edit::clamp_zoom_segments(state_.zoom_segments, duration);
@@ -38,8 +24,8 @@ void VideoEditorWindow::edit_state(const std::function<void(model::VideoEditorSt
   model::VideoEditorState before = clone_snapshot();
   change(state_);
   keep_recorded_audio_with_clips(before, state_);
-  const double duration = edited_duration_of(state_);
-  if (duration != edited_duration_of(before)) clamp_tracks_to_duration(duration);
+  const double duration = model::VideoEditorState::edited_duration_of(state_);
+  if (duration != model::VideoEditorState::edited_duration_of(before)) clamp_tracks_to_duration(duration);
   if (state_.camera_segments != before.camera_segments) camera_track_edited_ = true;
   if (state_unchanged(before)) return;
 

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/windows/video_editor/VideoEditorWindow.h"
-#include "app/windows/video_editor/edit/TimelineEdits.h"
+#include "app/windows/video_editor/model/TimelineEdits.h"
 
 namespace marvokel::video_editor {
 

@@ -151,10 +151,6 @@ class VideoEditorWindow : public QWidget {
   model::VideoEditorState clone_snapshot() const { return state_; }
   bool state_unchanged(const model::VideoEditorState& snapshot) const { return state_ == snapshot; }
   double edited_duration() const;
-  // One output frame (1 / exportSettings.frameRate, 0 or unreadable as 1)
-  // while a first-frame still with an image is on; else 0.
-  static double first_frame_duration(const model::VideoEditorState& state);
-  static double edited_duration_of(const model::VideoEditorState& state);
   void clamp_tracks_to_duration(double duration);
   void bump_revision();
   void clear_redo();

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/video/audio/AudioSources.h"
-#include "app/windows/video_editor/audio/AudioTrackList.h"
+#include "app/windows/video_editor/model/AudioTrackList.h"
 
 namespace marvokel::video_editor {
 

@@ -18,7 +18,7 @@
 #include "app/video/project/ProjectPaths.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/audio/AddMusic.h"
-#include "app/windows/video_editor/audio/AudioTrackList.h"
+#include "app/windows/video_editor/model/AudioTrackList.h"
 
 namespace marvokel::video_editor {
 
@@ -96,7 +96,7 @@ std::optional<decoder::SoundFormat> VideoEditorWindow::source_sound(const std::f
   return std::nullopt;
 }
 
-double VideoEditorWindow::audio_position() const { return playhead_ - first_frame_duration(state_); }
+double VideoEditorWindow::audio_position() const { return playhead_ - model::VideoEditorState::first_frame_duration(state_); }
 
 void VideoEditorWindow::refresh_after_edit() {
   if (!recording_path_) return;

@@ -17,6 +17,7 @@
 #include "app/system/Dialog.h"
 #include "app/system/Notification.h"
 #include "app/util/JobPool.h"
+#include "app/util/UiThread.h"
 #include "app/video/music_retention/MusicRetention.h"
 #include "app/video/project/ProjectPaths.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
@@ -168,7 +169,7 @@ void VideoEditorWindow::start_export(fs::path recording, fs::path output, model:
         notification::notify("Export Complete",
                              fmt::format("Video exported successfully in {}", export_duration_text(seconds)));
         if (reveal) {
-          QMetaObject::invokeMethod(qApp, [path = *written] { desktop::reveal_path(path); }, Qt::QueuedConnection);
+          util::post_to_ui([path = *written] { desktop::reveal_path(path); });
         }
         outcome.output = *written;
         return outcome;

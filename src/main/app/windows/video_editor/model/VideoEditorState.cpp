@@ -1,6 +1,8 @@
 #include "app/windows/video_editor/model/VideoEditorState.h"
 
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <limits>
 
 #include <fmt/format.h>
@@ -105,6 +107,19 @@ std::expected<VideoEditorState, std::string> VideoEditorState::deserialize(const
 }
 
 void VideoEditorState::reset_to_defaults(VideoEditorState& state) { state = VideoEditorState{}; }
+
+double VideoEditorState::first_frame_duration(const VideoEditorState& state) {
+  if (!state.first_frame.enabled || !state.first_frame.image_data) return 0;
+  const std::string& text = state.export_settings.frame_rate;
+  std::uint32_t fps = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fps);
+  if (error != std::errc() || end != text.data() + text.size() || fps == 0) fps = 1;
+  return 1.0 / fps;
+}
+
+double VideoEditorState::edited_duration_of(const VideoEditorState& state) {
+  return timeline_duration(state.segments, state.source_duration.value_or(0)) + first_frame_duration(state);
+}
 
 bool VideoEditorState::camera_segment_at(const VideoEditorState& state, double p, double lead_in) {
   const double t = p - lead_in;

@@ -53,6 +53,11 @@ struct VideoEditorState {
 
   // The camera overlay shows at playback time p after a lead-in l.
   static bool camera_segment_at(const VideoEditorState& state, double p, double lead_in);
+  // One output frame (1 / exportSettings.frameRate, 0 or unreadable as 1)
+  // while a first-frame still with an image is on; else 0.
+  static double first_frame_duration(const VideoEditorState& state);
+  // The clips' duration on the timeline plus the first-frame still.
+  static double edited_duration_of(const VideoEditorState& state);
 };
 
 // Leaves "cameraSegments" out of a serialized state: the last member ("ui")

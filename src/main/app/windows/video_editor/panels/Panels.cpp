@@ -8,7 +8,7 @@
 #include "app/video/audio/TrackTiming.h"
 #include "app/video/export/ExportSizing.h"
 #include "app/video/tools/FfmpegTool.h"
-#include "app/windows/video_editor/audio/AudioTrackList.h"
+#include "app/windows/video_editor/model/AudioTrackList.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/panels/PanelKit.h"
 

@@ -10,7 +10,7 @@
 namespace marvokel::video_editor {
 
 void VideoEditorWindow::resync_audio() {
-  const double p = playhead_ - first_frame_duration(state_);
+  const double p = playhead_ - model::VideoEditorState::first_frame_duration(state_);
   if (p < 0 || !playing_ || !preview_audio_.has_sinks()) {
     preview_audio_.pause_all();
     return;
@@ -23,7 +23,7 @@ void VideoEditorWindow::pause_preview_audio() { preview_audio_.pause_all(); }
 bool VideoEditorWindow::preview_audio_has_sources() const { return preview_audio_.has_sinks(); }
 
 void VideoEditorWindow::scrub_audio_after_seek() {
-  const double p = playhead_ - first_frame_duration(state_);
+  const double p = playhead_ - model::VideoEditorState::first_frame_duration(state_);
   if (!state_.ui.scrub_audio_enabled || p < 0) {
     preview_audio_.stop_scrub();
     return;

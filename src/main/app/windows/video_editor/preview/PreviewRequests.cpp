@@ -155,7 +155,7 @@ void VideoEditorWindow::request_frame() {
   const bool interactive = playing_ || scrubbing_ || is_dragging();
   const std::optional<QSize> target = frame_target_size(v.viewport, interactive, v.preview_quality);
   const bool camera_covers =
-      playing_ && model::VideoEditorState::camera_segment_at(state_, t, first_frame_duration(state_));
+      playing_ && model::VideoEditorState::camera_segment_at(state_, t, model::VideoEditorState::first_frame_duration(state_));
 
   if (v.frame_in_flight || v.frames_held_for_sync) {
     v.pending_frame_time = t;

@@ -11,7 +11,7 @@
 
 #include "app/ui/icon/Icon.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
-#include "app/windows/video_editor/edit/TimelineEdits.h"
+#include "app/windows/video_editor/model/TimelineEdits.h"
 #include "app/windows/video_editor/view/TimelineLayout.h"
 #include "app/windows/video_editor/view/ViewState.h"
 
@@ -187,7 +187,7 @@ void VideoEditorWindow::on_window_mouse_move(double x, bool primary_held) {
     const double u = t - drag.grab_offset;
     if (drag.kind == TrackKind::Clips) {
       const VideoEditorState snapshot = *gesture_snapshot_;
-      const double snapshot_duration = edited_duration_of(snapshot);
+      const double snapshot_duration = model::VideoEditorState::edited_duration_of(snapshot);
       edit_state([&](VideoEditorState& s) {
         // Every step starts from the press, so repeated moves never pile up clamps.
         s.segments = snapshot.segments;
@@ -196,7 +196,7 @@ void VideoEditorWindow::on_window_mouse_move(double x, bool primary_held) {
         s.zoom_segments = snapshot.zoom_segments;
         s.camera_segments = snapshot.camera_segments;
         s.drawing_segments = snapshot.drawing_segments;
-        const double now = edited_duration_of(s);
+        const double now = model::VideoEditorState::edited_duration_of(s);
         if (now != snapshot_duration && std::isfinite(now) && now > 0) {
           edit::clamp_zoom_segments(s.zoom_segments, now);
           edit::clamp_camera_segments(s.camera_segments, now);

@@ -1,4 +1,4 @@
-#include "app/windows/video_editor/edit/TimelineEdits.h"
+#include "app/windows/video_editor/model/TimelineEdits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/windows/video_editor/edit/TimelineEdits.h"
+#include "app/windows/video_editor/model/TimelineEdits.h"
 
 namespace marvokel::edit {
 namespace {

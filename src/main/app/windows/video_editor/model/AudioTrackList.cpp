@@ -1,4 +1,4 @@
-#include "app/windows/video_editor/audio/AudioTrackList.h"
+#include "app/windows/video_editor/model/AudioTrackList.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "app/video/project/ProjectPaths.h"
-#include "app/windows/video_editor/audio/AudioTrackList.h"
+#include "app/windows/video_editor/model/AudioTrackList.h"
 #include "support/TempTree.h"
 
 namespace marvokel::video_editor {

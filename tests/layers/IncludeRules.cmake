@@ -1,0 +1,28 @@
+# cmake -DSOURCE_DIR=<repo> -P IncludeRules.cmake
+# Fails with every include that crosses a layer the tree keeps: the video
+# project model (with its edits and mix list) and the export and composition
+# code under app/video reach the video editor through the model only, never
+# through a window, view, panel or command.
+set(rules
+  "src/main/app/windows/video_editor/model|app/windows/|app/windows/video_editor/model/"
+  "src/main/app/video|app/windows/|app/windows/video_editor/model/")
+set(broken "")
+foreach(rule IN LISTS rules)
+  string(REPLACE "|" ";" parts "${rule}")
+  list(GET parts 0 folder)
+  list(GET parts 1 guarded)
+  list(GET parts 2 allowed)
+  file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"${guarded}")
+    foreach(line IN LISTS includes)
+      if(NOT line MATCHES "\"${allowed}")
+        file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
+        string(APPEND broken "\n  ${shown}: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(broken)
+  message(FATAL_ERROR "includes past the video project model:${broken}")
+endif()
