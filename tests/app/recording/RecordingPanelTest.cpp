@@ -962,6 +962,36 @@ TEST(RecordingPanel, NoBarTipCoversTheCountdownCard) {
   panel->cancel();
 }
 
+// A trigger's tip that shows as its device menu opens goes, and no control
+// of the bar shows one while the menu is open: the menu opens under the bar,
+// where the tips stand, and the window grown for the menu would send them
+// far below the bar. Once the menu is closed the tips come back.
+TEST(RecordingPanel, NoBarTipShowsWhileADeviceMenuIsOpen) {
+  PanelFixture f("ready\nserve\n");
+  auto* panel = f.open();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+  ASSERT_TRUE(test::run_until(
+      [&] { return point_at(panel, "recording-microphone") && shown_tip(panel) == "Select microphone"; }));
+  QWidget* trigger = nullptr;
+  for (auto* child : panel->findChildren<QWidget*>("recording-microphone"))
+    if (child->isVisible()) trigger = child;
+  ASSERT_NE(trigger, nullptr);
+  QTest::mouseClick(trigger, Qt::LeftButton);
+  ASSERT_TRUE(test::run_until([&] { return panel->menu_state()->is_visible() && panel->height() == 300; }));
+  EXPECT_EQ(shown_tip(panel), std::nullopt) << "the trigger's tip stayed as its menu opened";
+  for (const char* control : {"recording-microphone", "recording-start", "recording-system-audio", "recording-cancel"}) {
+    SCOPED_TRACE(control);
+    ASSERT_TRUE(point_at(panel, control));
+    QApplication::processEvents();
+    EXPECT_EQ(shown_tip(panel), std::nullopt);
+  }
+  QTest::keyClick(panel, Qt::Key_Escape);
+  ASSERT_TRUE(test::run_until([&] { return !panel->menu_state()->is_visible() && panel->height() == 44; }));
+  EXPECT_TRUE(test::run_until(
+      [&] { return point_at(panel, "recording-start") && shown_tip(panel) == "Start recording"; }));
+}
+
 TEST(RecordingPanel, TheTargetTipWrapsToTheRoomBesideTheBar) {
   struct Case {
     double window_width;

@@ -133,8 +133,10 @@ QWidget* RecordingControl::with_tooltip(const QString& id, const QString& text, 
   layout->setSpacing(0);
   layout->addWidget(control);
   // While the countdown card shows under the bar, the bar's tips would cover
-  // it: only the card's own control keeps its tip.
-  if (countdown_shown_ && !id.startsWith("recording-countdown")) return wrapper;
+  // it: only the card's own control keeps its tip. So would they a device
+  // menu, and the window grown for it would place them far below the bar.
+  const bool menu_open = pending_menu_.has_value() || (menu_ && menu_->is_open());
+  if ((countdown_shown_ || menu_open) && !id.startsWith("recording-countdown")) return wrapper;
   tooltip::appkit_hover_tooltip(control, text, primitives::child_id("recording-native-tooltip", id.toStdString()),
                                 placement);
   return wrapper;
