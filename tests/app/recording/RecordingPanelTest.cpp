@@ -3,6 +3,12 @@
 // daemon's events, with the toasts they post.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -37,6 +43,9 @@
 #include "app/recording/RecorderPhase.h"
 #include "app/recording/RecordingControl.h"
 #include "app/state/AppContext.h"
+#include "app/theme/Appearance.h"
+#include "app/theme/Fonts.h"
+#include "app/theme/Theme.h"
 #include "app/ui/menu/MenuState.h"
 #include "app/ui/menu/MenuView.h"
 #include "app/ui/tooltip/HoverTooltip.h"
@@ -164,9 +173,10 @@ TEST(RecordingPanel, OpensAtTheTopCentreAndReTargetsTheOpenPanel) {
   auto* panel = f.open();
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->windowTitle(), QString("Marvokel recording controls"));
-  // Without displays: left round((1920 - 284) / 2) = 818, top 24.
+  // Without displays: left round((1920 - width) / 2), top 24, the width being
+  // the bar's own (284 before it is measured, which gives 818).
   ASSERT_TRUE(test::run_until([&] { return !panel->pending_frame(); }));
-  EXPECT_EQ(panel->x(), 818);
+  EXPECT_EQ(panel->x(), int(std::lround((1920 - panel->width()) / 2.0)));
   EXPECT_EQ(panel->y(), 24);
   EXPECT_EQ(panel->height(), 44);
 
@@ -952,6 +962,36 @@ TEST(RecordingPanel, NoBarTipCoversTheCountdownCard) {
   panel->cancel();
 }
 
+// A trigger's tip that shows as its device menu opens goes, and no control
+// of the bar shows one while the menu is open: the menu opens under the bar,
+// where the tips stand, and the window grown for the menu would send them
+// far below the bar. Once the menu is closed the tips come back.
+TEST(RecordingPanel, NoBarTipShowsWhileADeviceMenuIsOpen) {
+  PanelFixture f("ready\nserve\n");
+  auto* panel = f.open();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+  ASSERT_TRUE(test::run_until(
+      [&] { return point_at(panel, "recording-microphone") && shown_tip(panel) == "Select microphone"; }));
+  QWidget* trigger = nullptr;
+  for (auto* child : panel->findChildren<QWidget*>("recording-microphone"))
+    if (child->isVisible()) trigger = child;
+  ASSERT_NE(trigger, nullptr);
+  QTest::mouseClick(trigger, Qt::LeftButton);
+  ASSERT_TRUE(test::run_until([&] { return panel->menu_state()->is_visible() && panel->height() == 300; }));
+  EXPECT_EQ(shown_tip(panel), std::nullopt) << "the trigger's tip stayed as its menu opened";
+  for (const char* control : {"recording-microphone", "recording-start", "recording-system-audio", "recording-cancel"}) {
+    SCOPED_TRACE(control);
+    ASSERT_TRUE(point_at(panel, control));
+    QApplication::processEvents();
+    EXPECT_EQ(shown_tip(panel), std::nullopt);
+  }
+  QTest::keyClick(panel, Qt::Key_Escape);
+  ASSERT_TRUE(test::run_until([&] { return !panel->menu_state()->is_visible() && panel->height() == 44; }));
+  EXPECT_TRUE(test::run_until(
+      [&] { return point_at(panel, "recording-start") && shown_tip(panel) == "Start recording"; }));
+}
+
 TEST(RecordingPanel, TheTargetTipWrapsToTheRoomBesideTheBar) {
   struct Case {
     double window_width;
@@ -1007,6 +1047,81 @@ TEST(RecordingPanel, TheRegistryMayRefreshThePanelOnlyBeforeItsRecording) {
   EXPECT_TRUE(registry::refresh_recording_control());
   ASSERT_TRUE(f.start(panel));
   EXPECT_FALSE(registry::refresh_recording_control()) << "a recording panel is left alone";
+}
+
+
+// The window follows the bar's own width: no control of the bar is squeezed
+// before the countdown, and the bar keeps its width when the countdown card
+// grows the window.
+TEST(RecordingPanel, TheWindowFollowsTheBarsOwnWidth) {
+  PanelFixture f(std::string(kStartScript) + "serve\n");
+  f.configure([](config::SettingsConfig& s) { s.recording.start_delay = 3; });
+  auto* panel = f.open();
+  ASSERT_NE(panel, nullptr);
+  const auto shown_bar = [&]() -> QWidget* {
+    for (auto* bar : panel->findChildren<QWidget*>("recording-control-bar"))
+      if (bar->isVisible()) return bar;
+    return nullptr;
+  };
+  const auto unsqueezed = [&] {
+    auto* bar = shown_bar();
+    if (!bar || bar->width() != bar->sizeHint().width() || panel->width() != bar->width()) return false;
+    for (auto* control : bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (control->sizeHint().isValid() && control->width() < control->sizeHint().width()) return false;
+    return true;
+  };
+  ASSERT_TRUE(test::run_until(unsqueezed)) << "bar " << (shown_bar() ? shown_bar()->width() : -1) << " of "
+                                           << (shown_bar() ? shown_bar()->sizeHint().width() : -1) << ", window "
+                                           << panel->width();
+  const int width = shown_bar()->width();
+  panel->start_countdown();
+  ASSERT_TRUE(test::run_until([&] { return panel->height() == 148 && shown_bar(); }));
+  EXPECT_EQ(shown_bar()->width(), width);
+}
+
+// While the start is under way the device triggers are disabled: dimmed, in
+// their own size. The window, which follows the bar, keeps its place and
+// size when the start is confirmed, so Stop does not move from under a
+// pointer that went to it meanwhile.
+TEST(RecordingPanel, StopStaysInPlaceWhenTheStartIsConfirmed) {
+  test::TempTree gates;
+  const std::filesystem::path gate = gates.root() / "start-reply";
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  PanelFixture f("ready\nread\nreply 1 {\"visible\":true}\nread\nreply 2 {}\nread\ngate " + gate.string() +
+                 "\nreply 3 {}\nserve\n");
+  // The app's look: its fonts and the kit's styles of the bar's buttons.
+  ASSERT_TRUE(theme::register_fonts(std::filesystem::path(MARVOKEL_RESOURCE_DIR) / "fonts"));
+  theme::install(f.context.theme, theme::kDark, "default");
+  auto* panel = f.open();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+  const auto shown = [&](const char* id) -> QWidget* {
+    for (auto* child : panel->findChildren<QWidget*>(id))
+      if (child->isVisible()) return child;
+    return nullptr;
+  };
+  const auto elapsed_reads = [&](const QString& text) {
+    auto* label = qobject_cast<QLabel*>(shown("recording-elapsed"));
+    return label && label->text() == text;
+  };
+  // Settled: no frame waits to be applied and the bar has been measured.
+  const auto settled = [&] { return !panel->pending_frame() && shown("recording-stop") != nullptr; };
+  panel->start_countdown();
+  ASSERT_TRUE(test::run_until([&] { return elapsed_reads("Starting") && settled(); }));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(test::run_until(settled));
+  const QRect starting = panel->geometry();
+  const QPoint stop_at = shown("recording-stop")->mapToGlobal(QPoint(0, 0));
+
+  int writer = -1;
+  ASSERT_TRUE(test::run_until([&] { return (writer = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }));
+  ::close(writer);
+  ASSERT_TRUE(test::run_until(
+      [&] { return current_phase() == Phase::recording && !elapsed_reads("Starting") && settled(); }));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(test::run_until(settled));
+  EXPECT_EQ(panel->geometry(), starting);
+  EXPECT_EQ(shown("recording-stop")->mapToGlobal(QPoint(0, 0)), stop_at);
 }
 
 }  // namespace

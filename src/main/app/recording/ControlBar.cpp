@@ -1,5 +1,7 @@
 // What the recording panel shows: the bar before and during a recording,
 // the device triggers and the countdown card.
+#include <algorithm>
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFont>
@@ -90,7 +92,9 @@ void RecordingControl::show_elapsed() {
 bool RecordingControl::eventFilter(QObject* watched, QEvent* event) {
   // The bar reports its laid-out width; the window and the target's tip follow it.
   if (watched == bar_ && event->type() == QEvent::Resize) {
-    const float width = float(bar_->width());
+    // The bar's own width, not what a narrower window squeezed it to: the
+    // window would otherwise keep the squeezed width for good.
+    const float width = float(std::max(bar_->width(), bar_->sizeHint().width()));
     if (width > 0 && measured_bar_width_ != width) {
       measured_bar_width_ = width;
       if (!pending_menu_ && !(menu_ && menu_->is_visible())) sync_panel_frame(false);
@@ -129,8 +133,10 @@ QWidget* RecordingControl::with_tooltip(const QString& id, const QString& text, 
   layout->setSpacing(0);
   layout->addWidget(control);
   // While the countdown card shows under the bar, the bar's tips would cover
-  // it: only the card's own control keeps its tip.
-  if (countdown_shown_ && !id.startsWith("recording-countdown")) return wrapper;
+  // it: only the card's own control keeps its tip. So would they a device
+  // menu, and the window grown for it would place them far below the bar.
+  const bool menu_open = pending_menu_.has_value() || (menu_ && menu_->is_open());
+  if ((countdown_shown_ || menu_open) && !id.startsWith("recording-countdown")) return wrapper;
   tooltip::appkit_hover_tooltip(control, text, primitives::child_id("recording-native-tooltip", id.toStdString()),
                                 placement);
   return wrapper;

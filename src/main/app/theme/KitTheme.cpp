@@ -8,10 +8,17 @@ void take(std::optional<T>& into, const std::optional<T>& top) {
   if (top) into = top;
 }
 
+// `name` may list several classes, separated by spaces: each is laid over
+// the ones before it ("overlay-trigger overlay-disabled").
 template <typename Style, typename Map>
 Style lookup(const Style& base, const Map& named, std::string_view name) {
-  const auto it = named.find(name);
-  return it == named.end() ? base : base.over(it->second);
+  Style style = base;
+  while (!name.empty()) {
+    const std::size_t end = name.find(' ');
+    if (const auto it = named.find(name.substr(0, end)); it != named.end()) style = style.over(it->second);
+    name = end == std::string_view::npos ? std::string_view() : name.substr(end + 1);
+  }
+  return style;
 }
 
 ColorFamily family(std::string_view solid, std::string_view foreground, std::string_view soft) {
