@@ -12,7 +12,7 @@ namespace marvokel::test {
 
 // A native shell that records every command it gets, in order, as "tray",
 // "tray-visible"/"tray-hidden", "shortcuts", "escape on"/"escape off" and
-// "scroll keys on"/"scroll keys off"; hot-key ids route through `routes`.
+// "scroll keys on"/"scroll keys off", "shortcuts suspended"/"shortcuts resumed"; hot-key ids route through `routes`.
 class RecordingNativeShell : public state::NativeShellPort {
  public:
   std::vector<std::string> calls;
@@ -31,6 +31,7 @@ class RecordingNativeShell : public state::NativeShellPort {
   }
   void set_prerecording_escape(bool on) override { calls.push_back(on ? "escape on" : "escape off"); }
   void set_scroll_capture_keys(bool on) override { calls.push_back(on ? "scroll keys on" : "scroll keys off"); }
+  void suspend_shortcuts(bool on) override { calls.push_back(on ? "shortcuts suspended" : "shortcuts resumed"); }
   std::optional<intents::ShellEvent> route_hotkey(std::uint32_t id) override {
     const auto it = routes.find(id);
     if (it == routes.end()) return std::nullopt;

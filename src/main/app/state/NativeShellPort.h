@@ -22,6 +22,10 @@ class NativeShellPort {
   virtual void set_tray_visible(bool visible) = 0;
   // Replaces every registered global shortcut.
   virtual void register_shortcuts(const std::vector<config::GlobalShortcut>& bindings) = 0;
+  // True lets go of the global shortcuts, so their keys reach the focused
+  // window (a shortcut being recorded); bindings registered meanwhile wait.
+  // False takes the latest bindings again.
+  virtual void suspend_shortcuts(bool on) = 0;
   // The temporary keys: Escape before a recording starts, Enter and Escape
   // during a scroll capture.
   virtual void set_prerecording_escape(bool on) = 0;

@@ -144,6 +144,30 @@ TEST(NativeShellShortcuts, AStuckKeyNamedAgainIsTakenOverWithoutASecondRegistrat
   EXPECT_EQ(f.shell.registered_hotkeys().size(), 1u);
 }
 
+TEST(NativeShellShortcuts, SuspendedShortcutsLetGoAndComeBackWithTheLatestBindings) {
+  Fixture f;
+  f.shell.register_shortcuts({{"Ctrl+Shift+4", "capture-area"}, {"Ctrl+Shift+3", "capture-screen"}});
+  f.shell.set_prerecording_escape(true);
+  f.shell.suspend_shortcuts(true);
+  f.shell.suspend_shortcuts(true);  // once is enough
+  // The temporary keys are not shortcuts and stay.
+  EXPECT_EQ(f.log->held, (std::set<std::uint32_t>{hotkey_id("Escape")}));
+  EXPECT_EQ(f.shell.route_hotkey(hotkey_id("Ctrl+Shift+4")), std::nullopt);
+
+  // A change made meanwhile waits ungrabbed.
+  f.shell.register_shortcuts({{"Ctrl+Shift+4", "record-area"}, {"Ctrl+Alt+5", "capture-window"}});
+  EXPECT_EQ(f.log->held, (std::set<std::uint32_t>{hotkey_id("Escape")}));
+
+  f.shell.suspend_shortcuts(false);
+  EXPECT_EQ(f.log->held, (std::set<std::uint32_t>{hotkey_id("Escape"), hotkey_id("Ctrl+Shift+4"),
+                                                  hotkey_id("Ctrl+Alt+5")}));
+  EXPECT_EQ(f.shell.intent_of(hotkey_id("Ctrl+Shift+4")), IntentCode::RecordArea);
+  EXPECT_FALSE(f.shell.intent_of(hotkey_id("Ctrl+Shift+3")));
+  f.log->calls.clear();
+  f.shell.suspend_shortcuts(false);
+  EXPECT_TRUE(f.log->calls.empty());
+}
+
 TEST(NativeShellShortcuts, HotKeysRouteToTheirEventsAndUnknownIdsToNothing) {
   Fixture f;
   f.shell.register_shortcuts({{"Ctrl+Shift+4", "capture-area"}});

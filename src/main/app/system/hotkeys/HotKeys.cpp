@@ -12,4 +12,8 @@ void set_scroll_capture_keys(state::AppContext& context, bool on) {
   if (context.native_shell) context.native_shell->set_scroll_capture_keys(on);
 }
 
+void suspend_shortcuts(state::AppContext& context, bool on) {
+  if (context.native_shell) context.native_shell->suspend_shortcuts(on);
+}
+
 }  // namespace marvokel::hotkeys

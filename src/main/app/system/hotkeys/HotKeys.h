@@ -12,5 +12,7 @@ namespace marvokel::hotkeys {
 void set_prerecording_escape(state::AppContext& context, bool on);
 // Enter and Escape during a scroll capture.
 void set_scroll_capture_keys(state::AppContext& context, bool on);
+// The global shortcuts let go while a shortcut is recorded.
+void suspend_shortcuts(state::AppContext& context, bool on);
 
 }  // namespace marvokel::hotkeys

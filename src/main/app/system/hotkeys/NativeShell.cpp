@@ -51,6 +51,7 @@ void NativeShell::run(const NativeShellCommand& command) {
                  [&](const RegisterShortcuts& c) { register_shortcuts_locked(c.bindings); },
                  [&](const SetPreRecordingEscape& c) { set_prerecording_escape_locked(c.on); },
                  [&](const SetScrollCaptureKeys& c) { set_scroll_capture_keys_locked(c.on); },
+                 [&](const SuspendShortcuts& c) { suspend_shortcuts_locked(c.on); },
              },
              command);
 }
@@ -80,6 +81,18 @@ void NativeShell::set_tray_visible_locked(bool visible) {
 }
 
 void NativeShell::register_shortcuts_locked(const std::vector<config::GlobalShortcut>& bindings) {
+  bindings_ = bindings;
+  if (!suspended_) grab_shortcuts_locked(bindings_);
+}
+
+void NativeShell::suspend_shortcuts_locked(bool on) {
+  if (on == suspended_) return;
+  suspended_ = on;
+  // Letting go of every grab: the keys reach the focused window instead.
+  grab_shortcuts_locked(on ? std::vector<config::GlobalShortcut>{} : bindings_);
+}
+
+void NativeShell::grab_shortcuts_locked(const std::vector<config::GlobalShortcut>& bindings) {
   if (!service_) return;
 
   struct Wanted {

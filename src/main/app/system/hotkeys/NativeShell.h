@@ -32,8 +32,11 @@ struct SetPreRecordingEscape {
 struct SetScrollCaptureKeys {
   bool on = false;
 };
-using NativeShellCommand =
-    std::variant<UpdateTray, SetTrayVisible, RegisterShortcuts, SetPreRecordingEscape, SetScrollCaptureKeys>;
+struct SuspendShortcuts {
+  bool on = false;
+};
+using NativeShellCommand = std::variant<UpdateTray, SetTrayVisible, RegisterShortcuts, SetPreRecordingEscape,
+                                        SetScrollCaptureKeys, SuspendShortcuts>;
 
 // The app's native shell objects behind one lock: the global hot keys (the
 // registered shortcuts with their intents, the temporary keys) and the tray
@@ -62,6 +65,7 @@ class NativeShell final : public state::NativeShellPort {
   }
   void set_prerecording_escape(bool on) override { run(SetPreRecordingEscape{on}); }
   void set_scroll_capture_keys(bool on) override { run(SetScrollCaptureKeys{on}); }
+  void suspend_shortcuts(bool on) override { run(SuspendShortcuts{on}); }
   std::optional<intents::ShellEvent> route_hotkey(std::uint32_t id) override;
 
   // What is held now, for the tray menu and tests.
@@ -76,6 +80,8 @@ class NativeShell final : public state::NativeShellPort {
   void update_tray_locked(const state::ShellSnapshot& snapshot);
   void set_tray_visible_locked(bool visible);
   void register_shortcuts_locked(const std::vector<config::GlobalShortcut>& bindings);
+  void grab_shortcuts_locked(const std::vector<config::GlobalShortcut>& bindings);
+  void suspend_shortcuts_locked(bool on);
   void set_prerecording_escape_locked(bool on);
   void set_scroll_capture_keys_locked(bool on);
 
@@ -84,6 +90,9 @@ class NativeShell final : public state::NativeShellPort {
   std::unique_ptr<HotKeyService> service_;
   std::vector<HotKey> registered_;
   std::map<std::uint32_t, intents::IntentCode> intents_;
+  // The bindings last asked for; while suspended they wait here ungrabbed.
+  std::vector<config::GlobalShortcut> bindings_;
+  bool suspended_ = false;
   std::optional<HotKey> prerecording_escape_;
   std::optional<HotKey> scroll_enter_;
   std::optional<HotKey> scroll_escape_;

@@ -18,6 +18,7 @@
 #include "app/main/WindowPresets.h"
 #include "app/state/DockState.h"
 #include "app/state/AppContext.h"
+#include "app/system/hotkeys/HotKeys.h"
 #include "app/theme/Fonts.h"
 #include "app/theme/AppearanceEvent.h"
 #include "app/theme/Theme.h"
@@ -154,6 +155,7 @@ void SettingsWindow::restyle() {
 
 SettingsWindow::~SettingsWindow() {
   if (qApp) qApp->removeEventFilter(this);
+  if (recording_) hotkeys::suspend_shortcuts(context_, false);
   // Inputs outside the layout go with their holder.
 }
 
@@ -257,7 +259,7 @@ QString SettingsWindow::search_query() const { return search_ ? search_->text().
 
 void SettingsWindow::set_page(SettingsPage page) {
   page_ = page;
-  recording_.reset();
+  stop_shortcut_recording();
   if (search_) {
     const QSignalBlocker block(search_);
     search_->clear();
@@ -502,6 +504,7 @@ void SettingsWindow::drop_text_input(const std::string& key) {
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {
+  stop_shortcut_recording();
   registry::remove_window(registry::WindowKind::Settings);
   QWidget::closeEvent(event);
 }

@@ -3,11 +3,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "app/system/hotkeys/HotKeys.h"
 #include "app/windows/settings/SettingsWindow.h"
 
 namespace marvokel::settings {
 
 void SettingsWindow::start_shortcut_recording(std::string_view key) {
+  // A combination the app holds globally would go to its grab, not here.
+  if (!recording_) hotkeys::suspend_shortcuts(context_, true);
   recording_ = std::string(key);
   setFocus(Qt::OtherFocusReason);
   request_render();
@@ -55,6 +58,7 @@ void SettingsWindow::store_shortcut(const std::string& accelerator) {
 }
 
 void SettingsWindow::stop_shortcut_recording() {
+  if (recording_) hotkeys::suspend_shortcuts(context_, false);
   recording_.reset();
   pending_.reset();
   request_render();
