@@ -1,5 +1,5 @@
-// The settings window's shortcut recorder on the test desktop while the
-// app's own global hot keys are grabbed on the root window: a combination
+// The shortcut recorders of the settings and onboarding windows on the test
+// desktop while the app's own global hot keys are grabbed on the root window: a combination
 // another row holds is typed for real (XTEST) and must reach the row being
 // recorded instead of running its global action.
 #include <QLabel>
@@ -15,6 +15,7 @@
 #include "app/system/hotkeys/NativeShell.h"
 #include "app/system/hotkeys/ShortcutLabel.h"
 #include "app/system/native/XcbHotKeys.h"
+#include "app/windows/onboarding/OnboardingWindow.h"
 #include "app/windows/settings/SettingsWindow.h"
 #include "SettingsFixture.h"
 #include "support/TestDesktop.h"
@@ -38,6 +39,31 @@ QString label(QWidget* window, const QString& key) {
   return text ? text->text() : QString();
 }
 
+// The app's real X hot keys, with the global actions they ask for recorded
+// as the app's shell would run them; kHeld is the area capture's.
+struct LiveHotKeys {
+  std::vector<intents::ShellEvent> ran;
+  hotkeys::NativeShell* native = nullptr;
+
+  ::testing::AssertionResult install(SettingsFixture& f) {
+    auto service = native::create_xcb_hotkey_service([this](std::uint32_t id, bool pressed) {
+      if (!pressed || !native) return;
+      if (auto event = native->route_hotkey(id)) ran.push_back(*event);
+    });
+    if (!service) return ::testing::AssertionFailure() << service.error();
+    auto shell = std::make_unique<hotkeys::NativeShell>(std::move(*service), nullptr);
+    native = shell.get();
+    f.context.native_shell = std::move(shell);
+    f.shell = nullptr;
+    state::apply_settings(f.context);
+    if (native->intent_of(hotkeys::parse_accelerator(kHeld)->id()) != intents::IntentCode::CaptureArea)
+      return ::testing::AssertionFailure() << kHeld << " is not the area capture's";
+    return ::testing::AssertionSuccess();
+  }
+};
+
+const intents::ShellEvent area{intents::RunIntent{intents::IntentCode::CaptureArea, std::nullopt}};
+
 TEST(SettingsWindowShortcutRecorder, AGloballyHeldCombinationIsRecordedAndItsHotKeyWorksOnceRecordingEnds) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
   test::ensureApplication();
@@ -47,22 +73,9 @@ TEST(SettingsWindowShortcutRecorder, AGloballyHeldCombinationIsRecordedAndItsHot
     s.shortcuts.history.clear();
   });
 
-  // The global actions the hot keys ask for, as the app's shell would run them.
-  std::vector<intents::ShellEvent> ran;
-  hotkeys::NativeShell* native = nullptr;
-  auto service = native::create_xcb_hotkey_service([&](std::uint32_t id, bool pressed) {
-    if (!pressed || !native) return;
-    if (auto event = native->route_hotkey(id)) ran.push_back(*event);
-  });
-  ASSERT_TRUE(service) << service.error();
-  auto shell = std::make_unique<hotkeys::NativeShell>(std::move(*service), nullptr);
-  native = shell.get();
-  f.context.native_shell = std::move(shell);
-  f.shell = nullptr;
-  state::apply_settings(f.context);
-  const auto held_id = hotkeys::parse_accelerator(kHeld)->id();
-  ASSERT_EQ(native->intent_of(held_id), intents::IntentCode::CaptureArea);
-  const intents::ShellEvent area{intents::RunIntent{intents::IntentCode::CaptureArea, std::nullopt}};
+  LiveHotKeys keys;
+  ASSERT_TRUE(keys.install(f));
+  auto& ran = keys.ran;
 
   SettingsWindow::open(f.context, SettingsPage::Shortcuts);
   // Closing deletes the window.
@@ -115,6 +128,62 @@ TEST(SettingsWindowShortcutRecorder, AGloballyHeldCombinationIsRecordedAndItsHot
     EXPECT_EQ(ran.back(), area);
   }
   EXPECT_EQ(f.settings().shortcuts.history, kHeld);
+  f.context.native_shell.reset();  // lets go of the keys
+}
+
+// Onboarding records the capture shortcuts the same way.
+TEST(OnboardingShortcutRecorder, AGloballyHeldCombinationIsRecordedAndItsHotKeyWorksOnceRecordingEnds) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
+  test::ensureApplication();
+  SettingsFixture f;
+  f.store().update([](config::SettingsConfig& s) {
+    s.shortcuts.screenshot.area = kHeld;
+    s.shortcuts.screenshot.window.clear();
+  });
+  LiveHotKeys keys;
+  ASSERT_TRUE(keys.install(f));
+  auto& ran = keys.ran;
+
+  auto* window = new onboarding::OnboardingWindow(f.context);  // deletes itself when closed
+  QPointer<onboarding::OnboardingWindow> alive(window);
+  window->next_step();
+  window->next_step();
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(test::waitUntil([&] { return window->isActiveWindow(); }));
+  window->render();
+
+  SettingsFixture::click(window, "onboarding-shortcut-window-shortcut");
+  ASSERT_EQ(window->recording(), "onboarding-shortcut-window");
+  xdotool_key(kTyped);
+  ASSERT_TRUE(test::waitUntil([&] { return f.settings().shortcuts.screenshot.window == kHeld; }))
+      << "recorded: " << f.settings().shortcuts.screenshot.window << ", global actions run: " << ran.size();
+  EXPECT_TRUE(ran.empty()) << "the global action ran while recording";
+
+  // However the recording ends, the global keys are grabbed again.
+  struct Ending {
+    const char* how;
+    std::function<void()> end;
+  };
+  const std::vector<Ending> endings{
+      {"a stored value", [] {}},
+      {"Escape", [] { xdotool_key("Escape"); }},
+      {"another step", [&] { window->next_step(); }},
+      {"the window closing", [&] { window->skip(); }},
+  };
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.how);
+    if (ending.how != endings.front().how) {
+      while (window->step() > 2) window->previous_step();
+      window->start_recording("onboarding-shortcut-screen");
+      ending.end();
+      ASSERT_TRUE(test::waitUntil([&] { return !alive || !window->recording(); }));
+    }
+    const auto before = ran.size();
+    xdotool_key(kTyped);
+    ASSERT_TRUE(test::waitUntil([&] { return ran.size() == before + 1; }));
+    EXPECT_EQ(ran.back(), area);
+  }
   f.context.native_shell.reset();  // lets go of the keys
 }
 

@@ -15,6 +15,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/ApplySettings.h"
 #include "app/system/Desktop.h"
+#include "app/system/hotkeys/HotKeys.h"
 #include "app/system/hotkeys/ShortcutLabel.h"
 #include "app/theme/Fonts.h"
 #include "app/theme/AppearanceEvent.h"
@@ -177,6 +178,11 @@ OnboardingWindow::OnboardingWindow(state::AppContext& context) : QWidget(nullptr
   primitives::style_scrollbars(body_, "onboarding-body");
   layout->addWidget(body_, 1);
   render();
+}
+
+// A window closed while a row records gives the global shortcuts back.
+OnboardingWindow::~OnboardingWindow() {
+  if (recording_) hotkeys::suspend_shortcuts(context_, false);
 }
 
 bool OnboardingWindow::event(QEvent* event) {
@@ -432,12 +438,14 @@ QWidget* OnboardingWindow::build_footer() {
 
 void OnboardingWindow::previous_step() {
   if (step_ <= 0) return;
+  stop_recording();
   --step_;
   request_render();
 }
 
 void OnboardingWindow::next_step() {
   if (step_ >= kLastStep) return;
+  stop_recording();
   ++step_;
   if (step_ == kLastStep && !refresh_timer_) {
     // While the permission step shows, the rows follow the system within
@@ -466,6 +474,7 @@ void OnboardingWindow::change(const std::function<void(config::SettingsConfig&)>
 }
 
 void OnboardingWindow::end(bool completed) {
+  stop_recording();
   change([completed](config::SettingsConfig& s) {
     if (completed) s.onboarding.completed = true;
     else s.onboarding.skipped = true;
@@ -478,16 +487,24 @@ void OnboardingWindow::finish() { end(true); }
 void OnboardingWindow::skip() { end(false); }
 
 void OnboardingWindow::start_recording(std::string_view row_id) {
+  // A combination the app holds globally would go to its grab, not here.
+  if (!recording_) hotkeys::suspend_shortcuts(context_, true);
   recording_ = std::string(row_id);
   setFocus(Qt::OtherFocusReason);
+  request_render();
+}
+
+void OnboardingWindow::stop_recording() {
+  if (!recording_) return;
+  hotkeys::suspend_shortcuts(context_, false);
+  recording_.reset();
   request_render();
 }
 
 bool OnboardingWindow::handle_shortcut_key(const hotkeys::Keystroke& keystroke) {
   if (!recording_) return false;
   if (keystroke.key == "escape") {
-    recording_.reset();
-    request_render();
+    stop_recording();
   } else if (keystroke.key == "backspace") {
     set_recorded_shortcut(*recording_, {});
   } else if (auto accelerator = hotkeys::format_shortcut(keystroke, false)) {
@@ -503,7 +520,7 @@ void OnboardingWindow::set_recorded_shortcut(std::string_view row_id, const std:
                                          : s.shortcuts.screenshot.area;
     field = accelerator;
   });
-  recording_.reset();
+  stop_recording();
   request_render();
 }
 

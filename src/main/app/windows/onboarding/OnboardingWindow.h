@@ -45,6 +45,7 @@ class OnboardingWindow : public QWidget {
   static bool open_if_needed(state::AppContext& context);
 
   explicit OnboardingWindow(state::AppContext& context);
+  ~OnboardingWindow() override;
 
   int step() const { return step_; }
   const std::optional<std::string>& recording() const { return recording_; }
@@ -77,6 +78,8 @@ class OnboardingWindow : public QWidget {
   // Through state::change_setting, as the settings window's changes.
   void change(const std::function<void(config::SettingsConfig&)>& edit);
   void end(bool completed);
+  // Ends a row's recording and gives the app its global shortcuts back.
+  void stop_recording();
 
   state::AppContext& context_;
   int step_ = 0;
