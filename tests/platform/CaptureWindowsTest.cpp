@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/CaptureExclusion.h"
 #include "platform/DesktopPicture.h"
@@ -96,6 +99,62 @@ TEST(PlatformCaptureWindowsTest, TheRootWindowReadsAsShownBeneathALeftOutWindow)
     })) << "beneath the window: " << std::hex << (left ? test::rgbAt(*left, 5, 5) : 0u) << " for "
         << test::rgbAt(*bare, 5, 5);
     includeInCapture(over.ids()[0]);
+  }
+}
+
+// With a compositing manager, which paints the bare root itself, the same
+// holds, also while full-screen windows left out with it (a recording's
+// overlays) cover every place the bare root shows.
+TEST(PlatformCaptureWindowsTest, BeneathALeftOutWindowTheCompositedDesktopShowsAlsoUnderFullScreenOverlays) {
+  using Setter = test::Wallpaper::Setter;
+  XConnection* x = XConnection::shared();
+  ASSERT_NE(x, nullptr);
+  const std::string screen =
+      std::to_string(x->screen()->width_in_pixels) + "x" + std::to_string(x->screen()->height_in_pixels);
+  for (const Setter setter : {Setter::colour, Setter::rootPicture, Setter::publishedPicture}) {
+    SCOPED_TRACE(test::Wallpaper::name(setter));
+    test::TempTree tree;
+    test::Wallpaper wallpaper(setter, tree.root());
+    test::Compositor compositor;
+    ASSERT_TRUE(compositor.running());
+    // Only a compositing manager blends a translucent window: once one shows
+    // blended, the manager paints the screen, the bare root too.
+    test::TestWindows probe({"100x100+100+100:Probe:FFFFFF:override"}, test::TestWindows::Wait::untilMapped);
+    ASSERT_EQ(test::runProgram({"xprop", "-id", std::to_string(probe.ids()[0]), "-f", "_NET_WM_WINDOW_OPACITY", "32c",
+                                "-set", "_NET_WM_WINDOW_OPACITY", "0x7fffffff"})
+                  .code,
+              0);
+    ASSERT_TRUE(test::waitUntil([&] {
+      const auto shown = grabScreen({100, 100, 1, 1}, ExcludedWindows::keep);
+      return shown && test::rgbAt(*shown, 0, 0) != 0xFFFFFFu;
+    })) << "the compositing manager does not paint";
+
+    const Rect area{1300, 650, 240, 160};
+    const auto bare = grabScreen(area, ExcludedWindows::keep);
+    ASSERT_TRUE(bare) << bare.error();
+    const auto root = rootBackgroundPicture(area);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(test::rgbAt(*root, 5, 5), test::rgbAt(*bare, 5, 5));
+
+    test::TestWindows over({"400x300+1220+580:Over the root:CC3300"});
+    std::vector<std::uint32_t> leftOut{over.ids()[0]};
+    const auto showsBare = [&](const char* when) {
+      std::optional<RgbaImage> shown;
+      EXPECT_TRUE(test::waitUntil([&] {
+        auto grabbed = grabScreen(area, leftOut);
+        if (grabbed) shown = std::move(*grabbed);
+        return grabbed && shown->pixels == bare->pixels;
+      })) << when << ", beneath the window: " << std::hex << (shown ? test::rgbAt(*shown, 5, 5) : 0u) << " for "
+          << test::rgbAt(*bare, 5, 5);
+    };
+    showsBare("alone");
+    test::TestWindows overlay({screen + "+0+0:Overlay:203040:override"}, test::TestWindows::Wait::untilMapped);
+    leftOut.push_back(overlay.ids()[0]);
+    ASSERT_TRUE(test::waitUntil([&] {
+      const auto shown = grabScreen({0, 0, 1, 1}, ExcludedWindows::keep);
+      return shown && test::rgbAt(*shown, 0, 0) == 0x203040u;
+    })) << "the overlay does not show";
+    showsBare("under a full-screen overlay");
   }
 }
 

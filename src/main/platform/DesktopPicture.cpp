@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -120,13 +121,35 @@ std::optional<RgbaImage> serverRootBackground(XConnection& x, const Rect& area) 
   return image;
 }
 
-// The colour a compositing manager shows where no window covers the root,
-// read at such a place; nothing when windows cover the whole screen.
-std::optional<std::array<std::uint8_t, 4>> compositorRootFill(XConnection& x) {
+// The fill last read, and the compositing manager that showed it. The fill is
+// the manager's own and holds while it runs, but windows may come to cover
+// every place it shows (a recording's full-screen overlays), and reading
+// through them gives their tint.
+struct RememberedFill {
+  std::mutex mutex;
+  xcb_window_t manager = XCB_WINDOW_NONE;
+  std::array<std::uint8_t, 4> colour{};
+};
+
+RememberedFill& rememberedFill() {
+  static RememberedFill remembered;
+  return remembered;
+}
+
+// The colour compositing manager `manager` shows where no window covers the
+// root, read at such a place; when windows cover the whole screen, the one
+// last read for it, else nothing.
+std::optional<std::array<std::uint8_t, 4>> compositorRootFill(XConnection& x, xcb_window_t manager) {
+  RememberedFill& remembered = rememberedFill();
+  const auto lastRead = [&]() -> std::optional<std::array<std::uint8_t, 4>> {
+    std::lock_guard lock(remembered.mutex);
+    if (remembered.manager != manager) return std::nullopt;
+    return remembered.colour;
+  };
   xcb_connection_t* c = x.raw();
   const Rect screen{0, 0, x.screen()->width_in_pixels, x.screen()->height_in_pixels};
   XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr));
-  if (!tree) return std::nullopt;
+  if (!tree) return lastRead();
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
   const int count = xcb_query_tree_children_length(tree.get());
   std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_geometry_cookie_t>> cookies;
@@ -157,17 +180,21 @@ std::optional<std::array<std::uint8_t, 4>> compositorRootFill(XConnection& x) {
     RgbaImage pixel(1, 1);
     if (!paintDrawable(c, x.root(), px, py, 1, 1, imageFormatFor(x.screen()->root_depth, nullptr), pixel, 0, 0,
                        Paint::replace)) {
-      return std::nullopt;
+      return lastRead();
     }
-    return std::array<std::uint8_t, 4>{pixel.pixels[0], pixel.pixels[1], pixel.pixels[2], 255};
+    const std::array<std::uint8_t, 4> colour{pixel.pixels[0], pixel.pixels[1], pixel.pixels[2], 255};
+    std::lock_guard lock(remembered.mutex);
+    remembered.manager = manager;
+    remembered.colour = colour;
+    return colour;
   }
-  return std::nullopt;
+  return lastRead();
 }
 
 std::optional<RgbaImage> rootBackgroundOnRoot(XConnection& x, const Rect& area) {
-  if (compositorRunning()) {
+  if (const xcb_window_t manager = compositorOwner(); manager != XCB_WINDOW_NONE) {
     if (auto picture = rootPixmapPicture(area)) return picture;
-    const auto fill = compositorRootFill(x);
+    const auto fill = compositorRootFill(x, manager);
     if (!fill) return std::nullopt;
     RgbaImage image(area.width, area.height);
     for (std::size_t i = 0; i < image.pixels.size(); i += 4) std::copy(fill->begin(), fill->end(), &image.pixels[i]);

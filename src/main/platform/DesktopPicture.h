@@ -21,7 +21,9 @@ std::optional<RgbaImage> rootPixmapPicture(const Rect& area);
 // server paints: the root's background picture (however a setter put it
 // there, with or without publishing it as _XROOTPMAP_ID) or its bare colour.
 // A compositing manager paints the root itself, from the published root
-// pixmap, else with a fill of its own, read where the screen shows bare root.
+// pixmap, else with a fill of its own, read where the screen shows bare root;
+// while windows cover all of it (a recording's full-screen overlays), the
+// fill last read for the same manager is used.
 // Parts of `area` off the root window are black. Nothing without a display,
 // or when none of these can be read. Any thread.
 std::optional<RgbaImage> rootBackgroundPicture(const Rect& area);

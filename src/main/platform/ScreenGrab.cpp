@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "platform/CaptureExclusion.h"
+#include "platform/CompositingManager.h"
 #include "platform/DamageWatch.h"
 #include "platform/DesktopPicture.h"
 #include "platform/PixelFormat.h"
@@ -459,6 +460,9 @@ std::jthread startGrabWarmUp() {
     RgbaImage image = imageToFill(whole.width, whole.height);
     (void)grabRoot(*x, whole, image);
     keepPixelsForGrabs(std::move(image.pixels));
+    // A compositing manager's own fill is read where it shows, which windows
+    // of ours (a recording's full-screen overlays) may later cover: read now.
+    if (compositorRunning()) (void)rootBackgroundPicture({0, 0, 1, 1});
   });
 }
 

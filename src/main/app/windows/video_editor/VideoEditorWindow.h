@@ -628,6 +628,7 @@ class VideoEditorWindow : public QWidget {
   // ---- end ve-drawing ----
 
  protected:
+  bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -697,6 +698,8 @@ class VideoEditorWindow : public QWidget {
   ViewState& view();
   std::shared_ptr<ViewState> view_;  // made at first use
   void build_view();
+  // After an appearance change: the built widgets again in the new palette.
+  void rebuild_view();
   const theme::ThemeProvider& theme_provider();
   theme::Palette theme_palette();
   QObject* install_key_filter();

@@ -10,6 +10,10 @@
 #include <QPointer>
 #include <QSlider>
 
+#include <cmath>
+#include <map>
+
+#include "app/state/ApplySettings.h"
 #include "app/windows/video_editor/panels/EditorWindowFixture.h"
 
 namespace marvokel::video_editor {
@@ -18,6 +22,96 @@ namespace {
 using namespace window_test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+
+double luminance(QRgb c) {
+  const auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+// The most frequent colour inside `rect` of a grab (the background there), and
+// the WCAG contrast of the pixel farthest from it in luminance (the text or
+// icon on it).
+struct Reading {
+  QRgb background = 0;
+  double contrast = 1;
+};
+Reading read_area(const QImage& grab, const QRect& rect) {
+  std::map<QRgb, int> counts;
+  const QRect inside = rect.intersected(grab.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) ++counts[grab.pixel(x, y) | 0xFF000000u];
+  Reading reading;
+  if (counts.empty()) return reading;
+  reading.background =
+      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  const double lb = luminance(reading.background);
+  for (const auto& [colour, count] : counts) {
+    const double lt = luminance(colour);
+    reading.contrast = std::max(reading.contrast, (std::max(lb, lt) + 0.05) / (std::min(lb, lt) + 0.05));
+  }
+  return reading;
+}
+
+// Light and dark in both directions with the editor open, switched as the
+// Settings window switches it: the bars, the sidebar, the time label and the
+// icons read as in an editor opened in the new appearance.
+TEST_F(PanelsWindowTest, AnAppearanceSwitchRestylesTheOpenEditor) {
+  const std::vector<std::pair<const char*, double>> areas{
+      {"video-title-bar", 0},       {"video-reset", 3},      {"video-toggle-sidebar", 3},
+      {"video-timeline-controls", 0}, {"video-timeline-time", 4.5}, {"timeline-play", 3},
+      {"timeline-zoom", 0},         {"video-tab-strip", 0},  {"video-sidebar", 0}};
+  const auto close_window = [&] {
+    QPointer<VideoEditorWindow> alive(window);
+    window->close();
+    ASSERT_TRUE(test::run_until([&] { return alive.isNull(); }));
+    window = nullptr;
+  };
+  const auto readings = [&] {
+    settle();
+    const QImage grab = window->grab().toImage();
+    std::map<std::string, Reading> out;
+    for (const auto& [id, min_contrast] : areas) {
+      QWidget* part = find(window, id);
+      EXPECT_NE(part, nullptr) << id;
+      if (part) out[id] = read_area(grab, QRect(part->mapTo(window, QPoint(0, 0)), part->size()));
+    }
+    return std::pair{grab, out};
+  };
+  for (const auto& [from, to] : {std::pair{"dark", "light"}, std::pair{"light", "dark"}}) {
+    SCOPED_TRACE(std::string(from) + " to " + to);
+    const bool light = std::string_view(to) == "light";
+    // Launched in `from`.
+    settings->store()->update([&](config::SettingsConfig& s) { s.appearance.mode = from; });
+    theme::install(context.theme, light ? theme::kDark : theme::kLight, "default");
+    config::SettingsConfig copy = settings->store()->snapshot();
+    open();
+    settle();
+
+    state::change_setting([&](config::SettingsConfig& s) { s.appearance.mode = to; }, copy, context);
+    ASSERT_EQ(theme::current_mode(context.theme), light ? theme::kLight : theme::kDark);
+    auto [switched_grab, switched] = readings();
+    EXPECT_TRUE(switched_grab.save(
+        QString::fromStdString((artifacts_dir() / ("video-editor-switched-to-" + std::string(to) + ".png")).string())));
+    close_window();
+
+    // An editor opened in the new appearance, for comparison.
+    open();
+    auto [fresh_grab, fresh] = readings();
+    for (const auto& [id, min_contrast] : areas) {
+      const Reading& a = switched[id];
+      const Reading& b = fresh[id];
+      EXPECT_TRUE(similar(QColor(a.background), QColor(b.background), 8))
+          << id << ": " << QColor(a.background).name().toStdString() << " after the switch, "
+          << QColor(b.background).name().toStdString() << " when opened so";
+      EXPECT_EQ(luminance(a.background) > 0.5, light) << id;
+      EXPECT_GE(a.contrast, min_contrast) << id;
+    }
+    close_window();
+  }
+}
 
 TEST_F(PanelsWindowTest, NoPanelSaysItIsMissing) {
   with_side_file("cursor.json", kCursorJson);

@@ -15,6 +15,7 @@
 #include "app/config/ConfigDir.h"
 #include "app/history_store/ItemFiles.h"
 #include "app/state/AppContext.h"
+#include "app/theme/AppearanceEvent.h"
 #include "app/theme/Fonts.h"
 #include "app/theme/Theme.h"
 #include "app/theme/ThemeProvider.h"
@@ -212,7 +213,30 @@ void VideoEditorWindow::build_view() {
   data.cancel = [this] { close_data_editor(); };
   data.save = [this] { save_data_editor(); };
   v.data_editor = new DataEditorDialog(this, provider, std::move(data));
+}
 
+bool VideoEditorWindow::event(QEvent* event) {
+  if (event->type() == theme::appearance_changed_event()) {
+    rebuild_view();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void VideoEditorWindow::rebuild_view() {
+  ViewState& v = view();
+  // Not built yet: the first show builds it in the current palette.
+  if (!v.title_bar) return;
+  // The parts keep the palette they were built with; everything they show
+  // comes from the window's fields, so they are built again and refreshed.
+  delete layout();
+  const QList<QPointer<QWidget>> parts{v.title_bar.data(), v.preview.data(),      v.controls.data(),
+                                       v.timeline_handle.data(), v.timeline.data(), v.sidebar.data(),
+                                       v.tabs.data(),      v.confirmation.data(), v.data_editor.data()};
+  for (const QPointer<QWidget>& part : parts) delete part.data();
+  v.panel_built = false;
+  build_view();
+  render();
 }
 
 void VideoEditorWindow::render() {
