@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPromise>
 #include <QPainter>
@@ -582,6 +583,131 @@ TEST_F(ExportUiTest, TheTitleBarPopoversStayOnTheScreen) {
   w.cancel_export();
   ASSERT_TRUE(test::run_until([&] { return !w.export_state().exporting; }));
   if (auto* left = shown_popover("video-export-indicator-popover")) left->close();
+}
+
+// A Cancel button held down while the progress moves on: released on it, the
+// export ends cancelled and leaves no file; released after moving off it,
+// the export goes on.
+TEST_F(ExportUiTest, AHeldCancelWorksAcrossProgressTicks) {
+  struct Case {
+    const char* place;
+    bool release_inside;
+  };
+  const Case cases[] = {{"popover", true}, {"popover", false}, {"sidebar", true}, {"sidebar", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.place) + (c.release_inside ? " released inside" : " released outside"));
+    auto& w = open(bundle);
+    w.resize(1200, 800);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const bool popover = std::string_view(c.place) == "popover";
+    if (!popover) w.show_sidebar_tab(SidebarTab::Export);
+
+    // Shared with the job, and let go however this case ends.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    struct LetGo {
+      std::shared_ptr<std::atomic<bool>> flag;
+      ~LetGo() { *flag = true; }
+    } let_go{release};
+    const fs::path output = tree / "held.mp4";
+    fs::remove(output);
+    w.set_export_job([release](video_export::ExportRequest request, const video_export::ProgressCallback& progress,
+                               const video_export::CancelCheck& cancel) -> std::expected<fs::path, std::string> {
+      // Progress that keeps moving while the test holds the button.
+      const auto start = std::chrono::steady_clock::now();
+      while (!cancel() && !*release) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        progress(static_cast<float>(std::min(seconds / 20.0, 0.95)));
+        std::this_thread::yield();
+      }
+      std::ofstream(request.output_path) << "mp4";
+      return request.output_path;
+    });
+    save.answer = output;
+    w.export_video();
+    ASSERT_TRUE(w.export_state().exporting);
+
+    QWidget* host = &w;
+    if (popover) {
+      QAbstractButton* indicator = nullptr;
+      ASSERT_TRUE(test::run_until([&] {
+        indicator = w.findChild<QAbstractButton*>("video-export-indicator");
+        return indicator && indicator->isVisible();
+      }));
+      QTest::mouseClick(indicator, Qt::LeftButton);
+      ASSERT_TRUE(test::run_until([&] {
+        host = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (top->objectName() == "video-export-indicator-popover" && top->isVisible()) host = top;
+        return host != nullptr;
+      }));
+    }
+    const QString cancel_name = popover ? "video-export-popover-cancel" : "export-cancel";
+    const QString percent_name = popover ? "video-export-popover-percent" : "video-export-panel-percent";
+    const auto visible = [&](const QString& name) -> QWidget* {
+      for (QWidget* found : host->findChildren<QWidget*>(name))
+        if (found->isVisible()) return found;
+      return nullptr;
+    };
+    const auto percent = [&] {
+      auto* label = qobject_cast<QLabel*>(visible(percent_name));
+      return label ? label->text() : QString();
+    };
+    ASSERT_TRUE(test::run_until([&] { return visible(cancel_name) && !percent().isEmpty(); }));
+
+    QWidget* cancel = visible(cancel_name);
+    const QPoint inside = cancel->rect().center();
+    QTest::mousePress(cancel, Qt::LeftButton, {}, inside);
+    // Held across the progress ticks: the shown figure changes three times.
+    QString last = percent();
+    int changes = 0;
+    ASSERT_TRUE(test::run_until([&] {
+      const QString now = percent();
+      if (!now.isEmpty() && now != last) {
+        last = now;
+        ++changes;
+      }
+      return changes >= 3;
+    }));
+    QWidget* under = visible(cancel_name);
+    ASSERT_NE(under, nullptr);
+    if (c.release_inside) {
+      fs::create_directories(MARVOKEL_ARTIFACTS_DIR);
+      EXPECT_TRUE(host->grab().save(QString(MARVOKEL_ARTIFACTS_DIR) + "/video-editor-held-cancel-" + c.place + ".png"));
+    }
+    if (c.release_inside) {
+      QTest::mouseRelease(under, Qt::LeftButton, {}, inside);
+      ASSERT_TRUE(test::run_until([&] { return !w.export_state().exporting; }));
+      EXPECT_FALSE(fs::exists(output));
+      EXPECT_FALSE(w.export_state().completed_at);
+      EXPECT_FALSE(w.export_state().message);
+    } else {
+      const QPoint outside = under->mapTo(under->window(), QPoint(under->width() + 40, under->height() / 2));
+      QTest::mouseMove(under->window(), outside);
+      QTest::mouseRelease(under->window(), Qt::LeftButton, {}, outside);
+      // Two more ticks with the button up: the export still runs.
+      changes = 0;
+      ASSERT_TRUE(test::run_until([&] {
+        const QString now = percent();
+        if (!now.isEmpty() && now != last) {
+          last = now;
+          ++changes;
+        }
+        return changes >= 2;
+      }));
+      EXPECT_TRUE(w.export_state().exporting);
+      EXPECT_FALSE(w.export_state().cancel_flag->load());
+      *release = true;
+      ASSERT_TRUE(test::run_until([&] { return !w.export_state().exporting; }));
+      EXPECT_TRUE(fs::exists(output));
+    }
+    if (popover) {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "video-export-indicator-popover" && top->isVisible()) top->close();
+    }
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(ExportUiTest, FocusPickerMovesTheSelectedZoomSegmentsFocusPoint) {

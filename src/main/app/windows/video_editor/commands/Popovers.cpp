@@ -111,8 +111,9 @@ QWidget* VideoEditorWindow::render_export_popover(std::string_view id) {
       layout->addWidget(sized_text("Canceling...", 14, text, 500));
     } else if (export_.exporting) {
       const float progress = export_.progress_shown;
-      layout->addWidget(spread_row(sized_text("Exporting...", 14, text, 500),
-                                   sized_text(QString::fromStdString(panels::format_progress_percent(progress)), 12, muted)));
+      auto* percent = sized_text(QString::fromStdString(panels::format_progress_percent(progress)), 12, muted);
+      percent->setObjectName("video-export-popover-percent");
+      layout->addWidget(spread_row(sized_text("Exporting...", 14, text, 500), percent));
       auto* bar = new QProgressBar;
       bar->setObjectName("video-export-popover-progress");
       bar->setTextVisible(false);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/state/AppContext.h"
+#include "app/ui/primitives/LiveContent.h"
 #include "app/ui/primitives/PopupPlacement.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/commands/ExportProgress.h"
@@ -33,9 +34,16 @@ class Popover : public QFrame {
     primitives::show_popup_below(this, trigger, 4);
   }
 
-  void refill() {
+  // `keep_widgets`: when only the figures moved, the shown widgets take them,
+  // so a button held down stays the one that gets the release.
+  void refill(bool keep_widgets = false) {
+    QWidget* fresh = fill_();
+    if (keep_widgets && content_ && fresh && primitives::take_figures(*content_, *fresh)) {
+      delete fresh;
+      return;
+    }
     if (content_) content_->deleteLater();
-    content_ = fill_();
+    content_ = fresh;
     if (content_) layout()->addWidget(content_);
     adjustSize();
   }
@@ -89,7 +97,7 @@ void VideoEditorWindow::open_export_popover(QWidget* trigger) {
                               [this] { return render_export_popover("video-export-indicator"); });
   // The figures move while the export runs.
   auto* ticker = new QTimer(popover);
-  connect(ticker, &QTimer::timeout, popover, [popover] { popover->refill(); });
+  connect(ticker, &QTimer::timeout, popover, [popover] { popover->refill(true); });
   ticker->start(export_tick_interval_);
   popover_ = popover;
 }

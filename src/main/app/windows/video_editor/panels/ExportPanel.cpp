@@ -126,7 +126,9 @@ QWidget* export_action(const ExportPanelModel& model, const ExportPanelActions& 
   auto* layout = new QVBoxLayout(block);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
-  layout->addWidget(spread_row(heading("Exporting...", palette), muted(qs(format_progress_percent(model.progress)), palette)));
+  auto* percent = muted(qs(format_progress_percent(model.progress)), palette);
+  percent->setObjectName("video-export-panel-percent");
+  layout->addWidget(spread_row(heading("Exporting...", palette), percent));
   layout->addWidget(progress_bar("video-export-panel-progress",
                                  static_cast<int>(std::clamp(model.progress * 100.0f, 0.0f, 100.0f))));
   const QString elapsed = qs(capture::format_minutes_seconds(model.elapsed_seconds) + " elapsed");

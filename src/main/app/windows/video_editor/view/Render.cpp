@@ -366,7 +366,10 @@ void VideoEditorWindow::render() {
     return;
   }
 
-  // The editor's keys work without a click first.
+  // The editor's keys work without a click first. A popup open over the
+  // window keeps the focus: taken away, a button held down in it would be
+  // let go before its release.
+  if (QApplication::activePopupWidget()) return;
   QWidget* focused = QApplication::focusWidget();
   if (!focused || !isAncestorOf(focused)) {
     if (focused != this) setFocus(Qt::OtherFocusReason);

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "app/ui/primitives/LiveContent.h"
 #include "app/video/project/ProjectPaths.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/panels/PanelRows.h"
@@ -73,17 +74,22 @@ void VideoEditorWindow::refresh_sidebar_panel(int tab) {
                                    cursor_summary_.value_or(""), static_cast<int>(wallpaper_thumbnail_state_),
                                    loaded_size.width(), loaded_size.height(), source_sounds_.size());
   // Compared in place: this runs at every render, also during playback.
-  if (!tab_changed && v.panel_built && last.tab == tab && last.available == available &&
-      last.exporting == exporting_ && last.export_progress == export_progress_fraction() &&
-      last.selection == selection_ && last.drawing == drawing_options_ && last.window_fields == fields &&
-      last.state == state_) {
-    return;
-  }
+  const bool same_panel = !tab_changed && v.panel_built && last.tab == tab && last.available == available &&
+                          last.exporting == exporting_ && last.selection == selection_ &&
+                          last.drawing == drawing_options_ && last.window_fields == fields && last.state == state_;
+  if (same_panel && last.export_progress == export_progress_fraction()) return;
   v.panel_key = PanelKey{tab,        state_,           available, exporting_, export_progress_fraction(),
                          selection_, drawing_options_, std::move(fields)};
   v.panel_built = true;
+  QWidget* fresh = build_panel(tab);
+  // Only the export's figures moved: the shown panel takes them and keeps
+  // its widgets (a Cancel held down gets its release).
+  if (same_panel && fresh && v.sidebar->panel() && primitives::take_figures(*v.sidebar->panel(), *fresh)) {
+    delete fresh;
+    return;
+  }
   // A new panel starts scrolled to the top.
-  v.sidebar->set_panel(build_panel(tab));
+  v.sidebar->set_panel(fresh);
 }
 
 }  // namespace marvokel::video_editor
