@@ -210,7 +210,14 @@ ProgramResult runXdotool(std::vector<std::string> arguments) {
     if (at.starts_with("x:" + arguments[2] + " y:" + arguments[3] + " ")) arguments.erase(arguments.begin() + 1);
   }
   arguments.insert(arguments.begin(), "xdotool");
-  return runProgram(arguments);
+  ProgramResult result = runProgram(arguments);
+  // A search walks every window on the desktop and gives up on the first one
+  // destroyed under it (any program's, a daemon's helper window too): it then
+  // answers nothing, as if no window matched. The walk is taken again.
+  for (int walks = 1; walks < 10 && arguments[1] == "search" && result.errors.find("BadWindow") != std::string::npos;
+       ++walks)
+    result = runProgram(arguments);
+  return result;
 }
 
 TestMonitors::TestMonitors(const std::vector<std::pair<std::string, platform::Rect>>& monitors) {

@@ -124,7 +124,8 @@ ProgramResult runProgram(const std::vector<std::string>& argv);
 
 // Runs xdotool with `arguments`. A leading `mousemove --sync X Y` to where the
 // pointer already is loses its --sync: xdotool would wait about 15 s for a
-// motion that never comes.
+// motion that never comes. A search that lost a window destroyed during its
+// walk of the desktop is walked again.
 ProgramResult runXdotool(std::vector<std::string> arguments);
 
 std::uint32_t rgbAt(const platform::RgbaImage& image, int x, int y);

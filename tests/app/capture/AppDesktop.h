@@ -37,7 +37,7 @@ inline std::string xdotool(std::vector<std::string> arguments) {
 
 // The viewable overlay windows that cover a whole display.
 inline std::vector<std::string> visible_overlays() {
-  const auto result = runProgram({"xdotool", "search", "--onlyvisible", "--name", std::string("^") + kOverlayTitle + "$"});
+  const auto result = runXdotool({"search", "--onlyvisible", "--name", std::string("^") + kOverlayTitle + "$"});
   std::vector<std::string> ids;
   std::istringstream lines(result.output);
   for (std::string id; std::getline(lines, id);) {

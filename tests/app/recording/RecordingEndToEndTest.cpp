@@ -969,6 +969,32 @@ TEST_F(RecordingDesktop, EscapeClosesAnOpenDeviceMenuBeforeTheBar) {
   EXPECT_TRUE(wait_until([] { return !shown_window(kControlsTitle); })) << running.app().stop();
 }
 
+// The same over the selection of an area: Escape closes the bar's open
+// device menu and nothing else, the selection stays on the screen; the next
+// Escape cancels both.
+TEST_F(RecordingDesktop, EscapeClosesAnOpenDeviceMenuAndKeepsTheSelectedArea) {
+  RunningApp running(settings());
+  ASSERT_TRUE(running.open_overlay("record-area")) << running.app().stop();
+  RunningApp::drag({400, 250, 500, 350});
+  std::optional<platform::Rect> panel;
+  const auto start = wait_for_bar_button(Dot::start, panel);
+  ASSERT_TRUE(start) << running.app().stop();
+  const auto bar_height = [] {
+    const auto shown = shown_window(kControlsTitle);
+    return shown ? shown->height : 0;
+  };
+  xdotool({"mousemove", "--sync", std::to_string(start->x + 100), std::to_string(start->y), "click", "1"});
+  ASSERT_TRUE(wait_until([&] { return bar_height() == 300; })) << "the menu did not open\n" << running.app().stop();
+  xdotool({"key", "Escape"});
+  ASSERT_TRUE(wait_until([&] { return bar_height() == 44; })) << "the menu stayed\n" << running.app().stop();
+  EXPECT_FALSE(wait_until([] { return visible_overlays().empty(); }, std::chrono::milliseconds(500)))
+      << "the selection went with the menu";
+  EXPECT_TRUE(shown_window(kControlsTitle).has_value()) << "the bar went with the menu";
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(wait_until([] { return !shown_window(kControlsTitle) && visible_overlays().empty(); }))
+      << running.app().stop();
+}
+
 // The window the window manager has made active.
 std::optional<std::uint32_t> active_window() {
   const auto active = runProgram({"xdotool", "getactivewindow"});

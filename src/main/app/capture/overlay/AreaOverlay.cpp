@@ -427,11 +427,12 @@ void AreaOverlay::cancel() {
     return;
   }
   if (colour_pick_) return leave_colour_pick(true);
-  // An idle panel opened for this selection goes with it.
+  // An idle panel opened for this selection goes with it; a device menu it
+  // shows takes the key first, and the selection stays.
   if (purpose_ == OverlayPurpose::Recording) {
-    if (auto* panel = recording::RecordingControl::find_open();
-        panel && recording::RecordingControl::close_idle_panel(context_, false))
-      panel->end_session();
+    auto* panel = recording::RecordingControl::find_open();
+    if (panel && !panel->recording() && panel->close_menus_on_escape()) return;
+    if (panel && recording::RecordingControl::close_idle_panel(context_, false)) panel->end_session();
   }
   if (purpose_ == OverlayPurpose::EditorCapture) cancel_pending_selection(context_);
   cancel_selection(context_, this);
