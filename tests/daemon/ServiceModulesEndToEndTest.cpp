@@ -191,7 +191,7 @@ TEST(ServiceModulesEndToEnd, CountdownCompletesAfterItsSecondsAndAClickCancelsIt
   EXPECT_EQ(daemon.readJson(), success("s2", {{"visible", true}}));
   // A real click in the middle of the 140 x 52 button, once the panel is mapped there.
   ASSERT_TRUE(waitUntil([&] {
-    return runProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(daemon.pid())}).code == 0;
+    return runXdotool({"search", "--onlyvisible", "--pid", std::to_string(daemon.pid())}).code == 0;
   }));
   const auto click = runXdotool({"mousemove", "--sync", "310", "206", "click", "1"});
   ASSERT_EQ(click.code, 0) << click.errors;
@@ -216,7 +216,7 @@ TEST(ServiceModulesEndToEnd, PrintAnswersFirstThenKeepsThePrintPanelOpen) {
   EXPECT_EQ(daemon.readJson(), success("p", {{"success", true}}));
   // The panel is a window of the daemon's own; other requests are still answered while it is open.
   EXPECT_TRUE(waitUntil([&] {
-    return runProgram({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(daemon.pid())}).code == 0;
+    return runXdotool({"search", "--onlyvisible", "--pid", std::to_string(daemon.pid())}).code == 0;
   }));
   daemon.write(request("h", "timer-control", "hide"));
   EXPECT_EQ(daemon.readJson(), success("h", {{"visible", false}}));

@@ -318,7 +318,7 @@ class Tray {
     int y = 0;
   };
   std::optional<Place> icon() const {
-    const auto found = runProgram({"xdotool", "search", "--onlyvisible", "--class", "trayer"});
+    const auto found = runXdotool({"search", "--onlyvisible", "--class", "trayer"});
     std::istringstream lines(found.output);
     for (std::string id; std::getline(lines, id);) {
       const auto place = runProgram({"xdotool", "getwindowgeometry", "--shell", id}).output;

@@ -106,7 +106,7 @@ struct ShownWindow {
 // last painted.
 std::vector<ShownWindow> windows_shown(pid_t pid) {
   std::vector<ShownWindow> shown;
-  const auto found = runProgram({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--class", "."});
+  const auto found = runXdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--class", "."});
   std::istringstream lines(found.output);
   for (std::string id; std::getline(lines, id);) {
     std::string title = runProgram({"xdotool", "getwindowname", id}).output;

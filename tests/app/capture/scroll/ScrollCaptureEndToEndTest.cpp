@@ -66,7 +66,7 @@ std::optional<Geometry> window_geometry(const std::string& id) {
 
 // The visible windows of the app of a given size (the scroll windows carry no title).
 std::vector<std::string> app_windows_sized(int width, int height) {
-  const auto found = runProgram({"xdotool", "search", "--onlyvisible", "--classname", "marvokel-app"});
+  const auto found = runXdotool({"search", "--onlyvisible", "--classname", "marvokel-app"});
   std::vector<std::string> ids;
   std::istringstream lines(found.output);
   for (std::string id; std::getline(lines, id);) {
@@ -77,7 +77,7 @@ std::vector<std::string> app_windows_sized(int width, int height) {
 }
 
 bool overlay_visible() {
-  const auto found = runProgram({"xdotool", "search", "--onlyvisible", "--name", "^Marvokel capture overlay$"});
+  const auto found = runXdotool({"search", "--onlyvisible", "--name", "^Marvokel capture overlay$"});
   std::istringstream lines(found.output);
   for (std::string id; std::getline(lines, id);) {
     const auto g = window_geometry(id);

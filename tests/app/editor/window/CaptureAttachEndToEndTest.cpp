@@ -18,7 +18,7 @@ namespace {
 // The visible editor window: titled like the app, at least the editor's
 // smallest size.
 std::optional<std::string> editor_window() {
-  const auto found = runProgram({"xdotool", "search", "--onlyvisible", "--name", "^Marvokel$"});
+  const auto found = runXdotool({"search", "--onlyvisible", "--name", "^Marvokel$"});
   std::istringstream lines(found.output);
   for (std::string id; std::getline(lines, id);) {
     const auto shape = runProgram({"xdotool", "getwindowgeometry", "--shell", id}).output;

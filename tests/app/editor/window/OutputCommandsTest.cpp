@@ -157,7 +157,7 @@ TEST(EditorOutputs, CtrlPPrintsTheScreenshotThroughThePrintPanel) {
     // The daemon's print panel: Print (Return) with the file printer chosen.
     std::string panel;
     ASSERT_TRUE(test::run_until([&] {
-      const auto found = test::runProgram({"xdotool", "search", "--onlyvisible", "--name", "^Print$"});
+      const auto found = test::runXdotool({"search", "--onlyvisible", "--name", "^Print$"});
       panel = found.output.substr(0, found.output.find('\n'));
       return found.code == 0 && !panel.empty();
     }, 60s)) << "no print panel";

@@ -39,6 +39,14 @@ QString label(QWidget* window, const QString& key) {
   return text ? text->text() : QString();
 }
 
+const intents::ShellEvent area{intents::RunIntent{intents::IntentCode::CaptureArea, std::nullopt}};
+
+// One way a recording ends; the first of a list is the value just stored.
+struct Ending {
+  const char* how;
+  std::function<void()> end;
+};
+
 // The app's real X hot keys, with the global actions they ask for recorded
 // as the app's shell would run them; kHeld is the area capture's.
 struct LiveHotKeys {
@@ -60,9 +68,18 @@ struct LiveHotKeys {
       return ::testing::AssertionFailure() << kHeld << " is not the area capture's";
     return ::testing::AssertionSuccess();
   }
+
+  // The held combination, typed for real, runs the area capture.
+  ::testing::AssertionResult held_combination_runs_the_capture() {
+    const auto before = ran.size();
+    xdotool_key(kTyped);
+    if (!test::waitUntil([&] { return ran.size() == before + 1; }))
+      return ::testing::AssertionFailure() << "the global action did not run";
+    if (!(ran.back() == area)) return ::testing::AssertionFailure() << "another global action ran";
+    return ::testing::AssertionSuccess();
+  }
 };
 
-const intents::ShellEvent area{intents::RunIntent{intents::IntentCode::CaptureArea, std::nullopt}};
 
 TEST(SettingsWindowShortcutRecorder, AGloballyHeldCombinationIsRecordedAndItsHotKeyWorksOnceRecordingEnds) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs the test desktop's X display (scripts/test)";
@@ -87,9 +104,7 @@ TEST(SettingsWindowShortcutRecorder, AGloballyHeldCombinationIsRecordedAndItsHot
   window->render();
 
   // The global key works before any recording.
-  xdotool_key(kTyped);
-  ASSERT_TRUE(test::waitUntil([&] { return ran.size() == 1; }));
-  EXPECT_EQ(ran.back(), area);
+  ASSERT_TRUE(keys.held_combination_runs_the_capture());
 
   SettingsFixture::click(window, "shortcuts.history-shortcut");
   ASSERT_EQ(window->recording_key(), "shortcuts.history");
@@ -104,10 +119,6 @@ TEST(SettingsWindowShortcutRecorder, AGloballyHeldCombinationIsRecordedAndItsHot
 
   // However the recording ends, the global keys are grabbed again (the
   // earlier row keeps a combination two rows name).
-  struct Ending {
-    const char* how;
-    std::function<void()> end;
-  };
   const std::vector<Ending> endings{
       {"a stored value", [] {}},
       {"Escape", [] { xdotool_key("Escape"); }},
@@ -122,10 +133,7 @@ TEST(SettingsWindowShortcutRecorder, AGloballyHeldCombinationIsRecordedAndItsHot
       ending.end();
       ASSERT_TRUE(test::waitUntil([&] { return !window || !window->recording_key(); }));
     }
-    const auto before = ran.size();
-    xdotool_key(kTyped);
-    ASSERT_TRUE(test::waitUntil([&] { return ran.size() == before + 1; }));
-    EXPECT_EQ(ran.back(), area);
+    EXPECT_TRUE(keys.held_combination_runs_the_capture());
   }
   EXPECT_EQ(f.settings().shortcuts.history, kHeld);
   f.context.native_shell.reset();  // lets go of the keys
@@ -161,10 +169,6 @@ TEST(OnboardingShortcutRecorder, AGloballyHeldCombinationIsRecordedAndItsHotKeyW
   EXPECT_TRUE(ran.empty()) << "the global action ran while recording";
 
   // However the recording ends, the global keys are grabbed again.
-  struct Ending {
-    const char* how;
-    std::function<void()> end;
-  };
   const std::vector<Ending> endings{
       {"a stored value", [] {}},
       {"Escape", [] { xdotool_key("Escape"); }},
@@ -179,10 +183,7 @@ TEST(OnboardingShortcutRecorder, AGloballyHeldCombinationIsRecordedAndItsHotKeyW
       ending.end();
       ASSERT_TRUE(test::waitUntil([&] { return !alive || !window->recording(); }));
     }
-    const auto before = ran.size();
-    xdotool_key(kTyped);
-    ASSERT_TRUE(test::waitUntil([&] { return ran.size() == before + 1; }));
-    EXPECT_EQ(ran.back(), area);
+    EXPECT_TRUE(keys.held_combination_runs_the_capture());
   }
   f.context.native_shell.reset();  // lets go of the keys
 }
