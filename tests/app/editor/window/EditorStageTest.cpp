@@ -24,10 +24,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +51,7 @@
 #include "app/intents/DesktopIconHider.h"
 #include "app/main/Launch.h"
 #include "app/state/AppContext.h"
+#include "app/state/ApplySettings.h"
 #include "app/theme/Appearance.h"
 #include "app/theme/Theme.h"
 #include "app/ui/tooltip/WindowTooltips.h"
@@ -1166,6 +1169,127 @@ TEST(EditorStage, TheBalanceSwitchIsPlainToSeeInBothAppearances) {
     EXPECT_GT(distinct, shown.width() * shown.height() / 8) << "the switch melts into the panel";
     save_artifact(editor.find("wallpaper-sheet")->grab().toImage(), std::string("editor-sheet-balance-") + name + ".png");
   }
+}
+
+double luminance(QColor c) {
+  const auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+// The most frequent colour inside `rect` of a grab (the background there),
+// the pixel farthest from it in luminance (the icon or text on it) and their
+// contrast.
+struct AreaReading {
+  QColor background;
+  QColor ink;
+  double contrast = 1;
+};
+AreaReading read_area(const QImage& grab, const QRect& rect) {
+  std::map<QRgb, int> counts;
+  const QRect inside = rect.intersected(grab.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) ++counts[grab.pixel(x, y) | 0xFF000000u];
+  AreaReading reading;
+  if (counts.empty()) return reading;
+  reading.background = QColor(
+      std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first);
+  reading.ink = reading.background;
+  const double lb = luminance(reading.background);
+  for (const auto& [colour, count] : counts) {
+    const double lt = luminance(QColor(colour));
+    const double contrast = (std::max(lb, lt) + 0.05) / (std::min(lb, lt) + 0.05);
+    if (contrast > reading.contrast) {
+      reading.contrast = contrast;
+      reading.ink = QColor(colour);
+    }
+  }
+  return reading;
+}
+
+// Light and dark in both directions, switched as the Settings window switches
+// it while the editor is open with its wallpaper sheet: the title bar, the
+// tool buttons' icons, the zoom control, the canvas surround and the sheet
+// read as in an editor opened in the new appearance, and the tool, the zoom
+// and the sheet's place stay.
+TEST(EditorStage, AnAppearanceSwitchRestylesTheOpenEditor) {
+  struct Area {
+    const char* id;
+    double min_contrast;     // of the icon or text on the background
+    bool appearance_coloured;  // else an accent colour in both
+  };
+  const std::vector<Area> areas{{"editor-title-bar", 0, true}, {"pen", 3, true},          {"rectangle", 3, true},
+                                {"wallpaper", 3, false},       {"zoom-out", 3, true},     {"editor-stage", 0, true},
+                                {"wallpaper-sheet", 4.5, true}};
+  const auto store = environment().settings->store();
+  const std::string mode_before = store->snapshot().appearance.mode;
+  const auto readings = [&](StageEditor& editor, const std::string& artifact) {
+    // Once the sheet shows its tiles again (parts it rebuilds show a turn of
+    // the event loop later).
+    QApplication::processEvents();  // the posted appearance change
+    QImage grab;
+    EXPECT_TRUE(test::run_until([&] {
+      QWidget* tile = editor.find("wallpaper-builtin-crimson-wave");
+      QWidget* sheet = editor.find("wallpaper-sheet");
+      if (!tile || !sheet || tile->height() == 0) return false;
+      grab = editor.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      const QColor at_tile = grab.pixelColor(tile->mapTo(editor.window, tile->rect().center()));
+      const QColor panel = grab.pixelColor(sheet->mapTo(editor.window, QPoint(sheet->width() / 2, 2)));
+      return channel_distance(at_tile, panel) > 40;
+    })) << "the sheet's tiles do not show";
+    save_artifact(grab, artifact);
+    std::map<std::string, AreaReading> out;
+    for (const Area& area : areas) {
+      QWidget* part = editor.find(QString::fromLatin1(area.id));
+      EXPECT_TRUE(part) << area.id;
+      if (part) out[area.id] = read_area(grab, QRect(part->mapTo(editor.window, QPoint(0, 0)), part->size()));
+    }
+    return out;
+  };
+  const auto open_on_sheet = [&](StageEditor& editor) {
+    ASSERT_TRUE(editor.window);
+    ASSERT_TRUE(editor.click("wallpaper"));
+    ASSERT_TRUE(test::run_until([&] { return editor.sheet_in_place(); }));
+  };
+  for (const auto& [from, to] : {std::pair{"dark", "light"}, std::pair{"light", "dark"}}) {
+    SCOPED_TRACE(std::string(from) + " to " + to);
+    const bool light = std::string_view(to) == "light";
+    store->update([&](config::SettingsConfig& c) { c.appearance.mode = from; });
+    std::map<std::string, AreaReading> switched;
+    {
+      StageEditor editor(checkerboard(300, 200), nullptr, light ? theme::kDark : theme::kLight);
+      open_on_sheet(editor);
+      const float zoom = editor.window->state().zoom;
+      config::SettingsConfig copy = store->snapshot();
+      state::change_setting([&](config::SettingsConfig& c) { c.appearance.mode = to; }, copy, editor.context);
+      ASSERT_EQ(theme::current_mode(editor.context.theme), light ? theme::kLight : theme::kDark);
+      switched = readings(editor, std::string("editor-switched-to-") + to + ".png");
+      EXPECT_EQ(editor.window->state().tool, EditorTool::Wallpaper);
+      EXPECT_FLOAT_EQ(editor.window->state().zoom, zoom);
+      EXPECT_TRUE(editor.sheet_in_place()) << "the sheet slid in again";
+    }
+    // An editor opened in the new appearance, for comparison.
+    StageEditor fresh(checkerboard(300, 200), nullptr, light ? theme::kLight : theme::kDark);
+    open_on_sheet(fresh);
+    const auto opened = readings(fresh, std::string("editor-opened-") + to + ".png");
+    for (const Area& area : areas) {
+      const AreaReading& a = switched[area.id];
+      const AreaReading& b = opened.at(area.id);
+      EXPECT_LE(channel_distance(a.background, b.background), 8)
+          << area.id << ": " << a.background.name().toStdString() << " after the switch, "
+          << b.background.name().toStdString() << " when opened so";
+      EXPECT_LE(channel_distance(a.ink, b.ink), 24)
+          << area.id << ": ink " << a.ink.name().toStdString() << " after the switch, " << b.ink.name().toStdString()
+          << " when opened so";
+      if (area.appearance_coloured) {
+        EXPECT_EQ(luminance(a.background) > 0.5, light) << area.id << " " << a.background.name().toStdString();
+      }
+      EXPECT_GE(a.contrast, area.min_contrast) << area.id;
+    }
+  }
+  store->update([&](config::SettingsConfig& c) { c.appearance.mode = mode_before; });
 }
 
 TEST(EditorStage, BalanceTrimsTheSurroundOnTheStageAndInTheSavedImage) {

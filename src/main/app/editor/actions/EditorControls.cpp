@@ -62,6 +62,7 @@ void attach_editor_controls(editor::EditorWindow& window, state::AppContext& con
     if (previous) previous(w);
     if (!bar) return;
     const auto settings = state::handles(context).settings;
+    bar->set_palette(theme::current_palette(context.theme));
     bar->render(title_bar_inputs(w.state(), settings ? settings->store()->snapshot() : config::SettingsConfig{}));
     window::start_sheet_tasks(w, context);
     wallpaper_sheet::render_wallpaper_sheet(w, [window = QPointer<editor::EditorWindow>(&w), &context](const editor::StyleChange& change) {

@@ -197,6 +197,16 @@ void TitleBar::render(const TitleBarInputs& inputs) {
   cluster_->show();
 }
 
+void TitleBar::set_palette(const theme::Palette& palette) {
+  if (palette == palette_) return;
+  palette_ = palette;
+  // The picker was made in the old colours; it goes with the old controls.
+  color_trigger_ = nullptr;
+  built_ = false;
+  render(inputs_);
+  update();
+}
+
 color_picker::ColorPickerTrigger* TitleBar::color_trigger(QWidget* parent) {
   const bool highlight = inputs_.tool == EditorTool::Highlight;
   const std::string& color = highlight ? inputs_.style.highlight_color : inputs_.style.color;

@@ -71,6 +71,9 @@ class TitleBar : public QWidget {
   // last ones). Safe to call from inside one of the bar's own callbacks.
   void render(const TitleBarInputs& inputs);
   const TitleBarInputs& inputs() const { return inputs_; }
+  // After an appearance change: the controls again in `palette` (nothing to
+  // do when it is the one they have). The popovers' open flags stay.
+  void set_palette(const theme::Palette& palette);
 
   // The popovers' open flags, kept across renders.
   const toolbar::PopoverFlags& popover_flags() const { return *flags_; }

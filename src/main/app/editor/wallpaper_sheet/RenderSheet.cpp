@@ -65,10 +65,24 @@ void render_wallpaper_sheet(editor::EditorWindow& window, const SendMessage& sen
     return;
   }
   state::AppContext* context = window.context();
+  // Built in other colours (the appearance changed while it was open): a
+  // sheet in the current ones takes its place.
+  WallpaperSheet* outdated = nullptr;
+  if (sheet && context && sheet->built_palette() != theme::current_palette(context->theme)) {
+    outdated = sheet;
+    sheet = nullptr;
+    // It may be running the message that led here.
+    outdated->hide();
+    outdated->setParent(nullptr);
+    outdated->deleteLater();
+    // Shown again below, the slot takes the new sheet's width.
+    area->hide();
+  }
   if (!sheet) {
     if (!context || !context->theme.provider()) return;
     const auto palette = theme::current_palette(context->theme);
     sheet = new WallpaperSheet(*context->theme.provider(), palette, send, area);
+    if (outdated) sheet->replace(*outdated);
     // The slot shows the panel's colour while the panel slides over it.
     QPalette colours = area->palette();
     colours.setColor(QPalette::Window, palette.qcolor(theme::Palette::kPanel));

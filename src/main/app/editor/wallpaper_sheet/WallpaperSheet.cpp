@@ -1,6 +1,8 @@
 #include "app/editor/wallpaper_sheet/WallpaperSheet.h"
 #include "app/ui/primitives/Switch.h"
 
+#include <memory>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -8,6 +10,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -483,6 +486,24 @@ void WallpaperSheet::render_backgrounds(const WallpaperSheetInputs& inputs) {
   }
   column->addWidget(grid_host);
   backgrounds_host_->addWidget(part);
+}
+
+void WallpaperSheet::replace(const WallpaperSheet& old) {
+  shown_once_ = true;
+  closing_ = old.closing_;
+  animate(!closing_);
+  animation_->setCurrentTime(old.animation_->state() == QAbstractAnimation::Running ? old.animation_->currentTime()
+                                                                                    : animation_->duration());
+  // The new body has no height until it is laid out: the offset is taken
+  // once the range reaches it.
+  if (const int offset = old.scroll_->verticalScrollBar()->value(); offset > 0) {
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(bar, &QScrollBar::rangeChanged, this, [bar, offset, connection](int, int maximum) {
+      bar->setValue(offset);
+      if (maximum >= offset) QObject::disconnect(*connection);
+    });
+  }
 }
 
 QString WallpaperSheet::preset_name() const { return preset_name_ ? preset_name_->text() : QString(); }

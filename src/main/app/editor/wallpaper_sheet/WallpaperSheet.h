@@ -62,6 +62,11 @@ class WallpaperSheet : public QWidget {
   // Where the enter or exit animation is: 0 hidden, 1 fully in.
   double slide_progress() const { return progress_; }
   bool closing() const { return closing_; }
+  // The colours it was built in.
+  const theme::Palette& built_palette() const { return palette_; }
+  // Takes the place of a sheet built in other colours: in place at once,
+  // scrolled as far as that one.
+  void replace(const WallpaperSheet& old);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

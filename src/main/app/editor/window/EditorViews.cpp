@@ -42,12 +42,29 @@ QToolButton* tool_button(const QString& id, const QString& text, const QString& 
   return button;
 }
 
+// The icon's name, kept on the button to tint it again.
+constexpr const char* kIconNameProperty = "marvokel-icon-name";
+
+void tint_icon(QToolButton* button) {
+  const QByteArray name = button->property(kIconNameProperty).toByteArray();
+  button->setIcon(icon::tinted_icon(std::string_view(name.constData(), std::size_t(name.size())), kButtonIconSize,
+                                    button->palette().color(QPalette::ButtonText)));
+}
+
 // A button showing one of the app's line icons in its own text colour.
 QToolButton* icon_button(const QString& id, std::string_view icon_name, const QString& tooltip, QWidget* parent) {
   auto* button = tool_button(id, QString(), tooltip, parent);
-  button->setIcon(icon::tinted_icon(icon_name, kButtonIconSize, button->palette().color(QPalette::ButtonText)));
+  button->setProperty(kIconNameProperty, QByteArray(icon_name.data(), qsizetype(icon_name.size())));
+  tint_icon(button);
   button->setIconSize(QSize(kButtonIconSize, kButtonIconSize));
   return button;
+}
+
+void style_edge_marker(QWidget* marker) {
+  QColor accent = marker->palette().color(QPalette::Highlight);
+  accent.setAlpha(90);
+  marker->setStyleSheet(QStringLiteral("#attach-edge-marker { background: %1; border: 2px solid %2; border-radius: 8px; }")
+                            .arg(accent.name(QColor::HexArgb), accent.name(QColor::HexRgb)));
 }
 
 QColor css_color(const std::string& text, QColor fallback) {
@@ -129,10 +146,7 @@ void EditorViews::build_edge_buttons(QWidget* area) {
   marker->setObjectName(QStringLiteral("attach-edge-marker"));
   marker->setAttribute(Qt::WA_TransparentForMouseEvents);
   marker->setAttribute(Qt::WA_StyledBackground);
-  QColor accent = area->palette().color(QPalette::Highlight);
-  accent.setAlpha(90);
-  marker->setStyleSheet(QStringLiteral("#attach-edge-marker { background: %1; border: 2px solid %2; border-radius: 8px; }")
-                            .arg(accent.name(QColor::HexArgb), accent.name(QColor::HexRgb)));
+  style_edge_marker(marker);
   marker->hide();
   edge_marker_ = marker;
 }
@@ -356,6 +370,15 @@ void EditorViews::set_scroll_offset(QPoint offset) {
 
 void EditorViews::rebuild_overlays() {
   if (canvas_) canvas_->update();
+}
+
+void EditorViews::restyle() {
+  QWidget* area = canvas_ ? canvas_->parentWidget() : nullptr;
+  if (!area) return;
+  for (auto* button : area->findChildren<QToolButton*>()) {
+    if (button->property(kIconNameProperty).isValid()) tint_icon(button);
+  }
+  if (edge_marker_) style_edge_marker(edge_marker_);
 }
 
 void EditorViews::release_images() {

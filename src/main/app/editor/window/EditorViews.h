@@ -50,6 +50,8 @@ class EditorViews {
 
   void rebuild_overlays();
   void release_images();
+  // After an appearance change: the icons and the drop marker in the new colours.
+  void restyle();
 
  private:
   void build_zoom_control(QWidget* area);

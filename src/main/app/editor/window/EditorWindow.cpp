@@ -30,6 +30,8 @@
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
 #include "app/system/native/Screens.h"
+#include "app/theme/AppearanceEvent.h"
+#include "app/theme/Theme.h"
 #include "app/system/memory/IdleReclaim.h"
 #include "app/windows/registry/WindowSizes.h"
 
@@ -424,6 +426,15 @@ void EditorWindow::changeEvent(QEvent* event) {
 }
 
 bool EditorWindow::event(QEvent* event) {
+  if (event->type() == theme::appearance_changed_event()) {
+    // The canvas takes its colours on refresh, the title bar and the sheet
+    // on render; the icons were tinted when made.
+    if (views_) views_->restyle();
+    refresh_canvas();
+    render();
+    update();
+    return true;
+  }
   const bool handled = QWidget::event(event);
   // Moved to a screen of another scale.
   if (event->type() == QEvent::ScreenChangeInternal) render();
