@@ -188,10 +188,15 @@ TEST(ShellEndToEnd, TwoSettingsWithOneCombinationRegisterItOnceForTheFirst) {
   EXPECT_EQ(log.find("[hotkey]"), std::string::npos) << log;
 }
 
+// An XEmbed tray, as most X11 panels have, in the top right corner.
+pid_t start_xembed_tray(PrivateDisplay& display) {
+  return display.start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                        "--SetDockType", "true"});
+}
+
 TEST(ShellEndToEnd, TheTrayIconSitsInAnXEmbedTrayAndAClickOpensTheMenu) {
   PrivateDisplay display;
-  const pid_t tray = display.start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                                    "--height", "24", "--SetDockType", "true"});
+  const pid_t tray = start_xembed_tray(display);
   AppOnDisplay run(display);
   XcbWindowTree windows(display.name());
   // The tray lays its panel out again as icons arrive: click once the icon
@@ -217,8 +222,7 @@ TEST(ShellEndToEnd, TheTrayIconSitsInAnXEmbedTrayAndAClickOpensTheMenu) {
 
 TEST(ShellEndToEnd, TheTrayIconAndShortcutsComeUpWhileTheDaemonIsStillStarting) {
   PrivateDisplay display;
-  const pid_t tray = display.start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                                    "--height", "24", "--SetDockType", "true"});
+  const pid_t tray = start_xembed_tray(display);
   GatedAppOnDisplay run(display);
   XcbWindowTree windows(display.name());
 
@@ -257,8 +261,7 @@ TEST(ShellEndToEnd, AnAreaShortcutPressedWhileTheDaemonStartsOpensTheOverlayOnce
 
 TEST(ShellEndToEnd, AHiddenTrayIconStaysHiddenUntilTheAppIsLaunchedAgain) {
   PrivateDisplay display;
-  const pid_t tray = display.start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                                    "--height", "24", "--SetDockType", "true"});
+  const pid_t tray = start_xembed_tray(display);
   AppOnDisplay run(display, R"({"general": {"hideMenuBarIcon": true}})");
   XcbWindowTree windows(display.name());
   // The shell is up once the default shortcuts are held.
@@ -283,8 +286,7 @@ TEST(ShellEndToEnd, AHiddenTrayIconStaysHiddenUntilTheAppIsLaunchedAgain) {
 // none of the app's open windows.
 TEST(ShellEndToEnd, ClosingTheLastWindowBesideAnXEmbedTrayIconRecreatesTheOverlayWindow) {
   PrivateDisplay display;
-  const pid_t tray = display.start({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                                    "--height", "24", "--SetDockType", "true"});
+  const pid_t tray = start_xembed_tray(display);
   AppOnDisplay run(display, R"({"onboarding": {"completed": true}})");
   XcbWindowTree windows(display.name());
   ASSERT_TRUE(wait_until([&] { return windows.embedded_window(run.app->pid(), tray).has_value(); }))

@@ -945,6 +945,19 @@ TEST_F(RecordingDesktop, AStopPressHeldThroughTheClocksTickStillStops) {
   EXPECT_TRUE(handed_over_bundle(running, movies)) << "the recording did not stop\n" << running.app().stop();
 }
 
+// The controls window's height: 44 for the bar, 300 with a device menu open.
+int controls_height() {
+  const auto shown = shown_window(kControlsTitle);
+  return shown ? shown->height : 0;
+}
+
+// Opens the microphone menu, whose trigger sits 100 px right of Start (the
+// camera trigger between).
+bool open_microphone_menu(const Spot& start) {
+  xdotool({"mousemove", "--sync", std::to_string(start.x + 100), std::to_string(start.y), "click", "1"});
+  return wait_until([] { return controls_height() == 300; });
+}
+
 // Escape pressed on the desktop before the recording, where the app holds the
 // key for the whole screen: an open device menu closes first and the bar
 // stays; the next Escape closes the bar.
@@ -954,15 +967,9 @@ TEST_F(RecordingDesktop, EscapeClosesAnOpenDeviceMenuBeforeTheBar) {
   std::optional<platform::Rect> panel;
   const auto start = wait_for_bar_button(Dot::start, panel);
   ASSERT_TRUE(start) << running.app().stop();
-  const auto bar_height = [] {
-    const auto shown = shown_window(kControlsTitle);
-    return shown ? shown->height : 0;
-  };
-  // The microphone trigger sits 100 px right of Start (camera trigger between).
-  xdotool({"mousemove", "--sync", std::to_string(start->x + 100), std::to_string(start->y), "click", "1"});
-  ASSERT_TRUE(wait_until([&] { return bar_height() == 300; })) << "the menu did not open\n" << running.app().stop();
+  ASSERT_TRUE(open_microphone_menu(*start)) << "the menu did not open\n" << running.app().stop();
   xdotool({"key", "Escape"});
-  ASSERT_TRUE(wait_until([&] { return bar_height() == 44; })) << "the bar went with its menu\n" << running.app().stop();
+  ASSERT_TRUE(wait_until([] { return controls_height() == 44; })) << "the bar went with its menu\n" << running.app().stop();
   // The bar stays, also once the menu's exit is over.
   EXPECT_FALSE(wait_until([] { return !shown_window(kControlsTitle); }, std::chrono::milliseconds(500)));
   xdotool({"key", "Escape"});
@@ -979,14 +986,9 @@ TEST_F(RecordingDesktop, EscapeClosesAnOpenDeviceMenuAndKeepsTheSelectedArea) {
   std::optional<platform::Rect> panel;
   const auto start = wait_for_bar_button(Dot::start, panel);
   ASSERT_TRUE(start) << running.app().stop();
-  const auto bar_height = [] {
-    const auto shown = shown_window(kControlsTitle);
-    return shown ? shown->height : 0;
-  };
-  xdotool({"mousemove", "--sync", std::to_string(start->x + 100), std::to_string(start->y), "click", "1"});
-  ASSERT_TRUE(wait_until([&] { return bar_height() == 300; })) << "the menu did not open\n" << running.app().stop();
+  ASSERT_TRUE(open_microphone_menu(*start)) << "the menu did not open\n" << running.app().stop();
   xdotool({"key", "Escape"});
-  ASSERT_TRUE(wait_until([&] { return bar_height() == 44; })) << "the menu stayed\n" << running.app().stop();
+  ASSERT_TRUE(wait_until([] { return controls_height() == 44; })) << "the menu stayed\n" << running.app().stop();
   EXPECT_FALSE(wait_until([] { return visible_overlays().empty(); }, std::chrono::milliseconds(500)))
       << "the selection went with the menu";
   EXPECT_TRUE(shown_window(kControlsTitle).has_value()) << "the bar went with the menu";
