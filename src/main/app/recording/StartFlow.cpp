@@ -203,7 +203,7 @@ void RecordingControl::protect_camera_preview(std::vector<std::uint32_t> exclude
     report_protection_failure(sent.error());
     return;
   }
-  // A start prepared already goes on alone.
+  // Only from a ready panel: a start prepared already goes on alone.
   if (!stage_.begin_start_pending()) return;
   render();
   spawn_start_task(std::move(excluded), start_generation_, std::move(*sent));
