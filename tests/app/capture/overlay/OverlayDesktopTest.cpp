@@ -934,6 +934,27 @@ void a_colour_pick_over_window_picking_hands_back_to_it() {
   EXPECT_EQ((*params)["windowId"], 77);
 }
 
+// Busy and selecting again while in a session; once parked, a late "busy"
+// from a flow that has ended leaves the window parked.
+void a_parked_window_stays_parked_when_marked_busy() {
+  OverlayFixture f("ready\nserve\n");
+  begin_area_capture(f.context, OverlayPurpose::Screenshot);
+  ASSERT_TRUE(test::waitUntil([&] { return f.shown_overlays().size() == 2; }));
+  AreaOverlay* overlay = session_overlays(f.context)[0];
+  overlay->set_busy(true);
+  EXPECT_TRUE(overlay->busy());
+  EXPECT_FALSE(overlay->parked());
+  overlay->set_busy(false);
+  EXPECT_FALSE(overlay->busy());
+
+  // Taken and closed at once: the window is parked for a later session.
+  ASSERT_FALSE(take_overlay_session(f.context));
+  ASSERT_TRUE(overlay->parked());
+  overlay->set_busy(true);
+  EXPECT_TRUE(overlay->parked());
+  EXPECT_FALSE(overlay->busy());
+}
+
 // One process, one set of test monitors: the scenarios run in turn.
 TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
   TwoDisplays displays;
@@ -996,6 +1017,10 @@ TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
   {
     SCOPED_TRACE("colour pick over window picking");
     a_colour_pick_over_window_picking_hands_back_to_it();
+  }
+  {
+    SCOPED_TRACE("parked stays parked");
+    a_parked_window_stays_parked_when_marked_busy();
   }
 }
 

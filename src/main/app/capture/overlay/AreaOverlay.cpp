@@ -112,7 +112,8 @@ void AreaOverlay::rebuild(const OverlaySetup& setup) {
     case OverlayPick::Window: pointer_mode_ = PickWindowMode{}; break;
     case OverlayPick::Display: pointer_mode_ = PickDisplayMode{}; break;
   }
-  busy_ = hidden_ = pointer_inside_ = refocus_pending_ = false;
+  stage_ = OverlayStage::Selecting;
+  pointer_inside_ = refocus_pending_ = false;
   list_windows_when_shown_ = setup.list_windows_when_shown;
   set_passive(false);
   remembered_key_.reset();
@@ -154,7 +155,7 @@ void AreaOverlay::park() {
   mode_ = AllInOneMode::None;
   purpose_ = OverlayPurpose::Screenshot;
   pointer_mode_ = SelectAreaMode{};
-  busy_ = pointer_inside_ = refocus_pending_ = false;
+  pointer_inside_ = refocus_pending_ = false;
   list_windows_when_shown_ = false;
   set_passive(false);
   all_in_one_origin_ = false;
@@ -162,7 +163,7 @@ void AreaOverlay::park() {
   pointer_.reset();
   selection_.reset();
   drag_ = {};
-  hidden_ = true;
+  stage_ = OverlayStage::Parked;
   for (auto& counter : counters_) ++counter;
   apply_cursor(Qt::CrossCursor);
   sync_toolbar();
@@ -180,7 +181,7 @@ void AreaOverlay::take_backdrop() {
 }
 
 void AreaOverlay::show_overlay(bool activate) {
-  if (hidden_) return;
+  if (parked()) return;
   const QRect frame = bounds_.toAlignedRect();
   if (!isVisible() && !backdrop_) take_backdrop();
   if (geometry() != frame) setGeometry(frame);
@@ -217,7 +218,8 @@ void AreaOverlay::set_selection(const QRectF& selection) {
 }
 
 void AreaOverlay::set_busy(bool busy) {
-  busy_ = busy;
+  if (parked()) return;
+  stage_ = busy ? OverlayStage::Busy : OverlayStage::Selecting;
   set_passive(busy && purpose_ == OverlayPurpose::Timer);
   update();
 }
@@ -347,7 +349,7 @@ void AreaOverlay::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void AreaOverlay::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || busy_ || picks_windows()) return;
+  if (event->button() != Qt::LeftButton || busy() || picks_windows()) return;
   const geometry::DragMode mode = drag_.mode;
   if (mode == geometry::DragMode::Idle) return;
   const QPointF p = mapped(event->position());
@@ -434,7 +436,7 @@ void AreaOverlay::give_focus_back() {
 // ---- cancelling
 
 void AreaOverlay::cancel() {
-  if (busy_) return;
+  if (busy()) return;
   if (menu_ && menu_->is_open()) {
     menu_->dismiss();
     give_focus_back();
@@ -539,7 +541,7 @@ void AreaOverlay::begin_recording_handover(const recording::PanelTarget& target)
   mode_ = AllInOneMode::None;
   drag_ = {};
   pointer_.reset();
-  busy_ = true;
+  stage_ = OverlayStage::Busy;
   sync_toolbar();
   update();
   start_recording_handover(context_, this, target);
@@ -600,7 +602,7 @@ void AreaOverlay::retire_display_pick() {
 
 bool AreaOverlay::takes_clicks() const {
   const auto& session = context_.overlay_session;
-  return !session.request_in_flight && !session.timer_handoff && !busy_;
+  return !session.request_in_flight && !session.timer_handoff && !busy();
 }
 
 void AreaOverlay::pick_window_at(QPointF point) {
@@ -780,7 +782,7 @@ bool AreaOverlay::event(QEvent* event) {
 
 void AreaOverlay::sync_toolbar() {
   if (!toolbar_) return;
-  toolbar_->setVisible(is_all_in_one() && !hidden_ && !busy_);
+  toolbar_->setVisible(is_all_in_one() && stage_ == OverlayStage::Selecting);
   // The display's width, not the window's: a reused window is still 1 x 1
   // while its view is rebuilt.
   if (is_all_in_one()) toolbar_->show_state(mode_, target_, static_cast<int>(std::lround(bounds_.width())));

@@ -47,6 +47,11 @@ struct PickColourMode {
 };
 using PointerMode = std::variant<SelectAreaMode, PickWindowMode, PickDisplayMode, PickColourMode>;
 
+// An overlay window takes input while selecting; busy, it shows only the
+// dimming around the selection while a capture or hand-over goes on; parked,
+// it waits hidden at 1 x 1 for a later session.
+enum class OverlayStage : std::uint8_t { Selecting, Busy, Parked };
+
 // How an overlay window starts: the display it covers and its mode.
 struct OverlaySetup {
   std::uint32_t display_id = 0;
@@ -92,10 +97,11 @@ class AreaOverlay : public QWidget {
   bool window_pick() const { return std::holds_alternative<PickWindowMode>(pointer_mode_); }
   bool display_pick() const { return std::holds_alternative<PickDisplayMode>(pointer_mode_); }
   bool colour_pick() const { return std::holds_alternative<PickColourMode>(pointer_mode_); }
-  bool busy() const { return busy_; }
-  // Marks the window busy (only dimming around the selection is drawn).
+  bool busy() const { return stage_ == OverlayStage::Busy; }
+  // Marks the window busy (only dimming around the selection is drawn) or
+  // selecting again; a parked window stays parked.
   void set_busy(bool busy);
-  bool parked() const { return hidden_; }
+  bool parked() const { return stage_ == OverlayStage::Parked; }
   bool pointer_inside() const { return pointer_inside_; }
   const std::optional<QPointF>& pointer() const { return pointer_; }
   const std::optional<QRectF>& selection() const { return selection_; }
@@ -223,8 +229,7 @@ class AreaOverlay : public QWidget {
   AllInOneTarget record_target_ = AllInOneTarget::Area;
   bool all_in_one_origin_ = false;
   PointerMode pointer_mode_;
-  bool busy_ = false;
-  bool hidden_ = false;
+  OverlayStage stage_ = OverlayStage::Selecting;
   bool pointer_inside_ = false;
   bool refocus_pending_ = false;
   bool passive_ = false;
