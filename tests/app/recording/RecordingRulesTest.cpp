@@ -28,7 +28,7 @@ namespace {
 
 using json::Json;
 
-TEST(RecorderPhase, TheStoredByteIsThePhaseAndAnyOtherValueReadsAsIdle) {
+TEST(RecorderPhase, TheStoredByteIsReportedRenumberedAndAnyOtherValueReadsAsIdle) {
   const std::vector<std::pair<std::uint8_t, Phase>> table{{0, Phase::idle},     {1, Phase::recording},
                                                           {2, Phase::paused},   {3, Phase::starting},
                                                           {4, Phase::stopping}, {5, Phase::idle},
@@ -38,6 +38,14 @@ TEST(RecorderPhase, TheStoredByteIsThePhaseAndAnyOtherValueReadsAsIdle) {
     state::recording_phase().store(stored);
     EXPECT_EQ(current_phase(), phase) << int(stored);
     EXPECT_EQ(state::is_recording(), phase != Phase::idle) << int(stored);
+    // Reported as idle 0, starting 1, stopping 2, recording 3, paused 4; the
+    // table is its own inverse, so a reported value read as a byte gives the stored one.
+    if (stored <= 4) {
+      constexpr std::uint8_t kReported[] = {0, 3, 4, 1, 2};
+      EXPECT_EQ(std::uint8_t(phase), kReported[stored]) << int(stored);
+      EXPECT_EQ(std::uint8_t(phase_of(std::uint8_t(phase))), stored) << int(stored);
+      EXPECT_EQ(stored_byte(phase), stored) << int(stored);
+    }
   }
   set_phase(Phase::starting);
   EXPECT_EQ(state::recording_phase().load(), 3);

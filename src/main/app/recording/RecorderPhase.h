@@ -2,15 +2,19 @@
 
 #include <cstdint>
 
-// The app-wide recorder phase, one atomic byte (state::recording_phase)
-// holding a Phase as it is: 0 idle, 1 recording, 2 paused, 3 starting,
-// 4 stopping. Only the recording control writes it.
+// The app-wide recorder phase, one atomic byte (state::recording_phase).
+// The byte keeps its stored order (0 idle, 1 recording, 2 paused,
+// 3 starting, 4 stopping); everyone else sees a Phase, numbered as the
+// readers report it. The two orders meet only in RecorderPhase.cpp, and the
+// table between them is its own inverse. Only the recording control writes it.
 namespace marvokel::recording {
 
-enum class Phase : std::uint8_t { idle = 0, recording = 1, paused = 2, starting = 3, stopping = 4 };
+enum class Phase : std::uint8_t { idle = 0, starting = 1, stopping = 2, recording = 3, paused = 4 };
 
-// The byte as a phase; a value that names none reads as idle.
+// The stored byte as a phase; a value that names none reads as idle.
 Phase phase_of(std::uint8_t stored);
+// The byte a phase is stored as.
+std::uint8_t stored_byte(Phase phase);
 
 Phase current_phase();
 // Whole-byte exchange.
