@@ -495,6 +495,12 @@ void the_magnifier_stays_on_the_display_by_its_edges() {
   ASSERT_TRUE(test::waitUntil([&] { return f.shown_overlays().size() == 2; }));
   AreaOverlay* overlay = session_overlays(f.context)[0];
   ASSERT_NE(overlay->toolbar(), nullptr);
+  // The script answers the window list first: a frame asked for before the
+  // list went out (both leave from pool jobs) would get the list's reply.
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto methods = f.fake.receivedMethods();
+    return std::ranges::find(methods, "window-selector list") != methods.end();
+  }));
   QTest::mouseClick(overlay->toolbar()->pick_colour_button(), Qt::LeftButton);
   ASSERT_TRUE(overlay->colour_pick());
   ASSERT_TRUE(test::waitUntil([&] { return overlay->colour_frame() != nullptr; }))
@@ -865,7 +871,10 @@ serve
   ASSERT_TRUE(test::waitUntil([&] { return f.shown_overlays().size() == 2; }));
   AreaOverlay* right = session_overlays(f.context)[1];
   ASSERT_TRUE(right->window_pick());
-  ASSERT_TRUE(test::waitUntil([&] { return !f.fake.receivedMethods().empty(); }));
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto methods = f.fake.receivedMethods();
+    return std::ranges::find(methods, "window-selector list") != methods.end();
+  }));
   EXPECT_EQ(f.fake.receivedMethods(), std::vector<std::string>{"window-selector list"});
 
   // On the window (1100,200 on the screen), in the right display's overlay.
