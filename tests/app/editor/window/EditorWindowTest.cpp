@@ -97,9 +97,9 @@ TEST(EditorWindow, RestoresTheStoredDocumentAndWritesItBackOnClose) {
   // An edit waits for the persistence delay; closing writes it at once.
   AnnotationList next = s.annotations();
   next.push_back(Annotation(Annotation::Line{"ann-42", {0, 0, 50, 50}, "#000", 2}));
-  editor->commit_annotations(next);
+  editor->document().commit_annotations(next);
   editor->refresh_canvas();
-  EXPECT_TRUE(editor->persist_scheduler().pending());
+  EXPECT_TRUE(editor->document().persist_scheduler().pending());
   editor->close();
   const auto items = history_store::read_items(history_store::history_file(dir));
   ASSERT_TRUE(items);
@@ -138,7 +138,7 @@ TEST(EditorWindow, NewIdsNeverRepeatOnesTheDocumentHolds) {
     ASSERT_TRUE(editor);
     ASSERT_EQ(editor->state().annotations().size(), ids->size());
     std::vector<std::string> next;
-    for (std::size_t i = 0; i < c.next.size(); ++i) next.push_back(editor->next_annotation_id());
+    for (std::size_t i = 0; i < c.next.size(); ++i) next.push_back(editor->document().next_annotation_id());
     EXPECT_EQ(next, c.next);
     editor->close();
   }
@@ -560,7 +560,7 @@ TEST(EditorWindow, CtrlYAndCtrlShiftZRedoWhatCtrlZUndid) {
   EditorWindow* editor = open_active_editor(context, white);
   ASSERT_TRUE(editor);
   editor->grab();
-  editor->commit_annotations({Annotation(Annotation::Rectangle{"r", 50, 50, 100, 80, "#FF3B30", 4})});
+  editor->document().commit_annotations({Annotation(Annotation::Rectangle{"r", 50, 50, 100, 80, "#FF3B30", 4})});
   editor->refresh_canvas();
   auto* stage = editor->findChild<QWidget*>(QStringLiteral("editor-stage-content"));
   ASSERT_TRUE(stage);
@@ -731,7 +731,7 @@ TEST(EditorWindow, ClicksSelectTheAnnotationDrawnUnderThem) {
   EditorWindow* editor = on.editor;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    editor->commit_annotations(c.annotations);
+    editor->document().commit_annotations(c.annotations);
     editor->state().selection.clear();
     editor->refresh_canvas();
     on.click(c.click);
@@ -752,7 +752,7 @@ TEST(EditorWindow, ClickOnThePenStrokesInkSelectsIt) {
   constexpr double kWidth = 8;
   std::vector<double> points;
   for (int x = 100; x <= 500; x += 4) points.insert(points.end(), {double(x), 200});
-  editor->commit_annotations({Annotation(Annotation::Pen{"pen", points, "#FF0000", kWidth})});
+  editor->document().commit_annotations({Annotation(Annotation::Pen{"pen", points, "#FF0000", kWidth})});
   editor->refresh_canvas();
 
   const QImage shown = editor->grab().toImage();
@@ -796,7 +796,7 @@ TEST(EditorWindow, AShortPenStrokeUnderALongOneIsSelectedWhereItsInkIs) {
   const Annotation other_long = Annotation::Pen{"other", around, "#00AA00", 4};
   for (const auto& list : {AnnotationList{short_pen, long_pen}, AnnotationList{short_pen, long_pen, other_long}}) {
     SCOPED_TRACE(list.size());
-    editor->commit_annotations(list);
+    editor->document().commit_annotations(list);
     editor->state().selection.clear();
     editor->refresh_canvas();
     on.click({300, 200});

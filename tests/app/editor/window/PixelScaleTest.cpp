@@ -91,7 +91,7 @@ TEST(PixelScale, MovingToAScreenOfAnotherScaleDropsTheRastersOfTheOldScale) {
   EditorWindow* editor = open_editor(context, "", checkerboard(400, 300));
   ASSERT_TRUE(editor);
   ASSERT_TRUE(test::run_until([&] { return editor->canvas()->state().layered_stage || editor->isVisible(); }, 20s));
-  editor->commit_annotations({Annotation(Annotation::Rectangle{"box", 40, 40, 200, 120, "#FF3B30", 6, "#00FF00"})});
+  editor->document().commit_annotations({Annotation(Annotation::Rectangle{"box", 40, 40, 200, 120, "#FF3B30", 6, "#00FF00"})});
   editor->state().selection = {"box"};
   editor->refresh_canvas();
   editor->grab();

@@ -117,29 +117,29 @@ TEST(ConnectionTestRow, ShowsTheOutcomeThenReturnsToIdle) {
 
   std::optional<config::CloudConfig> checked;
   int calls = 0;
-  window->set_connection_check([&](const config::CloudConfig& cloud) -> std::optional<std::string> {
+  window->connection_test().set_connection_check([&](const config::CloudConfig& cloud) -> std::optional<std::string> {
     checked = cloud;
     ++calls;
     if (calls == 1) return "bucket check failed: 403";
     return std::nullopt;
   });
   // Shown long enough for a loaded machine to look at it.
-  window->set_test_result_shown(std::chrono::minutes(10));
+  window->connection_test().set_test_result_shown(std::chrono::minutes(10));
   button->click();
-  EXPECT_EQ(window->test_state(), 1);
+  EXPECT_EQ(window->connection_test().test_state(), 1);
   window->render();
   EXPECT_FALSE(test::SettingsFixture::find<QAbstractButton>(window, "cloud.testConnection-test")->isEnabled());
-  ASSERT_TRUE(test::run_until([&] { return window->test_state() == 3; }));
+  ASSERT_TRUE(test::run_until([&] { return window->connection_test().test_state() == 3; }));
   window->render();
   EXPECT_EQ(test::SettingsFixture::find<QLabel>(window, "cloud-test-message")->text(), "bucket check failed: 403");
   ASSERT_TRUE(checked);
   EXPECT_EQ(checked->s3.secret_access_key, "k");
 
   // A success, then back to idle once its time is up.
-  window->set_test_result_shown(std::chrono::milliseconds(20));
-  window->start_connection_test();
-  ASSERT_TRUE(test::run_until([&] { return calls == 2 && window->test_state() == 0; }));
-  EXPECT_EQ(window->test_error(), std::nullopt);
+  window->connection_test().set_test_result_shown(std::chrono::milliseconds(20));
+  window->connection_test().start_connection_test(window->working_copy().cloud);
+  ASSERT_TRUE(test::run_until([&] { return calls == 2 && window->connection_test().test_state() == 0; }));
+  EXPECT_EQ(window->connection_test().test_error(), std::nullopt);
 }
 
 // Test Connection pressed on a REST endpoint that answers 404: the row says
@@ -157,14 +157,14 @@ TEST(ConnectionTestRow, ARestEndpointThatRefusesShowsItsStatusBesideTheButton) {
   SettingsWindow::open(f.context, SettingsPage::Cloud);
   auto* window = SettingsWindow::find_open();
   ASSERT_NE(window, nullptr);
-  window->set_test_result_shown(std::chrono::minutes(10));
+  window->connection_test().set_test_result_shown(std::chrono::minutes(10));
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   auto* button = test::SettingsFixture::find<QAbstractButton>(window, "cloud.testConnection-test");
   ASSERT_NE(button, nullptr);
   ASSERT_TRUE(button->isEnabled());
   QTest::mouseClick(button, Qt::LeftButton);
-  ASSERT_TRUE(test::run_until([&] { return window->test_state() == 3; }));
+  ASSERT_TRUE(test::run_until([&] { return window->connection_test().test_state() == 3; }));
   window->render();
   auto* message = test::SettingsFixture::find<QLabel>(window, "cloud-test-message");
   ASSERT_NE(message, nullptr);

@@ -1,6 +1,7 @@
 #include "app/editor/actions/OutputCommands.h"
 
 #include "app/editor/actions/Commands.h"
+#include "app/editor/export/EditorCommands.h"
 #include "app/editor/export/PinTask.h"
 #include "app/editor/export/SaveTask.h"
 #include "app/editor/window/EditorWindow.h"
@@ -15,9 +16,9 @@ void title_bar_action(editor::EditorWindow& window, editor::TitleBarAction actio
       break;
     case TitleBarAction::Undo: actions::undo(window.state(), actions::window_hooks(window)); break;
     case TitleBarAction::Redo: actions::redo(window.state(), actions::window_hooks(window)); break;
-    case TitleBarAction::Copy: window.copy_screenshot(); break;
+    case TitleBarAction::Copy: window.commands().copy_screenshot(); break;
     case TitleBarAction::Save: save_dialog(window); break;
-    case TitleBarAction::Upload: window.upload_screenshot(); break;
+    case TitleBarAction::Upload: window.commands().upload_screenshot(); break;
     case TitleBarAction::Pin: pin_screenshot(window); break;
   }
   window.render();

@@ -3,6 +3,7 @@
 #include "app/config/SettingsStore.h"
 #include "app/editor/actions/OptionChanges.h"
 #include "app/editor/actions/OutputCommands.h"
+#include "app/editor/export/EditorCommands.h"
 #include "app/editor/export/SaveTask.h"
 #include "app/state/AppContext.h"
 #include "app/editor/window/BackgroundTasks.h"
@@ -17,12 +18,12 @@ using editor::EditorTool;
 
 CommandHooks window_hooks(editor::EditorWindow& window) {
   CommandHooks h;
-  h.commit_text_edit = [&window] { window.commit_text_edit(); };
-  h.discard_text_edit = [&window] { window.discard_text_edit(); };
-  h.finish_interaction = [&window] { window.finish_interaction(); };
-  h.record_step = [&window](AnnotationList list) { window.record_step(std::move(list)); };
+  h.commit_text_edit = [&window] { window.document().commit_text_edit(); };
+  h.discard_text_edit = [&window] { window.document().discard_text_edit(); };
+  h.finish_interaction = [&window] { window.document().finish_interaction(); };
+  h.record_step = [&window](AnnotationList list) { window.document().record_step(std::move(list)); };
   h.rebuild_overlays = [&window] { window.rebuild_overlays(); };
-  h.refresh_edge_color = [&window] { window.refresh_edge_color(); };
+  h.refresh_edge_color = [&window] { window.document().refresh_edge_color(); };
   h.relayout_layers = [&window] { window.relayout_layers(); };
   h.after_change = [&window] {
     window.after_change();
@@ -43,16 +44,16 @@ bool run_action(editor::EditorWindow& window, editor::EditorAction action) {
     case EditorAction::Undo: undo(s, h); return true;
     case EditorAction::Redo: redo(s, h); return true;
     case EditorAction::CopyAnnotation:
-      if (!copy_annotations(s, h)) window.copy_screenshot();
+      if (!copy_annotations(s, h)) window.commands().copy_screenshot();
       return true;
     case EditorAction::CutAnnotation: cut_annotations(s, h); return true;
     case EditorAction::PasteAnnotation: paste_annotations(s, h); return true;
     case EditorAction::DeleteAnnotation: delete_selection(s, h); return true;
     case EditorAction::SelectAllAnnotations: select_all(s, h); return true;
     case EditorAction::SaveScreenshot: window::save_dialog(window); return true;
-    case EditorAction::PrintScreenshot: window.print_screenshot(); return true;
-    case EditorAction::DeleteScreenshot: window.delete_screenshot(); return true;
-    case EditorAction::CloudUpload: window.upload_screenshot(); return true;
+    case EditorAction::PrintScreenshot: window.commands().print_screenshot(); return true;
+    case EditorAction::DeleteScreenshot: window.commands().delete_screenshot(); return true;
+    case EditorAction::CloudUpload: window.commands().upload_screenshot(); return true;
     case EditorAction::ZoomIn: window.set_zoom(s.zoom + kZoomStep); window.render(); return true;
     case EditorAction::ZoomOut: window.set_zoom(s.zoom - kZoomStep); window.render(); return true;
     case EditorAction::ZoomReset: window.set_zoom(1.0f); window.render(); return true;

@@ -5,6 +5,7 @@
 
 #include "app/config/SettingsHandle.h"
 #include "app/config/SettingsStore.h"
+#include "app/editor/export/EditorCommands.h"
 #include "app/editor/export/OutputJob.h"
 #include "app/editor/export/SnapshotEncoding.h"
 #include "app/editor/window/EditorWindow.h"
@@ -25,17 +26,19 @@ namespace marvokel::editor {
 
 // The copy action: nothing while this editor copies; otherwise raises the
 // shared counter, clears the copied indicator and starts the copy.
-void EditorWindow::copy_screenshot() {
-  commit_text_edit();
-  if (state_.outputs.copy_in_progress || !context_) return;
+void EditorCommands::copy_screenshot() {
+  auto& document = window_.document();
+  auto& state = document.state();
+  document.commit_text_edit();
+  if (state.outputs.copy_in_progress || !window_.context()) return;
   const std::uint64_t generation = ++window::editor_copy_generation();
-  auto snapshot = export_snapshot();
-  const auto settings = state::handles(*context_).settings;
+  auto snapshot = document.export_snapshot();
+  const auto settings = state::handles(*window_.context()).settings;
   const bool close_on_copy = settings && settings->store()->snapshot().screenshot.close_on_copy;
-  state_.outputs.copied = false;
-  state_.outputs.copy_in_progress = true;
-  render();
-  window::copy_task(std::move(snapshot), generation, close_on_copy, this, *context_);
+  state.outputs.copied = false;
+  state.outputs.copy_in_progress = true;
+  window_.render();
+  window::copy_task(std::move(snapshot), generation, close_on_copy, &window_, *window_.context());
 }
 
 }  // namespace marvokel::editor

@@ -8,6 +8,7 @@
 #include "app/config/SettingsHandle.h"
 #include "app/config/SettingsStore.h"
 #include "app/editor/export/DeleteOutcome.h"
+#include "app/editor/export/EditorCommands.h"
 #include "app/editor/export/OutputJob.h"
 #include "app/editor/window/EditorWindow.h"
 #include "app/history_store/HistoryStore.h"
@@ -21,19 +22,21 @@ namespace marvokel::editor {
 
 // The delete action: nothing without a source path or while the question is
 // already shown; otherwise asks and starts the delete task.
-void EditorWindow::delete_screenshot() {
-  if (state_.path.empty() || state_.delete_confirmation || !context_) return;
+void EditorCommands::delete_screenshot() {
+  auto& state = window_.state();
+  if (state.path.empty() || state.delete_confirmation || !window_.context()) return;
   auto [sender, answer] = confirmation::make_reply_channel();
-  state_.delete_confirmation =
-      DeleteConfirmation{"Delete Screenshot", fmt::format("Delete {}?", state_.path), "Delete", sender};
-  render();
+  state.delete_confirmation =
+      DeleteConfirmation{"Delete Screenshot", fmt::format("Delete {}?", state.path), "Delete", sender};
+  window_.render();
   // Empty means the application's folder, as for the document's own saves.
-  const auto& dir = state_.persistence->config_dir;
-  window::delete_task(state_.path, std::move(answer), this, *context_, dir.empty() ? config::config_dir() : dir);
+  const auto& dir = state.persistence->config_dir;
+  window::delete_task(state.path, std::move(answer), &window_, *window_.context(),
+                      dir.empty() ? config::config_dir() : dir);
 }
 
 void EditorWindow::render_delete_confirmation() {
-  const auto& pending = state_.delete_confirmation;
+  const auto& pending = state().delete_confirmation;
   if (!delete_layer_) {
     if (!pending || !context_ || !context_->theme.provider()) return;
     delete_layer_ = new confirmation::ConfirmationLayer(this, QStringLiteral("editor-delete-confirmation"),

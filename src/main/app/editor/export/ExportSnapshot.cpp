@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "app/editor/window/EditorWindow.h"
+#include "app/editor/window/EditorDocument.h"
 
 namespace marvokel::editor {
 
@@ -12,7 +12,7 @@ std::uint32_t snapshot_dimension(float value) {
   return static_cast<std::uint32_t>(value);
 }
 
-ExportSnapshot EditorWindow::export_snapshot() const {
+ExportSnapshot EditorDocument::export_snapshot() const {
   ExportSnapshot snapshot;
   snapshot.annotations = state_.annotations();
   snapshot.wallpaper = state_.wallpaper;

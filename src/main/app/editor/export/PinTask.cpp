@@ -12,11 +12,11 @@
 namespace marvokel::window {
 
 void pin_screenshot(editor::EditorWindow& window) {
-  window.commit_text_edit();
+  window.document().commit_text_edit();
   auto& state = window.state();
   if (state.outputs.pin_in_progress || !window.context()) return;
   state.outputs.pin_in_progress = true;
-  pin_task(window.export_snapshot(), &window, *window.context());
+  pin_task(window.document().export_snapshot(), &window, *window.context());
 }
 
 void pin_task(editor::ExportSnapshot snapshot, QPointer<editor::EditorWindow> window, state::AppContext& context) {

@@ -1,5 +1,6 @@
 #include "app/editor/export/PrintTask.h"
 
+#include "app/editor/export/EditorCommands.h"
 #include "app/editor/export/OutputJob.h"
 #include "app/editor/window/EditorWindow.h"
 #include "app/state/AppContext.h"
@@ -9,10 +10,11 @@ namespace marvokel::editor {
 
 // The print action. Printing goes through the daemon's print module, which
 // this platform has, so there is no "Printing unavailable" branch.
-void EditorWindow::print_screenshot() {
-  if (!context_) return;
-  commit_text_edit();
-  window::print_task(export_snapshot(), state::handles(*context_).daemon, *context_);
+void EditorCommands::print_screenshot() {
+  auto* context = window_.context();
+  if (!context) return;
+  window_.document().commit_text_edit();
+  window::print_task(window_.document().export_snapshot(), state::handles(*context).daemon, *context);
 }
 
 }  // namespace marvokel::editor

@@ -30,10 +30,10 @@ SavePanel native_save_panel() {
 
 void save_dialog(editor::EditorWindow& window, SavePanel panel) {
   auto& state = window.state();
-  window.commit_text_edit();
+  window.document().commit_text_edit();
   if (state.outputs.save_in_progress || !window.context()) return;
   auto& context = *window.context();
-  auto snapshot = window.export_snapshot();
+  auto snapshot = window.document().export_snapshot();
   const auto settings = state::handles(context).settings;
   const auto config = settings ? settings->store()->snapshot() : config::SettingsConfig{};
   const bool jpeg = config.screenshot.format == "jpeg";

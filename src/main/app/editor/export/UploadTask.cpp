@@ -4,6 +4,7 @@
 
 #include "app/config/SettingsHandle.h"
 #include "app/config/SettingsStore.h"
+#include "app/editor/export/EditorCommands.h"
 #include "app/editor/export/OutputJob.h"
 #include "app/editor/window/EditorWindow.h"
 #include "app/intents/SettingsPage.h"
@@ -20,20 +21,22 @@ namespace marvokel::editor {
 
 // The upload action: nothing while an upload runs; with cloud upload off or
 // its provider incomplete it only opens the settings on the cloud page.
-void EditorWindow::upload_screenshot() {
-  commit_text_edit();
-  if (state_.outputs.upload_status == UploadStatus::Uploading || !context_) return;
-  auto& context = *context_;
+void EditorCommands::upload_screenshot() {
+  auto& document = window_.document();
+  auto& state = document.state();
+  document.commit_text_edit();
+  if (state.outputs.upload_status == UploadStatus::Uploading || !window_.context()) return;
+  auto& context = *window_.context();
   const auto settings = state::handles(context).settings;
   const auto cloud = settings ? settings->store()->snapshot().cloud : config::CloudConfig{};
   if (!cloud.upload_available()) {
     if (context.actions.open_settings) context.actions.open_settings(settings_page::SettingsPage::Cloud);
     return;
   }
-  auto snapshot = export_snapshot();
-  state_.outputs.upload_status = UploadStatus::Uploading;
-  render();
-  window::upload_task(std::move(snapshot), cloud, file_naming::default_screenshot_name("png"), this, context);
+  auto snapshot = document.export_snapshot();
+  state.outputs.upload_status = UploadStatus::Uploading;
+  window_.render();
+  window::upload_task(std::move(snapshot), cloud, file_naming::default_screenshot_name("png"), &window_, context);
 }
 
 }  // namespace marvokel::editor

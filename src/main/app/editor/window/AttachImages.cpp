@@ -123,13 +123,13 @@ void install_attach_drop_target(QWidget* area) { new DropTarget(area); }
 namespace marvokel::editor {
 
 void EditorWindow::set_pending_attach_edge(std::optional<AttachEdge> edge) {
-  if (state_.pending_attach_edge == edge) return;
-  state_.pending_attach_edge = edge;
+  if (state().pending_attach_edge == edge) return;
+  state().pending_attach_edge = edge;
   render();
 }
 
 void EditorWindow::attach_image(const std::vector<std::filesystem::path>& paths) {
-  const auto edge = std::exchange(state_.pending_attach_edge, std::nullopt);
+  const auto edge = std::exchange(state().pending_attach_edge, std::nullopt);
   if (!edge) {
     render();
     return;
@@ -146,7 +146,7 @@ void EditorWindow::attach_image(const std::vector<std::filesystem::path>& paths)
           render();
           return;
         }
-        add_layer(std::move(image->data_url), image->width, image->height, edge);
+        document().add_layer(std::move(image->data_url), image->width, image->height, edge);
       });
   render();
 }
@@ -158,10 +158,10 @@ void EditorWindow::start_edge_capture(AttachEdge edge) {
   }
   const QPointer<EditorWindow> self(this);
   const bool started = context_->actions.capture_for_editor(this, [self, edge](const std::string& url, int width, int height) {
-    if (self) self->add_layer(url, width, height, edge);
+    if (self) self->document().add_layer(url, width, height, edge);
   });
   if (!started) return;
-  state_.outputs.capture_mode = false;
+  state().outputs.capture_mode = false;
   render();
 }
 

@@ -25,8 +25,9 @@
 #include "app/video/project/WallpaperSettings.h"
 
 // Everything one screenshot editor window knows, as a plain value, so that
-// gestures, commands and tasks can work on it without widgets. The window
-// (EditorWindow) owns one and mirrors it into the canvas after each change.
+// gestures, commands and tasks can work on it without widgets. The document
+// (EditorDocument) owns one; its window mirrors it into the canvas after
+// each change.
 namespace marvokel::editor {
 
 class InlineTextState;

@@ -302,9 +302,9 @@ std::shared_ptr<InlineTextState> EditorViews::start_text_input(const std::string
   auto state = std::make_shared<InlineTextState>(to_u32(QString::fromStdString(text)));
   auto* input = new InlineTextInput(state);
   input->set_callbacks(InlineTextCallbacks{
-      [this] { window_.discard_text_edit(); },
-      [this] { window_.commit_text_edit(); },
-      [this](const QString& changed) { window_.set_edited_text(changed.toStdString()); },
+      [this] { window_.document().discard_text_edit(); },
+      [this] { window_.document().commit_text_edit(); },
+      [this](const QString& changed) { window_.document().set_edited_text(changed.toStdString()); },
   });
   // The window records the edit only after this returns: the refresh that
   // follows shows the input over its annotation and focuses it.

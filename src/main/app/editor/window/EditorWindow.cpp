@@ -17,15 +17,14 @@
 #include "app/config/SettingsStore.h"
 #include "app/editor/canvas/EditorCanvas.h"
 #include "app/editor/export/CompositionGeometry.h"
+#include "app/editor/export/EditorCommands.h"
 #include "app/editor/export/ImageSources.h"
 #include "app/editor/preview_raster/PreviewCaches.h"
-#include "app/editor/window/AnnotationIds.h"
 #include "app/editor/window/AttachImages.h"
 #include "app/editor/window/BackgroundTasks.h"
 #include "app/editor/window/BalanceDetection.h"
 #include "app/editor/window/EditorViews.h"
 #include "app/editor/window/Gestures.h"
-#include "app/editor/window/PersistScheduler.h"
 #include "app/editor/window/StageRaster.h"
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
@@ -59,53 +58,18 @@ std::optional<QSizeF> main_visible_frame() {
   return QSizeF(screen->availableGeometry().size());
 }
 
-// RGBA8888, premultiplied: the layout every editor raster works in.
-std::shared_ptr<const QImage> editor_image(QImage image) {
-  if (image.format() != QImage::Format_RGBA8888_Premultiplied) {
-    image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-  }
-  return std::make_shared<const QImage>(std::move(image));
-}
-
-bool all_opaque(const QImage& image) {
-  if (!image.hasAlphaChannel()) return true;
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-  for (int y = 0; y < argb.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-    for (int x = 0; x < argb.width(); ++x) {
-      if (qAlpha(row[x]) != 255) return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 EditorWindow::EditorWindow(state::AppContext* context, std::string path, QImage image, PersistedEditorState stored,
                            const config::EditorPreferences& preferences, double display_scale, QWidget* parent)
-    : QWidget(parent), context_(context) {
+    : QWidget(parent),
+      context_(context),
+      document_(std::move(path), std::move(image), std::move(stored), preferences, display_scale, this),
+      commands_(std::make_unique<EditorCommands>(*this)) {
   setObjectName(QStringLiteral("editor-window"));
-  auto& s = state_;
-  s.path = std::move(path);
-  s.opaque = all_opaque(image);
-  s.image = editor_image(std::move(image));
-  s.image_width = static_cast<float>(s.image->width());
-  s.image_height = static_cast<float>(s.image->height());
-  s.nominal_scale = display_scale;
-  s.pixel_scale = window::effective_pixel_scale(s.image_width, s.image_height, display_scale);
-  std::vector<std::string> ids;
-  for (const auto& a : stored.annotations) ids.push_back(a.id());
-  s.id_counter = window::id_counter_from(ids);
-  s.history = AnnotationHistory(std::move(stored.annotations));
-  s.wallpaper = std::move(stored.wallpaper);
-  s.layers = std::move(stored.layers);
-  s.last_persisted = s.snapshot_document();
-  s.style = style_from_preferences(preferences);
-  s.tool = tool_from_last_tool(preferences.last_tool);
-
-  persist_ = std::make_unique<PersistScheduler>(s.persistence, [this] { state_.last_persisted.reset(); }, this);
+  document_.set_view({[this] { return hooks(); }, [this] { render(); }, [this] { relayout_layers(); }});
   build_views();
-  refresh_edge_color();
+  document_.refresh_edge_color();
   rebuild_overlays();
   refresh_canvas();
 }
@@ -182,7 +146,7 @@ void EditorWindow::build_views() {
 }
 
 void EditorWindow::follow_size_and_scale() {
-  const QSizeF size(state_.image_width, state_.image_height);
+  const QSizeF size(state().image_width, state().image_height);
   const double scale = devicePixelRatioF();
   if (rendered_size_ && *rendered_size_ != size) rebuild_overlays();
   if (rendered_scale_ && *rendered_scale_ != scale) {
@@ -194,7 +158,7 @@ void EditorWindow::follow_size_and_scale() {
 }
 
 void EditorWindow::render() {
-  auto& s = state_;
+  auto& s = state();
   follow_size_and_scale();
   if (views_) {
     window::FitMemory inputs{static_cast<double>(views_->viewport_size().width()),
@@ -214,18 +178,18 @@ void EditorWindow::render() {
 }
 
 void EditorWindow::set_zoom(float zoom) {
-  state_.zoom = window::clamp_zoom(zoom);
+  state().zoom = window::clamp_zoom(zoom);
   refresh_canvas();
   render();
 }
 
 QPointF EditorWindow::to_image_point(QPointF window_point) const {
-  return window::to_image_point(state_.canvas_bounds, window_point, state_.zoom);
+  return window::to_image_point(state().canvas_bounds, window_point, state().zoom);
 }
 
 void EditorWindow::record_canvas_bounds(const QRectF& bounds) {
-  if (state_.canvas_bounds == bounds) return;
-  state_.canvas_bounds = bounds;
+  if (state().canvas_bounds == bounds) return;
+  state().canvas_bounds = bounds;
   refresh_canvas();
 }
 
@@ -257,122 +221,68 @@ GestureHooks EditorWindow::hooks() {
 
 void EditorWindow::on_pointer_down(QPointF window_point, int click_count, bool shift) {
   auto h = hooks();
-  gestures::pointer_down(state_, h, window_point, to_image_point(window_point), click_count, shift);
+  gestures::pointer_down(state(), h, window_point, to_image_point(window_point), click_count, shift);
 }
 
 void EditorWindow::on_pointer_move(QPointF window_point, bool shift) {
   auto h = hooks();
-  gestures::pointer_move(state_, h, window_point, to_image_point(window_point), shift);
+  gestures::pointer_move(state(), h, window_point, to_image_point(window_point), shift);
 }
 
 void EditorWindow::on_pointer_up(QPointF window_point, bool shift) {
   auto h = hooks();
-  gestures::pointer_up(state_, h, window_point, to_image_point(window_point), shift);
+  gestures::pointer_up(state(), h, window_point, to_image_point(window_point), shift);
   update();
 }
 
 void EditorWindow::on_modifiers_changed(bool secondary_modifier) {
-  if (state_.secondary_modifier == secondary_modifier) return;
-  state_.secondary_modifier = secondary_modifier;
+  if (state().secondary_modifier == secondary_modifier) return;
+  state().secondary_modifier = secondary_modifier;
   render();
 }
 
 void EditorWindow::queue_pointer_motion(bool shift, QPointF image_point) {
   auto h = hooks();
-  gestures::queue_motion(state_, h, shift, image_point);
+  gestures::queue_motion(state(), h, shift, image_point);
 }
 
 void EditorWindow::schedule_flush() {
   QTimer::singleShot(0, this, [this] {
-    if (state_.motion.flush_scheduled) flush_pointer_motion();
+    if (state().motion.flush_scheduled) flush_pointer_motion();
   });
 }
 
 void EditorWindow::flush_pointer_motion() {
   auto h = hooks();
-  gestures::flush_motion(state_, h);
+  gestures::flush_motion(state(), h);
 }
 
 void EditorWindow::end_gesture() {
   auto h = hooks();
-  gestures::end_gesture(state_, h);
-}
-
-void EditorWindow::finish_gesture() {
-  auto h = hooks();
-  gestures::finish_gesture(state_, h);
-}
-
-void EditorWindow::commit_annotations(AnnotationList list) {
-  auto h = hooks();
-  gestures::commit_annotations(state_, h, std::move(list));
-}
-
-void EditorWindow::commit_drag_snapshot(std::optional<AnnotationList> pre_drag, bool unchanged) {
-  gestures::commit_drag_snapshot(state_, std::move(pre_drag), unchanged);
-}
-
-void EditorWindow::edit_text_annotation(const std::string& id) {
-  auto h = hooks();
-  gestures::edit_text_annotation(state_, h, id);
-}
-
-void EditorWindow::commit_text_edit() {
-  auto h = hooks();
-  gestures::commit_text_edit(state_, h);
-}
-
-void EditorWindow::discard_text_edit() {
-  auto h = hooks();
-  gestures::discard_text_edit(state_, h);
-}
-
-void EditorWindow::set_edited_text(std::string text) {
-  auto h = hooks();
-  gestures::set_edited_text(state_, h, std::move(text));
-}
-
-std::optional<std::string> EditorWindow::annotation_at(QPointF image_point) const {
-  return gestures::annotation_at(state_, image_point);
-}
-
-std::optional<std::string> EditorWindow::text_annotation_at(QPointF image_point) const {
-  return gestures::text_annotation_at(state_, image_point);
-}
-
-void EditorWindow::undo() {
-  auto h = hooks();
-  gestures::undo(state_, h);
-  render();
-}
-
-void EditorWindow::redo() {
-  auto h = hooks();
-  gestures::redo(state_, h);
-  render();
+  gestures::end_gesture(state(), h);
 }
 
 // ---- Canvas mirror and persistence
 
 void EditorWindow::refresh_canvas() {
   apply_theme_colors();
-  window::detect_balance_margins(state_);
+  window::detect_balance_margins(state());
   window::ensure_stage_raster(*this);
   window::start_backdrop_tasks(*this);
   if (views_) views_->push_full();
   // The canvas now holds what it shows; images nothing shows any more (an
   // earlier backdrop, a cropped-away image) go, instead of piling up until
   // the window closes.
-  state_.retired_images.clear();
-  if (auto snapshot = gestures::take_document_to_persist(state_)) persist_->schedule(state_.path, std::move(*snapshot));
+  state().retired_images.clear();
+  document_.schedule_persist_if_changed();
   if (on_refreshed) on_refreshed(*this);
 }
 
 void EditorWindow::apply_theme_colors() {
   if (!context_) return;
   const auto colors = CanvasColors::from_palette(theme::current_palette(context_->theme));
-  state_.stage_rgb = {std::uint8_t(colors.stage.red()), std::uint8_t(colors.stage.green()),
-                      std::uint8_t(colors.stage.blue())};
+  state().stage_rgb = {std::uint8_t(colors.stage.red()), std::uint8_t(colors.stage.green()),
+                       std::uint8_t(colors.stage.blue())};
   if (canvas_) canvas_->set_colors(colors);
 }
 
@@ -380,30 +290,11 @@ void EditorWindow::sync_canvas() {
   if (views_) views_->push_gesture();
 }
 
-void EditorWindow::persist_pending_state() {
-  persist_->cancel();
-  if (state_.path.empty()) return;
-  persist_->write_now(state_.path, state_.snapshot_document());
-}
-
 void EditorWindow::rebuild_overlays() {
   if (views_) views_->rebuild_overlays();
 }
 
-void EditorWindow::refresh_edge_color() {
-  // The detected edge colour only matters to the balanced backdrop; it is
-  // worked out by the stage composition when balance is on.
-  if (!state_.wallpaper.balance) state_.edge_color.reset();
-}
-
 void EditorWindow::relayout_layers() { refresh_canvas(); }
-
-void EditorWindow::add_layer(std::string image_url, double natural_width, double natural_height, AttachEdge edge) {
-  const std::string id = fmt::format("layer-{}-{}", state_.layers.size() + 1, ++state_.id_counter);
-  state_.layers.push_back(ImageLayer{id, std::move(image_url), natural_width, natural_height, edge});
-  relayout_layers();
-  render();
-}
 
 // ---- Window events
 
@@ -418,8 +309,8 @@ void EditorWindow::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void EditorWindow::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow() && state_.secondary_modifier) {
-    state_.secondary_modifier = false;
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow() && state().secondary_modifier) {
+    state().secondary_modifier = false;
     render();
   }
   QWidget::changeEvent(event);
@@ -463,20 +354,9 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
 void EditorWindow::release_on_close() {
   if (closed_) return;
   closed_ = true;
-  persist_pending_state();
+  document_.persist_pending_state();
   memory::trim_malloc_heap();
-  auto& s = state_;
-  s.retired_images.clear();
-  s.desktop_thumbnail.reset();
-  s.desktop_thumbnail_state = ThumbnailState::NotRequested;
-  s.desktop_wallpaper.reset();
-  s.background_thumbnails.clear();
-  s.custom_background_images.clear();
-  s.desktop_wallpaper_image.reset();
-  s.background_image_loads.clear();
-  s.builtin_picture_renders.clear();
-  if (s.crop_undo) s.crop_undo->image.reset();
-  s.stage = {};
+  document_.release_images();
   if (views_) views_->release_images();
   // The shared caches go with the window: they refill from the next editor.
   preview_raster::reclaim_caches();

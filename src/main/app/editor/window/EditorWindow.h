@@ -15,7 +15,7 @@
 #include <QSizeF>
 #include <QWidget>
 
-#include "app/editor/window/EditorState.h"
+#include "app/editor/window/EditorDocument.h"
 
 namespace marvokel::state {
 struct AppContext;
@@ -27,15 +27,14 @@ class ConfirmationLayer;
 namespace marvokel::editor {
 
 class EditorCanvas;
+class EditorCommands;
 class EditorViews;
-struct ExportSnapshot;
-class PersistScheduler;
-struct GestureHooks;
 
-// The window of one open screenshot: the document, the tools and every
-// gesture on the canvas. Operations marked "elsewhere" are defined in the
-// file of their own feature (title bar, commands, outputs, stage); the rest
-// here and in the window's own files.
+// The window of one open screenshot: lays out the title bar, the canvas and
+// the sheet, routes pointer and key input, and mirrors its document into the
+// canvas. The document (EditorDocument) holds the state and the edits; the
+// outputs that run as tasks are its commands (EditorCommands). Operations
+// marked "elsewhere" are defined in the file of their own feature.
 class EditorWindow : public QWidget {
   Q_OBJECT
 
@@ -56,8 +55,11 @@ class EditorWindow : public QWidget {
                const config::EditorPreferences& preferences, double display_scale = 1, QWidget* parent = nullptr);
   ~EditorWindow() override;
 
-  EditorState& state() { return state_; }
-  const EditorState& state() const { return state_; }
+  EditorDocument& document() { return document_; }
+  const EditorDocument& document() const { return document_; }
+  EditorState& state() { return document_.state(); }
+  const EditorState& state() const { return document_.state(); }
+  EditorCommands& commands() { return *commands_; }
   state::AppContext* context() const { return context_; }
   // Its images are released: late task results have nowhere to go.
   bool closed() const { return closed_; }
@@ -89,29 +91,6 @@ class EditorWindow : public QWidget {
   void flush_pointer_motion();
   // Ends the active gesture and commits it.
   void end_gesture();
-  // Flushes and ends a move, handle drag or crop drag; else nothing.
-  void finish_gesture();
-  void finish_interaction() { finish_gesture(); }
-
-  // ---- Document changes
-  // Finishes the gesture, drops the crop undo and pushes the list as a new step.
-  void commit_annotations(AnnotationList list);
-  void record_step(AnnotationList list) { commit_annotations(std::move(list)); }
-  // Puts the pre-drag list back and pushes the dragged list when it differs.
-  void commit_drag_snapshot(std::optional<AnnotationList> pre_drag, bool unchanged);
-  void edit_text_annotation(const std::string& id);
-  void commit_text_edit();
-  // Drops the text being typed.
-  void discard_text_edit();
-  // The inline editor's text changed: it goes into the text being typed.
-  void set_edited_text(std::string text);
-  std::optional<std::string> annotation_at(QPointF image_point) const;
-  std::optional<std::string> text_annotation_at(QPointF image_point) const;
-  std::string next_annotation_id() { return state_.next_annotation_id(); }
-  DocumentSnapshot snapshot_document() const { return state_.snapshot_document(); }
-  // Steps the history back (or undoes the pending crop) and refreshes.
-  void undo();
-  void redo();
 
   // ---- Canvas mirror and persistence
   // Pushes everything the canvas draws and hands a changed document to
@@ -120,17 +99,10 @@ class EditorWindow : public QWidget {
   void after_change() { refresh_canvas(); }
   // Pushes only annotation, gesture and selection state (during gestures).
   void sync_canvas();
-  // Cancels the pending persist and writes the document now.
-  void persist_pending_state();
-  PersistScheduler& persist_scheduler() { return *persist_; }
   // Rebuilds the rasters derived from the annotations (redaction images).
   void rebuild_overlays();
-  // Detects the image's edge colour while balance is on; forgets it when off.
-  void refresh_edge_color();
   // Lays the attached layers out again.
   void relayout_layers();
-  // Appends a layer ("layer-{count + 1}-{next id}") at an edge and refreshes.
-  void add_layer(std::string image_url, double natural_width, double natural_height, AttachEdge edge);
 
   // ---- Attached images (elsewhere)
   // A file drag over the canvas area: the edge a drop would attach at, or
@@ -144,13 +116,6 @@ class EditorWindow : public QWidget {
   // capture is pending.
   void start_edge_capture(AttachEdge edge);
 
-  // ---- Outputs (elsewhere)
-  // The frozen document every output starts from.
-  ExportSnapshot export_snapshot() const;
-  void copy_screenshot();
-  void upload_screenshot();
-  void print_screenshot();
-  void delete_screenshot();
   // Shows the open delete confirmation over the window, or closes it.
   void render_delete_confirmation();
 
@@ -179,13 +144,12 @@ class EditorWindow : public QWidget {
   void apply_theme_colors();
   GestureHooks hooks();
   void schedule_flush();
-  void schedule_persist_if_changed();
   void remember_size();
   void release_on_close();
 
   state::AppContext* context_ = nullptr;
-  EditorState state_;
-  std::unique_ptr<PersistScheduler> persist_;
+  EditorDocument document_;
+  std::unique_ptr<EditorCommands> commands_;
   std::unique_ptr<EditorViews> views_;
   EditorCanvas* canvas_ = nullptr;
   QWidget* canvas_area_ = nullptr;

@@ -13,7 +13,6 @@
 #include "app/cloud/upload/Endpoint.h"
 #include "app/system/Http.h"
 #include "app/util/JobPool.h"
-#include "app/windows/settings/SettingsWindow.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::settings {
@@ -70,13 +69,15 @@ std::optional<std::string> test_cloud_connection(const config::CloudConfig& clou
   return test_s3(cloud.s3);
 }
 
-void SettingsWindow::start_connection_test() {
-  const config::CloudConfig cloud = working_.cloud;
+ConnectionTestRun::ConnectionTestRun(std::function<void()> changed, QObject* parent)
+    : QObject(parent), changed_(std::move(changed)) {}
+
+void ConnectionTestRun::start_connection_test(const config::CloudConfig& cloud) {
   test_state_ = 1;
   test_error_.reset();
-  request_render();
+  changed_();
   ConnectionCheck check = connection_check_ ? connection_check_ : ConnectionCheck(test_cloud_connection);
-  QPointer<SettingsWindow> self(this);
+  QPointer<ConnectionTestRun> self(this);
   util::job_pool()->start([self, cloud, check] {
     auto failure = check(cloud);
     if (failure) fmt::print(stderr, "[cloud] test connection failed: {}\n", *failure);
@@ -86,12 +87,12 @@ void SettingsWindow::start_connection_test() {
           if (!self) return;
           self->test_state_ = failure ? 3 : 2;
           self->test_error_ = failure;
-          self->request_render();
+          self->changed_();
           QTimer::singleShot(self->test_result_shown_, self.data(), [self] {
             if (!self) return;
             self->test_state_ = 0;
             self->test_error_.reset();
-            self->request_render();
+            self->changed_();
           });
         },
         Qt::QueuedConnection);

@@ -333,7 +333,7 @@ QWidget* RowBuilder::naming_pattern() {
 
 QWidget* RowBuilder::test_connection(const SettingDescriptor& entry) {
   auto& provider = *window_.context().theme.provider();
-  const std::uint8_t state = window_.test_state();
+  const std::uint8_t state = window_.connection_test().test_state();
   const bool incomplete = provider_incomplete(window_.working_copy());
   QBoxLayout* layout = nullptr;
   auto* widget = row_box(nullptr, QBoxLayout::LeftToRight, 12, &layout);
@@ -350,14 +350,16 @@ QWidget* RowBuilder::test_connection(const SettingDescriptor& entry) {
   label->setWordWrap(false);
   button->content()->addWidget(label);
   button->setEnabled(state != 1 && !incomplete);
-  QObject::connect(button, &QAbstractButton::clicked, &window_, [window = &window_] { window->start_connection_test(); });
+  QObject::connect(button, &QAbstractButton::clicked, &window_, [window = &window_] {
+    window->connection_test().start_connection_test(window->working_copy().cloud);
+  });
   layout->addWidget(button);
   if (state == 2) {
     auto* message = styled_label("Connection successful!", 14, 400, kSuccessText, widget);
     message->setObjectName("cloud-test-message");
     layout->addWidget(message);
   } else if (state == 3) {
-    auto* message = styled_label(qs(window_.test_error().value_or("Connection failed")), 14, 400, kDangerText, widget);
+    auto* message = styled_label(qs(window_.connection_test().test_error().value_or("Connection failed")), 14, 400, kDangerText, widget);
     message->setObjectName("cloud-test-message");
     layout->addWidget(message);
   }

@@ -87,6 +87,7 @@ SettingsWindow::SettingsWindow(state::AppContext& context, SettingsPage page)
   theme::geist_font(this);
   if (!context_.theme.provider()) context_.theme.init_provider();
   refresh_working_copy();
+  connection_test_ = new ConnectionTestRun([this] { request_render(); }, this);
 
   input_holder_ = new QWidget(this);
   input_holder_->hide();

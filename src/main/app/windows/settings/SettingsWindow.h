@@ -22,6 +22,7 @@
 #include "app/intents/SettingsPage.h"
 #include "app/system/hotkeys/FormatShortcut.h"
 #include "app/windows/settings/Catalogue.h"
+#include "app/windows/settings/ConnectionTest.h"
 
 class QLineEdit;
 class QScrollArea;
@@ -45,17 +46,10 @@ class KitButton;
 // UI thread only.
 namespace marvokel::settings {
 
-// How long the connection test's outcome stays beside its button.
-inline constexpr std::chrono::milliseconds kTestResultShown{3000};
-
 // The folder panel; the future gives the chosen folder, or none when
 // cancelled. Tests put a scripted one in.
 using FolderChooser = std::function<QFuture<std::optional<std::filesystem::path>>(QWidget* parent,
                                                                                   const QString& title)>;
-
-// The connection test's blocking check of a cloud section: nothing, or an
-// English failure message.
-using ConnectionCheck = std::function<std::optional<std::string>(const config::CloudConfig&)>;
 
 class SettingsWindow : public QWidget, public update::UpdateStatusView {
   Q_OBJECT
@@ -131,12 +125,8 @@ class SettingsWindow : public QWidget, public update::UpdateStatusView {
   const std::optional<daemon::MediaDeviceLists>& devices() const { return devices_; }
   bool devices_loading() const { return devices_loading_; }
 
-  // The cloud connection test: 0 idle, 1 testing, 2 succeeded, 3 failed.
-  void start_connection_test();
-  std::uint8_t test_state() const { return test_state_; }
-  const std::optional<std::string>& test_error() const { return test_error_; }
-  void set_connection_check(ConnectionCheck check) { connection_check_ = std::move(check); }
-  void set_test_result_shown(std::chrono::milliseconds shown) { test_result_shown_ = shown; }
+  // The Cloud page's connection test; the page redraws as it goes.
+  ConnectionTestRun& connection_test() { return *connection_test_; }
 
   // About: the update buttons.
   void check_for_updates();
@@ -201,10 +191,7 @@ class SettingsWindow : public QWidget, public update::UpdateStatusView {
   std::optional<daemon::MediaDeviceLists> devices_;
   bool devices_loading_ = false;
 
-  std::uint8_t test_state_ = 0;
-  std::optional<std::string> test_error_;
-  ConnectionCheck connection_check_;
-  std::chrono::milliseconds test_result_shown_ = kTestResultShown;
+  ConnectionTestRun* connection_test_ = nullptr;  // a child of the window
   update::ReleaseCheckJob release_check_ = update::current_version;
 };
 
