@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
 
   const fs::path out = tree / "exported.mp4";
   window->set_save_dialog(video_editor::test_support::save_dialog_answering(out));
-  window->set_export_open_in_finder(false);
+  window->document().set_export_open_in_finder(false);
   const auto started = Clock::now();
   window->choose_export_path();
   if (!run_until([&] { return !window->exporting() && fs::exists(out); }, std::chrono::hours(2))) {

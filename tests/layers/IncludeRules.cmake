@@ -2,13 +2,16 @@
 # Fails with every include that crosses a layer the tree keeps: the video
 # project model (with its edits and mix list) and the export and composition
 # code under app/video reach the video editor through the model only, never
-# through a window, view, panel or command.
+# through a window, view, panel or command; the editor's document adds only
+# the value types it edits (labels, slider values, the drawing style).
+# Each rule: folder#guarded include#allowed includes (a regular expression).
 set(rules
-  "src/main/app/windows/video_editor/model|app/windows/|app/windows/video_editor/model/"
-  "src/main/app/video|app/windows/|app/windows/video_editor/model/")
+  "src/main/app/windows/video_editor/model#app/windows/#app/windows/video_editor/model/"
+  "src/main/app/windows/video_editor/document#app/windows/#app/windows/video_editor/(model/|document/|Labels\\.h|EditValues\\.h|drawing/DrawingStyle\\.h)"
+  "src/main/app/video#app/windows/#app/windows/video_editor/model/")
 set(broken "")
 foreach(rule IN LISTS rules)
-  string(REPLACE "|" ";" parts "${rule}")
+  string(REPLACE "#" ";" parts "${rule}")
   list(GET parts 0 folder)
   list(GET parts 1 guarded)
   list(GET parts 2 allowed)

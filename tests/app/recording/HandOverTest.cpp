@@ -310,7 +310,7 @@ TEST(HandOver, DefaultEditorPortOpensTheVideoEditorOnTheBundle) {
   ASSERT_TRUE(handle.has_value());
   const auto* editor = handle->view<video_editor::VideoEditorWindow>();
   ASSERT_NE(editor, nullptr);
-  EXPECT_EQ(editor->recording_path(), std::optional(f.bundle));
+  EXPECT_EQ(editor->document().recording_path(), std::optional(f.bundle));
   registry::close_window(registry::WindowKind::VideoEditor);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

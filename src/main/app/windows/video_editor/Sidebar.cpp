@@ -7,12 +7,14 @@
 namespace marvokel::video_editor {
 
 void VideoEditorWindow::show_sidebar_tab(SidebarTab tab) {
-  if (!state_.ui.sidebar_open) {
-    state_.ui.sidebar_open = true;
-    update_sidebar_closing();
-  }
-  state_.ui.sidebar_tab = std::string(tab.name());
-  bump_revision();
+  const bool was_open = document_->state().ui.sidebar_open;
+  document_->change_outside_history(
+      [&](model::VideoEditorState& s) {
+        s.ui.sidebar_open = true;
+        s.ui.sidebar_tab = std::string(tab.name());
+      },
+      true);
+  if (!was_open) update_sidebar_closing();
   notify();
 }
 
@@ -21,20 +23,19 @@ void VideoEditorWindow::open_sidebar_tab(int index) {
 }
 
 void VideoEditorWindow::toggle_sidebar() {
-  state_.ui.sidebar_open = !state_.ui.sidebar_open;
+  document_->change_outside_history([](model::VideoEditorState& s) { s.ui.sidebar_open = !s.ui.sidebar_open; }, true);
   update_sidebar_closing();
-  bump_revision();
   notify();
 }
 
 void VideoEditorWindow::update_sidebar_closing() {
   const std::uint64_t generation = ++sidebar_generation_;
-  sidebar_closing_ = !state_.ui.sidebar_open;
-  if (state_.ui.sidebar_open) return;
+  sidebar_closing_ = !document_->state().ui.sidebar_open;
+  if (document_->state().ui.sidebar_open) return;
   // The panel stays drawn while the sidebar slides away; a reopening in
   // between makes this timer stale.
   QTimer::singleShot(sidebar_close_delay_, this, [this, generation] {
-    if (generation != sidebar_generation_ || state_.ui.sidebar_open) return;
+    if (generation != sidebar_generation_ || document_->state().ui.sidebar_open) return;
     sidebar_closing_ = false;
     notify();
   });

@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QTimer>
 
 #include <fmt/format.h>
 
@@ -17,9 +16,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/AppState.h"
 #include "app/system/Notification.h"
-#include "app/video/auto_zoom/AutoZoom.h"
 #include "app/video/project/ProjectPaths.h"
-#include "app/video/recorder/SideFiles.h"
 #include "app/windows/registry/WindowRegistry.h"
 #include "app/windows/registry/WindowSizes.h"
 #include "app/windows/video_editor/WindowPlacement.h"
@@ -85,7 +82,7 @@ void VideoEditorWindow::open(state::AppContext& context, std::optional<fs::path>
     return std::pair{size->width, size->height};
   }());
 
-  OpenedProject project = load_project(path, settings_snapshot(context));
+  OpenedProject project = VideoEditorDocument::load_project(path, settings_snapshot(context));
   auto* window = new VideoEditorWindow(&context, std::move(path), std::move(project));
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->music_session_ = std::move(session);
@@ -95,54 +92,19 @@ void VideoEditorWindow::open(state::AppContext& context, std::optional<fs::path>
   window->finish_open(focus);
 }
 
-OpenedProject VideoEditorWindow::load_project(const std::optional<fs::path>& path,
-                                              const config::SettingsConfig& settings) {
-  OpenedProject project;
-  bool new_project = true;
-  if (path) {
-    std::error_code error;
-    const bool had_file = fs::exists(project::state_path(*path), error);
-    auto loaded = model::load_state(*path);
-    project.state = std::move(loaded.state);
-    project.camera_track_edited = loaded.had_camera_segments;
-    project.state_file_damaged = loaded.damaged;
-    new_project = !had_file && !loaded.damaged;
-  }
-  if (!new_project) return project;
-
-  // What a new project takes from the settings.
-  project.state.camera_style.mirrored = settings.recording.camera.flipped;
-  if (settings.recording.auto_zoom && path) {
-    if (const auto cursor = recorder::load_cursor_data(*path)) {
-      const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-          std::chrono::system_clock::now().time_since_epoch());
-      project.state.zoom_segments = auto_zoom::generate_for_timeline(
-          *cursor, project.state.segments, project.state.source_duration, static_cast<std::uint64_t>(now_ms.count()));
-      if (!project.state.zoom_segments.empty()) {
-        project.state.ui.sidebar_open = true;
-        project.state.ui.sidebar_tab = std::string(SidebarTab(SidebarTab::Zoom).name());
-      }
-    }
-  }
-  return project;
-}
-
 VideoEditorWindow::VideoEditorWindow(state::AppContext* context, std::optional<fs::path> path,
                                      OpenedProject project, QWidget* parent)
     : QWidget(parent),
       context_(context),
-      state_(std::move(project.state)),
-      recording_path_(std::move(path)),
-      camera_track_edited_(project.camera_track_edited),
-      state_file_damaged_(project.state_file_damaged) {
+      document_(std::make_unique<VideoEditorDocument>(static_cast<VideoEditorDocument::Listener&>(*this), std::move(path),
+                                                      std::move(project))) {
   setObjectName("video-editor-window");
-  model::ExportSettings::normalize(state_.export_settings);
-  pixels_per_second_ = clamp_or(state_.timeline_zoom, widest_timeline_zoom(), kMaxTimelineZoom, kDefaultTimelineZoom);
-  timeline_height_ = clamp_or(state_.ui.timeline_height, kMinTimelineHeight, kMaxTimelineHeight,
+  pixels_per_second_ = clamp_or(document_->state().timeline_zoom, widest_timeline_zoom(), kMaxTimelineZoom, kDefaultTimelineZoom);
+  timeline_height_ = clamp_or(document_->state().ui.timeline_height, kMinTimelineHeight, kMaxTimelineHeight,
                               kDefaultTimelineHeight);
-  if (recording_path_) {
-    prepare_audio_rows(*recording_path_);
-    setWindowTitle(QString::fromStdString(model::project_display_name(*recording_path_)));
+  if (document_->recording_path()) {
+    prepare_audio_rows(*document_->recording_path());
+    setWindowTitle(QString::fromStdString(model::project_display_name(*document_->recording_path())));
   } else {
     setWindowTitle(QStringLiteral("Untitled"));
   }
@@ -204,50 +166,21 @@ void VideoEditorWindow::notify() {
       Qt::QueuedConnection);
 }
 
-std::pair<model::VideoEditorState, bool> VideoEditorWindow::load_state(const fs::path& recording) {
-  auto loaded = model::load_state(recording);
-  return {std::move(loaded.state), loaded.had_camera_segments};
+void VideoEditorWindow::state_edited() {
+  sync_preview_renderer();
+  refresh_after_edit();
+  notify();
 }
 
-bool VideoEditorWindow::save_state(const fs::path& recording, const model::VideoEditorState& state,
-                                   bool keep_camera_segments) {
-  return model::save_state(recording, state, keep_camera_segments);
-}
+void VideoEditorWindow::gesture_unchanged() { request_frame(); }
 
-bool VideoEditorWindow::save_if_changed() {
-  // A deleted recording is never written again.
-  if (removed_) return true;
-  const bool gesture_changed = gesture_snapshot_ && !state_unchanged(*gesture_snapshot_);
-  if (!gesture_changed && revision_ == saved_revision_) return true;
-  if (!recording_path_) return true;
-  model::VideoEditorState copy = clone_snapshot();
-  copy.saved_at = model::saved_at_text(std::chrono::system_clock::now());
-  if (!write_project_state(copy)) return false;
-  state_.saved_at = copy.saved_at;
-  // The write time is no edit: a held gesture must not see it as one.
-  if (gesture_snapshot_) gesture_snapshot_->saved_at = copy.saved_at;
-  saved_revision_ = revision_;
-  return true;
-}
-
-bool VideoEditorWindow::write_project_state(const model::VideoEditorState& copy) {
-  if (removed_ || !recording_path_) return false;
-  if (state_file_damaged_) {
-    auto kept = model::keep_damaged_state(*recording_path_, std::chrono::system_clock::now());
-    if (!kept) {
-      fmt::print(stderr, "[video-editor] failed to keep the unreadable {} aside: {}\n",
-                 project::state_path(*recording_path_).string(), kept.error());
-      return false;
-    }
-    if (*kept) fmt::print(stderr, "[video-editor] kept the unreadable state as {}\n", (*kept)->string());
-    state_file_damaged_ = false;
-  }
-  return save_state(*recording_path_, copy, camera_track_edited_);
+void VideoEditorWindow::music_replaced(const std::vector<model::MusicTrack>& previous) {
+  record_retained_music(previous);
 }
 
 void VideoEditorWindow::set_delays_for_tests(std::chrono::milliseconds autosave,
                                              std::chrono::milliseconds sidebar_close) {
-  autosave_delay_ = autosave;
+  document_->set_autosave_delay(autosave);
   sidebar_close_delay_ = sidebar_close;
 }
 

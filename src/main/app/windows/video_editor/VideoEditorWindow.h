@@ -26,6 +26,7 @@
 #include "app/video/preview_audio/PreviewAudio.h"
 #include "app/windows/video_editor/audio/PreviewAudioSetup.h"
 #include "app/windows/video_editor/Labels.h"
+#include "app/windows/video_editor/document/VideoEditorDocument.h"
 #include "app/windows/video_editor/drawing/DrawingStyle.h"
 #include "app/windows/video_editor/model/DataEditorDocuments.h"
 #include "app/windows/video_editor/model/VideoEditorState.h"
@@ -45,9 +46,6 @@
 
 namespace marvokel::state {
 struct AppContext;
-}
-namespace marvokel::config {
-struct SettingsConfig;
 }
 // Forward declarations for the editor view.
 class QImage;
@@ -76,38 +74,18 @@ struct TranscriptionStatus {
   bool running() const { return phase == Phase::Downloading || phase == Phase::Transcribing; }
 };
 
-// The selected timeline item: its id, and the track it was picked on. Only
-// the id counts: lookups and the select toggle compare ids.
-struct ItemSelection {
-  TrackKind kind = TrackKind::Clips;
-  std::string id;
-  bool operator==(const ItemSelection&) const = default;
-};
-
-// What opening reads before the window exists: the state and whether its
-// file kept camera segments.
-struct OpenedProject {
-  model::VideoEditorState state;
-  bool camera_track_edited = false;
-  // state.json exists but could not be read: the defaults were taken, and
-  // the file is kept aside before the first write over it.
-  bool state_file_damaged = false;
-};
-
 // The video editor of one recording (a bundle or a plain movie), or of no
 // recording at all. One exists at a time (registry kind VideoEditor). UI
 // thread only; background jobs come back through queued calls guarded by a
 // QPointer to the window.
 //
 // Each helper adds declarations only inside its own marked block.
-class VideoEditorWindow : public QWidget {
+class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener {
   Q_OBJECT
 
  public:
-  // ---- ve-core: edit core, setters, ids, labels ----
-  static constexpr std::chrono::milliseconds kAutosaveDelay{500};
+  // ---- ve-core: opening, the document, window fields ----
   static constexpr std::chrono::milliseconds kSidebarCloseDelay{180};
-  static constexpr std::size_t kUndoLimit = 100;
   // The zoom, timeline and sidebar limits are the view's (LayoutMath.h, TimelineViewMath.h).
 
   // Opens the editor on `path` (a recording movie or bundle; none for an
@@ -117,194 +95,48 @@ class VideoEditorWindow : public QWidget {
   // open() with focus: the intents, the command line, history and preview.
   static void open_path(state::AppContext& context, std::optional<std::filesystem::path> path);
 
-  // The project state for a window opening on `path`: state.json when it
-  // loads, else a new project; a new project (no path, or no state.json)
-  // also takes the settings' camera mirroring and automatic zoom. Export
-  // settings come out normalised.
-  static OpenedProject load_project(const std::optional<std::filesystem::path>& path,
-                                    const config::SettingsConfig& settings);
-
   // Builds the editor around an opened project. `context` may be null (tests).
   VideoEditorWindow(state::AppContext* context, std::optional<std::filesystem::path> path, OpenedProject project,
                     QWidget* parent = nullptr);
   ~VideoEditorWindow() override;
 
-  // state.json of a recording: the state and whether the file had
-  // "cameraSegments". Never fails: anything wrong gives the default state.
-  static std::pair<model::VideoEditorState, bool> load_state(const std::filesystem::path& recording);
-  // Writes state.json (without "cameraSegments" unless `keep_camera_segments`);
-  // true when written.
-  static bool save_state(const std::filesystem::path& recording, const model::VideoEditorState& state,
-                         bool keep_camera_segments);
-  // Writes when a held gesture changed the state or the revision moved on;
-  // false only when a needed write failed.
-  bool save_if_changed();
-  bool save_now() { return save_if_changed(); }
-
   // Schedules one coalesced render() on the UI thread.
   void notify();
 
-  // The edit sequence: snapshot, change, clamp to a changed duration, and,
-  // when anything changed, an undo entry (none while a gesture runs), the
-  // autosave, the renderer and the preview audio.
-  void edit_state(const std::function<void(model::VideoEditorState&)>& change);
-  model::VideoEditorState clone_snapshot() const { return state_; }
-  bool state_unchanged(const model::VideoEditorState& snapshot) const { return state_ == snapshot; }
-  double edited_duration() const;
-  void clamp_tracks_to_duration(double duration);
-  void bump_revision();
-  void clear_redo();
-  void begin_gesture();
-  void end_gesture();
-  void commit_gesture() { end_gesture(); }
-  void undo();
-  void redo();
+  // The project: its state, history, setters and edit transactions.
+  VideoEditorDocument& document() { return *document_; }
+  const VideoEditorDocument& document() const { return *document_; }
 
-  // Export settings: no undo entry; a new format takes its preset; saved.
-  void set_export_format(const std::optional<std::string>& value);
-  void set_export_resolution(const std::optional<std::string>& value);
-  void set_export_quality(const std::optional<std::string>& value);
-  void set_export_frame_rate(const std::optional<std::string>& value);
-  void set_export_open_in_finder(bool value);
-
-  // Panel setters (one edit each).
-  void set_first_frame_fit(const std::string& value);
-  void set_subtitle_background(const std::string& value);
-  void set_subtitle_position(const std::string& value);
-  void set_subtitle_font_size(const std::string& value);
-  void set_subtitles_visible(bool value);
-  void reset_subtitle_style();
-  void set_keyboard_font_size(const std::string& value);
-  void set_keyboard_visible(bool value);
-  void reset_keyboard_style();
-  void set_keyboard_sound_type(const std::optional<std::string>& value);
-  void set_keyboard_sound_enabled(bool value);
+  // Window fields the panels set.
   void toggle_keyboard_demo();
-  void set_camera_position(const std::string& value);
-  void set_camera_shape(const std::string& value);
-  void set_camera_size(const std::string& value);
-  void set_camera_mirrored(bool value);
-  void set_camera_visible(bool value);
-  void reset_camera_style();
-  void set_cursor_color(const std::optional<std::string>& value);
-  void set_cursor_border_color(const std::optional<std::string>& value);
-  void set_cursor_enabled(bool value);
-  void set_cursor_hide_on_idle(bool value);
-  void set_cursor_motion_blur(bool value);
-  void reset_cursor_style();
-  void set_music_clip_speed(const std::string& clip_id, const std::optional<std::string>& value);
-  void set_music_group_enabled(const std::string& group_key, bool enabled);
-  void remove_music_clip(const std::string& clip_id);
   void set_transcription_model(const std::string& value);
-  void disable_background();
-  void set_background_preset(const std::string& preset_id);
-  void set_background_gradient(const std::string& id, const std::vector<std::string>& colors, double angle);
-  void set_background_image(const std::filesystem::path& image);
   void use_desktop_wallpaper(const std::filesystem::path& image);
   void choose_desktop_background();
   void add_background_image();
-  void set_device_frame(bool value);
-  void set_zoom_target_mode(const std::string& value);
-  void reset_zoom_level();
-  void reset_zoom_speed();
-  void remove_track_item(TrackKind kind, const std::string& id);
-  void delete_item(TrackKind kind, const std::string& id) { remove_track_item(kind, id); }
-  void set_drawing_text(const std::string& text);
-  void set_drawing_tool(const std::string& tool);
-  void set_drawing_color(const std::string& color, bool highlight);
-  void set_drawing_arrow_style(const std::optional<std::string>& value);
-  void set_drawing_number_style(const std::optional<std::string>& value);
-  void set_drawing_number_size(const std::string& value);
-  void set_drawing_number_start(const std::optional<std::string>& value);
-  void set_drawing_font_size(const std::optional<std::string>& value);
-  void set_drawing_font_family(const std::optional<std::string>& value);
-  void set_drawing_redact_style(const std::optional<std::string>& value);
-  void set_drawing_fill_mode(const std::string& value);
-  void set_drawing_highlight_opacity(const std::optional<std::string>& value);
-  void set_drawing_text_background(bool value);
-  // A drawing style change applied to the selected drawing segment's
-  // annotations (one edit); nothing without a selection.
-  void apply_drawing_option(const editor::StyleChange& change);
   void set_scrub_audio(bool enabled);
   void begin_scrub();
   void toggle_cut_tool();
-
-  // Slider listeners: the value snaps to the step (half away from zero).
-  void set_zoom_level(float value, double step);
-  void set_zoom_speed(float value, double step);
-  void set_zoom_follow_smoothness(float value, double step);
-  void set_zoom_look_ahead(float value, double step);
-  void set_keyboard_sound_volume(float value, double step);
-  void set_camera_padding(float value, double step);
-  void set_camera_corners(float value, double step);
-  void set_camera_shadow(float value, double step);
-  void set_cursor_size(float value, double step);
-  void set_cursor_smoothing(float value, double step);
-  void set_cursor_blur_strength(float value, double step);
-  void set_cursor_idle_timeout(float value, double step);
-  void set_background_padding(float value, double step);
-  void set_background_corners(float value, double step);
-  void set_background_shadow(float value, double step);
-  void set_drawing_stroke_width(float value, double step);
-  void set_drawing_redact_intensity(float value, double step);
-  void set_music_clip_volume(const std::string& clip_id, float value, double step);
   void on_timeline_zoom_slider(float value, double step);
   void set_timeline_zoom(double pixels_per_second);
-  // None removes the aspect ratio; (w, h) stores {"name", "width", "height"}.
-  void set_aspect_ratio(std::optional<std::pair<double, double>> ratio);
 
-  // Sidebar, clip order, item ids, selection, timeline edits.
+  // Sidebar and the timeline's cut.
   void show_sidebar_tab(SidebarTab tab);
   void open_sidebar_tab(int index);
   void toggle_sidebar();
   void update_sidebar_closing();
-  void move_clip(int from, int to);
-  std::string new_item_id(std::string_view prefix);
-  // Selects the item, or clears the selection when an item with that id is
-  // already selected. Redraws.
-  void select_item(const ItemSelection& item);
-  void clear_selection();
   // Cuts the chosen track (or every track) at output time `time`, then seeks there.
   void split_at(TrackKind tracks, double time);
-  void step_selected_clip_speed(int step);
-  // The Delete Segment command: the selected clip, while there are two or more.
-  void delete_selected_clip();
-  void delete_selected_drawing();
-  // One place earlier (-1) or later (+1).
-  void move_selected_clip(int direction);
-  // The timeline item menus.
-  void set_zoom_segment_level(const std::string& id, double level);
-  void apply_zoom_to_all(const std::string& id);
-  void delete_other_zooms(const std::string& id);
-  void set_music_group_speed(const std::string& group_key, double speed);
-  void remove_music_group(const std::string& group_key);
   // False only for the "system" source while the movie has no sound.
   bool audio_track_enabled(std::string_view source) const;
 
   // Read access for the render, the panels and the commands.
   state::AppContext* context() const { return context_; }
-  const model::VideoEditorState& state() const { return state_; }
-  const std::optional<std::filesystem::path>& recording_path() const { return recording_path_; }
-  SidebarTab active_sidebar_tab() const { return SidebarTab::parse(state_.ui.sidebar_tab); }
-  const std::optional<ItemSelection>& selection() const { return selection_; }
-  // Whether `id` is the selected item's id (false without a selection).
-  bool is_selected_id(std::string_view id) const;
-  std::optional<std::string> selected_zoom_segment_id() const;
-  // The index of the selected clip, when a clip is selected.
-  std::optional<std::size_t> selected_segment_index() const;
-  const std::vector<model::VideoEditorState>& undo_stack() const { return undo_stack_; }
-  const std::vector<model::VideoEditorState>& redo_stack() const { return redo_stack_; }
-  bool gesture_active() const { return gesture_snapshot_.has_value(); }
-  std::uint64_t revision() const { return revision_; }
-  std::uint64_t saved_revision() const { return saved_revision_; }
-  bool camera_track_edited() const { return camera_track_edited_; }
+  SidebarTab active_sidebar_tab() const { return SidebarTab::parse(document_->state().ui.sidebar_tab); }
   double pixels_per_second() const { return pixels_per_second_; }
   double timeline_height() const { return timeline_height_; }
   double sidebar_width() const { return sidebar_width_; }
   bool sidebar_closing() const { return sidebar_closing_; }
   std::uint64_t sidebar_generation() const { return sidebar_generation_; }
-  const DrawingToolOptions& drawing_options() const { return drawing_options_; }
-  const std::string& drawing_text() const { return drawing_text_; }
   const std::string& transcription_model() const { return transcription_model_; }
   const TranscriptionStatus& transcription_status() const { return transcription_status_; }
   bool keyboard_demo_running() const { return keyboard_demo_stop_ != nullptr; }
@@ -633,39 +465,25 @@ class VideoEditorWindow : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // ---- ve-core: edit core, setters, ids, labels ----
-  // Runs an export-setting change outside the undo history.
-  void edit_export_settings(const std::function<void(model::ExportSettings&)>& change);
-  // The selected zoom segment's change, through the edit core; nothing
-  // without a selection.
-  void edit_selected_zoom(const std::function<void(model::ZoomSegment&)>& change);
-  // The autosave timer fired for `revision`.
-  void autosave_due(std::uint64_t revision);
-  // Every write of the project's state.json: a damaged file is kept aside
-  // first (no write when that fails). True when written.
-  bool write_project_state(const model::VideoEditorState& copy);
+  // ---- ve-core: opening, the document, window fields ----
   void finish_open(bool focus);
 
+  // VideoEditorDocument::Listener. The window's own calls go to notify(),
+  // which is not virtual: children torn down after the window's destructor
+  // still call it.
+  void state_edited() override;
+  void redraw() override { notify(); }
+  void gesture_unchanged() override;
+  void music_replaced(const std::vector<model::MusicTrack>& previous) override;
+
   state::AppContext* context_ = nullptr;
-  model::VideoEditorState state_;
-  std::optional<std::filesystem::path> recording_path_;
+  std::unique_ptr<VideoEditorDocument> document_;
   std::shared_ptr<MusicSessionHold> music_session_;
-  std::vector<model::VideoEditorState> undo_stack_;
-  std::vector<model::VideoEditorState> redo_stack_;
-  std::optional<model::VideoEditorState> gesture_snapshot_;
-  std::uint64_t revision_ = 0;
-  std::uint64_t saved_revision_ = 0;
-  bool camera_track_edited_ = false;
-  bool state_file_damaged_ = false;
-  std::uint64_t id_counter_ = 0;
   std::uint64_t sidebar_generation_ = 0;
   bool sidebar_closing_ = false;
   double pixels_per_second_ = kDefaultTimelineZoom;
   double timeline_height_ = kDefaultTimelineHeight;
   double sidebar_width_ = kDefaultSidebarWidth;
-  std::optional<ItemSelection> selection_;
-  DrawingToolOptions drawing_options_;
-  std::string drawing_text_;
   std::string transcription_model_ = "base";
   TranscriptionStatus transcription_status_;
   TranscriptionRunner transcription_runner_;
@@ -689,7 +507,6 @@ class VideoEditorWindow : public QWidget {
   std::uint64_t scrub_generation_ = 0;
   bool render_scheduled_ = false;
   std::optional<QSize> remembered_size_;
-  std::chrono::milliseconds autosave_delay_ = kAutosaveDelay;
   std::chrono::milliseconds sidebar_close_delay_ = kSidebarCloseDelay;
   // ---- end ve-core ----
 
@@ -758,7 +575,6 @@ class VideoEditorWindow : public QWidget {
   std::optional<std::string> rename_error_;
   std::optional<SteadyTime> path_copied_at_;
   std::shared_ptr<bool> close_alert_showing_ = std::make_shared<bool>(false);
-  bool removed_ = false;  // deleted: closes without saving or asking
   bool torn_down_ = false;
   QPointer<QWidget> popover_;  // the open title-bar popover
   panels::SharedScroll sidebar_scroll_ = std::make_shared<panels::ScrollHandle>();

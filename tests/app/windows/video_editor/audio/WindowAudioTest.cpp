@@ -32,7 +32,7 @@ TEST(WindowAudio, OpeningAddsTheOwnTracksAndPreparesEveryClip) {
   int opens = 0;
   VideoEditorWindow& window = f.open(EditorFixture::two_clips());
   window.set_audio_output_opener_for_tests(fake_opener(opens));
-  const auto& tracks = window.clone_snapshot().music_tracks;
+  const auto& tracks = window.document().clone_snapshot().music_tracks;
   // Each own source cut in two, as the two clips cut the picture.
   ASSERT_EQ(tracks.size(), 4u);
   EXPECT_EQ(tracks[0].source, "system");
@@ -58,7 +58,7 @@ TEST(WindowAudio, VolumeEditsOnlyResetGainsAndOtherEditsReuseDecodes) {
   ASSERT_EQ(cached.size(), 1u);
 
   const auto sinks_before = window.preview_audio().output->sinks[0].sink;
-  window.edit_state([](model::VideoEditorState& s) { s.music_tracks[0].volume = 0.25; });
+  window.document().edit_state([](model::VideoEditorState& s) { s.music_tracks[0].volume = 0.25; });
   // A music clip's own volume is part of the key: prepared again, same decode.
   ASSERT_TRUE(test::run_until([&] { return window.preview_audio().output->sinks[0].sink != sinks_before; },
                               std::chrono::seconds(20)));
@@ -67,7 +67,7 @@ TEST(WindowAudio, VolumeEditsOnlyResetGainsAndOtherEditsReuseDecodes) {
 
   const auto sinks_now = window.preview_audio().output->sinks[0].sink;
   const auto generation = window.preview_audio_generation();
-  window.edit_state([](model::VideoEditorState& s) { s.audio_style.keyboard_sound_volume = 0.1; });
+  window.document().edit_state([](model::VideoEditorState& s) { s.audio_style.keyboard_sound_volume = 0.1; });
   EXPECT_EQ(window.preview_audio_generation(), generation + 1);
   EXPECT_TRUE(window.preview_audio().prepared) << "volumes do not prepare again";
   EXPECT_EQ(window.preview_audio().output->sinks[0].sink, sinks_now);
@@ -96,22 +96,22 @@ TEST(WindowAudio, AddMusicAddsAClipAtThePlayheadThroughTheEditCore) {
   ASSERT_TRUE(test::make_movie(f.tree / "Theme Song.wav", "sine=frequency=330:sample_rate=44100:duration=2", "-c:a pcm_s16le"));
 
   window.finish_add_music({f.bundle, 3.0, std::nullopt});
-  EXPECT_TRUE(window.clone_snapshot().music_tracks.empty()) << "cancelled";
+  EXPECT_TRUE(window.document().clone_snapshot().music_tracks.empty()) << "cancelled";
 
   window.finish_add_music({f.bundle, 3.0, f.tree / "Theme Song.wav"});
-  const auto state = window.clone_snapshot();
+  const auto state = window.document().clone_snapshot();
   ASSERT_EQ(state.music_tracks.size(), 1u);
   const model::MusicTrack& clip = state.music_tracks[0];
   EXPECT_EQ(clip.id, "music-theme-song-wav");
   EXPECT_EQ(clip.start_time, 3.0);
   EXPECT_NEAR(clip.end_time, 5.0, 0.01);
   EXPECT_TRUE(std::filesystem::exists(f.bundle / "music" / "Theme Song.wav"));
-  ASSERT_TRUE(window.selection());
-  EXPECT_EQ(window.selection()->id, clip.id);
+  ASSERT_TRUE(window.document().selection());
+  EXPECT_EQ(window.document().selection()->id, clip.id);
   EXPECT_FALSE(window.file_dialog_open());
 
-  window.undo();
-  EXPECT_TRUE(window.clone_snapshot().music_tracks.empty()) << "one undo step";
+  window.document().undo();
+  EXPECT_TRUE(window.document().clone_snapshot().music_tracks.empty()) << "one undo step";
   // Dropped from the project: now a collection candidate (its marker stays).
   EXPECT_TRUE(std::filesystem::exists(f.bundle / std::string(music_retention::kRetentionFolder) /
                                       music_retention::json_file_name("Theme Song.wav")));

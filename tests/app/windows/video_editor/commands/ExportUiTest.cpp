@@ -110,15 +110,15 @@ class ExportUiTest : public ::testing::Test {
 
 TEST_F(ExportUiTest, ExportPanelChangesSettingsWithoutUndoEntries) {
   auto& w = open(bundle);
-  const auto revision = w.revision();
+  const auto revision = w.document().revision();
   std::unique_ptr<QWidget> panel(panels::render_active_panel(w, {.tab_index = panels::kExportTab}, context));
   auto* format = panel->findChild<QComboBox*>("export-format");
   ASSERT_NE(format, nullptr);
   Q_EMIT format->activated(format->findData("gif"));
-  EXPECT_EQ(w.state().export_settings.format, "gif");
-  EXPECT_EQ(w.state().export_settings.resolution, "720p");
-  EXPECT_TRUE(w.undo_stack().empty());
-  EXPECT_GT(w.revision(), revision);
+  EXPECT_EQ(w.document().state().export_settings.format, "gif");
+  EXPECT_EQ(w.document().state().export_settings.resolution, "720p");
+  EXPECT_TRUE(w.document().undo_stack().empty());
+  EXPECT_GT(w.document().revision(), revision);
 
   panel.reset(panels::render_active_panel(w, {.tab_index = panels::kExportTab}, context));
   EXPECT_EQ(panel->findChild<QAbstractButton*>("export-start")->text(), "Export GIF");
@@ -291,13 +291,13 @@ TEST_F(ExportUiTest, RenameValidatesMovesTheBundleAndFollowsHistory) {
   EXPECT_FALSE(w.rename_error());
   EXPECT_EQ(w.project_name_input(), "Demo");
 
-  const auto revision = w.revision();
+  const auto revision = w.document().revision();
   w.rename_recording("My: clip?");
   const fs::path renamed = tree / "My- clip-.marvokel";
   ASSERT_TRUE(fs::exists(renamed / "recording.mov"));
-  EXPECT_EQ(w.recording_path(), renamed / "recording.mov");
-  EXPECT_EQ(w.state().wallpaper.background_image, (renamed / "bg.png").string());
-  EXPECT_GT(w.revision(), revision);
+  EXPECT_EQ(w.document().recording_path(), renamed / "recording.mov");
+  EXPECT_EQ(w.document().state().wallpaper.background_image, (renamed / "bg.png").string());
+  EXPECT_GT(w.document().revision(), revision);
   auto items = history_store::read_items(history_store::history_file(config_dir));
   ASSERT_TRUE(items);
   EXPECT_EQ((*items)[0].original_path, (renamed / "recording.mov").string());
@@ -353,18 +353,18 @@ TEST_F(ExportUiTest, ConfirmingForAnotherPathDeletesNothing) {
 
 TEST_F(ExportUiTest, CloseSavesPendingEditsAndAlertsOnceWhenSavingFails) {
   auto& w = open(bundle);
-  w.set_export_open_in_finder(false);  // raises the revision
+  w.document().set_export_open_in_finder(false);  // raises the revision
   EXPECT_TRUE(w.on_close_requested());
   EXPECT_TRUE(fs::exists(bundle / "state.json"));
-  EXPECT_EQ(w.saved_revision(), w.revision());
+  EXPECT_EQ(w.document().saved_revision(), w.document().revision());
 
   auto& plain = open(std::nullopt);
-  plain.set_export_open_in_finder(false);
+  plain.document().set_export_open_in_finder(false);
   EXPECT_TRUE(plain.on_close_requested());
 
   // A folder where state.json goes: the save fails, for root as well.
   auto& failing = open(bundle);
-  failing.set_export_open_in_finder(false);  // an edit to save (true is the default)
+  failing.document().set_export_open_in_finder(false);  // an edit to save (true is the default)
   fs::remove(bundle / "state.json");
   fs::create_directories(bundle / "state.json" / "kept");
   failing.show();
@@ -727,18 +727,18 @@ TEST_F(ExportUiTest, FocusPickerMovesTheSelectedZoomSegmentsFocusPoint) {
   auto& w = open(bundle, state);
   panels::PickerBoundsCell cell;
   panels::apply_edit(cell, w, 10, 10);  // never laid out
-  w.select_item({TrackKind::Zoom, "z1"});
+  w.document().select_item({TrackKind::Zoom, "z1"});
   panels::apply_edit(cell, w, 10, 10);
-  EXPECT_FALSE(w.state().zoom_segments[0].focus_point);
-  EXPECT_TRUE(w.undo_stack().empty());
+  EXPECT_FALSE(w.document().state().zoom_segments[0].focus_point);
+  EXPECT_TRUE(w.document().undo_stack().empty());
 
   panels::record_picker_bounds(cell, {100, 100, 200, 100});
   panels::apply_edit(cell, w, 300, 50);
-  ASSERT_TRUE(w.state().zoom_segments[0].focus_point);
-  EXPECT_EQ(w.state().zoom_segments[0].focus_point->x, 1.0);
-  EXPECT_EQ(w.state().zoom_segments[0].focus_point->y, 0.0);
-  EXPECT_EQ(w.state().zoom_segments[0].target_mode, "cursor");
-  EXPECT_EQ(w.undo_stack().size(), 1u);
+  ASSERT_TRUE(w.document().state().zoom_segments[0].focus_point);
+  EXPECT_EQ(w.document().state().zoom_segments[0].focus_point->x, 1.0);
+  EXPECT_EQ(w.document().state().zoom_segments[0].focus_point->y, 0.0);
+  EXPECT_EQ(w.document().state().zoom_segments[0].target_mode, "cursor");
+  EXPECT_EQ(w.document().undo_stack().size(), 1u);
 }
 
 TEST(SubtitleButton, LabelFollowsTheTranscriptionStatus) {

@@ -86,7 +86,7 @@ TEST_F(ProjectFilesTest, UnreadableStateIsKeptUntilTheUserChangesSomething) {
   // Opened and closed without a change: the file is as it was, no copy made.
   auto* window = open_editor(bundle);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->state().segments.size(), 0u);  // the defaults
+  EXPECT_EQ(window->document().state().segments.size(), 0u);  // the defaults
   close_editor(window);
   EXPECT_EQ(files::read_file(state_file).value(), truncated);
   EXPECT_TRUE(corrupt_copies(bundle).empty());
@@ -99,7 +99,7 @@ TEST_F(ProjectFilesTest, UnreadableStateIsKeptUntilTheUserChangesSomething) {
   // A change is saved; the old bytes stay beside it under their own name.
   window = open_editor(bundle);
   ASSERT_NE(window, nullptr);
-  window->set_export_open_in_finder(false);
+  window->document().set_export_open_in_finder(false);
   close_editor(window);
   const auto copies = corrupt_copies(bundle);
   ASSERT_EQ(copies.size(), 1u);
@@ -113,14 +113,14 @@ TEST_F(ProjectFilesTest, EveryLaterSaveOfADamagedProjectKeepsOneCopy) {
   // The autosave and the close both write; only the first keeps a copy.
   const std::string bad_value = R"({"cursorStyle": {"size": "big"}})";
   ASSERT_TRUE(files::write_new_file(bundle / "state.json", bad_value));
-  auto opened = VideoEditorWindow::load_project(bundle, config::SettingsConfig{});
+  auto opened = VideoEditorDocument::load_project(bundle, config::SettingsConfig{});
   ASSERT_TRUE(opened.state_file_damaged);
   VideoEditorWindow window(&context, bundle, std::move(opened));
   window.set_delays_for_tests(std::chrono::milliseconds(20), std::chrono::milliseconds(10));
-  window.set_export_open_in_finder(false);
-  ASSERT_TRUE(test::run_until([&] { return window.saved_revision() == window.revision(); }));
-  window.set_export_open_in_finder(true);
-  EXPECT_TRUE(window.save_now());
+  window.document().set_export_open_in_finder(false);
+  ASSERT_TRUE(test::run_until([&] { return window.document().saved_revision() == window.document().revision(); }));
+  window.document().set_export_open_in_finder(true);
+  EXPECT_TRUE(window.document().save_now());
   const auto copies = corrupt_copies(bundle);
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(files::read_file(copies.front()).value(), bad_value);
@@ -130,14 +130,14 @@ TEST_F(ProjectFilesTest, NoSaveOverAStateFileThatCannotBeKept) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   const std::string truncated = R"({"version": )";
   ASSERT_TRUE(files::write_new_file(bundle / "state.json", truncated));
-  VideoEditorWindow window(&context, bundle, VideoEditorWindow::load_project(bundle, config::SettingsConfig{}));
+  VideoEditorWindow window(&context, bundle, VideoEditorDocument::load_project(bundle, config::SettingsConfig{}));
   window.set_delays_for_tests(std::chrono::minutes(10), std::chrono::milliseconds(10));
-  window.set_export_open_in_finder(false);
+  window.document().set_export_open_in_finder(false);
   fs::permissions(bundle, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_FALSE(window.save_now());
+  EXPECT_FALSE(window.document().save_now());
   fs::permissions(bundle, fs::perms::owner_all);
   EXPECT_EQ(files::read_file(bundle / "state.json").value(), truncated);
-  EXPECT_TRUE(window.save_now());  // writable again: kept aside, then saved
+  EXPECT_TRUE(window.document().save_now());  // writable again: kept aside, then saved
   EXPECT_EQ(corrupt_copies(bundle).size(), 1u);
 }
 
@@ -148,7 +148,7 @@ TEST_F(ProjectFilesTest, ADeletedRecordingIsNeverWrittenAgain) {
   auto* window = open_editor(movie);
   ASSERT_NE(window, nullptr);
   window->set_delays_for_tests(std::chrono::minutes(10), std::chrono::milliseconds(10));
-  window->set_export_open_in_finder(false);  // an edit the autosave has not written yet
+  window->document().set_export_open_in_finder(false);  // an edit the autosave has not written yet
   QPointer<VideoEditorWindow> alive(window);
   window->finish_delete(true, movie);
   ASSERT_TRUE(test::run_until([&] { return alive.isNull(); }));
@@ -162,9 +162,9 @@ TEST_F(ProjectFilesTest, ABundleGivenWithATrailingSeparatorOpensAsTheBundle) {
   ASSERT_TRUE(model::save_state(bundle, saved, false));
   auto* window = open_editor(bundle.string() + "/");
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->recording_path(), std::optional<fs::path>(bundle));
-  EXPECT_FALSE(window->state().export_settings.open_in_finder);  // its own state.json
-  window->set_export_open_in_finder(true);
+  EXPECT_EQ(window->document().recording_path(), std::optional<fs::path>(bundle));
+  EXPECT_FALSE(window->document().state().export_settings.open_in_finder);  // its own state.json
+  window->document().set_export_open_in_finder(true);
   close_editor(window);
   EXPECT_FALSE(fs::exists(tree / "Demo.state.json"));
   EXPECT_TRUE(model::load_state(bundle).state.export_settings.open_in_finder);
@@ -179,7 +179,7 @@ TEST_F(ProjectFilesTest, AStateFileLeftOpenToOthersIsWrittenPrivate) {
                                              fs::perms::others_read);
   auto* window = open_editor(bundle);
   ASSERT_NE(window, nullptr);
-  window->set_export_open_in_finder(false);
+  window->document().set_export_open_in_finder(false);
   close_editor(window);
   EXPECT_FALSE(model::load_state(bundle).state.export_settings.open_in_finder);
   EXPECT_EQ(test::file_mode(bundle / "state.json"), 0600u);
@@ -214,7 +214,7 @@ TEST_F(ProjectFilesTest, ClosingEndsTheMusicSessionAndCleansUpDroppedMusic) {
   auto* window = open_editor(bundle);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(session_records(bundle).size(), 1u);
-  window->remove_music_clip("m1");  // the song is now retained, not referenced
+  window->document().remove_music_clip("m1");  // the song is now retained, not referenced
   EXPECT_TRUE(fs::exists(bundle / "music" / "song.mp3"));  // the open editor may undo
   close_editor(window);
   EXPECT_TRUE(session_records(bundle).empty());

@@ -68,7 +68,7 @@ TEST_F(DesktopWallpaperWindowTest, TheDesktopTileAppliesTheDesktopsPicture) {
     return state == Thumbnail::Loaded || state == Thumbnail::Failed;
   }, kLong));
   click(desktop_tile());
-  ASSERT_TRUE(test::run_until([&] { return window->state().wallpaper.background_image.has_value(); }, kLong));
+  ASSERT_TRUE(test::run_until([&] { return window->document().state().wallpaper.background_image.has_value(); }, kLong));
   const json::Json wallpaper = saved()["wallpaper"];
   EXPECT_EQ(wallpaper["backgroundImage"], picture.string());
   EXPECT_EQ(wallpaper["enabled"], true);
@@ -109,7 +109,7 @@ TEST_F(CutShortDesktopWallpaperWindowTest, TheDesktopTileAppliesNothingAndTellsT
   show_tab("wallpaper");
   using Thumbnail = VideoEditorWindow::WallpaperThumbnail;
   ASSERT_TRUE(test::run_until([&] { return window->desktop_wallpaper_state() == Thumbnail::Failed; }, kLong));
-  const auto background_before = window->state().wallpaper;
+  const auto background_before = window->document().state().wallpaper;
   click(desktop_tile());
   const auto told = [&] {
     return std::ranges::any_of(notifications.shown, [](const test::FakeNotificationServer::Shown& shown) {
@@ -118,8 +118,8 @@ TEST_F(CutShortDesktopWallpaperWindowTest, TheDesktopTileAppliesNothingAndTellsT
   };
   ASSERT_TRUE(test::run_until(told, kLong)) << notifications.shown.size() << " other notifications";
   EXPECT_EQ(window->desktop_wallpaper_state(), Thumbnail::Failed);
-  EXPECT_FALSE(window->state().wallpaper.background_image) << *window->state().wallpaper.background_image;
-  EXPECT_EQ(window->state().wallpaper, background_before);
+  EXPECT_FALSE(window->document().state().wallpaper.background_image) << *window->document().state().wallpaper.background_image;
+  EXPECT_EQ(window->document().state().wallpaper, background_before);
   EXPECT_EQ(window->desktop_wallpaper_path(), std::nullopt);
   settle();
   screenshot("wallpaper-desktop-unavailable");

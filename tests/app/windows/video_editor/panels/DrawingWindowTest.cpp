@@ -103,13 +103,13 @@ TEST_F(DrawingWindowTest, ArrowAndBlurShowOnThePreviewAndInTheExport) {
       red_while_drawing += reddish(drawing_arrow.pixelColor(x, int(0.3 * drawing_arrow.height()) + dy));
   EXPECT_GT(red_while_drawing, 50) << "the pending arrow";
   release(overlay, {0.6, 0.3});
-  ASSERT_EQ(window->state().drawing_segments.size(), 1u);
-  const model::DrawingSegment arrow = window->state().drawing_segments[0];
+  ASSERT_EQ(window->document().state().drawing_segments.size(), 1u);
+  const model::DrawingSegment arrow = window->document().state().drawing_segments[0];
   EXPECT_EQ(arrow.annotations.at(0).kind(), editor::AnnotationKind::Arrow);
   EXPECT_EQ(arrow.start_time, 0);
   EXPECT_EQ(arrow.end_time, 3);
   EXPECT_EQ(arrow.canvas_width, 320);
-  EXPECT_EQ(window->drawing_options().tool, "select");
+  EXPECT_EQ(window->document().drawing_options().tool, "select");
   ASSERT_TRUE(test::run_until([&] { return find(window, QString::fromStdString("clip-" + arrow.id)) != nullptr; }));
 
   // A blur over the lower right quarter; its preview shows while dragging.
@@ -120,8 +120,8 @@ TEST_F(DrawingWindowTest, ArrowAndBlurShowOnThePreviewAndInTheExport) {
   const QImage dragging = overlay->grab().toImage();
   screenshot("drawing-blur-dragging");
   release(overlay, {0.55, 0.55});
-  ASSERT_EQ(window->state().drawing_segments.size(), 2u);
-  EXPECT_EQ(window->undo_stack().size(), 2u);  // one step per drawing
+  ASSERT_EQ(window->document().state().drawing_segments.size(), 2u);
+  EXPECT_EQ(window->document().undo_stack().size(), 2u);  // one step per drawing
   const QRect blurred_overlay = part(dragging, 0.62, 0.62, 0.85, 0.85);
   EXPECT_LT(spread(dragging, blurred_overlay), 30) << "the pending blur's preview";
   screenshot("drawing-drawn");
@@ -141,8 +141,8 @@ TEST_F(DrawingWindowTest, ArrowAndBlurShowOnThePreviewAndInTheExport) {
   EXPECT_GT(spread(exported, part(exported, 0.05, 0.6, 0.4, 0.9)), 60);
 
   // Undo takes the blur away in one step.
-  window->undo();
-  EXPECT_EQ(window->state().drawing_segments.size(), 1u);
+  window->document().undo();
+  EXPECT_EQ(window->document().state().drawing_segments.size(), 1u);
 }
 
 TEST_F(DrawingWindowTest, PressesThatDrawNothing) {
@@ -158,7 +158,7 @@ TEST_F(DrawingWindowTest, PressesThatDrawNothing) {
   click(find(window, "drawing-tool-select"));
   drag(overlay, {0.2, 0.2}, {0.6, 0.6});
   release(overlay, {0.6, 0.6});
-  EXPECT_TRUE(window->state().drawing_segments.empty());
+  EXPECT_TRUE(window->document().state().drawing_segments.empty());
   // A press on the bars beside the frame starts nothing.
   click(find(window, "drawing-tool-rectangle"));
   QWidget* preview = find(window, "video-editor-preview");
@@ -167,14 +167,14 @@ TEST_F(DrawingWindowTest, PressesThatDrawNothing) {
   QTest::mousePress(preview, Qt::LeftButton, Qt::NoModifier, bar);
   QTest::mouseRelease(preview, Qt::LeftButton, Qt::NoModifier, bar + QPoint(0, 20));
   settle();
-  EXPECT_TRUE(window->state().drawing_segments.empty());
+  EXPECT_TRUE(window->document().state().drawing_segments.empty());
   // A pen stroke keeps the pen.
   click(find(window, "drawing-tool-pen"));
   drag(overlay, {0.2, 0.2}, {0.4, 0.5});
   release(overlay, {0.4, 0.5});
-  ASSERT_EQ(window->state().drawing_segments.size(), 1u);
-  EXPECT_EQ(window->drawing_options().tool, "pen");
-  EXPECT_GT(window->state().drawing_segments[0].annotations.at(0).get_if<editor::Annotation::Pen>()->points.size(), 4u);
+  ASSERT_EQ(window->document().state().drawing_segments.size(), 1u);
+  EXPECT_EQ(window->document().drawing_options().tool, "pen");
+  EXPECT_GT(window->document().state().drawing_segments[0].annotations.at(0).get_if<editor::Annotation::Pen>()->points.size(), 4u);
 }
 
 // Shift held while drawing a pen stroke keeps it on a straight line from
@@ -187,11 +187,11 @@ TEST_F(DrawingWindowTest, ShiftStraightensAPenStroke) {
   click(find(window, "drawing-tool-pen"));
   QWidget* overlay = find(window, "video-drawing-overlay");
   const auto stroke_points = [&](std::size_t index) {
-    return window->state().drawing_segments.at(index).annotations.at(0).get_if<editor::Annotation::Pen>()->points;
+    return window->document().state().drawing_segments.at(index).annotations.at(0).get_if<editor::Annotation::Pen>()->points;
   };
   drag(overlay, {0.2, 0.3}, {0.7, 0.4}, Qt::ShiftModifier);
   release(overlay, {0.7, 0.4}, Qt::ShiftModifier);
-  ASSERT_EQ(window->state().drawing_segments.size(), 1u);
+  ASSERT_EQ(window->document().state().drawing_segments.size(), 1u);
   const std::vector<double> straight = stroke_points(0);
   ASSERT_GE(straight.size(), 4u);
   for (std::size_t i = 1; i < straight.size(); i += 2) EXPECT_DOUBLE_EQ(straight[i], straight[1]) << "point " << i / 2;
@@ -199,7 +199,7 @@ TEST_F(DrawingWindowTest, ShiftStraightensAPenStroke) {
 
   drag(overlay, {0.2, 0.6}, {0.7, 0.7});
   release(overlay, {0.7, 0.7});
-  ASSERT_EQ(window->state().drawing_segments.size(), 2u);
+  ASSERT_EQ(window->document().state().drawing_segments.size(), 2u);
   const std::vector<double> free_hand = stroke_points(1);
   bool wobbles = false;
   for (std::size_t i = 3; i < free_hand.size(); i += 2) wobbles |= free_hand[i] != free_hand[1];
@@ -215,11 +215,11 @@ TEST_F(DrawingWindowTest, ANewDrawingEndsAtTheEndOfTheVideo) {
   QWidget* overlay = find(window, "video-drawing-overlay");
   drag(overlay, {0.2, 0.2}, {0.4, 0.4});
   release(overlay, {0.4, 0.4});
-  ASSERT_EQ(window->state().drawing_segments.size(), 1u);
-  const double duration = window->edited_duration();
+  ASSERT_EQ(window->document().state().drawing_segments.size(), 1u);
+  const double duration = window->document().edited_duration();
   EXPECT_NEAR(duration, 10, 0.1);
-  EXPECT_DOUBLE_EQ(window->state().drawing_segments[0].start_time, duration - 3);
-  EXPECT_DOUBLE_EQ(window->state().drawing_segments[0].end_time, duration);
+  EXPECT_DOUBLE_EQ(window->document().state().drawing_segments[0].start_time, duration - 3);
+  EXPECT_DOUBLE_EQ(window->document().state().drawing_segments[0].end_time, duration);
 }
 
 TEST_F(DrawingWindowTest, TextIsTypedIntoThePanelAndNumbersCountOn) {
@@ -232,7 +232,7 @@ TEST_F(DrawingWindowTest, TextIsTypedIntoThePanelAndNumbersCountOn) {
   ASSERT_NE(overlay, nullptr);
   QTest::mouseClick(overlay, Qt::LeftButton, Qt::NoModifier, overlay->rect().center());
   settle();
-  ASSERT_EQ(window->state().drawing_segments.size(), 1u);
+  ASSERT_EQ(window->document().state().drawing_segments.size(), 1u);
   // The panel's field of the new text drawing takes the keys.
   QLineEdit* field = nullptr;
   ASSERT_TRUE(test::run_until([&] {
@@ -242,7 +242,7 @@ TEST_F(DrawingWindowTest, TextIsTypedIntoThePanelAndNumbersCountOn) {
   QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(field, "Hi");
   settle();
-  const auto* text = window->state().drawing_segments[0].annotations.at(0).get_if<editor::Annotation::Text>();
+  const auto* text = window->document().state().drawing_segments[0].annotations.at(0).get_if<editor::Annotation::Text>();
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->text, "Hi");
   EXPECT_EQ(text->background_color, "rgba(0, 0, 0, 0.75)");
@@ -265,7 +265,7 @@ TEST_F(DrawingWindowTest, TextIsTypedIntoThePanelAndNumbersCountOn) {
     QTest::mouseClick(overlay, Qt::LeftButton, Qt::NoModifier, overlay->rect().center() + QPoint(80, 60));  // clear of the text
     settle();
     const auto* number =
-        window->state().drawing_segments.back().annotations.at(0).get_if<editor::Annotation::Number>();
+        window->document().state().drawing_segments.back().annotations.at(0).get_if<editor::Annotation::Number>();
     ASSERT_NE(number, nullptr);
     EXPECT_EQ(number->display_value, expected);
   }

@@ -268,7 +268,7 @@ inline QImage frame_of(const fs::path& movie, double seconds, const std::string&
 
 // The timeline item of the clip at `index`, once drawn.
 inline QWidget* clip_item(VideoEditorWindow& window, std::size_t index) {
-  const auto& clips = window.state().segments;
+  const auto& clips = window.document().state().segments;
   return index < clips.size() ? find(&window, QString::fromStdString("clip-" + clips[index].id)) : nullptr;
 }
 
@@ -371,7 +371,7 @@ class PanelsWindowTest : public ::testing::Test {
 
   // The saved project once the autosave has written the window's state.
   json::Json saved() {
-    EXPECT_TRUE(test::run_until([&] { return window->saved_revision() == window->revision(); }));
+    EXPECT_TRUE(test::run_until([&] { return window->document().saved_revision() == window->document().revision(); }));
     return state_json(bundle);
   }
 
@@ -392,11 +392,11 @@ class PanelsWindowTest : public ::testing::Test {
     const fs::path out = tree / name;
     window->set_save_dialog(test_support::save_dialog_answering(out));
     show_tab("export");
-    if (window->state().export_settings.open_in_finder) click(find(window, "export-open-in-finder"));
+    if (window->document().state().export_settings.open_in_finder) click(find(window, "export-open-in-finder"));
     // Left at the default "4k", the small test movies would be scaled up to
     // 2160 rows, which only slows every export down: they export as they are,
     // unless the test is about the size.
-    if (!export_at_chosen_size && window->state().export_settings.resolution == "4k")
+    if (!export_at_chosen_size && window->document().state().export_settings.resolution == "4k")
       choose(find<QComboBox>(window, "export-resolution"), "Original");
     click(find(window, "export-start"));
     return out;

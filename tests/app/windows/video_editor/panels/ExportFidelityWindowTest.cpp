@@ -191,48 +191,48 @@ class ExportFidelity : public ExportWindowTest, public ::testing::WithParamInter
         cut_at(2.3);
         select_clip_at(1.0);
         click(shown("timeline-delete-segment"));
-        ASSERT_TRUE(test::run_until([&] { return window->state().segments.size() == 1; }));
+        ASSERT_TRUE(test::run_until([&] { return window->document().state().segments.size() == 1; }));
         return;
       case Edit::left_edge_trimmed: return drag_clip_start(0, 2.47);
       case Edit::middle_cut_out: return cut_out(3.5, 5.5);
       case Edit::half_speed:
         select_clip_at(1.0);
         press_times("timeline-speed-down", 2);  // 0.75, 0.5
-        ASSERT_EQ(window->state().segments[0].speed.value_or(1), 0.5);
+        ASSERT_EQ(window->document().state().segments[0].speed.value_or(1), 0.5);
         return;
       case Edit::double_speed:
         select_clip_at(1.0);
         press_times("timeline-speed-up", 3);  // 1.25, 1.5, 2
-        ASSERT_EQ(window->state().segments[0].speed.value_or(1), 2.0);
+        ASSERT_EQ(window->document().state().segments[0].speed.value_or(1), 2.0);
         return;
       case Edit::later_piece_moved_first:
         cut_at(3.0);
         select_clip_at(5.0);
         QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
         settle();
-        ASSERT_NEAR(window->state().segments[0].original_start, 3.0, 0.05);
+        ASSERT_NEAR(window->document().state().segments[0].original_start, 3.0, 0.05);
         return;
     }
   }
 
   // Back to the opened state, with Ctrl+Z as a user undoes.
   void undo_all(const model::VideoEditorState& opened) {
-    for (int i = 0; i < 12 && (window->state().segments != opened.segments ||
-                                window->state().music_tracks != opened.music_tracks);
+    for (int i = 0; i < 12 && (window->document().state().segments != opened.segments ||
+                                window->document().state().music_tracks != opened.music_tracks);
          ++i) {
       QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
       settle();
     }
-    ASSERT_EQ(window->state().segments, opened.segments);
-    ASSERT_EQ(window->state().music_tracks, opened.music_tracks);
+    ASSERT_EQ(window->document().state().segments, opened.segments);
+    ASSERT_EQ(window->document().state().music_tracks, opened.music_tracks);
   }
 
   void drag_clip_start(std::size_t index, double to) {
-    const model::Segment clip = window->state().segments.at(index);
+    const model::Segment clip = window->document().state().segments.at(index);
     QWidget* handle = find(window, QString::fromStdString("clip-handle-" + clip.id + "-start"));
     ASSERT_NE(handle, nullptr);
     double start = 0;
-    for (std::size_t i = 0; i < index; ++i) start += window->state().segments[i].output_duration().first;
+    for (std::size_t i = 0; i < index; ++i) start += window->document().state().segments[i].output_duration().first;
     QTest::mousePress(handle, Qt::LeftButton, {}, timeline_point(*window, handle, "video", start + 0.02));
     QTest::mouseMove(handle, timeline_point(*window, handle, "video", (start + to) / 2));
     QTest::mouseMove(handle, timeline_point(*window, handle, "video", to));
@@ -244,7 +244,7 @@ class ExportFidelity : public ExportWindowTest, public ::testing::WithParamInter
   // clip, as long and where the clip is: it plays with the picture.
   void expect_sound_rows_follow_clips() {
     settle();
-    const auto& state = window->state();
+    const auto& state = window->document().state();
     for (const char* source : {"system", "mic"}) {
       SCOPED_TRACE(source);
       std::vector<const model::MusicTrack*> pieces;
@@ -266,10 +266,10 @@ class ExportFidelity : public ExportWindowTest, public ::testing::WithParamInter
   // Selects the clip under output time t (a click on a selected clip lets it go).
   void select_clip_at(double t) {
     ASSERT_NO_FATAL_FAILURE(click_timeline(t));
-    if (!window->selected_segment_index()) {
+    if (!window->document().selected_segment_index()) {
       ASSERT_NO_FATAL_FAILURE(click_timeline(t));
     }
-    ASSERT_TRUE(window->selected_segment_index());
+    ASSERT_TRUE(window->document().selected_segment_index());
   }
 };
 
@@ -294,7 +294,7 @@ TEST_P(ExportFidelity, EveryFrameAndItsSoundComeFromTheSource) {
   open(movie);
   show_tab("export");
   choose(shown<QComboBox>("export-frame-rate"), QString("%1 FPS").arg(kind.frame_rate));
-  const model::VideoEditorState opened = window->state();
+  const model::VideoEditorState opened = window->document().state();
 
   ASSERT_NO_FATAL_FAILURE(make(edit));
   if (kind.bundle) {
@@ -303,7 +303,7 @@ TEST_P(ExportFidelity, EveryFrameAndItsSoundComeFromTheSource) {
   if (kind.bundle && edit == Edit::double_speed) {
     // The audio panel says the speed the sound plays at.
     show_tab("audio");
-    const auto& first = *std::ranges::find(window->state().music_tracks, "system", &model::MusicTrack::source);
+    const auto& first = *std::ranges::find(window->document().state().music_tracks, "system", &model::MusicTrack::source);
     auto* speed = shown<QComboBox>(QString::fromStdString("music-speed-" + first.id));
     ASSERT_NE(speed, nullptr);
     EXPECT_EQ(speed->currentText(), "2x");
@@ -313,13 +313,13 @@ TEST_P(ExportFidelity, EveryFrameAndItsSoundComeFromTheSource) {
   ASSERT_TRUE(test::run_until(
       [&] {
         const auto& player = window->preview_audio();
-        return player.prepared && player.key == preview_audio::key_for_state(window->state());
+        return player.prepared && player.key == preview_audio::key_for_state(window->document().state());
       },
       kLong));
-  const std::vector<float> preview = preview_mix(window->preview_audio(), window->edited_duration());
+  const std::vector<float> preview = preview_mix(window->preview_audio(), window->document().edited_duration());
   const fs::path out = export_movie(fs::path(kind.name).stem().string() + "-" + edit_name(edit) + ".mp4");
-  EXPECT_TRUE(export_holds_source(out, window->state(), window->edited_duration(), kind));
-  EXPECT_TRUE(preview_sounds_as_export(preview, out, window->state(), kind));
+  EXPECT_TRUE(export_holds_source(out, window->document().state(), window->document().edited_duration(), kind));
+  EXPECT_TRUE(preview_sounds_as_export(preview, out, window->document().state(), kind));
   // Ctrl+Z takes picture and sound back together.
   ASSERT_NO_FATAL_FAILURE(undo_all(opened));
 }

@@ -39,7 +39,7 @@ class ExportRecordingTest : public ExportWindowTest {
 
   ::testing::AssertionResult export_and_check() {
     const fs::path out = export_movie("recording-" + std::to_string(++exported) + ".mp4");
-    return export_follows_edit(out, window->state(), window->edited_duration(), 30, source);
+    return export_follows_edit(out, window->document().state(), window->document().edited_duration(), 30, source);
   }
 
   SourceMarks source;
@@ -54,7 +54,7 @@ TEST_F(ExportRecordingTest, AsRecordedAndWithoutItsCursor) {
   // Without the cursor: nothing is drawn on the recorded frames.
   show_tab("cursor");
   click(shown("panel-toggle-Cursor Overlay"));
-  ASSERT_FALSE(window->state().cursor_style.enabled);
+  ASSERT_FALSE(window->document().state().cursor_style.enabled);
   EXPECT_TRUE(export_and_check());
 }
 
@@ -75,20 +75,20 @@ TEST_F(ExportRecordingTest, CutSlowedSpedUpAndTrimmed) {
   // The first part half as fast.
   click_timeline(0.5);
   press_times("timeline-speed-down", 2);
-  ASSERT_EQ(window->state().segments[0].speed.value_or(1), 0.5);
+  ASSERT_EQ(window->document().state().segments[0].speed.value_or(1), 0.5);
   EXPECT_TRUE(export_and_check());
 
   // Then twice as fast (0.75, 1, 1.25, 1.5, 2); the clip is still chosen.
   press_times("timeline-speed-up", 5);
-  ASSERT_EQ(window->state().segments[0].speed.value_or(1), 2.0);
+  ASSERT_EQ(window->document().state().segments[0].speed.value_or(1), 2.0);
   EXPECT_TRUE(export_and_check());
 
   // The last part's end trimmed back to halfway between its last two
   // flashes.
-  const double first = window->state().segments[0].output_duration().first;
+  const double first = window->document().state().segments[0].output_duration().first;
   const double end = between(source.flashes.size() - 2);
   drag_clip_end(1, first + (end - to));
-  ASSERT_NEAR(window->state().segments[1].original_end, end, 0.05);
+  ASSERT_NEAR(window->document().state().segments[1].original_end, end, 0.05);
   EXPECT_TRUE(export_and_check());
 }
 

@@ -162,7 +162,7 @@ TEST_P(ExportedFrameCounts, AreTheSources) {
 
   show_tab("wallpaper");
   click(shown(QString::number(2000)));  // the first built-in wallpaper
-  ASSERT_TRUE(window->state().wallpaper.enabled);
+  ASSERT_TRUE(window->document().state().wallpaper.enabled);
   EXPECT_TRUE(frames_one_to_one(export_movie(stem + "-on-wallpaper.mp4"), 6 * kRate));
 }
 
@@ -188,12 +188,12 @@ TEST_F(ExportWindowTest, AMatroskaMovieOpensFromTheCommandLine) {
   main::act_on_command_line(context, {"marvokel-app", movie.string()});
   opened_window();
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->recording_path(), movie);
+  EXPECT_EQ(window->document().recording_path(), movie);
   show_tab("export");
   choose(shown<QComboBox>("export-frame-rate"), QString("%1 FPS").arg(kRate));
   const fs::path out = export_movie("clip-exported.mp4");
   EXPECT_EQ(counted_frames(out), 6 * kRate);
-  EXPECT_TRUE(export_follows_edit(out, window->state(), window->edited_duration(), kRate, marks_of(movie)));
+  EXPECT_TRUE(export_follows_edit(out, window->document().state(), window->document().edited_duration(), kRate, marks_of(movie)));
 }
 
 // Only the first of two audio tracks is exported, and the Export panel says
@@ -216,7 +216,7 @@ TEST_F(ExportWindowTest, ASecondAudioTrackIsLeftOutWithANote) {
   screenshot("export-second-audio-track");
 
   const fs::path out = export_movie("two-tracks-exported.mp4");
-  EXPECT_TRUE(export_follows_edit(out, window->state(), window->edited_duration(), kRate));
+  EXPECT_TRUE(export_follows_edit(out, window->document().state(), window->document().edited_duration(), kRate));
 }
 
 }  // namespace

@@ -241,11 +241,11 @@ class ExportWindowTest : public PanelsWindowTest {
 
   // Cuts the clips at output time t with the Cut tool.
   void cut_at(double t) {
-    const std::size_t before = window->state().segments.size();
+    const std::size_t before = window->document().state().segments.size();
     click(shown("timeline-cut"));
     ASSERT_TRUE(window->cut_tool());
     click_timeline(t);
-    ASSERT_TRUE(test::run_until([&] { return window->state().segments.size() == before + 1; }));
+    ASSERT_TRUE(test::run_until([&] { return window->document().state().segments.size() == before + 1; }));
     QTest::keyClick(window, Qt::Key_C);  // the Cut tool off again
     ASSERT_FALSE(window->cut_tool());
   }
@@ -253,21 +253,21 @@ class ExportWindowTest : public PanelsWindowTest {
   // Cuts the clips at output times `from` and `to` and deletes the clip
   // between them.
   void cut_out(double from, double to) {
-    const std::size_t before = window->state().segments.size();
+    const std::size_t before = window->document().state().segments.size();
     ASSERT_NO_FATAL_FAILURE(cut_at(from));
     ASSERT_NO_FATAL_FAILURE(cut_at(to));
     ASSERT_NO_FATAL_FAILURE(click_timeline((from + to) / 2));
     click(shown("timeline-delete-segment"));
-    ASSERT_TRUE(test::run_until([&] { return window->state().segments.size() == before + 1; }));
+    ASSERT_TRUE(test::run_until([&] { return window->document().state().segments.size() == before + 1; }));
   }
 
   // Drags the end handle of clip `index` to output time `to`.
   void drag_clip_end(std::size_t index, double to) {
-    const model::Segment clip = window->state().segments.at(index);
+    const model::Segment clip = window->document().state().segments.at(index);
     QWidget* handle = find(window, QString::fromStdString("clip-handle-" + clip.id + "-end"));
     ASSERT_NE(handle, nullptr);
     double end = 0;
-    for (std::size_t i = 0; i <= index; ++i) end += window->state().segments[i].output_duration().first;
+    for (std::size_t i = 0; i <= index; ++i) end += window->document().state().segments[i].output_duration().first;
     QTest::mousePress(handle, Qt::LeftButton, {}, timeline_point(*window, handle, "video", end - 0.02));
     QTest::mouseMove(handle, timeline_point(*window, handle, "video", (end + to) / 2));
     QTest::mouseMove(handle, timeline_point(*window, handle, "video", to));

@@ -38,22 +38,22 @@ TEST_P(ExportedMovieKinds, KeepTheirSoundToTheEndAsTheyAreAndEdited) {
   choose(shown<QComboBox>("export-frame-rate"), QString("%1 FPS").arg(kind.frame_rate));
   const std::string stem = fs::path(kind.name).stem().string();
   const fs::path out = export_movie(stem + "-exported.mp4");
-  EXPECT_TRUE(export_follows_edit(out, window->state(), window->edited_duration(), kind.frame_rate, source));
+  EXPECT_TRUE(export_follows_edit(out, window->document().state(), window->document().edited_duration(), kind.frame_rate, source));
 
   // Trimmed to 5.5 s, the middle from 2.5 s to 4 s cut out, the first part
   // faster and the last slower: every way the sound is cut and stretched.
   drag_clip_end(0, 5.5);
-  ASSERT_NEAR(window->state().segments[0].original_end, 5.5, 0.02);
+  ASSERT_NEAR(window->document().state().segments[0].original_end, 5.5, 0.02);
   ASSERT_NO_FATAL_FAILURE(cut_out(2.5, 4.0));
   click_timeline(0.5);
   press_times("timeline-speed-up", 2);  // 1.25, 1.5
-  ASSERT_EQ(window->state().segments[0].speed.value_or(1), 1.5);
+  ASSERT_EQ(window->document().state().segments[0].speed.value_or(1), 1.5);
   click_timeline(2.5 / 1.5 + 0.5);
   press_times("timeline-speed-down", 1);  // 0.75
-  ASSERT_EQ(window->state().segments[1].speed.value_or(1), 0.75);
-  ASSERT_NEAR(window->edited_duration(), 2.5 / 1.5 + 1.5 / 0.75, 0.05);
+  ASSERT_EQ(window->document().state().segments[1].speed.value_or(1), 0.75);
+  ASSERT_NEAR(window->document().edited_duration(), 2.5 / 1.5 + 1.5 / 0.75, 0.05);
   const fs::path edited = export_movie(stem + "-edited.mp4");
-  EXPECT_TRUE(export_follows_edit(edited, window->state(), window->edited_duration(), kind.frame_rate, source));
+  EXPECT_TRUE(export_follows_edit(edited, window->document().state(), window->document().edited_duration(), kind.frame_rate, source));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,38 +80,38 @@ TEST_F(ExportWindowTest, CutsTrimsAndSpeedsKeepTheSoundWithThePicture) {
   int exported = 0;
   const auto export_and_check = [&] {
     const fs::path out = export_movie("edit-" + std::to_string(++exported) + ".mp4");
-    return export_follows_edit(out, window->state(), window->edited_duration(), 60);
+    return export_follows_edit(out, window->document().state(), window->document().edited_duration(), 60);
   };
 
   // The end trimmed to 5.5 s: still the recording's own frames from its start.
   drag_clip_end(0, 5.5);
-  ASSERT_NEAR(window->state().segments[0].original_end, 5.5, 0.02);
+  ASSERT_NEAR(window->document().state().segments[0].original_end, 5.5, 0.02);
   EXPECT_TRUE(export_and_check());
 
   // A wallpaper around the picture: every frame is drawn.
   show_tab("wallpaper");
   click(shown(QString::number(2000)));  // the first built-in wallpaper
-  ASSERT_TRUE(window->state().wallpaper.enabled);
+  ASSERT_TRUE(window->document().state().wallpaper.enabled);
   EXPECT_TRUE(export_and_check());
 
   // Cut at 2.5 s and 5 s and delete the middle clip: the picture and the
   // sound of 5 s follow at 2.5 s.
   ASSERT_NO_FATAL_FAILURE(cut_out(2.5, 5.0));
-  ASSERT_NEAR(window->edited_duration(), 3.0, 0.02);
+  ASSERT_NEAR(window->document().edited_duration(), 3.0, 0.02);
   EXPECT_TRUE(export_and_check());
 
   // The first clip twice as fast (1, 1.25, 1.5, 2): its flashes every half second.
   click_timeline(0.5);
   press_times("timeline-speed-up", 3);
-  ASSERT_EQ(window->state().segments[0].speed.value_or(1), 2.0);
-  ASSERT_NEAR(window->edited_duration(), 1.75, 0.05);
+  ASSERT_EQ(window->document().state().segments[0].speed.value_or(1), 2.0);
+  ASSERT_NEAR(window->document().edited_duration(), 1.75, 0.05);
   EXPECT_TRUE(export_and_check());
 
   // Its end trimmed back to 1.6 s of the recording, then half as fast.
   drag_clip_end(0, 0.8);
-  ASSERT_NEAR(window->state().segments[0].original_end, 1.6, 0.05);
+  ASSERT_NEAR(window->document().state().segments[0].original_end, 1.6, 0.05);
   press_times("timeline-speed-down", 5);  // 1.5, 1.25, 1, 0.75, 0.5
-  ASSERT_EQ(window->state().segments[0].speed.value_or(1), 0.5);
+  ASSERT_EQ(window->document().state().segments[0].speed.value_or(1), 0.5);
   EXPECT_TRUE(export_and_check());
 }
 
@@ -126,23 +126,23 @@ TEST_F(ExportWindowTest, AGifLastsAsLongAsTheEdit) {
     choose(shown<QComboBox>("export-frame-rate"), rate);
     const fs::path out = export_movie(std::string("clip-") + rate[0] + rate[1] + ".gif");
     const test::StreamDurations durations = test::stream_durations(out);
-    EXPECT_NEAR(durations.file, window->edited_duration(), 0.005);
+    EXPECT_NEAR(durations.file, window->document().edited_duration(), 0.005);
     EXPECT_EQ(test::flash_times(out).size(), 4u);
   }
 
   // Trimmed to 3.5 s, the middle from 1.5 s to 2.5 s cut out and the first
   // part twice as fast: the GIF ends with the edit and flashes where it does.
   drag_clip_end(0, 3.5);
-  ASSERT_NEAR(window->state().segments[0].original_end, 3.5, 0.05);
+  ASSERT_NEAR(window->document().state().segments[0].original_end, 3.5, 0.05);
   ASSERT_NO_FATAL_FAILURE(cut_out(1.5, 2.5));
   click_timeline(0.5);
   press_times("timeline-speed-up", 3);  // 1.25, 1.5, 2
-  ASSERT_EQ(window->state().segments[0].speed.value_or(1), 2.0);
-  ASSERT_NEAR(window->edited_duration(), 1.75, 0.05);
+  ASSERT_EQ(window->document().state().segments[0].speed.value_or(1), 2.0);
+  ASSERT_NEAR(window->document().edited_duration(), 1.75, 0.05);
   const fs::path out = export_movie("clip-edited.gif");
-  EXPECT_NEAR(test::stream_durations(out).file, window->edited_duration(), 0.005);
+  EXPECT_NEAR(test::stream_durations(out).file, window->document().edited_duration(), 0.005);
   EXPECT_TRUE(same_times("flashes", test::flash_times(out),
-                         flashes_of_edit(window->state(), made_clip_marks(4).flashes), 1.0 / 24 + 0.01));
+                         flashes_of_edit(window->document().state(), made_clip_marks(4).flashes), 1.0 / 24 + 0.01));
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST_F(ImportsWindowTest, FirstFrameImageOpensTheExport) {
   show_tab("first-frame");
   click(find(window, "first-frame-upload"));
   answer_file_dialog(shown_file_dialog(), image);
-  ASSERT_TRUE(test::run_until([&] { return window->state().first_frame.enabled; }));
+  ASSERT_TRUE(test::run_until([&] { return window->document().state().first_frame.enabled; }));
 
   const QImage first = first_frame(export_movie("cover.mp4"));
   ASSERT_FALSE(first.isNull());
@@ -171,15 +171,15 @@ TEST_F(ImportsWindowTest, TheDesktopWallpaperIsUsedOnlyWhenItDecodes) {
   click(find(window, "video-wallpaper-desktop"));
   ASSERT_TRUE(test::run_until([&] { return window->desktop_wallpaper_state() == VideoEditorWindow::WallpaperThumbnail::Failed; }));
   settle();
-  EXPECT_FALSE(window->state().wallpaper.background_image) << *window->state().wallpaper.background_image;
+  EXPECT_FALSE(window->document().state().wallpaper.background_image) << *window->document().state().wallpaper.background_image;
 
   // A picture is applied.
   const fs::path photo = tree / "wallpaper.jpg";
   ASSERT_EQ(test::command_output("convert logo: -resize '640x360!' '" + photo.string() + "'").status, 0);
   window->set_wallpaper_source_for_tests([photo] { return std::optional<std::string>(photo.string()); });
   click(find(window, "video-wallpaper-desktop"));
-  ASSERT_TRUE(test::run_until([&] { return window->state().wallpaper.background_image.has_value(); }));
-  EXPECT_EQ(*window->state().wallpaper.background_image, photo.string());
+  ASSERT_TRUE(test::run_until([&] { return window->document().state().wallpaper.background_image.has_value(); }));
+  EXPECT_EQ(*window->document().state().wallpaper.background_image, photo.string());
   EXPECT_EQ(window->desktop_wallpaper_state(), VideoEditorWindow::WallpaperThumbnail::Loaded);
   settle();
   window->grab().toImage().save(QString::fromStdString((artifacts_dir() / "video-editor-desktop-wallpaper.png").string()));
@@ -212,8 +212,8 @@ TEST_F(ImportsWindowTest, TheRootWindowsPictureBecomesTheBackgroundOfPreviewAndE
 
   show_desktop_wallpaper();
   click(find(window, "video-wallpaper-desktop"));
-  ASSERT_TRUE(test::run_until([&] { return window->state().wallpaper.background_image.has_value(); }));
-  const fs::path kept = *window->state().wallpaper.background_image;
+  ASSERT_TRUE(test::run_until([&] { return window->document().state().wallpaper.background_image.has_value(); }));
+  const fs::path kept = *window->document().state().wallpaper.background_image;
   EXPECT_EQ(kept.parent_path(), kept_dir);
   EXPECT_EQ(test::file_mode(kept), 0600u);
   EXPECT_EQ(test::file_mode(kept_dir), 0700u);

@@ -29,7 +29,7 @@ TEST_P(LongVideoTest, TheWidestZoomShowsTheWholeVideo) {
   ASSERT_TRUE(test::make_movie(movie, fmt::format("testsrc2=s=320x240:r=1:d={}", seconds),
                                "-c:v libx264 -preset ultrafast -g 600 -pix_fmt yuv420p"));
   open(movie);
-  ASSERT_NEAR(window->edited_duration(), seconds, 1.0);
+  ASSERT_NEAR(window->document().edited_duration(), seconds, 1.0);
 
   const auto view_now = [&] {
     settle();
@@ -120,7 +120,7 @@ TEST_F(ExportWindowTest, TwoHoursFitAtEveryWidthAndTheViewFollowsThePlayhead) {
   ASSERT_TRUE(test::make_movie(movie, "testsrc2=s=320x240:r=1:d=7200",
                                "-c:v libx264 -preset ultrafast -g 600 -pix_fmt yuv420p"));
   open(movie);
-  ASSERT_NEAR(window->edited_duration(), 7200, 1.0);
+  ASSERT_NEAR(window->document().edited_duration(), 7200, 1.0);
   QWidget* zoom_out = shown("timeline-zoom-out");
   ASSERT_NE(zoom_out, nullptr);
 

@@ -44,7 +44,7 @@ TEST_F(PanelFitWindowTest, EveryPanelFitsTheSidebarAtEveryWidthInBothThemes) {
   zoom.transition_out_duration = 1.2;
   state.zoom_segments = {zoom};
   state.camera_segments = {model::CameraSegment{"cam-1", 0, 3}};
-  ASSERT_TRUE(VideoEditorWindow::save_state(bundle, state, true));
+  ASSERT_TRUE(VideoEditorDocument::save_state(bundle, state, true));
 
   for (const auto& [theme_name, theme] : {std::pair{"light", theme::kLight}, std::pair{"dark", theme::kDark}}) {
     SCOPED_TRACE(theme_name);
@@ -55,7 +55,7 @@ TEST_F(PanelFitWindowTest, EveryPanelFitsTheSidebarAtEveryWidthInBothThemes) {
     QWidget* range = find(window, "clip-zoom-1");
     ASSERT_NE(range, nullptr);
     click(range);
-    ASSERT_EQ(window->selected_zoom_segment_id(), std::optional<std::string>("zoom-1"));
+    ASSERT_EQ(window->document().selected_zoom_segment_id(), std::optional<std::string>("zoom-1"));
 
     // Default, then narrowest and widest, dragged at the sidebar's edge.
     for (const auto& [width_name, dx] : {std::pair{"default", 0}, std::pair{"narrowest", 1000},

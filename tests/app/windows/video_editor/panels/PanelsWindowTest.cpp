@@ -135,10 +135,10 @@ TEST_F(PanelsWindowTest, CursorSizeSliderIsOneUndoStepAndGrowsThePointer) {
   const QRect small = marks_on(before, before.pixelColor(5, 5));
   ASSERT_FALSE(small.isEmpty());
 
-  const auto undo_before = window->undo_stack().size();
+  const auto undo_before = window->document().undo_stack().size();
   // 50..250: the middle of the range is 150 %, the far end 250 %.
   drag_slider(find<QSlider>(window, "cursor-size"), 0.75);
-  EXPECT_EQ(window->undo_stack().size(), undo_before + 1);
+  EXPECT_EQ(window->document().undo_stack().size(), undo_before + 1);
   const double size = saved()["cursorStyle"]["size"].get<double>();
   EXPECT_GE(size, 190);
   EXPECT_EQ(std::fmod(size, 5.0), 0.0);  // on the slider's step
@@ -201,20 +201,20 @@ TEST_F(PanelsWindowTest, AClickHeldThroughASaveStillLands) {
   window->set_delays_for_tests(1h, 10ms);  // this test saves when it wants
   show_tab("cursor");
   click(find(window, "panel-toggle-Cursor Overlay"));
-  ASSERT_FALSE(window->state().cursor_style.enabled);
-  ASSERT_LT(window->saved_revision(), window->revision());
+  ASSERT_FALSE(window->document().state().cursor_style.enabled);
+  ASSERT_LT(window->document().saved_revision(), window->document().revision());
 
   QPointer<QWidget> toggle = find(window, "panel-toggle-Cursor Overlay");
   ASSERT_NE(toggle, nullptr);
   QTest::mousePress(toggle, Qt::LeftButton, {}, toggle->rect().center());
-  ASSERT_TRUE(window->save_now());
-  ASSERT_EQ(window->saved_revision(), window->revision());
+  ASSERT_TRUE(window->document().save_now());
+  ASSERT_EQ(window->document().saved_revision(), window->document().revision());
   frame_at(1.0);  // the window renders again
   ASSERT_FALSE(toggle.isNull()) << "the panel was built anew";
   ASSERT_TRUE(toggle->isVisible());
   QTest::mouseRelease(toggle, Qt::LeftButton, {}, toggle->rect().center());
   settle();
-  EXPECT_TRUE(window->state().cursor_style.enabled);
+  EXPECT_TRUE(window->document().state().cursor_style.enabled);
 }
 
 TEST_F(PanelsWindowTest, CameraPositionMovesTheBubble) {
@@ -222,7 +222,7 @@ TEST_F(PanelsWindowTest, CameraPositionMovesTheBubble) {
                                "-c:v libx264 -pix_fmt yuv420p"));
   model::VideoEditorState state;
   state.camera_segments = {model::CameraSegment{"cam-1", 0, 3}};
-  ASSERT_TRUE(VideoEditorWindow::save_state(bundle, state, true));
+  ASSERT_TRUE(VideoEditorDocument::save_state(bundle, state, true));
   open();
   show_tab("camera");
   screenshot("camera");
@@ -353,7 +353,7 @@ TEST_F(PanelsWindowTest, CursorTwiceAsLargeInTheExport) {
   show_tab("cursor");
   QSlider* slider = find<QSlider>(window, "cursor-size");
   drag_slider(slider, 0.75);
-  const double factor = window->state().cursor_style.size / 100.0;
+  const double factor = window->document().state().cursor_style.size / 100.0;
   ASSERT_NEAR(factor, 2.0, 0.1) << "the drag lands near 200 %";
   const QRect doubled = export_with_size("doubled.mp4");
   ASSERT_FALSE(normal.isEmpty());
@@ -388,7 +388,7 @@ TEST_F(PanelsWindowTest, FirstFrameImageFromTheOpenPanel) {
   QTest::keyClicks(name, QString::fromStdString(image.string()));
   QTest::keyClick(name, Qt::Key_Return);
   const json::Json first = [&] {
-    EXPECT_TRUE(test::run_until([&] { return window->state().first_frame.enabled; }));
+    EXPECT_TRUE(test::run_until([&] { return window->document().state().first_frame.enabled; }));
     return saved()["firstFrame"];
   }();
   EXPECT_EQ(first["imageData"], image.string());
@@ -413,10 +413,10 @@ TEST_F(PanelsWindowTest, DrawingStyleAppliesToTheSelectedDrawing) {
   drawing.annotations.push_back(editor::Annotation(editor::Annotation::Rectangle{
       "r1", 40, 40, 120, 80, "#f43f5e", 4, std::nullopt}));
   state.drawing_segments = {drawing};
-  ASSERT_TRUE(VideoEditorWindow::save_state(bundle, state, false));
+  ASSERT_TRUE(VideoEditorDocument::save_state(bundle, state, false));
   open();
   // The timeline's selection stands in for a click on the drawing's item.
-  window->select_item(ItemSelection{TrackKind::Drawing, "drawing-1"});
+  window->document().select_item(ItemSelection{TrackKind::Drawing, "drawing-1"});
   show_tab("drawing");
   screenshot("drawing");
   ASSERT_NE(find(window, "drawing-fill"), nullptr);  // a rectangle's style is shown
@@ -428,16 +428,16 @@ TEST_F(PanelsWindowTest, DrawingStyleAppliesToTheSelectedDrawing) {
   const QPoint middle(frame.width() * 100 / 320, frame.height() * 80 / 240);
   EXPECT_GT(frame.pixelColor(middle).red(), 180) << frame.pixelColor(middle).name().toStdString();
   click(find(window, "drawing-tool-highlight"));
-  EXPECT_EQ(window->drawing_options().tool, "highlight");
+  EXPECT_EQ(window->document().drawing_options().tool, "highlight");
 }
 
 TEST_F(PanelsWindowTest, ResetToDefaultsAfterConfirming) {
   open();
-  const json::Json fresh = model::VideoEditorState::serialize(window->state());
+  const json::Json fresh = model::VideoEditorState::serialize(window->document().state());
   show_tab("camera");
-  window->set_cursor_enabled(false);
-  window->set_camera_position("top-left");
-  ASSERT_FALSE(window->undo_stack().empty());
+  window->document().set_cursor_enabled(false);
+  window->document().set_camera_position("top-left");
+  ASSERT_FALSE(window->document().undo_stack().empty());
 
   // Cancelled: nothing changes; the question can be asked again.
   click(find(window, "video-reset"));
@@ -446,14 +446,14 @@ TEST_F(PanelsWindowTest, ResetToDefaultsAfterConfirming) {
   screenshot("reset-confirmation");
   click(find(window, "video-editor-confirmation-cancel"));
   ASSERT_TRUE(test::run_until([&] { return !window->pending_confirmation(); }));
-  EXPECT_FALSE(window->state().cursor_style.enabled);
+  EXPECT_FALSE(window->document().state().cursor_style.enabled);
 
   click(find(window, "video-reset"));
   ASSERT_NE(find(window, "video-editor-confirmation"), nullptr);
   click(find(window, "video-editor-confirmation-confirm"));
-  ASSERT_TRUE(test::run_until([&] { return window->state().cursor_style.enabled; }));
-  EXPECT_TRUE(window->undo_stack().empty());
-  EXPECT_TRUE(window->redo_stack().empty());
+  ASSERT_TRUE(test::run_until([&] { return window->document().state().cursor_style.enabled; }));
+  EXPECT_TRUE(window->document().undo_stack().empty());
+  EXPECT_TRUE(window->document().redo_stack().empty());
   json::Json reset = saved();
   json::Json expected = fresh;
   for (auto* j : {&reset, &expected}) {
@@ -499,7 +499,7 @@ TEST_F(PanelsWindowTest, DeviceFrameOfAPhoneRecordingShowsInTheExport) {
   model::VideoEditorState phone;
   model::VideoEditorState::reset_to_defaults(phone);
   phone.recording_type = "ios-device";
-  ASSERT_TRUE(VideoEditorWindow::save_state(bundle, phone, false));
+  ASSERT_TRUE(VideoEditorDocument::save_state(bundle, phone, false));
   open();
 
   // The switch is offered once a background is on.
@@ -545,8 +545,8 @@ TEST_F(PanelsWindowTest, MusicAddedInTheAudioTabIsHeardInTheExportAndRemovedFrom
   ASSERT_NE(name, nullptr);
   QTest::keyClicks(name, QString::fromStdString(tune.string()));
   QTest::keyClick(name, Qt::Key_Return);
-  ASSERT_TRUE(test::run_until([&] { return window->state().music_tracks.size() == 1; }));
-  const std::string id = window->state().music_tracks[0].id;
+  ASSERT_TRUE(test::run_until([&] { return window->document().state().music_tracks.size() == 1; }));
+  const std::string id = window->document().state().music_tracks[0].id;
   ASSERT_TRUE(test::run_until([&] { return find(window, QString::fromStdString("music-remove-" + id)) != nullptr; }));
   EXPECT_EQ(saved()["musicTracks"].size(), 1u);
   screenshot("audio-music");
@@ -562,7 +562,7 @@ TEST_F(PanelsWindowTest, MusicAddedInTheAudioTabIsHeardInTheExportAndRemovedFrom
 
   show_tab("audio");
   click(find(window, QString::fromStdString("music-remove-" + id)));
-  EXPECT_TRUE(test::run_until([&] { return window->state().music_tracks.empty(); }));
+  EXPECT_TRUE(test::run_until([&] { return window->document().state().music_tracks.empty(); }));
   EXPECT_TRUE(test::run_until([&] { return find(window, QString::fromStdString("music-remove-" + id)) == nullptr; }));
 }
 

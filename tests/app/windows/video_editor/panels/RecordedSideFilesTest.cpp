@@ -173,7 +173,7 @@ TEST_F(RecordedSideFilesTest, APictureOfOnesOwnIsThePointer) {
   show_tab("cursor");
   click(find(window, "cursor-upload-custom"));
   answer_file_dialog(shown_file_dialog(), picture);
-  ASSERT_TRUE(test::run_until([&] { return window->state().cursor_style.custom_cursor_image.has_value(); }));
+  ASSERT_TRUE(test::run_until([&] { return window->document().state().cursor_style.custom_cursor_image.has_value(); }));
   EXPECT_EQ(saved()["cursorStyle"]["customCursorImage"], picture.string());
   ASSERT_TRUE(test::run_until([&] { return find(window, "cursor-custom-preview") != nullptr; }));
   screenshot("cursor-custom");

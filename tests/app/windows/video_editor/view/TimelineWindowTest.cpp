@@ -44,12 +44,12 @@ class TimelineWindowTest : public ::testing::Test {
     bundle_ = test::recordBundle(tree_.root(), "Timeline", seconds, json::Json::object(), std::move(during));
     ASSERT_FALSE(bundle_.empty()) << "no recording";
     window_ = std::make_unique<VideoEditorWindow>(nullptr, bundle_,
-                                                  VideoEditorWindow::load_project(bundle_, config::SettingsConfig{}));
+                                                  VideoEditorDocument::load_project(bundle_, config::SettingsConfig{}));
     window_->resize(1280, 820);
     window_->show();
     ASSERT_TRUE(test::waitUntil([&] { return window_->preview_load_state() == 2; }, 30s));
-    ASSERT_TRUE(test::waitUntil([&] { return window_->state().segments.size() == 1 && clip(0) != nullptr; }, 20s));
-    ASSERT_GT(window_->edited_duration(), seconds - 0.1);
+    ASSERT_TRUE(test::waitUntil([&] { return window_->document().state().segments.size() == 1 && clip(0) != nullptr; }, 20s));
+    ASSERT_GT(window_->document().edited_duration(), seconds - 0.1);
   }
 
   template <typename T = QWidget>
@@ -57,7 +57,7 @@ class TimelineWindowTest : public ::testing::Test {
     return window_->findChild<T*>(QString::fromStdString(name));
   }
   QWidget* clip(std::size_t index) const {
-    const auto& clips = window_->state().segments;
+    const auto& clips = window_->document().state().segments;
     return index < clips.size() ? child("clip-" + clips[index].id) : nullptr;
   }
   // `target`'s point at output time t, in the row of `lane`.
@@ -81,15 +81,15 @@ class TimelineWindowTest : public ::testing::Test {
     QTest::mouseClick(child("timeline-cut"), Qt::LeftButton);
     QWidget* item = clip(0);
     QTest::mouseClick(item, Qt::LeftButton, {}, at(item, "video", 6.0));
-    ASSERT_TRUE(test::waitUntil([&] { return window_->state().segments.size() == 2 && clip(1) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return window_->document().state().segments.size() == 2 && clip(1) != nullptr; }));
     QTest::keyClick(window_.get(), Qt::Key_C);
     QWidget* rest = clip(1);
     QTest::mouseClick(rest, Qt::LeftButton, {}, at(rest, "video", 7));
     ASSERT_TRUE(test::waitUntil([&] { return shown("timeline-delete-segment"); }));
     QTest::mouseClick(child("timeline-delete-segment"), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return window_->state().segments.size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return window_->document().state().segments.size() == 1; }));
   }
-  model::VideoEditorState saved() const { return VideoEditorWindow::load_state(bundle_).first; }
+  model::VideoEditorState saved() const { return VideoEditorDocument::load_state(bundle_).first; }
   bool saved_clips(std::size_t count) const {
     return test::waitUntil([&] { return saved().segments.size() == count; }, 5s);
   }
@@ -139,10 +139,10 @@ TEST_F(TimelineWindowTest, RulerAndLanesOfTheRecordingAreDrawn) {
 
 TEST_F(TimelineWindowTest, SelectCutTrimDeleteAndUndoEachStep) {
   ASSERT_NO_FATAL_FAILURE(open_recording(4));
-  const std::string first_id = window_->state().segments[0].id;
+  const std::string first_id = window_->document().state().segments[0].id;
   QWidget* item = clip(0);
   QTest::mouseClick(item, Qt::LeftButton, {}, at(item, "video", 5));
-  EXPECT_TRUE(window_->is_selected_id(first_id));
+  EXPECT_TRUE(window_->document().is_selected_id(first_id));
   ASSERT_TRUE(test::waitUntil([&] { return shown("video-timeline-speed-focus"); }));
   EXPECT_FALSE(shown("video-timeline-delete-focus"));  // one clip cannot be deleted
 
@@ -166,7 +166,7 @@ TEST_F(TimelineWindowTest, SelectCutTrimDeleteAndUndoEachStep) {
   QWidget* handle = child("clip-handle-" + first_id + "-end");
   drag(handle, "video", 1.98, 0.1);
   ASSERT_TRUE(test::waitUntil([&] { return saved().segments[0].original_end == 0.5; }, 5s));
-  EXPECT_TRUE(window_->is_selected_id(first_id));
+  EXPECT_TRUE(window_->document().is_selected_id(first_id));
   EXPECT_DOUBLE_EQ(window_->playhead(), 0);  // the trimmed clip shows from its start
   ASSERT_TRUE(test::waitUntil([&] { return shown("video-timeline-delete-focus"); }));
 
@@ -174,7 +174,7 @@ TEST_F(TimelineWindowTest, SelectCutTrimDeleteAndUndoEachStep) {
   QTest::keyClick(window_.get(), Qt::Key_Delete);
   ASSERT_TRUE(saved_clips(1));
   EXPECT_EQ(saved().segments[0].id, first_id + "-2000");
-  EXPECT_FALSE(window_->selection().has_value());
+  EXPECT_FALSE(window_->document().selection().has_value());
 
   // Each undo brings one step back: the deletion, the trim, the cut.
   QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
@@ -199,9 +199,9 @@ TEST_F(TimelineWindowTest, AShorterVideoTakesThePlayheadToItsNewEnd) {
   QTest::mouseClick(child("timeline-cut"), Qt::LeftButton);
   QTest::mouseClick(clip(0), Qt::LeftButton, {}, at(clip(0), "video", 2.0));
   QTest::keyClick(window_.get(), Qt::Key_C);
-  ASSERT_TRUE(test::waitUntil([&] { return window_->state().segments.size() == 2 && clip(0) != nullptr; }));
+  ASSERT_TRUE(test::waitUntil([&] { return window_->document().state().segments.size() == 2 && clip(0) != nullptr; }));
   QTest::mouseClick(clip(0), Qt::LeftButton, {}, at(clip(0), "video", 1.0));
-  ASSERT_TRUE(window_->is_selected_id(window_->state().segments[0].id));
+  ASSERT_TRUE(window_->document().is_selected_id(window_->document().state().segments[0].id));
   auto* time = child<QLabel>("video-timeline-time");
   ASSERT_NE(time, nullptr);
   // The label reads "playhead / duration"; at the end both halves agree.
@@ -212,11 +212,11 @@ TEST_F(TimelineWindowTest, AShorterVideoTakesThePlayheadToItsNewEnd) {
 
   // Deleting the first piece from the end of the video.
   QTest::keyClick(window_.get(), Qt::Key_End);
-  const double full = window_->edited_duration();
+  const double full = window_->document().edited_duration();
   ASSERT_NEAR(window_->playhead(), full - 0.01, 1e-9);
   QTest::keyClick(window_.get(), Qt::Key_Delete);
-  ASSERT_TRUE(test::waitUntil([&] { return window_->state().segments.size() == 1; }));
-  const double shorter = window_->edited_duration();
+  ASSERT_TRUE(test::waitUntil([&] { return window_->document().state().segments.size() == 1; }));
+  const double shorter = window_->document().edited_duration();
   ASSERT_LT(shorter, full - 1);
   EXPECT_DOUBLE_EQ(window_->playhead(), shorter);
   EXPECT_TRUE(test::waitUntil(at_end)) << time->text().toStdString();
@@ -229,11 +229,11 @@ TEST_F(TimelineWindowTest, AShorterVideoTakesThePlayheadToItsNewEnd) {
 
   // Redo shortens it as well.
   QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
-  ASSERT_TRUE(test::waitUntil([&] { return window_->state().segments.size() == 2; }));
+  ASSERT_TRUE(test::waitUntil([&] { return window_->document().state().segments.size() == 2; }));
   QTest::keyClick(window_.get(), Qt::Key_End);
   ASSERT_NEAR(window_->playhead(), full - 0.01, 1e-9);
   QTest::keyClick(window_.get(), Qt::Key_Y, Qt::ControlModifier);
-  ASSERT_TRUE(test::waitUntil([&] { return window_->state().segments.size() == 1; }));
+  ASSERT_TRUE(test::waitUntil([&] { return window_->document().state().segments.size() == 1; }));
   EXPECT_DOUBLE_EQ(window_->playhead(), shorter);
   EXPECT_TRUE(test::waitUntil(at_end)) << time->text().toStdString();
 }
@@ -248,7 +248,7 @@ TEST_F(TimelineWindowTest, ZoomRangesAreDrawnOnTheZoomRowWithoutOverlap) {
   EXPECT_DOUBLE_EQ(made.start_time, 1);
   EXPECT_DOUBLE_EQ(made.end_time, 3);
   EXPECT_DOUBLE_EQ(made.zoom_level, 1.5);
-  EXPECT_TRUE(window_->is_selected_id(made.id));
+  EXPECT_TRUE(window_->document().is_selected_id(made.id));
   ASSERT_TRUE(test::waitUntil([&] { return child("clip-" + made.id) != nullptr; }));
 
   // A range over the existing one is refused; a click further on makes 3 s.
@@ -264,14 +264,14 @@ TEST_F(TimelineWindowTest, ZoomRangesAreDrawnOnTheZoomRowWithoutOverlap) {
   QWidget* item = child("clip-" + made.id);
   drag(item, "zoom", 2, 6.5);
   QTest::qWait(50);
-  EXPECT_DOUBLE_EQ(window_->state().zoom_segments[0].start_time, 1);
+  EXPECT_DOUBLE_EQ(window_->document().state().zoom_segments[0].start_time, 1);
   drag(item, "zoom", 2, 1.5);
-  EXPECT_DOUBLE_EQ(window_->state().zoom_segments[0].start_time, 0.5);
+  EXPECT_DOUBLE_EQ(window_->document().state().zoom_segments[0].start_time, 0.5);
   // Each gesture was one undo step.
-  const std::size_t steps = window_->undo_stack().size();
+  const std::size_t steps = window_->document().undo_stack().size();
   QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_DOUBLE_EQ(window_->state().zoom_segments[0].start_time, 1);
-  EXPECT_EQ(window_->undo_stack().size(), steps - 1);
+  EXPECT_DOUBLE_EQ(window_->document().state().zoom_segments[0].start_time, 1);
+  EXPECT_EQ(window_->document().undo_stack().size(), steps - 1);
 
   // The item's menu: its level ticked, a new level chosen from the submenu.
   QTest::mouseClick(item, Qt::RightButton, {}, QPoint(item->width() / 2, 12));
@@ -333,38 +333,38 @@ TEST_F(TimelineWindowTest, ZoomRangesAreDrawnOnTheZoomRowWithoutOverlap) {
 
 TEST_F(TimelineWindowTest, ClipsReorderAndChangeSpeedFromTheTimeline) {
   ASSERT_NO_FATAL_FAILURE(open_recording(4));
-  const std::string first = window_->state().segments[0].id;
+  const std::string first = window_->document().state().segments[0].id;
   QTest::mouseClick(child("timeline-cut"), Qt::LeftButton);
   QTest::mouseClick(clip(0), Qt::LeftButton, {}, at(clip(0), "video", 2.0));
   QTest::keyClick(window_.get(), Qt::Key_C);
-  ASSERT_TRUE(test::waitUntil([&] { return window_->state().segments.size() == 2 && clip(1) != nullptr; }));
-  const std::string second = window_->state().segments[1].id;
+  ASSERT_TRUE(test::waitUntil([&] { return window_->document().state().segments.size() == 2 && clip(1) != nullptr; }));
+  const std::string second = window_->document().state().segments[1].id;
   auto order = [&] {
     std::vector<std::string> ids;
-    for (const auto& c : window_->state().segments) ids.push_back(c.id);
+    for (const auto& c : window_->document().state().segments) ids.push_back(c.id);
     return ids;
   };
 
   // Alt+Left moves the selected clip one place earlier.
   QTest::mouseClick(clip(1), Qt::LeftButton, {}, at(clip(1), "video", 3.0));
-  ASSERT_TRUE(window_->is_selected_id(second));
+  ASSERT_TRUE(window_->document().is_selected_id(second));
   QTest::keyClick(window_.get(), Qt::Key_Left, Qt::AltModifier);
   EXPECT_EQ(order(), (std::vector<std::string>{second, first}));
 
   // Dragging it past the other clip's middle puts it back after it.
   ASSERT_TRUE(test::waitUntil([&] { return child("clip-" + second) != nullptr; }));
-  drag(child("clip-" + second), "video", 1.0, window_->edited_duration() - 0.05);
+  drag(child("clip-" + second), "video", 1.0, window_->document().edited_duration() - 0.05);
   EXPECT_EQ(order(), (std::vector<std::string>{first, second}));
 
   // The speed buttons act on the selected clip.
-  if (!window_->is_selected_id(second)) QTest::mouseClick(clip(1), Qt::LeftButton, {}, at(clip(1), "video", 3.0));
-  ASSERT_TRUE(window_->is_selected_id(second));
+  if (!window_->document().is_selected_id(second)) QTest::mouseClick(clip(1), Qt::LeftButton, {}, at(clip(1), "video", 3.0));
+  ASSERT_TRUE(window_->document().is_selected_id(second));
   ASSERT_TRUE(test::waitUntil([&] { return shown("timeline-speed-up"); }));
-  const double before = window_->edited_duration();
+  const double before = window_->document().edited_duration();
   QTest::mouseClick(child("timeline-speed-up"), Qt::LeftButton);
-  EXPECT_EQ(window_->state().segments[1].speed, 1.25);
+  EXPECT_EQ(window_->document().state().segments[1].speed, 1.25);
   ASSERT_TRUE(test::waitUntil([&] { return child<QLabel>("video-timeline-speed")->text() == "1.25x"; }));
-  EXPECT_NEAR(window_->edited_duration(), 2.0 + (before - 2.0) / 1.25, 1e-9);
+  EXPECT_NEAR(window_->document().edited_duration(), 2.0 + (before - 2.0) / 1.25, 1e-9);
 }
 
 TEST_F(TimelineWindowTest, TheZoomTabEditsTheRangeSelectedOnTheTimeline) {
@@ -413,7 +413,7 @@ TEST_F(TimelineWindowTest, AutomaticZoomStaysInsideTheCutTimeline) {
   ASSERT_EQ(presses.size(), 3u) << "the daemon did not record the clicks";
 
   ASSERT_NO_FATAL_FAILURE(cut_at_six_seconds());
-  const double length = window_->edited_duration();
+  const double length = window_->document().edited_duration();
   ASSERT_NEAR(length, 6.0, 1e-9);
 
   QTest::mouseClick(child("video-tab-zoom"), Qt::LeftButton);
@@ -439,11 +439,11 @@ TEST_F(TimelineWindowTest, AutomaticZoomStaysInsideTheCutTimeline) {
 
 TEST_F(TimelineWindowTest, ExportAfterCuttingToSixSeconds) {
   ASSERT_NO_FATAL_FAILURE(open_recording(10.2));
-  window_->set_export_open_in_finder(false);  // no file manager on the test desktop
+  window_->document().set_export_open_in_finder(false);  // no file manager on the test desktop
   const fs::path output = tree_ / "cut.mp4";
   window_->set_save_dialog(test_support::save_dialog_answering(output));
   ASSERT_NO_FATAL_FAILURE(cut_at_six_seconds());
-  EXPECT_NEAR(window_->edited_duration(), 6.0, 1e-9);
+  EXPECT_NEAR(window_->document().edited_duration(), 6.0, 1e-9);
 
   // Export from the export tab's button, as the user does.
   QTest::mouseClick(child("video-tab-export"), Qt::LeftButton);
@@ -491,7 +491,7 @@ TEST_F(TimelineWindowTest, RenamingTheProjectReleasesThePreviewBeforeTheBundleMo
     return stats.last_job_time == 2.0 && !stats.in_flight;
   }, 20s));
   EXPECT_FALSE(window_->current_frame().isNull());
-  EXPECT_EQ(window_->recording_path(), std::optional<fs::path>(moved));
+  EXPECT_EQ(window_->document().recording_path(), std::optional<fs::path>(moved));
 }
 
 }  // namespace

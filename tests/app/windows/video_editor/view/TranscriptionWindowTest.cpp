@@ -56,7 +56,7 @@ TEST(TranscriptionWindow, GenerateInTheSubtitleTabWritesTheSubtitlesAndThePanelS
 
   test::ensureApplication();
   auto window = std::make_unique<VideoEditorWindow>(nullptr, bundle,
-                                                    VideoEditorWindow::load_project(bundle, config::SettingsConfig{}));
+                                                    VideoEditorDocument::load_project(bundle, config::SettingsConfig{}));
   window->resize(1100, 700);
   window->show();
   ASSERT_TRUE(test::waitUntil([&] { return window->preview_load_state() == 2; }, std::chrono::seconds(30)));

@@ -43,7 +43,7 @@ fs::path make_recording(const test::TempTree& tree, const std::string& colour, d
 std::unique_ptr<VideoEditorWindow> open_window(std::optional<fs::path> path) {
   test::ensureApplication();
   OpenedProject project;
-  if (path) project = VideoEditorWindow::load_project(path, config::SettingsConfig{});
+  if (path) project = VideoEditorDocument::load_project(path, config::SettingsConfig{});
   auto window = std::make_unique<VideoEditorWindow>(nullptr, path, std::move(project));
   window->resize(1100, 700);
   window->show();
@@ -107,7 +107,7 @@ TEST(VideoEditorView, PlayPauseAndSeeking) {
   const fs::path bundle = make_recording(tree, "blue", 3);
   auto window = open_window(bundle);
   ASSERT_TRUE(loaded_frame(*window));
-  const double duration = window->edited_duration();
+  const double duration = window->document().edited_duration();
   ASSERT_GT(duration, 2.5);
 
   window->seek(-5);
@@ -171,7 +171,7 @@ TEST(VideoEditorView, KeysDriveThePlayheadZoomAndSidebar) {
   QTest::keyClick(window.get(), Qt::Key_Right);
   EXPECT_DOUBLE_EQ(window->playhead(), 1);
   QTest::keyClick(window.get(), Qt::Key_Right, Qt::ShiftModifier);
-  EXPECT_DOUBLE_EQ(window->playhead(), window->edited_duration());
+  EXPECT_DOUBLE_EQ(window->playhead(), window->document().edited_duration());
   QTest::keyClick(window.get(), Qt::Key_Home);
   EXPECT_EQ(window->playhead(), 0);
   QTest::keyClick(window.get(), Qt::Key_Period);
@@ -183,16 +183,16 @@ TEST(VideoEditorView, KeysDriveThePlayheadZoomAndSidebar) {
   EXPECT_DOUBLE_EQ(window->pixels_per_second(), 125);
   QTest::keyClick(window.get(), Qt::Key_0, Qt::ControlModifier);
   EXPECT_DOUBLE_EQ(window->pixels_per_second(), 100);
-  EXPECT_EQ(window->state().timeline_zoom, 100.0);
+  EXPECT_EQ(window->document().state().timeline_zoom, 100.0);
 
   QTest::keyClick(window.get(), Qt::Key_S);
-  EXPECT_EQ(window->state().ui.sidebar_tab, "subtitle");
+  EXPECT_EQ(window->document().state().ui.sidebar_tab, "subtitle");
   QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
-  EXPECT_EQ(window->state().ui.sidebar_tab, "export");
+  EXPECT_EQ(window->document().state().ui.sidebar_tab, "export");
   // F fits the timeline and opens the First Frame tab.
   window->set_timeline_zoom(400);
   QTest::keyClick(window.get(), Qt::Key_F);
-  EXPECT_EQ(window->state().ui.sidebar_tab, "first-frame");
+  EXPECT_EQ(window->document().state().ui.sidebar_tab, "first-frame");
   EXPECT_LT(window->pixels_per_second(), 400);
 
   QTest::keyClick(window.get(), Qt::Key_Space);
@@ -210,10 +210,10 @@ TEST(VideoEditorView, SidebarToggleAndTabsStoreTheTab) {
   auto window = open_window(bundle);
   ASSERT_EQ(window->findChildren<QAbstractButton*>("video-toggle-sidebar").size(), 2);
   ASSERT_TRUE(test::waitUntil([&] { return child<QWidget>(*window, "video-tab-export") != nullptr; }));
-  EXPECT_TRUE(window->state().ui.sidebar_open);
+  EXPECT_TRUE(window->document().state().ui.sidebar_open);
 
   child<QAbstractButton>(*window, "video-tab-audio")->click();
-  EXPECT_EQ(window->state().ui.sidebar_tab, "audio");
+  EXPECT_EQ(window->document().state().ui.sidebar_tab, "audio");
   ASSERT_TRUE(test::waitUntil([&] {
     return child<QAbstractButton>(*window, "video-tab-audio")->property("selected").toBool();
   }));
@@ -225,13 +225,13 @@ TEST(VideoEditorView, SidebarToggleAndTabsStoreTheTab) {
       break;
     }
   }
-  EXPECT_FALSE(window->state().ui.sidebar_open);
+  EXPECT_FALSE(window->document().state().ui.sidebar_open);
   ASSERT_TRUE(test::waitUntil([&] {
     return !child<QAbstractButton>(*window, "video-tab-audio")->property("selected").toBool();
   }));
   child<QAbstractButton>(*window, "video-tab-export")->click();
-  EXPECT_TRUE(window->state().ui.sidebar_open);
-  EXPECT_EQ(window->state().ui.sidebar_tab, "export");
+  EXPECT_TRUE(window->document().state().ui.sidebar_open);
+  EXPECT_EQ(window->document().state().ui.sidebar_tab, "export");
 }
 
 TEST(VideoEditorView, TitleBarTexts) {
@@ -253,7 +253,7 @@ TEST(VideoEditorView, TitleBarTexts) {
   ASSERT_TRUE(test::waitUntil([&] { return child<QLabel>(*window, "video-title")->text() == "Clip"; }));
   EXPECT_FALSE(child<QWidget>(*window, "video-project-path")->isHidden());
   // One edit enables Undo only.
-  window->set_cursor_enabled(false);
+  window->document().set_cursor_enabled(false);
   ASSERT_TRUE(test::waitUntil([&] { return child<QWidget>(*window, "video-undo")->isEnabled(); }));
   EXPECT_FALSE(child<QWidget>(*window, "video-redo")->isEnabled());
 }

@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -14,6 +16,7 @@
 #include "app/system/Dialog.h"
 #include "app/system/Notification.h"
 #include "app/util/JobPool.h"
+#include "app/video/keyboard_audio/ClickTrack.h"
 #include "app/video/music_retention/MusicRetention.h"
 #include "app/video/project/ProjectPaths.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
@@ -36,7 +39,7 @@ VideoEditorWindow::open_music_session(const std::filesystem::path& bundle) {
 }
 
 void VideoEditorWindow::move_music_session(const std::filesystem::path& new_bundle) {
-  if (!music_session_ || !recording_path_ || !project::bundle_dir(*recording_path_)) return;
+  if (!music_session_ || !document_->recording_path() || !project::bundle_dir(*document_->recording_path())) return;
   auto& session = music_session_->session;
   if (!session.session_path.has_filename()) return;
   session.session_path = new_bundle / music_retention::kSessionsFolder / session.session_path.filename();
@@ -56,33 +59,38 @@ void VideoEditorWindow::end_music_session(bool saved) {
 }
 
 void VideoEditorWindow::record_retained_music(const std::vector<model::MusicTrack>& previous) {
-  if (!recording_path_) return;
+  if (!document_->recording_path()) return;
   std::set<std::string> current;
-  for (const auto& track : state_.music_tracks)
+  for (const auto& track : document_->state().music_tracks)
     if (track.source == "music") current.insert(track.file_name);
   std::set<std::string> handled;
   for (const auto& track : previous) {
     if (track.source != "music" || current.contains(track.file_name) || !handled.insert(track.file_name).second)
       continue;
-    if (auto recorded = music_retention::record_retained_music(*recording_path_, track.file_name); !recorded)
+    if (auto recorded = music_retention::record_retained_music(*document_->recording_path(), track.file_name); !recorded)
       fmt::print(stderr, "[video-editor] could not record retained music: {}\n", recorded.error().message);
   }
 }
 
 void VideoEditorWindow::prepare_audio_rows(const std::filesystem::path& recording) {
   // Part of the state from here on, saved with it.
-  add_recording_audio_tracks(state_, recording, false);
+  document_->change_outside_history(
+      [&](model::VideoEditorState& s) { add_recording_audio_tracks(s, recording, false); }, false);
 }
 
 void VideoEditorWindow::on_recording_audio_known(bool has_audio) {
   has_audio_ = has_audio ? 1 : 0;
-  if (!recording_path_ || !has_audio) return;
-  if (auto embedded = project::embedded_audio_source(*recording_path_))
+  if (!document_->recording_path() || !has_audio) return;
+  if (auto embedded = project::embedded_audio_source(*document_->recording_path()))
     preview_audio::invalidate_track(preview_audio_, *embedded);
-  if (add_recording_audio_tracks(state_, recording_path_, true)) {
-    // Over an unreadable state.json only the user's own edits write: the
-    // track reaches the file with the first of them.
-    if (!state_file_damaged_) bump_revision();
+  bool added = false;
+  // Over an unreadable state.json only the user's own edits write: the
+  // track reaches the file with the first of them.
+  document_->change_outside_history(
+      [&](model::VideoEditorState& s) { added = add_recording_audio_tracks(s, document_->recording_path(), true); },
+      false);
+  if (added) {
+    if (!document_->state_file_damaged()) document_->bump_revision();
     notify();
   }
   refresh_after_edit();
@@ -96,15 +104,15 @@ std::optional<decoder::SoundFormat> VideoEditorWindow::source_sound(const std::f
   return std::nullopt;
 }
 
-double VideoEditorWindow::audio_position() const { return playhead_ - model::VideoEditorState::first_frame_duration(state_); }
+double VideoEditorWindow::audio_position() const { return playhead_ - model::VideoEditorState::first_frame_duration(document_->state()); }
 
 void VideoEditorWindow::refresh_after_edit() {
-  if (!recording_path_) return;
+  if (!document_->recording_path()) return;
   const std::uint64_t generation = ++preview_audio_generation_;
-  preview_audio_.apply_volumes(state_);
-  if (preview_audio_.prepared && preview_audio_.key == preview_audio::key_for_state(state_)) return;
+  preview_audio_.apply_volumes(document_->state());
+  if (preview_audio_.prepared && preview_audio_.key == preview_audio::key_for_state(document_->state())) return;
 
-  auto request = preview_audio_request(state_, *recording_path_, generation, preview_audio_.cache);
+  auto request = preview_audio_request(document_->state(), *document_->recording_path(), generation, preview_audio_.cache);
   QPointer<VideoEditorWindow> window(this);
   util::job_pool()->start([window, request = std::move(request)]() mutable {
     auto result = std::make_shared<PreviewAudioResult>(prepare_preview_audio(std::move(request)));
@@ -121,7 +129,7 @@ void VideoEditorWindow::apply_preview_audio(PreviewAudioResult result) {
   if (result.generation != preview_audio_generation_) return;
   const auto tick_needed = [this] { return playing_ && suspended_ && !preview_audio_.has_sinks(); };
   const bool needed_before = tick_needed();
-  install_preview_audio(preview_audio_, std::move(result.preparation), state_, audio_position(), open_audio_output_,
+  install_preview_audio(preview_audio_, std::move(result.preparation), document_->state(), audio_position(), open_audio_output_,
                         no_audio_device_reported_);
   if (tick_needed() != needed_before) {
     preview_audio_.resync(audio_position(), playing_);
@@ -130,9 +138,9 @@ void VideoEditorWindow::apply_preview_audio(PreviewAudioResult result) {
 }
 
 void VideoEditorWindow::add_music() {
-  if (!recording_path_ || file_dialog_open_) return;
+  if (!document_->recording_path() || file_dialog_open_) return;
   file_dialog_open_ = true;
-  AddMusicPayload payload{*recording_path_, playhead_, std::nullopt};
+  AddMusicPayload payload{*document_->recording_path(), playhead_, std::nullopt};
   auto chosen = dialog::choose_file(this, QString::fromLatin1(kAddMusicTitle.data(), kAddMusicTitle.size()),
                                     dialog::name_filter(kAddMusicFilterName, kAddMusicExtensions));
   QPointer<VideoEditorWindow> window(this);
@@ -149,15 +157,29 @@ void VideoEditorWindow::finish_add_music(AddMusicPayload payload) {
     notify();
     return;
   }
-  auto imported = import_music_file(payload.recording_path, *payload.chosen, payload.playhead, state_.music_tracks);
+  auto imported = import_music_file(payload.recording_path, *payload.chosen, payload.playhead, document_->state().music_tracks);
   if (!imported) {
     notification::notify_video(kAddMusicFailedTitle, imported.error());
     return;
   }
   preview_audio::invalidate_track(preview_audio_, imported->stored_path);
-  selection_ = ItemSelection{TrackKind::Music, imported->clip.id};
+  document_->set_selection(ItemSelection{TrackKind::Music, imported->clip.id});
   model::MusicTrack clip = std::move(imported->clip);
-  edit_state([&clip](model::VideoEditorState& state) { state.music_tracks.push_back(std::move(clip)); });
+  document_->edit_state([&clip](model::VideoEditorState& state) { state.music_tracks.push_back(std::move(clip)); });
+}
+
+void VideoEditorWindow::toggle_keyboard_demo() {
+  if (keyboard_demo_stop_) {
+    keyboard_demo_stop_->store(true);
+    keyboard_demo_stop_.reset();
+    notify();
+    return;
+  }
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  keyboard_demo_stop_ = stop;
+  // The demo ends by itself or when the flag is set; nothing waits for it.
+  std::thread(keyboard_audio::play_demo, document_->state().audio_style.keyboard_sound_type, std::move(stop)).detach();
+  notify();
 }
 
 }  // namespace marvokel::video_editor

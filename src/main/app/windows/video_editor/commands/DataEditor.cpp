@@ -41,24 +41,24 @@ fs::path VideoEditorWindow::data_file_path(DataKind kind, const fs::path& record
 bool VideoEditorWindow::data_editor_open() const { return data_editor_.has_value(); }
 
 void VideoEditorWindow::open_data_editor(DataKind kind) {
-  if (!recording_path_) return;
+  if (!document_->recording_path()) return;
   const QSize size = video_size_.value_or(QSize(1920, 1080));
-  auto text = files::read_file(data_file_path(kind, *recording_path_));
+  auto text = files::read_file(data_file_path(kind, *document_->recording_path()));
   data_editor::DataEditor editor;
   editor.kind = kind;
   editor.text =
-      text ? std::move(*text) : data_editor::build_template(kind, size.width(), size.height(), edited_duration());
+      text ? std::move(*text) : data_editor::build_template(kind, size.width(), size.height(), document_->edited_duration());
   data_editor_ = std::move(editor);
   notify();
 }
 
 void VideoEditorWindow::save_data_editor() {
-  if (!data_editor_ || !recording_path_ || data_editor_->saving) return;
+  if (!data_editor_ || !document_->recording_path() || data_editor_->saving) return;
   data_editor_->saving = true;
   auto document = checked_document(data_editor_->kind, data_editor_->text);
   if (document) {
     // A failed write leaves the old file whole.
-    if (auto written = video::write_file_atomically(data_file_path(data_editor_->kind, *recording_path_), *document);
+    if (auto written = video::write_file_atomically(data_file_path(data_editor_->kind, *document_->recording_path()), *document);
         !written) {
       document = std::unexpected(fmt::format("Could not save: {}", written.error()));
     }
@@ -83,7 +83,7 @@ void VideoEditorWindow::close_data_editor() {
 void VideoEditorWindow::load_data_editor_template() {
   if (!data_editor_) return;
   const QSize size = video_size_.value_or(QSize(1920, 1080));
-  data_editor_->text = data_editor::build_template(data_editor_->kind, size.width(), size.height(), edited_duration());
+  data_editor_->text = data_editor::build_template(data_editor_->kind, size.width(), size.height(), document_->edited_duration());
   data_editor_->error.reset();
   notify();
 }

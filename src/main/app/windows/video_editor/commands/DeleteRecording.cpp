@@ -23,15 +23,15 @@ void VideoEditorWindow::delete_video() {
                                "Wait for the video export to finish before deleting the recording.");
     return;
   }
-  if (pending_confirmation_ || !recording_path_) return;
+  if (pending_confirmation_ || !document_->recording_path()) return;
   auto [view, answer] = confirmation::ConfirmationView::create(
       "Delete Video",
       QString::fromStdString(fmt::format("Delete {}? This removes the recording and all of its assets.",
-                                         model::project_display_name(*recording_path_))),
+                                         model::project_display_name(*document_->recording_path()))),
       "Delete", 0);
   pending_confirmation_ = std::move(view);
   notify();
-  answer.on_reply(this, [this, confirmed_path = *recording_path_](bool confirmed) {
+  answer.on_reply(this, [this, confirmed_path = *document_->recording_path()](bool confirmed) {
     finish_delete(confirmed, confirmed_path);
   });
 }
@@ -41,7 +41,7 @@ void VideoEditorWindow::drop_pending_confirmation() { pending_confirmation_.rese
 void VideoEditorWindow::finish_delete(bool confirmed, const fs::path& confirmed_path) {
   drop_pending_confirmation();
   notify();
-  if (!confirmed || !recording_path_ || *recording_path_ != confirmed_path || export_.exporting) return;
+  if (!confirmed || !document_->recording_path() || *document_->recording_path() != confirmed_path || export_.exporting) return;
 
   const auto outcome =
       history_store::remove_path(config::config_dir(), confirmed_path, history_store::HistoryItemKind::Video);
@@ -55,7 +55,7 @@ void VideoEditorWindow::finish_delete(bool confirmed, const fs::path& confirmed_
     if (const auto settings = state::handles(*context_).settings)
       show_deleted = settings->store()->snapshot().general.show_deletion_notifications;
   }
-  removed_ = true;
+  document_->mark_removed();
   if (registry::window_handle(registry::WindowKind::VideoEditor)) (void)registry::remove_window(registry::WindowKind::VideoEditor);
   close();
 

@@ -85,7 +85,7 @@ void VideoEditorWindow::load_desktop_wallpaper(bool apply) {
     };
   }
   std::optional<model::VideoWallpaperSettings> noted;
-  if (apply) noted = state_.wallpaper;
+  if (apply) noted = document_->state().wallpaper;
   window::run_output_job(
       this, [source = std::move(source)] { return fetch_wallpaper(source); },
       [self = QPointer<VideoEditorWindow>(this), noted](WallpaperAnswer answer) {
@@ -107,9 +107,23 @@ void VideoEditorWindow::finish_desktop_wallpaper(std::optional<fs::path> path, Q
     wallpaper_thumbnail_state_ = WallpaperThumbnail::Failed;
   }
   // Applied only when the user left the background alone meanwhile.
-  if (noted && decoded && *noted == state_.wallpaper) use_desktop_wallpaper(*path);
+  if (noted && decoded && *noted == document_->state().wallpaper) use_desktop_wallpaper(*path);
   if (noted && !decoded) notification::notify_static("Wallpaper unavailable", "The desktop wallpaper could not be read.");
   refresh_panel();
+}
+
+void VideoEditorWindow::use_desktop_wallpaper(const std::filesystem::path& image) {
+  desktop_wallpaper_path_ = image;
+  document_->set_background_image(image);
+}
+
+void VideoEditorWindow::choose_desktop_background() {
+  if (desktop_wallpaper_path_) {
+    use_desktop_wallpaper(*desktop_wallpaper_path_);
+    return;
+  }
+  // A failed fetch is tried again, and this time the answer is applied.
+  if (wallpaper_thumbnail_state_ == WallpaperThumbnail::Failed) load_desktop_wallpaper(true);
 }
 
 }  // namespace marvokel::video_editor

@@ -20,8 +20,8 @@
 namespace marvokel::video_editor {
 
 void VideoEditorWindow::auto_zoom() {
-  if (!recording_path_) return;
-  const auto cursor = recorder::load_cursor_data(*recording_path_);
+  if (!document_->recording_path()) return;
+  const auto cursor = recorder::load_cursor_data(*document_->recording_path());
   if (!cursor) {
     notification::notify_video("No cursor data", "This recording has no pointer track to zoom from.");
     return;
@@ -29,13 +29,13 @@ void VideoEditorWindow::auto_zoom() {
   const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
-  auto generated = auto_zoom::generate_for_timeline(*cursor, state_.segments, state_.source_duration,
+  auto generated = auto_zoom::generate_for_timeline(*cursor, document_->state().segments, document_->state().source_duration,
                                                     static_cast<std::uint64_t>(now_ms));
   if (generated.empty()) {
     notification::notify_video("Nothing to zoom", "No activity in this recording was worth a zoom.");
     return;
   }
-  edit_state([&](model::VideoEditorState& state) {
+  document_->edit_state([&](model::VideoEditorState& state) {
     std::vector<model::ZoomSegment> kept = auto_zoom::manual_segments(state.zoom_segments);
     const std::size_t manual = kept.size();
     for (auto& segment : generated) {
@@ -53,7 +53,7 @@ void VideoEditorWindow::auto_zoom() {
 }
 
 void VideoEditorWindow::start_transcription() {
-  if (transcription_status_.running() || !recording_path_) return;
+  if (transcription_status_.running() || !document_->recording_path()) return;
   const std::filesystem::path transcriber =
       transcriber_lookup_ ? transcriber_lookup_() : transcription::whisper_binary_path();
   std::error_code error;
@@ -72,7 +72,7 @@ void VideoEditorWindow::start_transcription() {
   // waits for its messages, relays them in order to the window and posts the
   // final notification.
   util::job_pool()->start([window = QPointer<VideoEditorWindow>(this), runner = std::move(runner),
-                           recording = *recording_path_, model, prompt = last_transcription_prompt_] {
+                           recording = *document_->recording_path(), model, prompt = last_transcription_prompt_] {
     auto [sender, receiver] = thread::make_channel<transcription::TranscriptionMessage>(0);
     std::jthread job([runner, job = transcription::TranscriptionJob{model, recording, prompt, std::move(sender)}]() mutable {
       runner(std::move(job));
@@ -126,6 +126,13 @@ std::string VideoEditorWindow::transcription_prompt_input() const { return trans
 void VideoEditorWindow::refresh_transcription_results() {
   refresh_data_summaries();
   reset_preview();
+}
+
+void VideoEditorWindow::set_transcription_model(const std::string& value) {
+  if (transcription_status_.running()) return;
+  transcription_model_ = value;
+  transcription_status_ = TranscriptionStatus{};
+  notify();
 }
 
 }  // namespace marvokel::video_editor

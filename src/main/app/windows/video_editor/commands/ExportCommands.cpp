@@ -57,10 +57,10 @@ config::CloudConfig cloud_settings(state::AppContext* context) {
 
 void VideoEditorWindow::export_video() {
   if (export_.exporting || file_dialog_open_) return;
-  if (!recording_path_) return;
-  model::VideoEditorState snapshot = clone_snapshot();
+  if (!document_->recording_path()) return;
+  model::VideoEditorState snapshot = document_->clone_snapshot();
   const std::string& format = snapshot.export_settings.format;
-  const fs::path default_path = video_export::exported_file_path(*recording_path_, format);
+  const fs::path default_path = video_export::exported_file_path(*document_->recording_path(), format);
   const bool gif = format == "gif";
 
   fs::path start_folder;
@@ -72,7 +72,7 @@ void VideoEditorWindow::export_video() {
   } else if (default_path.has_parent_path()) {
     start_folder = default_path.parent_path();
   } else {
-    start_folder = *recording_path_;
+    start_folder = *document_->recording_path();
   }
   const std::string file_name = default_path.filename().string();
   const QString suggested = text::is_valid_utf8(file_name) ? QString::fromStdString(file_name)
@@ -84,7 +84,7 @@ void VideoEditorWindow::export_video() {
   auto future = save_dialog_ ? save_dialog_(this, start_folder, suggested, filter)
                              : dialog::choose_save_path(this, QString(), start_folder, suggested, filter);
   QPointer<VideoEditorWindow> guard(this);
-  future.then(this, [guard, recording = *recording_path_, snapshot = std::move(snapshot),
+  future.then(this, [guard, recording = *document_->recording_path(), snapshot = std::move(snapshot),
                      gif](std::optional<fs::path> chosen) mutable {
     if (!guard) return;
     guard->finish_export_dialog(std::move(chosen), std::move(recording), std::move(snapshot), gif);

@@ -13,12 +13,12 @@ namespace marvokel::video_editor {
 
 std::pair<bool, bool> VideoEditorWindow::prepare_close() {
   if (file_dialog_open_) return {false, false};
-  const bool saved = save_now();
+  const bool saved = document_->save_now();
   return {saved, !saved};
 }
 
 bool VideoEditorWindow::on_close_requested() {
-  if (removed_) return true;
+  if (document_->removed()) return true;
   const auto [saved, failed] = prepare_close();
   if (saved) return true;
   if (!failed) return false;  // a file dialog is open: refused silently
@@ -46,7 +46,7 @@ void VideoEditorWindow::teardown() {
   if (torn_down_) return;
   torn_down_ = true;
   // A deleted recording is not written (save_now answers true at once).
-  const bool saved = save_now();
+  const bool saved = document_->save_now();
   end_music_session(saved);
   memory::trim_malloc_heap();
 }

@@ -161,7 +161,7 @@ QWidget* VideoEditorWindow::render_export_popover(std::string_view id) {
     layout->addWidget(error);
   }
   layout->addWidget(sized_text("Project Path", 14, text, 500));
-  auto* path = sized_text(recording_path_ ? QString::fromStdString(recording_path_->string()) : QString(), 12, text);
+  auto* path = sized_text(document_->recording_path() ? QString::fromStdString(document_->recording_path()->string()) : QString(), 12, text);
   path->setObjectName("video-project-path-text");
   path->setWordWrap(true);
   path->setTextInteractionFlags(Qt::TextSelectableByMouse);

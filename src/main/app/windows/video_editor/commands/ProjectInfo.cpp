@@ -16,7 +16,7 @@ namespace marvokel::video_editor {
 namespace fs = std::filesystem;
 
 void VideoEditorWindow::reset_project_info() {
-  if (recording_path_) project_name_input_ = QString::fromStdString(model::project_display_name(*recording_path_));
+  if (document_->recording_path()) project_name_input_ = QString::fromStdString(model::project_display_name(*document_->recording_path()));
   rename_error_.reset();
   path_copied_at_.reset();
   refresh_export_views();
@@ -28,13 +28,13 @@ void VideoEditorWindow::rename_recording(const std::string& text) {
                                "Wait for the video export to finish before renaming the recording.");
     return;
   }
-  if (!recording_path_) return;
+  if (!document_->recording_path()) return;
   const std::string_view trimmed = text::trim_unicode_whitespace(text);
-  if (trimmed.empty() || trimmed == model::project_display_name(*recording_path_)) return;
+  if (trimmed.empty() || trimmed == model::project_display_name(*document_->recording_path())) return;
 
   // The renderer reads files inside the bundle: it goes before the bundle moves.
   release_preview_renderer();
-  const fs::path old_recording = *recording_path_;
+  const fs::path old_recording = *document_->recording_path();
   auto renamed = rename_bundle(old_recording, text);
   if (!renamed) {
     reload_preview();
@@ -43,21 +43,25 @@ void VideoEditorWindow::rename_recording(const std::string& text) {
     return;
   }
   const fs::path& new_recording = renamed->new_recording_path;
-  if (state_.wallpaper.background_image) {
-    state_.wallpaper.background_image =
-        replace_all(*state_.wallpaper.background_image, renamed->old_bundle.string(), renamed->new_bundle.string());
-  }
+  document_->change_outside_history(
+      [&](model::VideoEditorState& s) {
+        if (s.wallpaper.background_image) {
+          s.wallpaper.background_image =
+              replace_all(*s.wallpaper.background_image, renamed->old_bundle.string(), renamed->new_bundle.string());
+        }
+      },
+      false);
   const fs::path config = config::config_dir();
   const std::string old_text = text::sanitize_utf8(old_recording.native());
   const std::string new_text = text::sanitize_utf8(new_recording.native());
   history_store::move_thumbnails(config, old_text, new_text);
   const auto history = history_store::update_entry_path(config, old_text, new_text);
 
-  recording_path_ = new_recording;
+  document_->set_recording_path(new_recording);
   setWindowTitle(QString::fromStdString(model::project_display_name(new_recording)));
   move_music_session(renamed->new_bundle);
   rename_error_.reset();
-  bump_revision();
+  document_->bump_revision();
   reload_preview();
   refresh_export_views();
 
@@ -73,13 +77,13 @@ void VideoEditorWindow::rename_recording(const std::string& text) {
 }
 
 void VideoEditorWindow::copy_project_path() {
-  if (!recording_path_) return;
-  clipboard::write_text(text::sanitize_utf8(recording_path_->native()));
+  if (!document_->recording_path()) return;
+  clipboard::write_text(text::sanitize_utf8(document_->recording_path()->native()));
   mark_copied(path_copied_at_);
 }
 
 void VideoEditorWindow::reveal_recording() {
-  if (recording_path_) desktop::reveal_path(*recording_path_);
+  if (document_->recording_path()) desktop::reveal_path(*document_->recording_path());
   notify();
 }
 

@@ -20,27 +20,27 @@ void VideoEditorWindow::reset_to_defaults() {
       "Reset Video Editor", "Reset all video editor settings to their defaults?", "Reset", 1);
   pending_confirmation_ = std::move(view);
   notify();
-  answer.on_reply(this, [this, noted = recording_path_](bool confirmed) { apply_reset(confirmed, noted); });
+  answer.on_reply(this, [this, noted = document_->recording_path()](bool confirmed) { apply_reset(confirmed, noted); });
 }
 
 void VideoEditorWindow::apply_reset(bool confirmed, const std::optional<fs::path>& noted_path) {
   drop_pending_confirmation();
   notify();
-  if (!confirmed || recording_path_ != noted_path) return;
+  if (!confirmed || document_->recording_path() != noted_path) return;
 
   config::SettingsConfig settings;
   if (context_) {
     if (const auto handle = state::handles(*context_).settings) settings = handle->store()->snapshot();
   }
   model::VideoEditorState fresh;
-  fresh.source_duration = state_.source_duration;
-  fresh.recording_type = state_.recording_type;
+  fresh.source_duration = document_->state().source_duration;
+  fresh.recording_type = document_->state().recording_type;
   if (fresh.source_duration && *fresh.source_duration > 0) {
     fresh.segments = {timeline::new_segment_at(*fresh.source_duration)};
   }
   fresh.camera_style.mirrored = settings.recording.camera.flipped;
-  if (settings.recording.auto_zoom && recording_path_) {
-    if (const auto cursor = recorder::load_cursor_data(*recording_path_)) {
+  if (settings.recording.auto_zoom && document_->recording_path()) {
+    if (const auto cursor = recorder::load_cursor_data(*document_->recording_path())) {
       const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
           std::chrono::system_clock::now().time_since_epoch());
       fresh.zoom_segments = auto_zoom::generate_for_timeline(*cursor, fresh.segments, fresh.source_duration,
@@ -52,18 +52,14 @@ void VideoEditorWindow::apply_reset(bool confirmed, const std::optional<fs::path
     }
   }
 
-  model::VideoEditorState previous = std::exchange(state_, std::move(fresh));
+  model::VideoEditorState previous = document_->replace_state(std::move(fresh));
   // The recording's own sound comes back as a newly opened project has it.
-  if (recording_path_) {
-    prepare_audio_rows(*recording_path_);
+  if (document_->recording_path()) {
+    prepare_audio_rows(*document_->recording_path());
     if (has_audio_ == 1) on_recording_audio_known(true);
   }
   record_retained_music(previous.music_tracks);
-  camera_track_edited_ = true;
-  undo_stack_.clear();
-  redo_stack_.clear();
-  selection_.reset();
-  bump_revision();
+  document_->bump_revision();
   sync_preview_renderer();
   refresh_after_edit();
   notify();

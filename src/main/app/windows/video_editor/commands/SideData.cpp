@@ -57,14 +57,14 @@ void VideoEditorWindow::choose_first_frame_image() {
 }
 
 void VideoEditorWindow::set_first_frame_image(const fs::path& image) {
-  edit_state([&](model::VideoEditorState& s) {
+  document_->edit_state([&](model::VideoEditorState& s) {
     s.first_frame.image_data = path_text(image);
     s.first_frame.enabled = true;
   });
 }
 
 void VideoEditorWindow::remove_first_frame_image() {
-  edit_state([](model::VideoEditorState& s) {
+  document_->edit_state([](model::VideoEditorState& s) {
     s.first_frame.image_data.reset();
     s.first_frame.enabled = false;
   });
@@ -75,18 +75,18 @@ void VideoEditorWindow::choose_cursor_image() {
 }
 
 void VideoEditorWindow::set_cursor_image(const fs::path& image) {
-  edit_state([&](model::VideoEditorState& s) { s.cursor_style.custom_cursor_image = path_text(image); });
+  document_->edit_state([&](model::VideoEditorState& s) { s.cursor_style.custom_cursor_image = path_text(image); });
 }
 
 void VideoEditorWindow::remove_cursor_image() {
-  edit_state([](model::VideoEditorState& s) { s.cursor_style.custom_cursor_image.reset(); });
+  document_->edit_state([](model::VideoEditorState& s) { s.cursor_style.custom_cursor_image.reset(); });
 }
 
 void VideoEditorWindow::import_subtitles() {
-  if (file_dialog_open_ || !recording_path_) return;
+  if (file_dialog_open_ || !document_->recording_path()) return;
   file_dialog_open_ = true;
   QPointer<VideoEditorWindow> self(this);
-  const fs::path recording = *recording_path_;
+  const fs::path recording = *document_->recording_path();
   const std::array<std::string_view, 2> extensions{"json", "srt"};
   dialog::choose_file(this, "Import Subtitle Data", dialog::name_filter("Transcripts", extensions))
       .then(this, [self, recording](std::optional<fs::path> chosen) {
@@ -128,10 +128,10 @@ void VideoEditorWindow::finish_subtitle_import(const std::optional<fs::path>& pi
 }
 
 void VideoEditorWindow::import_cursor_data() {
-  if (file_dialog_open_ || !recording_path_) return;
+  if (file_dialog_open_ || !document_->recording_path()) return;
   file_dialog_open_ = true;
   QPointer<VideoEditorWindow> self(this);
-  const fs::path recording = *recording_path_;
+  const fs::path recording = *document_->recording_path();
   const std::array<std::string_view, 1> extensions{"json"};
   dialog::choose_file(this, "Import Cursor Data", dialog::name_filter("Cursor data", extensions))
       .then(this, [self, recording](std::optional<fs::path> chosen) {
@@ -159,9 +159,9 @@ void VideoEditorWindow::finish_cursor_import(const std::optional<fs::path>& pick
 }
 
 void VideoEditorWindow::remove_subtitles() {
-  if (!recording_path_) return;
+  if (!document_->recording_path()) return;
   std::error_code error;
-  fs::remove(project::subtitle_path(*recording_path_), error);
+  fs::remove(project::subtitle_path(*document_->recording_path()), error);
   refresh_data_summaries();
   reset_preview();
 }
@@ -170,8 +170,8 @@ void VideoEditorWindow::refresh_data_summaries() {
   subtitle_segment_count_.reset();
   subtitle_summary_.reset();
   cursor_summary_ = "Edit or replace cursor movement data";
-  if (recording_path_) {
-    if (const auto subtitles = subtitles::load_subtitle_file(*recording_path_)) {
+  if (document_->recording_path()) {
+    if (const auto subtitles = subtitles::load_subtitle_file(*document_->recording_path())) {
       subtitle_segment_count_ = subtitles->segments.size();
       std::string summary = fmt::format("{} segments", subtitles->segments.size());
       if (!subtitles->meta.model.empty()) summary += fmt::format(" · Generated with {} model", subtitles->meta.model);
@@ -179,11 +179,23 @@ void VideoEditorWindow::refresh_data_summaries() {
       if (prompt && prompt->find_first_not_of(" \t\r\n") != std::string::npos) summary += " · Using custom prompt";
       subtitle_summary_ = std::move(summary);
     }
-    if (const auto cursor = recorder::load_cursor_data(*recording_path_)) {
+    if (const auto cursor = recorder::load_cursor_data(*document_->recording_path())) {
       cursor_summary_ = fmt::format("{} events, {:.1f}s duration", cursor->events.size(), cursor->meta.duration);
     }
   }
   refresh_panel();
+}
+
+void VideoEditorWindow::add_background_image() {
+  // One file dialog at a time.
+  if (file_dialog_open_) return;
+  file_dialog_open_ = true;
+  QPointer<VideoEditorWindow> self(this);
+  dialog::choose_background_image(this).then(this, [self](std::optional<std::filesystem::path> chosen) {
+    if (!self) return;
+    self->file_dialog_open_ = false;
+    if (chosen) self->document().set_background_image(*chosen);
+  });
 }
 
 }  // namespace marvokel::video_editor

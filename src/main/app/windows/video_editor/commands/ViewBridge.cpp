@@ -56,7 +56,7 @@ class Popover : public QFrame {
 }  // namespace
 
 QWidget* VideoEditorWindow::build_panel(int tab) {
-  const PanelAvailability available = panel_availability_of(recording_path_);
+  const PanelAvailability available = panel_availability_of(document_->recording_path());
   panels::PanelInputs inputs;
   inputs.tab_index = tab >= 0 ? static_cast<std::size_t>(tab) : 0;
   inputs.cursor_data = available.cursor_data;
@@ -81,7 +81,7 @@ void VideoEditorWindow::open_project_popover(QWidget* trigger) {
     popover_->close();
     return;
   }
-  if (!trigger || !recording_path_) return;
+  if (!trigger || !document_->recording_path()) return;
   reset_project_info();
   popover_ = new Popover(trigger, "video-project-path", "Project Info",
                          [this] { return render_export_popover("video-project-path"); });

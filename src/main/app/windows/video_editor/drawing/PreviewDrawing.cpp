@@ -50,11 +50,11 @@ void VideoEditorWindow::repaint_drawing_layer() {
 
 void VideoEditorWindow::paint_drawing_selection(QPainter& painter, const QRectF& bounds, QSizeF canvas,
                                                 const QColor& outline) {
-  if (!selection_) return;
+  if (!document_->selection()) return;
   const auto fitted = drawing::fitted_canvas(canvas.width(), canvas.height(), bounds);
   if (!fitted) return;
-  for (const model::DrawingSegment& drawing : state_.drawing_segments) {
-    if (drawing.id != selection_->id || drawing.annotations.empty()) continue;
+  for (const model::DrawingSegment& drawing : document_->state().drawing_segments) {
+    if (drawing.id != document_->selection()->id || drawing.annotations.empty()) continue;
     if (!(drawing.canvas_width > 0) || !(drawing.canvas_height > 0)) return;
     if (playhead_ < drawing.start_time || playhead_ > drawing.end_time) return;
     QRectF united;
@@ -79,10 +79,10 @@ void VideoEditorWindow::on_preview_mouse_down(double x, double y) {
   const auto point = preview_to_canvas(true, x, y);
   if (!point) return;
   ViewState& v = view();
-  const DrawingToolOptions& style = drawing_options_;
+  const DrawingToolOptions& style = document_->drawing_options();
   if (style.tool == "text") {
     Annotation::Text text;
-    text.id = new_item_id("annotation");
+    text.id = document_->new_item_id("annotation");
     text.x = point->x();
     text.y = point->y();
     text.text = "Text";
@@ -104,10 +104,10 @@ void VideoEditorWindow::on_preview_mouse_down(double x, double y) {
   }
   if (style.tool == "number") {
     std::size_t numbers = 0;
-    for (const auto& drawing : state_.drawing_segments)
+    for (const auto& drawing : document_->state().drawing_segments)
       for (const Annotation& a : drawing.annotations) numbers += a.kind() == editor::AnnotationKind::Number;
     const double value = static_cast<double>(numbers) + style.number_start;
-    add_annotation(Annotation(Annotation::Number{new_item_id("annotation"), point->x(), point->y(), value,
+    add_annotation(Annotation(Annotation::Number{document_->new_item_id("annotation"), point->x(), point->y(), value,
                                                  window::format_number_label(style.number_style, value),
                                                  style.color, style.number_size}));
     return;
@@ -117,7 +117,7 @@ void VideoEditorWindow::on_preview_mouse_down(double x, double y) {
   stroke.origin = *point;
   if (style.tool != "line" && style.tool != "arrow") {
     // Lines and arrows wait until the pointer has moved.
-    stroke.annotation = drawing::new_annotation(style, new_item_id("annotation"), point->x(), point->y());
+    stroke.annotation = drawing::new_annotation(style, document_->new_item_id("annotation"), point->x(), point->y());
     if (!stroke.annotation) return;
   }
   v.drawing_stroke = std::move(stroke);
@@ -133,9 +133,9 @@ void VideoEditorWindow::on_preview_mouse_move(double x, double y, bool shift) {
   const double px = point->x(), py = point->y(), ox = stroke.origin.x(), oy = stroke.origin.y();
   if (!stroke.annotation) {
     if (std::hypot(px - ox, py - oy) < kLineStartDistance) return;
-    DrawingToolOptions style = drawing_options_;
+    DrawingToolOptions style = document_->drawing_options();
     style.tool = stroke.tool;
-    stroke.annotation = drawing::new_annotation(style, new_item_id("annotation"), ox, oy);
+    stroke.annotation = drawing::new_annotation(style, document_->new_item_id("annotation"), ox, oy);
     if (!stroke.annotation) return;
   }
   std::visit(
@@ -178,16 +178,16 @@ void VideoEditorWindow::add_drawing_annotation(Annotation annotation) {
   ViewState& v = view();
   if (!v.output_size) return;
   const double canvas_width = v.output_size->width(), canvas_height = v.output_size->height();
-  const std::string id = new_item_id("drawing");
+  const std::string id = document_->new_item_id("drawing");
   const bool freehand =
       annotation.kind() == editor::AnnotationKind::Pen || annotation.kind() == editor::AnnotationKind::Highlight;
-  const double duration = edited_duration();
+  const double duration = document_->edited_duration();
   const double t = playhead_;
   std::optional<std::string> select;
-  edit_state([&](model::VideoEditorState& s) {
-    if (selection_) {
+  document_->edit_state([&](model::VideoEditorState& s) {
+    if (document_->selection()) {
       for (auto& drawing : s.drawing_segments) {
-        if (drawing.id != selection_->id || !drawing.annotations.empty()) continue;
+        if (drawing.id != document_->selection()->id || !drawing.annotations.empty()) continue;
         if (drawing.start_time <= t && t <= drawing.end_time) {
           drawing.annotations.push_back(std::move(annotation));
           drawing.canvas_width = canvas_width;
@@ -211,15 +211,10 @@ void VideoEditorWindow::add_drawing_annotation(Annotation annotation) {
     s.drawing_segments.push_back(std::move(drawing));
     select = id;
   });
-  if (select) selection_ = ItemSelection{TrackKind::Drawing, *select};
-  if (!freehand) drawing_options_.tool = "select";
+  if (select) document_->set_selection(ItemSelection{TrackKind::Drawing, *select});
+  if (!freehand) document_->drop_drawing_tool();
   // The drawing text field follows the selected drawing.
-  if (selection_) {
-    for (const auto& drawing : state_.drawing_segments) {
-      if (drawing.id != selection_->id || drawing.annotations.empty()) continue;
-      if (const auto* text = drawing.annotations.front().get_if<Annotation::Text>()) drawing_text_ = text->text;
-    }
-  }
+  document_->take_drawing_text_of_selection();
   refresh_panel();
 }
 

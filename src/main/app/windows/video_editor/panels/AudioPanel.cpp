@@ -76,13 +76,13 @@ QWidget* track_card(const PanelEnv& env, const std::string& key, const model::Mu
   header_row->addWidget(name, 1, Qt::AlignVCenter);
   header_row->addWidget(header_switch(qs("Enable " + first.name), qs("music-enabled-" + key), any_enabled, env.palette,
                                       [target, key](bool value) {
-                                        if (target) target->set_music_group_enabled(key, value);
+                                        if (target) target->document().set_music_group_enabled(key, value);
                                       }),
                         0, Qt::AlignVCenter);
   if (first.source == "music") {
     auto* remove = trash_icon_button(env.provider, qs("music-remove-" + first.id), "Remove music track");
     QObject::connect(remove, &QAbstractButton::clicked, remove,
-                     on_window(env.window, [id = first.id](Window& w) { w.remove_music_clip(id); }));
+                     on_window(env.window, [id = first.id](Window& w) { w.document().remove_music_clip(id); }));
     header_row->addWidget(remove, 0, Qt::AlignVCenter);
   }
   column->addWidget(header);
@@ -97,7 +97,7 @@ QWidget* track_card(const PanelEnv& env, const std::string& key, const model::Mu
     spec.value = first.volume;
     // The audio card lays its slider out in one row: label, slider, value.
     QWidget* block = window_slider(env, spec, [id = first.id](Window& w, float value, double step) {
-      w.set_music_clip_volume(id, value, step);
+      w.document().set_music_clip_volume(id, value, step);
     });
     auto* slider = block->findChild<QWidget*>(qs(element_id("music-volume", first.id)));
     auto* volume_row = new QWidget;
@@ -112,7 +112,7 @@ QWidget* track_card(const PanelEnv& env, const std::string& key, const model::Mu
 
     auto* speed = select_control(qs(element_id("music-speed", first.id)), kSpeeds, speed_value(first.speed),
                                  [target, id = first.id](std::string value) {
-                                   if (target) target->set_music_clip_speed(id, value);
+                                   if (target) target->document().set_music_clip_speed(id, value);
                                  });
     speed->setAccessibleName("Speed");
     auto* speed_row = new QWidget;
@@ -130,7 +130,7 @@ QWidget* track_card(const PanelEnv& env, const std::string& key, const model::Mu
 
 QWidget* render_audio_panel(const PanelEnv& env, bool keyboard_data) {
   Window& window = env.window;
-  const model::VideoEditorState& state = window.state();
+  const model::VideoEditorState& state = window.document().state();
   std::vector<QWidget*> sections;
   sections.push_back(panel_header("Audio Tracks", "Manage audio tracks in your project", env.palette,
                                   action_button(env, "audio-add-music", "Add music", "plus",
@@ -171,14 +171,14 @@ QWidget* render_audio_panel(const PanelEnv& env, bool keyboard_data) {
     title_row->addWidget(header_switch("Keyboard Sound", "audio-keyboard-enabled", audio.keyboard_sound_enabled,
                                        env.palette,
                                        [target](bool value) {
-                                         if (target) target->set_keyboard_sound_enabled(value);
+                                         if (target) target->document().set_keyboard_sound_enabled(value);
                                        }),
                          0, Qt::AlignVCenter);
     column->addWidget(title);
     if (audio.keyboard_sound_enabled) {
       auto* type = select_control("audio-keyboard-type", kKeyboardSounds, audio.keyboard_sound_type,
                                   [target](std::string value) {
-                                    if (target) target->set_keyboard_sound_type(value);
+                                    if (target) target->document().set_keyboard_sound_type(value);
                                   });
       const bool playing = window.keyboard_demo_running();
       auto* demo = action_button(env, "audio-keyboard-demo", playing ? "Stop demo" : "Play demo",
@@ -197,7 +197,7 @@ QWidget* render_audio_panel(const PanelEnv& env, bool keyboard_data) {
       spec.minimum = 0;
       spec.maximum = 1;
       spec.value = audio.keyboard_sound_volume;
-      QWidget* slider_block_widget = window_slider(env, spec, slider_setter(&Window::set_keyboard_sound_volume));
+      QWidget* slider_block_widget = window_slider(env, spec, slider_setter(&Document::set_keyboard_sound_volume));
       auto* slider = slider_block_widget->findChild<QWidget*>("audio-keyboard-volume");
       auto* volume_row = new QWidget;
       auto* vrow = new QHBoxLayout(volume_row);

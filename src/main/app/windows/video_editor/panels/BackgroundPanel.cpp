@@ -113,7 +113,7 @@ int selected_aspect(const model::VideoWallpaperSettings& wallpaper) {
 
 QWidget* backgrounds_section(const PanelEnv& env) {
   Window& window = env.window;
-  const model::VideoWallpaperSettings& wallpaper = window.state().wallpaper;
+  const model::VideoWallpaperSettings& wallpaper = window.document().state().wallpaper;
   const auto stored_gradient = gradient_id(wallpaper);
   std::vector<config::CustomBackground> customs;
   if (const auto settings = state::handles(env.context).settings) {
@@ -135,7 +135,7 @@ QWidget* backgrounds_section(const PanelEnv& env) {
   grid->setContentsMargins(0, 0, 0, 0);
 
   grid->addWidget(make_tile(env, "video-wallpaper-none", !wallpaper.enabled, "No Wallpaper",
-                            icon_content(env, "ban", "No Wallpaper"), [](Window& w) { w.disable_background(); }));
+                            icon_content(env, "ban", "No Wallpaper"), [](Window& w) { w.document().disable_background(); }));
 
   // The desktop tile.
   bool custom_image_in_use = false;
@@ -176,7 +176,7 @@ QWidget* backgrounds_section(const PanelEnv& env) {
       content = icon_content(env, "image", name);
     }
     auto* tile = make_tile(env, QString::number(kBuiltinIdBase + index), selected, name, content,
-                           [id = std::string(builtin.id)](Window& w) { w.set_background_preset(id); });
+                           [id = std::string(builtin.id)](Window& w) { w.document().set_background_preset(id); });
     tile->setAccessibleName(qs(builtin.id));
     grid->addWidget(tile);
     ++index;
@@ -188,7 +188,7 @@ QWidget* backgrounds_section(const PanelEnv& env) {
       const bool selected = wallpaper.enabled && wallpaper.background_image == image->image_url;
       grid->addWidget(make_tile(env, QString("video-custom-image-%1").arg(i), selected, "Custom image",
                                 icon_content(env, "image", "Custom image"),
-                                [url = image->image_url](Window& w) { w.set_background_image(url); }));
+                                [url = image->image_url](Window& w) { w.document().set_background_image(url); }));
     } else {
       const auto& gradient = std::get<config::GradientOption>(entry.data);
       const bool selected = wallpaper.enabled && stored_gradient == gradient.id;
@@ -196,7 +196,7 @@ QWidget* backgrounds_section(const PanelEnv& env) {
       fill->set_gradient(gradient.colors, gradient.angle);
       grid->addWidget(make_tile(env, QString("video-custom-%1").arg(i), selected, {}, fill,
                                 [gradient](Window& w) {
-                                  w.set_background_gradient(gradient.id, gradient.colors, gradient.angle);
+                                  w.document().set_background_gradient(gradient.id, gradient.colors, gradient.angle);
                                 }));
     }
   }
@@ -208,15 +208,15 @@ QWidget* backgrounds_section(const PanelEnv& env) {
 
 QWidget* render_background_panel(const PanelEnv& env) {
   Window& window = env.window;
-  const model::VideoWallpaperSettings& wallpaper = window.state().wallpaper;
+  const model::VideoWallpaperSettings& wallpaper = window.document().state().wallpaper;
   std::vector<QWidget*> sections;
   sections.push_back(panel_header("Wallpaper", "Add background and styling to your video", env.palette));
   sections.push_back(backgrounds_section(env));
   if (!wallpaper.enabled) return panel_scaffold("wallpaper", window.sidebar_scroll(), std::move(sections));
 
-  if (window.state().recording_type == "ios-device") {
+  if (window.document().state().recording_type == "ios-device") {
     sections.push_back(
-        window_switch(env, "Device Frame", "wallpaper-device-frame", wallpaper.device_frame, &Window::set_device_frame));
+        window_switch(env, "Device Frame", "wallpaper-device-frame", wallpaper.device_frame, &Document::set_device_frame));
     sections.push_back(separator(env.palette));
   }
   sections.push_back(separator(env.palette));
@@ -238,9 +238,9 @@ QWidget* render_background_panel(const PanelEnv& env) {
     button->setToolTip(QString("Aspect ratio %1").arg(choice.label));
     QObject::connect(button, &QAbstractButton::clicked, button, on_window(window, [choice](Window& w) {
                        if (choice.width == 0 && choice.height == 0) {
-                         w.set_aspect_ratio(std::nullopt);
+                         w.document().set_aspect_ratio(std::nullopt);
                        } else {
-                         w.set_aspect_ratio(std::pair{choice.width, choice.height});
+                         w.document().set_aspect_ratio(std::pair{choice.width, choice.height});
                        }
                      }));
     buttons.push_back(button);
@@ -255,9 +255,9 @@ QWidget* render_background_panel(const PanelEnv& env) {
   sections.push_back(separator(env.palette));
 
   add_whole_number_sliders(env,
-                           {{"wallpaper-padding", "Padding", 300, wallpaper.padding, &Window::set_background_padding},
-                            {"wallpaper-corners", "Corners", 100, wallpaper.corners, &Window::set_background_corners},
-                            {"wallpaper-shadow", "Shadow", 300, wallpaper.shadow, &Window::set_background_shadow}},
+                           {{"wallpaper-padding", "Padding", 300, wallpaper.padding, &Document::set_background_padding},
+                            {"wallpaper-corners", "Corners", 100, wallpaper.corners, &Document::set_background_corners},
+                            {"wallpaper-shadow", "Shadow", 300, wallpaper.shadow, &Document::set_background_shadow}},
                            sections);
   return panel_scaffold("wallpaper", window.sidebar_scroll(), std::move(sections));
 }

@@ -55,7 +55,7 @@ QWidget* position_grid(const PanelEnv& env, const std::string& current) {
       cell->setAccessibleName(qs(name));
       cell->setProperty("selected", selected);
       QObject::connect(cell, &QAbstractButton::clicked, cell,
-                       on_window(env.window, [name](Window& w) { w.set_camera_position(name); }));
+                       on_window(env.window, [name](Window& w) { w.document().set_camera_position(name); }));
       grid->addWidget(cell, row, column);
     }
   }
@@ -73,22 +73,22 @@ QWidget* render_camera_panel(const PanelEnv& env, bool camera_recording) {
                                         "Enable camera during recording to use camera overlay."},
                                        env.palette)});
   }
-  const model::CameraStyle& style = env.window.state().camera_style;
+  const model::CameraStyle& style = env.window.document().state().camera_style;
   std::vector<QWidget*> sections;
   sections.push_back(panel_header("Camera Overlay", "Customize camera appearance in your video", env.palette));
-  sections.push_back(window_switch(env, "Show Camera", "camera-visible", style.visible, &Window::set_camera_visible));
+  sections.push_back(window_switch(env, "Show Camera", "camera-visible", style.visible, &Document::set_camera_visible));
   if (style.visible) {
-    sections.push_back(window_switch(env, "Mirror", "camera-mirrored", style.mirrored, &Window::set_camera_mirrored));
+    sections.push_back(window_switch(env, "Mirror", "camera-mirrored", style.mirrored, &Document::set_camera_mirrored));
     sections.push_back(labeled_control("Position", position_grid(env, style.position), env.palette));
-    sections.push_back(window_select(env, "Size", "camera-size", kSizes, style.size, &Window::set_camera_size));
-    sections.push_back(window_select(env, "Shape", "camera-shape", kShapes, style.shape, &Window::set_camera_shape));
+    sections.push_back(window_select(env, "Size", "camera-size", kSizes, style.size, &Document::set_camera_size));
+    sections.push_back(window_select(env, "Shape", "camera-shape", kShapes, style.shape, &Document::set_camera_shape));
     add_whole_number_sliders(env,
-                             {{"camera-padding", "Edge Padding", 10, style.padding, &Window::set_camera_padding},
-                              {"camera-corners", "Radius", 100, style.border_radius, &Window::set_camera_corners},
-                              {"camera-shadow", "Shadow", 100, style.shadow, &Window::set_camera_shadow}},
+                             {{"camera-padding", "Edge Padding", 10, style.padding, &Document::set_camera_padding},
+                              {"camera-corners", "Radius", 100, style.border_radius, &Document::set_camera_corners},
+                              {"camera-shadow", "Shadow", 100, style.shadow, &Document::set_camera_shadow}},
                              sections);
     sections.push_back(row_of({action_button(env, "camera-reset", "Reset to defaults", std::nullopt,
-                                             [](Window& w) { w.reset_camera_style(); }, "muted")},
+                                             [](Window& w) { w.document().reset_camera_style(); }, "muted")},
                               8));
   }
   return panel_scaffold(tab, env.window.sidebar_scroll(), std::move(sections));

@@ -36,10 +36,10 @@ QIcon swatch(const std::string& value, const QColor& border) {
 // A colour select: each choice with its swatch; a stored colour that is no
 // choice reads "Custom".
 QWidget* color_select(const PanelEnv& env, const QString& label, const QString& id, const ChoicePairs& pairs,
-                      const std::string& current, void (Window::*setter)(const std::optional<std::string>&)) {
+                      const std::string& current, void (Document::*setter)(const std::optional<std::string>&)) {
   QPointer<Window> target(&env.window);
   QComboBox* select = select_control(id, pairs, current, [target, setter](std::string value) {
-    if (target) ((*target).*setter)(std::optional<std::string>(std::move(value)));
+    if (target) ((*target).document().*setter)(std::optional<std::string>(std::move(value)));
   });
   for (int i = 0; i < select->count(); ++i) {
     select->setItemIcon(i, swatch(select->itemData(i).toString().toStdString(),
@@ -95,11 +95,11 @@ SliderSpec spec_of(const char* id, const char* label, double min, double max, do
 
 // A switch row whose left side is a title with its description.
 QWidget* described_switch(const PanelEnv& env, const QString& title, const QString& description, const QString& id,
-                          bool checked, void (Window::*setter)(bool)) {
+                          bool checked, void (Document::*setter)(bool)) {
   QPointer<Window> target(&env.window);
   return panel_header(title, description, env.palette,
                       header_switch(title, id, checked, env.palette, [target, setter](bool value) {
-                        if (target) ((*target).*setter)(value);
+                        if (target) ((*target).document().*setter)(value);
                       }));
 }
 
@@ -126,9 +126,9 @@ QWidget* render_cursor_panel(const PanelEnv& env, bool cursor_data) {
     return panel_scaffold("cursor", window.sidebar_scroll(), std::move(sections));
   }
 
-  const model::CursorStyle& style = window.state().cursor_style;
+  const model::CursorStyle& style = window.document().state().cursor_style;
   sections.push_back(described_switch(env, "Cursor Overlay", "Show cursor in your video", "panel-toggle-Cursor Overlay",
-                                      style.enabled, &Window::set_cursor_enabled));
+                                      style.enabled, &Document::set_cursor_enabled));
   if (!style.enabled) {
     sections.push_back(
         primitives::body_text("Cursor overlay is disabled. Enable it to show cursor in your video.", env.palette));
@@ -160,31 +160,31 @@ QWidget* render_cursor_panel(const PanelEnv& env, bool cursor_data) {
   }
   sections.push_back(window_slider(
       env, spec_of("cursor-size", "Size", 50, 250, style.size, whole_number(style.size) + "%"),
-      slider_setter(&Window::set_cursor_size)));
+      slider_setter(&Document::set_cursor_size)));
   sections.push_back(window_slider(
       env, spec_of("cursor-smoothing", "Smoothing", 0, 1, style.smoothing, smoothing_text(style.smoothing)),
-      slider_setter(&Window::set_cursor_smoothing)));
+      slider_setter(&Document::set_cursor_smoothing)));
   sections.push_back(primitives::description_text("Reduces cursor shake for smoother movement", env.palette));
   sections.push_back(described_switch(env, "Motion Blur", "Blur the cursor along its movement", "cursor-motion-blur",
-                                      style.motion_blur, &Window::set_cursor_motion_blur));
+                                      style.motion_blur, &Document::set_cursor_motion_blur));
   if (style.motion_blur) {
     sections.push_back(window_slider(env,
                                      spec_of("cursor-blur-strength", "Blur Strength", 0, 1, style.motion_blur_strength,
                                              qs(format_percent(style.motion_blur_strength))),
-                                     slider_setter(&Window::set_cursor_blur_strength)));
+                                     slider_setter(&Document::set_cursor_blur_strength)));
   }
   if (!style.custom_cursor_image) {
-    sections.push_back(color_select(env, "Color", "cursor-color", kColors, style.color, &Window::set_cursor_color));
+    sections.push_back(color_select(env, "Color", "cursor-color", kColors, style.color, &Document::set_cursor_color));
     sections.push_back(
-        color_select(env, "Border", "cursor-border", kBorders, style.border_color, &Window::set_cursor_border_color));
+        color_select(env, "Border", "cursor-border", kBorders, style.border_color, &Document::set_cursor_border_color));
   }
   sections.push_back(described_switch(env, "Hide When Idle", "Fade out cursor when not moving", "cursor-hide-on-idle",
-                                      style.hide_on_idle, &Window::set_cursor_hide_on_idle));
+                                      style.hide_on_idle, &Document::set_cursor_hide_on_idle));
   if (style.hide_on_idle) {
     sections.push_back(window_slider(env,
                                      spec_of("cursor-idle-timeout", "Timeout", 0.5, 5, style.hide_on_idle_timeout,
                                              qs(shortest_decimal(style.hide_on_idle_timeout) + "s")),
-                                     slider_setter(&Window::set_cursor_idle_timeout)));
+                                     slider_setter(&Document::set_cursor_idle_timeout)));
   }
   sections.push_back(separator(env.palette));
   QWidget* actions = row_of(
@@ -195,7 +195,7 @@ QWidget* render_cursor_panel(const PanelEnv& env, bool cursor_data) {
                               qs(window.cursor_summary().value_or("Edit or replace cursor movement data")),
                               env.palette));
   sections.push_back(row_of({action_button(env, "cursor-reset", "Reset to defaults", std::nullopt,
-                                           [](Window& w) { w.reset_cursor_style(); }, "muted")},
+                                           [](Window& w) { w.document().reset_cursor_style(); }, "muted")},
                             8));
   return panel_scaffold("cursor", window.sidebar_scroll(), std::move(sections));
 }

@@ -49,8 +49,8 @@ struct Displayed {
 };
 
 Displayed displayed_style(const Window& window, const std::vector<model::DrawingSegment>& drawings) {
-  Displayed shown{window.drawing_options().tool, window.drawing_options(), {}, nullptr};
-  const auto& selection = window.selection();
+  Displayed shown{window.document().drawing_options().tool, window.document().drawing_options(), {}, nullptr};
+  const auto& selection = window.document().selection();
   const model::DrawingSegment* segment = nullptr;
   if (selection) {
     for (const auto& drawing : drawings)
@@ -140,14 +140,14 @@ QComboBox* narrow_select(const PanelEnv& env, const QString& id, const ChoicePai
 }
 
 QWidget* narrow_slider(const PanelEnv& env, const char* id, double min, double max, double value,
-                       void (Window::*setter)(float, double)) {
+                       void (Document::*setter)(float, double)) {
   SliderSpec spec;
   spec.base_id = id;
   spec.minimum = min;
   spec.maximum = max;
   spec.value = value;
   QWidget* block = window_slider(env, spec, [setter](Window& w, float v, double step) {
-    (w.*setter)(v, step);
+    (w.document().*setter)(v, step);
     w.refresh_panel();
   });
   auto* slider = block->findChild<QWidget*>(id);
@@ -163,7 +163,7 @@ QString cut_whole(double value) { return QString::number(static_cast<long long>(
 
 QWidget* render_drawing_panel(const PanelEnv& env, const std::vector<model::DrawingSegment>& drawings) {
   Window& window = env.window;
-  const DrawingToolOptions& options = window.drawing_options();
+  const DrawingToolOptions& options = window.document().drawing_options();
   const Displayed shown = displayed_style(window, drawings);
   const bool highlight = shown.tool == "highlight";
   std::vector<QWidget*> sections;
@@ -177,7 +177,7 @@ QWidget* render_drawing_panel(const PanelEnv& env, const std::vector<model::Draw
   toolbar::ToolButtonList tools{env.provider, kToolIndices, options.tool, "video-aspect-selected",
                                 [target](std::string_view tool) {
                                   if (!target) return;
-                                  target->set_drawing_tool(std::string(tool));
+                                  target->document().set_drawing_tool(std::string(tool));
                                   target->refresh_panel();
                                 }};
   for (int i = 0; QWidget* cell = toolbar::next_tool_button(tools); ++i) grid->addWidget(cell, i / 5, i % 5);
@@ -186,7 +186,7 @@ QWidget* render_drawing_panel(const PanelEnv& env, const std::vector<model::Draw
 
   auto on_color = std::make_shared<const std::function<void(const std::string&)>>(
       [target, highlight](const std::string& color) {
-        if (target) target->set_drawing_color(color, highlight);
+        if (target) target->document().set_drawing_color(color, highlight);
       });
   auto* trigger = new color_picker::ColorPickerTrigger(env.provider, env.palette, shown.color,
                                                        highlight ? kHighlightPalette : kPalette, on_color);
@@ -199,7 +199,7 @@ QWidget* render_drawing_panel(const PanelEnv& env, const std::vector<model::Draw
   if (tool == "pen" || tool == "rectangle" || tool == "circle" || tool == "line" || tool == "arrow") {
     sections.push_back(labeled_group(
         "Thickness",
-        {narrow_slider(env, "drawing-thickness", 1, 16, s.stroke_width, &Window::set_drawing_stroke_width),
+        {narrow_slider(env, "drawing-thickness", 1, 16, s.stroke_width, &Document::set_drawing_stroke_width),
          muted_line(whole_number(s.stroke_width), env.palette)},
         env.palette));
   }
@@ -207,7 +207,7 @@ QWidget* render_drawing_panel(const PanelEnv& env, const std::vector<model::Draw
     sections.push_back(labeled_group("Arrow",
                                      {narrow_select(env, "drawing-arrow", kArrows, s.arrow_style,
                                                     [](Window& w, const std::string& v) {
-                                                      w.set_drawing_arrow_style(v);
+                                                      w.document().set_drawing_arrow_style(v);
                                                       w.refresh_panel();
                                                     })},
                                      env.palette));
@@ -223,7 +223,7 @@ QWidget* render_drawing_panel(const PanelEnv& env, const std::vector<model::Draw
     sections.push_back(labeled_group("Opacity",
                                      {narrow_select(env, "drawing-highlight-opacity", kOpacities, current,
                                                     [](Window& w, const std::string& v) {
-                                                      w.set_drawing_highlight_opacity(v);
+                                                      w.document().set_drawing_highlight_opacity(v);
                                                       w.refresh_panel();
                                                     })},
                                      env.palette));
@@ -232,7 +232,7 @@ QWidget* render_drawing_panel(const PanelEnv& env, const std::vector<model::Draw
     sections.push_back(labeled_group("Fill",
                                      {tabs_control(env, "drawing-fill", kFills, s.shape_fill_mode,
                                                    [](Window& w, const std::string& v) {
-                                                     w.set_drawing_fill_mode(v);
+                                                     w.document().set_drawing_fill_mode(v);
                                                      w.refresh_panel();
                                                    })},
                                      env.palette));
@@ -241,14 +241,14 @@ QWidget* render_drawing_panel(const PanelEnv& env, const std::vector<model::Draw
     sections.push_back(labeled_group("Number",
                                      {narrow_select(env, "drawing-number-style", kNumberStyles, s.number_style,
                                                     [](Window& w, const std::string& v) {
-                                                      w.set_drawing_number_style(v);
+                                                      w.document().set_drawing_number_style(v);
                                                       w.refresh_panel();
                                                     })},
                                      env.palette));
     sections.push_back(labeled_group("Size",
                                      {tabs_control(env, "drawing-number-size", kNumberSizes, s.number_size,
                                                    [](Window& w, const std::string& v) {
-                                                     w.set_drawing_number_size(v);
+                                                     w.document().set_drawing_number_size(v);
                                                      w.refresh_panel();
                                                    })},
                                      env.palette));
@@ -256,7 +256,7 @@ QWidget* render_drawing_panel(const PanelEnv& env, const std::vector<model::Draw
                                      {narrow_select(env, "drawing-number-start", numbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
                                                     cut_whole(s.number_start).toStdString(),
                                                     [](Window& w, const std::string& v) {
-                                                      w.set_drawing_number_start(v);
+                                                      w.document().set_drawing_number_start(v);
                                                       w.refresh_panel();
                                                     })},
                                      env.palette));
@@ -267,21 +267,21 @@ QWidget* render_drawing_panel(const PanelEnv& env, const std::vector<model::Draw
         {narrow_select(env, "drawing-text-size", numbers({12, 16, 20, 28, 32, 40, 48, 64, 72, 84, 92}),
                        cut_whole(s.font_size).toStdString(),
                        [](Window& w, const std::string& v) {
-                         w.set_drawing_font_size(v);
+                         w.document().set_drawing_font_size(v);
                          w.refresh_panel();
                        })},
         env.palette));
     sections.push_back(labeled_group("Font",
                                      {narrow_select(env, "drawing-text-font", kFonts, s.font_family,
                                                     [](Window& w, const std::string& v) {
-                                                      w.set_drawing_font_family(v);
+                                                      w.document().set_drawing_font_family(v);
                                                       w.refresh_panel();
                                                     })},
                                      env.palette));
     sections.push_back(switch_row("Background", "drawing-text-background", s.text_background, env.palette,
                                   [target](bool value) {
                                     if (!target) return;
-                                    target->set_drawing_text_background(value);
+                                    target->document().set_drawing_text_background(value);
                                     target->refresh_panel();
                                   }));
   }
@@ -289,13 +289,13 @@ QWidget* render_drawing_panel(const PanelEnv& env, const std::vector<model::Draw
     sections.push_back(labeled_group("Redact",
                                      {narrow_select(env, "drawing-redact-style", kRedacts, s.redact_style,
                                                     [](Window& w, const std::string& v) {
-                                                      w.set_drawing_redact_style(v);
+                                                      w.document().set_drawing_redact_style(v);
                                                       w.refresh_panel();
                                                     })},
                                      env.palette));
     sections.push_back(labeled_group(
         "Intensity",
-        {narrow_slider(env, "drawing-redact-intensity", 1, 10, s.redact_intensity, &Window::set_drawing_redact_intensity),
+        {narrow_slider(env, "drawing-redact-intensity", 1, 10, s.redact_intensity, &Document::set_drawing_redact_intensity),
          muted_line(whole_number(s.redact_intensity), env.palette)},
         env.palette));
   }
@@ -303,18 +303,18 @@ QWidget* render_drawing_panel(const PanelEnv& env, const std::vector<model::Draw
 
   if (shown.first) {
     auto* remove = action_button(env, "drawing-delete", "Delete drawing", "trash-2", [](Window& w) {
-      if (const auto& selected = w.selection()) w.remove_track_item(video_editor::TrackKind::Drawing, selected->id);
+      if (const auto& selected = w.document().selection()) w.document().remove_track_item(video_editor::TrackKind::Drawing, selected->id);
     }, "danger-text");
     // The title wraps rather than widen the panel past the sidebar.
     QLabel* title = primitives::title_text_medium("Selected Drawing", env.palette);
     title->setWordWrap(true);
     sections.push_back(row_of({title, remove}, 8, true));
     if (shown.first->kind() == editor::AnnotationKind::Text) {
-      auto* field = new QLineEdit(qs(window.drawing_text()));
+      auto* field = new QLineEdit(qs(window.document().drawing_text()));
       field->setObjectName("drawing-text");
       field->setProperty("style_name", "compact");
       QObject::connect(field, &QLineEdit::textEdited, field, [target](const QString& text) {
-        if (target) target->set_drawing_text(text.toStdString());
+        if (target) target->document().set_drawing_text(text.toStdString());
       });
       sections.push_back(field);
     }

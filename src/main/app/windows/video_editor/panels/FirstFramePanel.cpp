@@ -52,7 +52,7 @@ class CoverPreview : public QWidget {
 }  // namespace
 
 QWidget* render_first_frame_panel(const PanelEnv& env) {
-  const model::FirstFrameSettings& first = env.window.state().first_frame;
+  const model::FirstFrameSettings& first = env.window.document().state().first_frame;
   std::vector<QWidget*> sections;
   sections.push_back(
       panel_header("First Frame", "Add a thumbnail image shown as the first frame of your video", env.palette));
@@ -74,7 +74,7 @@ QWidget* render_first_frame_panel(const PanelEnv& env) {
                                remove},
                               8));
     static const ChoicePairs fits = {{"cover", "Cover"}, {"stretch", "Stretch"}};
-    sections.push_back(window_select(env, "Fit Mode", "first-frame-fit", fits, first.fit, &Window::set_first_frame_fit));
+    sections.push_back(window_select(env, "Fit Mode", "first-frame-fit", fits, first.fit, &Document::set_first_frame_fit));
   }
   return panel_scaffold("first-frame", env.window.sidebar_scroll(), std::move(sections));
 }

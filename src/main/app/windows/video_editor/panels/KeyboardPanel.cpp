@@ -11,16 +11,16 @@ QWidget* render_keyboard_panel(const PanelEnv& env, bool keyboard_data) {
     return panel_scaffold(tab, env.window.sidebar_scroll(),
                           {empty_state({"No keyboard data available for this video."}, env.palette)});
   }
-  const model::KeyboardStyle& style = env.window.state().keyboard_style;
+  const model::KeyboardStyle& style = env.window.document().state().keyboard_style;
   std::vector<QWidget*> sections;
   sections.push_back(panel_header("Keyboard Overlay", "Display key presses during playback", env.palette));
-  sections.push_back(window_switch(env, "Show Keys", "keyboard-visible", style.visible, &Window::set_keyboard_visible));
+  sections.push_back(window_switch(env, "Show Keys", "keyboard-visible", style.visible, &Document::set_keyboard_visible));
   if (style.visible) {
     static const ChoicePairs sizes = {{"small", "Small"}, {"medium", "Medium"}, {"large", "Large"}};
     sections.push_back(
-        window_select(env, "Size", "keyboard-font-size", sizes, style.font_size, &Window::set_keyboard_font_size));
+        window_select(env, "Size", "keyboard-font-size", sizes, style.font_size, &Document::set_keyboard_font_size));
     sections.push_back(row_of({action_button(env, "keyboard-reset", "Reset to defaults", std::nullopt,
-                                             [](Window& w) { w.reset_keyboard_style(); }, "muted")},
+                                             [](Window& w) { w.document().reset_keyboard_style(); }, "muted")},
                               8));
   }
   return panel_scaffold(tab, env.window.sidebar_scroll(), std::move(sections));

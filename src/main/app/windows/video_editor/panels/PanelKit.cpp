@@ -84,10 +84,10 @@ primitives::KitButton* data_editor_button(const PanelEnv& env, const QString& id
 }
 
 QWidget* window_switch(const PanelEnv& env, const QString& label, const QString& id, bool checked,
-                       void (Window::*setter)(bool)) {
+                       void (Document::*setter)(bool)) {
   QPointer<Window> target(&env.window);
   return switch_row(label, id, checked, env.palette, [target, setter](bool value) {
-    if (target) ((*target).*setter)(value);
+    if (target) ((*target).document().*setter)(value);
   });
 }
 
@@ -117,18 +117,18 @@ QComboBox* select_control(const QString& id, const ChoicePairs& pairs, std::stri
 }
 
 QWidget* window_select(const PanelEnv& env, const QString& label, const QString& id, const ChoicePairs& pairs,
-                       std::string_view current, void (Window::*setter)(const std::string&)) {
+                       std::string_view current, void (Document::*setter)(const std::string&)) {
   QPointer<Window> target(&env.window);
   return select_row(label, id, pairs, current, env.palette, [target, setter](std::string value) {
-    if (target) ((*target).*setter)(value);
+    if (target) ((*target).document().*setter)(value);
   });
 }
 
 QWidget* window_select_opt(const PanelEnv& env, const QString& label, const QString& id, const ChoicePairs& pairs,
-                           std::string_view current, void (Window::*setter)(const std::optional<std::string>&)) {
+                           std::string_view current, void (Document::*setter)(const std::optional<std::string>&)) {
   QPointer<Window> target(&env.window);
   return select_row(label, id, pairs, current, env.palette, [target, setter](std::string value) {
-    if (target) ((*target).*setter)(std::optional<std::string>(std::move(value)));
+    if (target) ((*target).document().*setter)(std::optional<std::string>(std::move(value)));
   });
 }
 
@@ -137,19 +137,19 @@ QWidget* window_slider(const PanelEnv& env, const SliderSpec& spec, SliderSetter
   const double step = model::slider_step(spec.base_id).second;
   SliderHandlers handlers;
   handlers.drag_started = [target] {
-    if (target) target->begin_gesture();
+    if (target) target->document().begin_gesture();
   };
   handlers.changed = [target, setter = std::move(setter), step](double value) {
     if (target) setter(*target, static_cast<float>(value), step);
   };
   handlers.drag_ended = [target] {
-    if (target) target->commit_gesture();
+    if (target) target->document().commit_gesture();
   };
   return slider_block(spec, env.palette, std::move(handlers));
 }
 
-SliderSetter slider_setter(void (Window::*setter)(float, double)) {
-  return [setter](Window& window, float value, double step) { (window.*setter)(value, step); };
+SliderSetter slider_setter(void (Document::*setter)(float, double)) {
+  return [setter](Window& window, float value, double step) { (window.document().*setter)(value, step); };
 }
 
 void add_whole_number_sliders(const PanelEnv& env, std::initializer_list<WholeNumberSlider> sliders,

@@ -25,14 +25,16 @@ namespace marvokel::state {
 struct AppContext;
 }
 namespace marvokel::video_editor {
+class VideoEditorDocument;
 class VideoEditorWindow;
 }
 
 // What the built-in panels share beyond the rows: the window they edit, the
-// theme, and small builders that wire a control to one window operation.
+// theme, and small builders that wire a control to one setter of its document.
 namespace marvokel::panels {
 
 using Window = video_editor::VideoEditorWindow;
+using Document = video_editor::VideoEditorDocument;
 using ChoicePairs = std::vector<std::pair<std::string, std::string>>;
 
 struct PanelEnv {
@@ -74,7 +76,7 @@ primitives::KitButton* data_editor_button(const PanelEnv& env, const QString& id
 
 // A switch row whose toggle calls `setter` with the new value.
 QWidget* window_switch(const PanelEnv& env, const QString& label, const QString& id, bool checked,
-                       void (Window::*setter)(bool));
+                       void (Document::*setter)(bool));
 
 // The on/off switch alone (for a panel header); a toggle calls `changed`.
 QAbstractButton* header_switch(const QString& label, const QString& id, bool checked, const theme::Palette& palette,
@@ -87,15 +89,15 @@ QComboBox* select_control(const QString& id, const ChoicePairs& pairs, std::stri
 
 // The select wrapped in its labelled row, calling `setter`.
 QWidget* window_select(const PanelEnv& env, const QString& label, const QString& id, const ChoicePairs& pairs,
-                       std::string_view current, void (Window::*setter)(const std::string&));
+                       std::string_view current, void (Document::*setter)(const std::string&));
 QWidget* window_select_opt(const PanelEnv& env, const QString& label, const QString& id, const ChoicePairs& pairs,
-                           std::string_view current, void (Window::*setter)(const std::optional<std::string>&));
+                           std::string_view current, void (Document::*setter)(const std::optional<std::string>&));
 
 // A slider block whose drag is one gesture of the window and whose changes
 // call `setter` with the snapped value and the step of its id.
 using SliderSetter = std::function<void(Window&, float value, double step)>;
 QWidget* window_slider(const PanelEnv& env, const SliderSpec& spec, SliderSetter setter);
-SliderSetter slider_setter(void (Window::*setter)(float, double));
+SliderSetter slider_setter(void (Document::*setter)(float, double));
 
 // Sliders from 0 to `maximum` showing their value as a whole number, each
 // labelled (also for assistive tools) and calling its setter.
@@ -104,7 +106,7 @@ struct WholeNumberSlider {
   const char* label;
   double maximum;
   double value;
-  void (Window::*setter)(float, double);
+  void (Document::*setter)(float, double);
 };
 void add_whole_number_sliders(const PanelEnv& env, std::initializer_list<WholeNumberSlider> sliders,
                               std::vector<QWidget*>& sections);

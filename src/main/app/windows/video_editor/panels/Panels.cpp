@@ -18,7 +18,7 @@ namespace {
 
 // What the export of the window's project writes, as the export job decides it.
 ExportOutputFacts output_facts(const video_editor::VideoEditorWindow& window) {
-  const model::VideoEditorState& state = window.state();
+  const model::VideoEditorState& state = window.document().state();
   const model::ExportSettings& settings = state.export_settings;
   ExportOutputFacts facts;
   facts.gif = settings.format == "gif";
@@ -34,10 +34,10 @@ ExportOutputFacts output_facts(const video_editor::VideoEditorWindow& window) {
         settings.resolution, kind, video_export::gif_width_for_resolution(settings.resolution));
     facts.size = std::pair(size.width, size.height);
   }
-  if (const auto& recording = window.recording_path()) {
+  if (const auto& recording = window.document().recording_path()) {
     const auto sources = audio::find_audio_sources(*recording);
     for (const audio::AudioTrack& track :
-         video_editor::build_audio_tracks(state, sources, state.source_duration.value_or(window.edited_duration()))) {
+         video_editor::build_audio_tracks(state, sources, state.source_duration.value_or(window.document().edited_duration()))) {
       if (!(audio::track_volume(track.kind, state) > 0)) continue;
       facts.sound = true;
       if (auto sound = window.source_sound(track.path)) facts.sources.push_back(*sound);
@@ -52,7 +52,7 @@ QWidget* render_export_panel(video_editor::VideoEditorWindow& window, bool expor
                              state::AppContext& context) {
   const auto settings = state::handles(context).settings;
   const bool cloud_configured = settings && settings->store()->snapshot().cloud.upload_available();
-  ExportPanelModel model = video_editor::export_panel_model(window.export_state(), window.state().export_settings,
+  ExportPanelModel model = video_editor::export_panel_model(window.export_state(), window.document().state().export_settings,
                                                             cloud_configured, std::chrono::steady_clock::now());
   model.exporting = exporting;
   model.progress = export_progress;
@@ -71,14 +71,14 @@ QWidget* render_export_panel(video_editor::VideoEditorWindow& window, bool expor
   actions.choose = [target](ExportField field, std::string value) {
     if (!target) return;
     switch (field) {
-      case ExportField::format: return target->set_export_format(value);
-      case ExportField::resolution: return target->set_export_resolution(value);
-      case ExportField::quality: return target->set_export_quality(value);
-      case ExportField::frame_rate: return target->set_export_frame_rate(value);
+      case ExportField::format: return target->document().set_export_format(value);
+      case ExportField::resolution: return target->document().set_export_resolution(value);
+      case ExportField::quality: return target->document().set_export_quality(value);
+      case ExportField::frame_rate: return target->document().set_export_frame_rate(value);
     }
   };
   actions.set_open_in_finder = [target](bool value) {
-    if (target) target->set_export_open_in_finder(value);
+    if (target) target->document().set_export_open_in_finder(value);
   };
   actions.set_upload_after_export = [target](bool value) {
     if (target) target->set_upload_after_export(value);
@@ -98,7 +98,7 @@ QWidget* render_active_panel(video_editor::VideoEditorWindow& window, const Pane
   const PanelEnv env{window, *context.theme.provider(), theme::current_palette(context.theme), context};
   switch (inputs.tab_index) {
     case 1: return render_zoom_panel(env, inputs.cursor_data);
-    case 2: return render_drawing_panel(env, window.state().drawing_segments);
+    case 2: return render_drawing_panel(env, window.document().state().drawing_segments);
     case 3: return render_camera_panel(env, inputs.camera_recording);
     case 4: return render_audio_panel(env, inputs.keyboard_data);
     case 5: return render_background_panel(env);

@@ -130,9 +130,9 @@ std::string generate_subtitles_button(const video_editor::TranscriptionStatus& s
 void apply_edit(const PickerBoundsCell& cell, video_editor::VideoEditorWindow& window, float x, float y) {
   const auto point = picker_focus_point(cell, x, y);
   if (!point) return;
-  const auto selected = window.selected_zoom_segment_id();
+  const auto selected = window.document().selected_zoom_segment_id();
   if (!selected) return;
-  window.edit_state([&](model::VideoEditorState& state) {
+  window.document().edit_state([&](model::VideoEditorState& state) {
     for (auto& segment : state.zoom_segments) {
       if (segment.id != *selected) continue;
       segment.focus_point = model::FocusPoint{point->first, point->second};

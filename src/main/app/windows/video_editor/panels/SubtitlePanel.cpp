@@ -109,14 +109,14 @@ QWidget* with_failure(const PanelEnv& env, QWidget* buttons) {
 
 QWidget* render_subtitle_panel(const PanelEnv& env, bool mic_audio) {
   Window& window = env.window;
-  const model::SubtitleStyle& style = window.state().subtitle_style;
+  const model::SubtitleStyle& style = window.document().state().subtitle_style;
   const std::size_t segments = window.subtitle_segment_count().value_or(0);
   std::vector<QWidget*> sections;
 
   if (segments > 0) {
     auto* toggle = header_switch("Subtitles", "panel-toggle-Subtitles", style.visible, env.palette,
                                  [target = QPointer<Window>(&window)](bool value) {
-                                   if (target) target->set_subtitles_visible(value);
+                                   if (target) target->document().set_subtitles_visible(value);
                                  });
     sections.push_back(panel_header("Subtitles", "Show subtitles in your video", env.palette, toggle));
     if (!style.visible) {
@@ -126,11 +126,11 @@ QWidget* render_subtitle_panel(const PanelEnv& env, bool mic_audio) {
     }
     sections.push_back(
         window_select(env, "Size", "subtitle-font-size", kSubtitleSizes, style.font_size,
-                      &Window::set_subtitle_font_size));
+                      &Document::set_subtitle_font_size));
     sections.push_back(window_select(env, "Position", "subtitle-position", kSubtitlePositions, style.position,
-                                     &Window::set_subtitle_position));
+                                     &Document::set_subtitle_position));
     sections.push_back(window_select(env, "Background", "subtitle-background", kBackgrounds, style.background_color,
-                                     &Window::set_subtitle_background));
+                                     &Document::set_subtitle_background));
     sections.push_back(separator(env.palette));
     const QString summary = window.subtitle_summary() ? qs(*window.subtitle_summary())
                                                       : qs(fmt::format("{} segments", segments));
@@ -148,7 +148,7 @@ QWidget* render_subtitle_panel(const PanelEnv& env, bool mic_audio) {
       sections.push_back(row_of({remove}, 8));
     }
     sections.push_back(row_of({action_button(env, "subtitle-reset", "Reset to defaults", std::nullopt,
-                                             [](Window& w) { w.reset_subtitle_style(); }, "muted")},
+                                             [](Window& w) { w.document().reset_subtitle_style(); }, "muted")},
                               8));
     return panel_scaffold("subtitle", window.sidebar_scroll(), std::move(sections));
   }

@@ -123,7 +123,7 @@ SliderSpec slider_spec(const char* id, const char* label, double min, double max
 
 QWidget* render_zoom_panel(const PanelEnv& env, bool cursor_data) {
   Window& window = env.window;
-  const model::VideoEditorState& state = window.state();
+  const model::VideoEditorState& state = window.document().state();
   std::vector<QWidget*> sections;
   auto* generate = action_button(env, "zoom-auto-generate", "Generate from Interactions", "mouse-pointer-click",
                                  [](Window& w) { w.auto_zoom(); });
@@ -135,7 +135,7 @@ QWidget* render_zoom_panel(const PanelEnv& env, bool cursor_data) {
   sections.push_back(separator(env.palette));
 
   const model::ZoomSegment* segment = nullptr;
-  if (const auto id = window.selected_zoom_segment_id()) {
+  if (const auto id = window.document().selected_zoom_segment_id()) {
     for (const model::ZoomSegment& zoom : state.zoom_segments)
       if (zoom.id == *id) segment = &zoom;
   }
@@ -147,7 +147,7 @@ QWidget* render_zoom_panel(const PanelEnv& env, bool cursor_data) {
   sections.push_back(panel_header("Zoom Settings", "Configure settings for the selected zoom segment", env.palette));
   const std::string target = segment->target_mode.value_or("cursor");
   sections.push_back(
-      window_select(env, "Zoom Target", "zoom-target-mode", kTargets, target, &Window::set_zoom_target_mode));
+      window_select(env, "Zoom Target", "zoom-target-mode", kTargets, target, &Document::set_zoom_target_mode));
   if (target == "manual") {
     sections.push_back(new FocusPicker(window, window.current_frame(), segment->focus_point));
   } else {
@@ -158,27 +158,27 @@ QWidget* render_zoom_panel(const PanelEnv& env, bool cursor_data) {
       slider_spec("zoom-level", "Zoom Level", 1, 3, segment->zoom_level,
                   qs(fmt::format("{}%", whole_number(segment->zoom_level * 100).toStdString())),
                   QString("Magnification level (100% = no zoom, 300% = 3x)")),
-      slider_setter(&Window::set_zoom_level)));
+      slider_setter(&Document::set_zoom_level)));
   const double speed = segment->transition_in_duration.value_or(
       segment->transition_out_duration.value_or(state.zoom_settings.transition_in_duration));
   sections.push_back(window_slider(env,
                                    slider_spec("zoom-speed", "Zoom Speed", 0.2, 2, speed, qs(speed_label(speed)),
                                                QString("Duration of zoom in/out transitions")),
-                                   slider_setter(&Window::set_zoom_speed)));
+                                   slider_setter(&Document::set_zoom_speed)));
   const double smooth = state.zoom_settings.follow_smoothness;
   sections.push_back(window_slider(
       env, slider_spec("zoom-follow-smoothness", "Smooth Follow", 0.08, 0.8, smooth, qs(speed_label(smooth))),
-      slider_setter(&Window::set_zoom_follow_smoothness)));
+      slider_setter(&Document::set_zoom_follow_smoothness)));
   const double look = state.zoom_settings.look_ahead;
   sections.push_back(window_slider(
       env,
       slider_spec("zoom-look-ahead", "Look Ahead", 0, 0.3, look,
                   qs(fmt::format("{}ms", whole_number(look * 1000).toStdString()))),
-      slider_setter(&Window::set_zoom_look_ahead)));
+      slider_setter(&Document::set_zoom_look_ahead)));
   sections.push_back(row_of({action_button(env, "zoom-reset-level", "Reset zoom level", std::nullopt,
-                                           [](Window& w) { w.reset_zoom_level(); }, "muted"),
+                                           [](Window& w) { w.document().reset_zoom_level(); }, "muted"),
                              action_button(env, "zoom-reset-speed", "Reset zoom speed", std::nullopt,
-                                           [](Window& w) { w.reset_zoom_speed(); }, "muted")},
+                                           [](Window& w) { w.document().reset_zoom_speed(); }, "muted")},
                             8));
   return panel_scaffold("zoom", window.sidebar_scroll(), std::move(sections));
 }

@@ -10,7 +10,7 @@
 namespace marvokel::video_editor {
 
 void VideoEditorWindow::resync_audio() {
-  const double p = playhead_ - model::VideoEditorState::first_frame_duration(state_);
+  const double p = playhead_ - model::VideoEditorState::first_frame_duration(document_->state());
   if (p < 0 || !playing_ || !preview_audio_.has_sinks()) {
     preview_audio_.pause_all();
     return;
@@ -23,8 +23,8 @@ void VideoEditorWindow::pause_preview_audio() { preview_audio_.pause_all(); }
 bool VideoEditorWindow::preview_audio_has_sources() const { return preview_audio_.has_sinks(); }
 
 void VideoEditorWindow::scrub_audio_after_seek() {
-  const double p = playhead_ - model::VideoEditorState::first_frame_duration(state_);
-  if (!state_.ui.scrub_audio_enabled || p < 0) {
+  const double p = playhead_ - model::VideoEditorState::first_frame_duration(document_->state());
+  if (!document_->state().ui.scrub_audio_enabled || p < 0) {
     preview_audio_.stop_scrub();
     return;
   }
@@ -35,6 +35,17 @@ void VideoEditorWindow::scrub_audio_after_seek() {
     if (!self || self->scrub_generation_ != generation) return;
     self->preview_audio_.stop_scrub();
   });
+}
+
+void VideoEditorWindow::set_scrub_audio(bool enabled) {
+  document_->change_outside_history([enabled](model::VideoEditorState& s) { s.ui.scrub_audio_enabled = enabled; },
+                                    false);
+  if (!enabled) {
+    ++scrub_generation_;
+    stop_scrub_audio();
+  }
+  document_->bump_revision();
+  notify();
 }
 
 }  // namespace marvokel::video_editor

@@ -29,7 +29,7 @@ void VideoEditorWindow::toggle_playback() {
   ViewState& v = view();
   cancel_frame_request();
   if (v.play_clock && !suspended_) {
-    playhead_ = std::min(v.play_clock->first + seconds_since(v.play_clock->second), edited_duration());
+    playhead_ = std::min(v.play_clock->first + seconds_since(v.play_clock->second), document_->edited_duration());
   }
   playing_ = !playing_;
   if (!playing_) {
@@ -38,7 +38,7 @@ void VideoEditorWindow::toggle_playback() {
   } else {
     double start = v.pending_scrub.value_or(playhead_);
     v.pending_scrub.reset();
-    if (start >= edited_duration()) start = 0;
+    if (start >= document_->edited_duration()) start = 0;
     playhead_ = start;
     ++v.playback_generation;
     resync_audio();
@@ -58,7 +58,7 @@ bool VideoEditorWindow::playback_tick() {
   ViewState& v = view();
   if (!v.play_clock) return false;
   const double position = v.play_clock->first + seconds_since(v.play_clock->second);
-  const double duration = edited_duration();
+  const double duration = document_->edited_duration();
   playhead_ = std::min(position, duration);
   if (duration <= position) {
     playing_ = false;
@@ -100,7 +100,7 @@ void VideoEditorWindow::schedule_play_tick() {
   const double elapsed = seconds_since(v.play_clock->second);
   double wait = 0;
   if (play_tick_waits_for_end()) {
-    wait = std::max(edited_duration() - (v.play_clock->first + elapsed), 0.0);
+    wait = std::max(document_->edited_duration() - (v.play_clock->first + elapsed), 0.0);
   } else {
     const double interval = frame_interval(frame_rate_);
     wait = interval - std::fmod(elapsed, interval);
@@ -108,6 +108,11 @@ void VideoEditorWindow::schedule_play_tick() {
   // Too large to represent as a timer interval: tick at the next frame instead.
   if (!std::isfinite(wait) || wait * 1000 > std::numeric_limits<int>::max()) wait = frame_interval(frame_rate_);
   v.play_tick->start(static_cast<int>(std::ceil(wait * 1000)));
+}
+
+void VideoEditorWindow::begin_scrub() {
+  const bool was_scrubbing = std::exchange(scrubbing_, true);
+  if (!was_scrubbing) cancel_frame_request();
 }
 
 }  // namespace marvokel::video_editor

@@ -52,7 +52,7 @@ VideoEditorWindow::FrameRequestStats VideoEditorWindow::frame_request_stats() {
   return {v.frame_jobs_started, v.last_job_time, v.frame_in_flight, v.pending_frame_time};
 }
 
-bool VideoEditorWindow::is_dragging() const { return gesture_snapshot_.has_value(); }
+bool VideoEditorWindow::is_dragging() const { return document_->gesture_snapshot().has_value(); }
 
 void VideoEditorWindow::cancel_frame_request() {
   ViewState& v = view();
@@ -68,9 +68,9 @@ void VideoEditorWindow::cancel_camera_request() {
 }
 
 void VideoEditorWindow::reload_preview() {
-  if (!recording_path_) return;
-  const model::VideoEditorState snapshot = state_;
-  const std::filesystem::path recording = *recording_path_;
+  if (!document_->recording_path()) return;
+  const model::VideoEditorState snapshot = document_->state();
+  const std::filesystem::path recording = *document_->recording_path();
   cancel_frame_request();
   preview_load_state_ = 1;
   notify();
@@ -99,7 +99,7 @@ void VideoEditorWindow::reset_preview() {
 
 void VideoEditorWindow::PreviewJobs::finish_load(VideoEditorWindow& w, const std::filesystem::path& recording,
                                                 std::expected<OpenedPreview, std::string> opened) {
-  if (w.recording_path_ != recording) return;  // renamed meanwhile: a stale load
+  if (w.document_->recording_path() != recording) return;  // renamed meanwhile: a stale load
   ViewState& v = w.view();
   if (!opened) {
     log_line(fmt::format("preview load failed: {}", opened.error()));
@@ -125,16 +125,23 @@ void VideoEditorWindow::PreviewJobs::finish_load(VideoEditorWindow& w, const std
 
 void VideoEditorWindow::PreviewJobs::reconcile_after_load(VideoEditorWindow& w, const std::filesystem::path& recording,
                                                          double duration) {
-  const auto changes =
-      video_export::camera_segments_from_meta(recording, w.state_, !w.camera_track_edited_, duration);
+  VideoEditorDocument& document = w.document();
+  const bool trust_file = !document.camera_track_edited();
+  std::expected<video_export::ReconcileChanges, video_export::InvalidDuration> changes =
+      std::unexpected(video_export::InvalidDuration{});
+  document.change_outside_history(
+      [&](model::VideoEditorState& s) {
+        changes = video_export::camera_segments_from_meta(recording, s, trust_file, duration);
+      },
+      false);
   if (!changes) return;  // the movie reported no usable duration
-  w.camera_track_edited_ = true;
+  document.mark_camera_track_edited();
   // The audio settings' own reconcile belongs to the preview audio; without it
   // nothing here changes them, so no revision is bumped: the reconciled state
   // reaches state.json with the next save.
   // Items placed before the movie's length was known (automatic zoom from a
   // cursor track longer than the movie) end with the timeline.
-  if (changes->source_duration || changes->clips) w.clamp_tracks_to_duration(w.edited_duration());
+  if (changes->source_duration || changes->clips) w.document().clamp_tracks_to_duration(w.document().edited_duration());
   const bool resync = changes->source_duration || changes->clips || changes->camera;
   if (resync) {
     // The renderer was built from the state before the reconcile.
@@ -155,7 +162,7 @@ void VideoEditorWindow::request_frame() {
   const bool interactive = playing_ || scrubbing_ || is_dragging();
   const std::optional<QSize> target = frame_target_size(v.viewport, interactive, v.preview_quality);
   const bool camera_covers =
-      playing_ && model::VideoEditorState::camera_segment_at(state_, t, model::VideoEditorState::first_frame_duration(state_));
+      playing_ && model::VideoEditorState::camera_segment_at(document_->state(), t, model::VideoEditorState::first_frame_duration(document_->state()));
 
   if (v.frame_in_flight || v.frames_held_for_sync) {
     v.pending_frame_time = t;
@@ -196,7 +203,7 @@ void VideoEditorWindow::request_frame() {
   request.generation = v.frame_generation;
   request.interactive = interactive;
   request.first_frame = !interactive && v.current_frame.isNull();
-  request.at_end = !interactive && t > 0 && !v.hover_time && t >= edited_duration();
+  request.at_end = !interactive && t > 0 && !v.hover_time && t >= document_->edited_duration();
 
   QPointer<VideoEditorWindow> self(this);
   util::job_pool()->start([self, request = std::move(request)] {
@@ -259,7 +266,7 @@ void VideoEditorWindow::release_idle_decoders() {
 void VideoEditorWindow::sync_preview_renderer() {
   ViewState& v = view();
   // An edit that shortens the video brings the playhead back to its new end.
-  playhead_ = std::min(playhead_, std::max(edited_duration(), 0.0));
+  playhead_ = std::min(playhead_, std::max(document_->edited_duration(), 0.0));
   if (v.play_clock && play_tick_waits_for_end()) schedule_play_tick();
   if (!v.renderer) return;
   if (!is_dragging()) {
@@ -271,7 +278,7 @@ void VideoEditorWindow::sync_preview_renderer() {
     return;
   }
   v.renderer_sync_in_flight = true;
-  const model::VideoEditorState snapshot = state_;
+  const model::VideoEditorState snapshot = document_->state();
   std::shared_ptr<PreviewRenderer> renderer = v.renderer;
   QPointer<VideoEditorWindow> self(this);
   util::job_pool()->start([self, snapshot, renderer] {
@@ -302,7 +309,7 @@ void VideoEditorWindow::PreviewJobs::finish_sync(VideoEditorWindow& w, const Ren
 
 void VideoEditorWindow::seek(double time) {
   ViewState& v = view();
-  const double clamped = std::clamp(std::isnan(time) ? 0.0 : time, 0.0, std::max(edited_duration(), 0.0));
+  const double clamped = std::clamp(std::isnan(time) ? 0.0 : time, 0.0, std::max(document_->edited_duration(), 0.0));
   if (clamped != playhead_ || std::isnan(playhead_) || v.hover_time) {
     if (scrubbing_) {
       cancel_camera_request();
@@ -330,7 +337,7 @@ void VideoEditorWindow::set_hover_time(std::optional<double> time) {
   ViewState& v = view();
   if (time) {
     if (playing_ || scrubbing_ || is_dragging()) return;
-    time = std::clamp(*time, 0.0, std::max(edited_duration(), 0.0));
+    time = std::clamp(*time, 0.0, std::max(document_->edited_duration(), 0.0));
   }
   if (time == v.hover_time) return;
   if (time) {
@@ -346,7 +353,7 @@ void VideoEditorWindow::set_hover_time(std::optional<double> time) {
 void VideoEditorWindow::keep_playhead_visible() {
   ViewState& v = view();
   const double width = timeline_viewport_width();
-  const double content = std::max(v.content_duration, edited_duration()) * pixels_per_second_;
+  const double content = std::max(v.content_duration, document_->edited_duration()) * pixels_per_second_;
   if (auto offset = playhead_scroll_offset(playhead_, pixels_per_second_, v.scroll_offset, width, content)) {
     v.scroll_offset = *offset;
   }

@@ -1,5 +1,9 @@
 // The editor's keys and the timeline view commands they share with the
 // controls bar and the wheel.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -11,7 +15,9 @@
 #include "app/config/SettingsHandle.h"
 #include "app/config/SettingsStore.h"
 #include "app/state/AppContext.h"
+#include "app/windows/video_editor/EditValues.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/model/TimelineEdits.h"
 #include "app/windows/video_editor/view/EditorKeys.h"
 #include "app/windows/video_editor/view/TimelineTracks.h"
 #include "app/windows/video_editor/view/TimelineViewMath.h"
@@ -19,6 +25,18 @@
 
 namespace marvokel::video_editor {
 namespace {
+
+// The source time a cut at output time t splits the clips at: inside a clip
+// its time at the clip's speed, else the last clip's end (which splits nothing).
+double source_time_at(const std::vector<model::Segment>& clips, double t) {
+  double start = 0;
+  for (const auto& clip : clips) {
+    const auto [length, speed] = clip.output_duration();
+    if (t >= start && t < start + length) return clip.original_start + (t - start) * speed;
+    start += length;
+  }
+  return clips.empty() ? t : clips.back().original_end;
+}
 
 // Sends the window's key presses (and those its children pass on) to the
 // key table, and renders the window when it is shown.
@@ -86,7 +104,7 @@ bool VideoEditorWindow::handle_key(QKeyEvent& event) {
       break;
     case KeyCommand::Escape:
       if (focus.text_field_focused) setFocus(Qt::OtherFocusReason);
-      selection_.reset();
+      document_->set_selection(std::nullopt);
       set_hover_time(std::nullopt);
       {
         ViewState& v = view();
@@ -94,7 +112,7 @@ bool VideoEditorWindow::handle_key(QKeyEvent& event) {
         v.clip_reorder.reset();
         v.item_drag.reset();
       }
-      end_gesture();
+      document_->end_gesture();
       notify();
       break;
     case KeyCommand::DeleteVideo:
@@ -104,10 +122,10 @@ bool VideoEditorWindow::handle_key(QKeyEvent& event) {
       open_sidebar_tab(SidebarTab(SidebarTab::Export).index());
       break;
     case KeyCommand::Undo:
-      undo();
+      document_->undo();
       break;
     case KeyCommand::Redo:
-      redo();
+      document_->redo();
       break;
     case KeyCommand::ZoomIn:
       zoom_timeline_in();
@@ -120,7 +138,7 @@ bool VideoEditorWindow::handle_key(QKeyEvent& event) {
       break;
     case KeyCommand::MoveClipEarlier:
     case KeyCommand::MoveClipLater:
-      move_selected_clip(outcome.command == KeyCommand::MoveClipEarlier ? -1 : 1);
+      document_->move_selected_clip(outcome.command == KeyCommand::MoveClipEarlier ? -1 : 1);
       break;
     case KeyCommand::TogglePlayback:
       toggle_playback();
@@ -138,7 +156,7 @@ bool VideoEditorWindow::handle_key(QKeyEvent& event) {
       seek(0);
       break;
     case KeyCommand::SeekToEnd:
-      seek(std::max(edited_duration() - 0.01, 0.0));
+      seek(std::max(document_->edited_duration() - 0.01, 0.0));
       break;
     case KeyCommand::DeleteSelected:
       delete_selected_item();
@@ -149,18 +167,18 @@ bool VideoEditorWindow::handle_key(QKeyEvent& event) {
 }
 
 void VideoEditorWindow::delete_selected_item() {
-  if (!selection_) return;
-  const std::string id = selection_->id;
+  if (!document_->selection()) return;
+  const std::string id = document_->selection()->id;
   const auto has = [&](const auto& items) {
     return std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.id == id; });
   };
   std::optional<TrackKind> kind;
-  if (has(state_.segments)) kind = TrackKind::Clips;
-  else if (has(state_.zoom_segments)) kind = TrackKind::Zoom;
-  else if (has(state_.camera_segments)) kind = TrackKind::Camera;
-  else if (has(state_.drawing_segments)) kind = TrackKind::Drawing;
-  else if (has(state_.music_tracks)) kind = TrackKind::Music;
-  if (kind) delete_item(*kind, id);
+  if (has(document_->state().segments)) kind = TrackKind::Clips;
+  else if (has(document_->state().zoom_segments)) kind = TrackKind::Zoom;
+  else if (has(document_->state().camera_segments)) kind = TrackKind::Camera;
+  else if (has(document_->state().drawing_segments)) kind = TrackKind::Drawing;
+  else if (has(document_->state().music_tracks)) kind = TrackKind::Music;
+  if (kind) document_->delete_item(*kind, id);
 }
 
 double VideoEditorWindow::timeline_viewport_width() {
@@ -175,7 +193,7 @@ float VideoEditorWindow::widest_timeline_zoom() {
   const double width = view_ && view_->timeline ? view_->timeline->visible_width() : 0;
   const double content = view_ ? view_->content_duration : 0;
   return video_editor::widest_timeline_zoom(width > 0 ? width : kWidthUntilShown,
-                                            content > 0 ? content : edited_duration());
+                                            content > 0 ? content : document_->edited_duration());
 }
 
 void VideoEditorWindow::zoom_timeline_in() { set_timeline_zoom(pixels_per_second_ * kTimelineZoomStep); }
@@ -183,7 +201,7 @@ void VideoEditorWindow::zoom_timeline_in() { set_timeline_zoom(pixels_per_second
 void VideoEditorWindow::zoom_timeline_out() { set_timeline_zoom(pixels_per_second_ / kTimelineZoomStep); }
 
 void VideoEditorWindow::fit_timeline() {
-  set_timeline_zoom(fit_timeline_zoom(timeline_viewport_width(), edited_duration()));
+  set_timeline_zoom(fit_timeline_zoom(timeline_viewport_width(), document_->edited_duration()));
 }
 
 void VideoEditorWindow::zoom_timeline_at(double amount_percent, double x) {
@@ -203,5 +221,46 @@ void VideoEditorWindow::scroll_timeline(double delta, double content_width) {
 }
 
 double VideoEditorWindow::timeline_scroll_offset() { return view().scroll_offset; }
+
+void VideoEditorWindow::toggle_cut_tool() {
+  cut_tool_ = !cut_tool_;
+  document_->set_selection(std::nullopt);
+  notify();
+}
+
+void VideoEditorWindow::on_timeline_zoom_slider(float value, double step) {
+  set_timeline_zoom(snap_slider(value, step));
+}
+
+void VideoEditorWindow::set_timeline_zoom(double pixels_per_second) {
+  if (std::isnan(pixels_per_second)) return;
+  const double clamped = std::clamp(pixels_per_second, double{widest_timeline_zoom()}, double{kMaxTimelineZoom});
+  pixels_per_second_ = clamped;
+  document_->change_outside_history([clamped](model::VideoEditorState& s) { s.timeline_zoom = clamped; }, true);
+  notify();
+}
+
+void VideoEditorWindow::split_at(TrackKind tracks, double time) {
+  const bool all = static_cast<std::uint8_t>(tracks) > static_cast<std::uint8_t>(TrackKind::Music);
+  document_->edit_state([&](model::VideoEditorState& s) {
+    if (all || tracks == TrackKind::Clips) {
+      edit::split_segments_at(s.segments, source_time_at(s.segments, time));
+    }
+    if (all || tracks == TrackKind::Zoom) edit::split_zoom_segments_at(s.zoom_segments, time);
+    if (all || tracks == TrackKind::Camera) edit::split_camera_segments_at(s.camera_segments, time);
+    if (all) {
+      // Every drawing and music item over the cut, not only the first.
+      while (edit::split_drawing_segment_at(s.drawing_segments, time)) {
+      }
+      while (edit::split_music_track_at(s.music_tracks, time)) {
+      }
+    } else if (tracks == TrackKind::Drawing) {
+      edit::split_drawing_segment_at(s.drawing_segments, time);
+    } else if (tracks == TrackKind::Music) {
+      edit::split_music_track_at(s.music_tracks, time);
+    }
+  });
+  seek(time);
+}
 
 }  // namespace marvokel::video_editor

@@ -75,8 +75,8 @@ void VideoEditorWindow::build_view() {
   TitleBarActions title_actions;
   title_actions.project_info = [this](QWidget* trigger) { open_project_popover(trigger); };
   title_actions.export_indicator = [this](QWidget* trigger) { open_export_popover(trigger); };
-  title_actions.undo = [this] { undo(); };
-  title_actions.redo = [this] { redo(); };
+  title_actions.undo = [this] { document_->undo(); };
+  title_actions.redo = [this] { document_->redo(); };
   title_actions.reset = [this] { reset_to_defaults(); };
   title_actions.delete_video = [this] { request_delete_video(); };
   title_actions.toggle_sidebar = [this] { toggle_sidebar(); };
@@ -116,9 +116,9 @@ void VideoEditorWindow::build_view() {
   ControlsActions controls;
   controls.toggle_playback = [this] { toggle_playback(); };
   controls.toggle_cut_tool = [this] { toggle_cut_tool(); };
-  controls.delete_segment = [this] { delete_selected_clip(); };
-  controls.speed_down = [this] { step_selected_clip_speed(-1); };
-  controls.speed_up = [this] { step_selected_clip_speed(1); };
+  controls.delete_segment = [this] { document_->delete_selected_clip(); };
+  controls.speed_down = [this] { document_->step_selected_clip_speed(-1); };
+  controls.speed_up = [this] { document_->step_selected_clip_speed(1); };
   controls.zoom_out = [this] { zoom_timeline_out(); };
   controls.zoom_in = [this] { zoom_timeline_in(); };
   controls.fit = [this] { fit_timeline(); };
@@ -145,8 +145,7 @@ void VideoEditorWindow::build_view() {
   timeline_drag.release = [this] {
     ViewState& s = view();
     if (!std::exchange(s.timeline_drag, false)) return;
-    state_.ui.timeline_height = timeline_height_;
-    bump_revision();
+    document_->change_outside_history([&](model::VideoEditorState& s) { s.ui.timeline_height = timeline_height_; }, true);
     notify();
   };
   v.timeline_handle = new ResizeHandle(QStringLiteral("video-timeline-resize"), ResizeHandle::Axis::Vertical, palette,
@@ -246,22 +245,22 @@ void VideoEditorWindow::render() {
     if (!isVisible()) return;
     build_view();
   }
-  const double duration = edited_duration();
+  const double duration = document_->edited_duration();
   const auto now = std::chrono::steady_clock::now();
 
   TitleBarInputs title;
   std::string name;
-  if (recording_path_) name = model::project_display_name(*recording_path_);
+  if (document_->recording_path()) name = model::project_display_name(*document_->recording_path());
   title.title = name.empty() ? QStringLiteral("Untitled") : QString::fromStdString(name);
-  title.has_project = recording_path_.has_value();
+  title.has_project = document_->recording_path().has_value();
   title.exporting = exporting_;
   title.export_progress = export_progress_fraction();
   const auto completed = export_completed_at();
   title.export_indicator =
       exporting_ || (completed && now - *completed < std::chrono::milliseconds(kExportBadgeMs));
-  title.can_undo = !undo_stack_.empty();
-  title.can_redo = !redo_stack_.empty();
-  title.sidebar_open = state_.ui.sidebar_open;
+  title.can_undo = !document_->undo_stack().empty();
+  title.can_redo = !document_->redo_stack().empty();
+  title.sidebar_open = document_->state().ui.sidebar_open;
   v.title_bar->refresh(title);
   if (completed && !exporting_ && title.export_indicator) {
     // Hide the badge on the first frame after its time.
@@ -276,50 +275,50 @@ void VideoEditorWindow::render() {
   preview.load = preview_load_state_ == 1   ? PreviewLoad::Loading
                  : preview_load_state_ == 3 ? PreviewLoad::Failed
                                             : PreviewLoad::Loaded;
-  if (recording_path_) {
-    preview.project_path = qpath(*recording_path_);
+  if (document_->recording_path()) {
+    preview.project_path = qpath(*document_->recording_path());
     const fs::path config_dir = config::config_dir();
-    const fs::path thumbnail = history_store::plain_thumbnail_path(config_dir, recording_path_->string());
+    const fs::path thumbnail = history_store::plain_thumbnail_path(config_dir, document_->recording_path()->string());
     if (files::is_regular_file(thumbnail)) preview.thumbnail_path = qpath(thumbnail);
   }
   v.preview->refresh(std::move(preview));
   // Drawing on the frame while the Drawing tab is open.
-  const bool drawing_tab = state_.ui.sidebar_open && active_sidebar_tab().value == SidebarTab::Drawing;
+  const bool drawing_tab = document_->state().ui.sidebar_open && active_sidebar_tab().value == SidebarTab::Drawing;
   const bool drawable = drawing_tab && v.output_size && v.preview->content() == PreviewContent::Frame;
   if (!drawable && v.drawing_stroke) {
     v.drawing_stroke.reset();
     v.redaction_preview.reset();
   }
   v.drawing_overlay->setVisible(drawable);
-  v.drawing_overlay->setCursor(drawing_options_.tool == "select" ? Qt::ArrowCursor : Qt::CrossCursor);
+  v.drawing_overlay->setCursor(document_->drawing_options().tool == "select" ? Qt::ArrowCursor : Qt::CrossCursor);
   if (drawable) v.drawing_overlay->raise();
 
   ControlsInputs controls;
   controls.playing = playing_;
   controls.cut_tool = cut_tool_;
-  controls.clip_count = state_.segments.size();
-  if (const auto index = selected_segment_index()) {
+  controls.clip_count = document_->state().segments.size();
+  if (const auto index = document_->selected_segment_index()) {
     controls.clip_selected = true;
-    controls.speed = state_.segments[*index].speed.value_or(1.0);
+    controls.speed = document_->state().segments[*index].speed.value_or(1.0);
   }
   controls.playhead = playhead_;
   controls.duration = duration;
   controls.zoom = static_cast<float>(pixels_per_second_);
   controls.widest_zoom = widest_timeline_zoom();
-  controls.scrub_audio = state_.ui.scrub_audio_enabled;
+  controls.scrub_audio = document_->state().ui.scrub_audio_enabled;
   v.controls->refresh(controls);
 
   TimelineInputs timeline;
   LaneInputs lane_inputs;
-  if (selection_) lane_inputs.selected_id = selection_->id;
-  lane_inputs.camera_video = panel_availability_of(recording_path_).camera_video;
+  if (document_->selection()) lane_inputs.selected_id = document_->selection()->id;
+  lane_inputs.camera_video = panel_availability_of(document_->recording_path()).camera_video;
   // A recording's own track shows while its kind is switched on.
   lane_inputs.audio_enabled = [this](std::string_view source) {
-    if (source == "system" && !state_.audio_style.system_audio_enabled) return false;
-    if (source == "mic" && !state_.audio_style.mic_audio_enabled) return false;
+    if (source == "system" && !document_->state().audio_style.system_audio_enabled) return false;
+    if (source == "mic" && !document_->state().audio_style.mic_audio_enabled) return false;
     return audio_track_enabled(source);
   };
-  timeline.lanes = build_timeline_lanes(state_, lane_inputs);
+  timeline.lanes = build_timeline_lanes(document_->state(), lane_inputs);
   timeline.content_duration = timeline_content_duration(timeline.lanes, duration);
   v.content_duration = timeline.content_duration;
   timeline.duration = duration;
@@ -341,7 +340,7 @@ void VideoEditorWindow::render() {
   v.timeline->setFixedHeight(static_cast<int>(kRulerHeight + timeline_height_));
   v.timeline->refresh(timeline);
 
-  const bool open = state_.ui.sidebar_open;
+  const bool open = document_->state().ui.sidebar_open;
   v.sidebar->set_layout(static_cast<int>(sidebar_width_), static_cast<unsigned>(sidebar_generation_), open);
   const int tab = active_sidebar_tab().index();
   if (open || sidebar_closing_) {

@@ -47,7 +47,7 @@ void VideoEditorWindow::refresh_sidebar_panel(int tab) {
   if (tab == SidebarTab::Wallpaper && wallpaper_thumbnail_state_ == WallpaperThumbnail::NotRequested) {
     load_desktop_wallpaper(false);
   }
-  if (gesture_snapshot_ || panel_held_) return;
+  if (document_->gesture_snapshot() || panel_held_) return;
   // A popup over the window (a colour picker, a popover) stays with the
   // panel it came from; the panel follows once it has gone.
   // (A select's own list has closed before it reports the choice.)
@@ -61,8 +61,8 @@ void VideoEditorWindow::refresh_sidebar_panel(int tab) {
   // No panel shows when the project was saved: a save (the autosave comes
   // half a second after an edit, when the next click may be under way) must
   // not rebuild the panel, which would lose a press made on the old one.
-  v.panel_key.state.saved_at = state_.saved_at;
-  const PanelAvailability available = panel_availability_of(recording_path_);
+  v.panel_key.state.saved_at = document_->state().saved_at;
+  const PanelAvailability available = panel_availability_of(document_->recording_path());
   const PanelKey& last = v.panel_key;
   const TranscriptionStatus& t = transcription_status_;
   // The loaded preview's size and sounds: the export panel says what the
@@ -75,11 +75,11 @@ void VideoEditorWindow::refresh_sidebar_panel(int tab) {
                                    loaded_size.width(), loaded_size.height(), source_sounds_.size());
   // Compared in place: this runs at every render, also during playback.
   const bool same_panel = !tab_changed && v.panel_built && last.tab == tab && last.available == available &&
-                          last.exporting == exporting_ && last.selection == selection_ &&
-                          last.drawing == drawing_options_ && last.window_fields == fields && last.state == state_;
+                          last.exporting == exporting_ && last.selection == document_->selection() &&
+                          last.drawing == document_->drawing_options() && last.window_fields == fields && last.state == document_->state();
   if (same_panel && last.export_progress == export_progress_fraction()) return;
-  v.panel_key = PanelKey{tab,        state_,           available, exporting_, export_progress_fraction(),
-                         selection_, drawing_options_, std::move(fields)};
+  v.panel_key = PanelKey{tab,        document_->state(),           available, exporting_, export_progress_fraction(),
+                         document_->selection(), document_->drawing_options(), std::move(fields)};
   v.panel_built = true;
   QWidget* fresh = build_panel(tab);
   // Only the export's figures moved: the shown panel takes them and keeps

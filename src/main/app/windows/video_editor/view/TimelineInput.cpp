@@ -110,7 +110,7 @@ bool VideoEditorWindow::audio_track_enabled(std::string_view source) const {
 }
 
 void VideoEditorWindow::on_timeline_lane_press(const TimelineLane& lane, double x, bool shift) {
-  const double duration = edited_duration();
+  const double duration = document_->edited_duration();
   const double t = x_to_time_clamped(x, 0, 0, pixels_per_second_, duration);
   if (cut_tool_) {
     split_at(shift ? lane.kind : TrackKind::All, t);
@@ -121,26 +121,26 @@ void VideoEditorWindow::on_timeline_lane_press(const TimelineLane& lane, double 
     on_timeline_area_press(x);
     return;
   }
-  selection_.reset();
+  document_->set_selection(std::nullopt);
   view().range_drag = ViewState::RangeDrag{t, t, lane.kind};
   notify();
 }
 
 void VideoEditorWindow::on_timeline_item_press(const TimelineLane& lane, const TimelineItem& item, double x,
                                                bool shift) {
-  const double t = x_to_time_clamped(x, 0, 0, pixels_per_second_, edited_duration());
+  const double t = x_to_time_clamped(x, 0, 0, pixels_per_second_, document_->edited_duration());
   if (cut_tool_) {
     split_at(shift ? lane.kind : TrackKind::All, t);
     return;
   }
-  select_item({lane.kind, item.id});
+  document_->select_item({lane.kind, item.id});
   if (lane.kind != TrackKind::Clips) {
-    selection_ = ItemSelection{lane.kind, item.id};
+    document_->set_selection(ItemSelection{lane.kind, item.id});
     view().item_drag = ItemDrag{std::min(std::max(t - item.start, 0.0), item.length), item.id, lane.kind,
                                 ItemDrag::Mode::Move};
-    begin_gesture();
+    document_->begin_gesture();
   } else {
-    const int index = std::max(clip_index(state_, item.id), 0);
+    const int index = std::max(clip_index(document_->state(), item.id), 0);
     view().clip_reorder = ViewState::ClipReorder{item.id, index, x, false, index};
   }
   notify();
@@ -149,33 +149,33 @@ void VideoEditorWindow::on_timeline_item_press(const TimelineLane& lane, const T
 void VideoEditorWindow::on_timeline_handle_press(const TimelineLane& lane, const TimelineItem& item, bool start_edge,
                                                  double x) {
   const double t = x_to_time(x, 0, 0, pixels_per_second_);
-  select_item({lane.kind, item.id});
-  selection_ = ItemSelection{lane.kind, item.id};
+  document_->select_item({lane.kind, item.id});
+  document_->set_selection(ItemSelection{lane.kind, item.id});
   const double edge = start_edge ? item.start : item.start + item.length;
   view().item_drag =
       ItemDrag{t - edge, item.id, lane.kind, start_edge ? ItemDrag::Mode::TrimStart : ItemDrag::Mode::TrimEnd};
-  begin_gesture();
+  document_->begin_gesture();
   notify();
 }
 
 void VideoEditorWindow::on_timeline_area_press(double x) {
   begin_scrub();
-  seek(x_to_time_clamped(x, 0, 0, pixels_per_second_, edited_duration()));
+  seek(x_to_time_clamped(x, 0, 0, pixels_per_second_, document_->edited_duration()));
 }
 
 void VideoEditorWindow::on_ruler_press(double x) {
   ViewState& v = view();
   if (!std::exchange(v.ruler_seek, true)) cancel_frame_request();
-  seek(x_to_time_clamped(x, 0, 0, pixels_per_second_, edited_duration()));
+  seek(x_to_time_clamped(x, 0, 0, pixels_per_second_, document_->edited_duration()));
 }
 
 void VideoEditorWindow::on_ruler_drag(double x) {
-  if (view().ruler_seek) seek(x_to_time_clamped(x, 0, 0, pixels_per_second_, edited_duration()));
+  if (view().ruler_seek) seek(x_to_time_clamped(x, 0, 0, pixels_per_second_, document_->edited_duration()));
 }
 
 void VideoEditorWindow::on_window_mouse_move(double x, bool primary_held) {
   ViewState& v = view();
-  const double duration = edited_duration();
+  const double duration = document_->edited_duration();
   const double t = x_to_time(x, 0, 0, pixels_per_second_);
   if (!primary_held) {
     const double clamped = x_to_time_clamped(x, 0, 0, pixels_per_second_, duration);
@@ -186,9 +186,9 @@ void VideoEditorWindow::on_window_mouse_move(double x, bool primary_held) {
     const ItemDrag drag = *v.item_drag;
     const double u = t - drag.grab_offset;
     if (drag.kind == TrackKind::Clips) {
-      const VideoEditorState snapshot = *gesture_snapshot_;
+      const VideoEditorState snapshot = *document_->gesture_snapshot();
       const double snapshot_duration = model::VideoEditorState::edited_duration_of(snapshot);
-      edit_state([&](VideoEditorState& s) {
+      document_->edit_state([&](VideoEditorState& s) {
         // Every step starts from the press, so repeated moves never pile up clamps.
         s.segments = snapshot.segments;
         edit::trim_clip_edge(s.segments, drag.id,
@@ -204,9 +204,9 @@ void VideoEditorWindow::on_window_mouse_move(double x, bool primary_held) {
         }
       });
     } else if (drag.mode == ItemDrag::Mode::Move) {
-      edit_state([&](VideoEditorState& s) { move_item(s, drag.kind, drag.id, u, duration); });
+      document_->edit_state([&](VideoEditorState& s) { move_item(s, drag.kind, drag.id, u, duration); });
     } else {
-      edit_state([&](VideoEditorState& s) {
+      document_->edit_state([&](VideoEditorState& s) {
         const auto range = item_range(s, drag.kind, drag.id);
         if (!range) return;
         const bool start = drag.mode == ItemDrag::Mode::TrimStart;
@@ -225,7 +225,7 @@ void VideoEditorWindow::on_window_mouse_move(double x, bool primary_held) {
     ViewState::ClipReorder& reorder = *v.clip_reorder;
     if (!reorder.moved && std::abs(x - reorder.press_x) < kReorderThreshold) return;
     reorder.moved = true;
-    reorder.target = reorder_target(clip_lengths(state_), reorder.index, t);
+    reorder.target = reorder_target(clip_lengths(document_->state()), reorder.index, t);
     notify();
     return;
   }
@@ -239,15 +239,15 @@ void VideoEditorWindow::on_window_mouse_move(double x, bool primary_held) {
 void VideoEditorWindow::on_window_mouse_up() {
   ViewState& v = view();
   if (auto range = std::exchange(v.range_drag, std::nullopt)) {
-    const double duration = edited_duration();
+    const double duration = document_->edited_duration();
     if (const auto made = range_from_drag(range->start, range->end, duration)) {
       const auto [start, end] = *made;
       std::optional<std::string> id;
       switch (range->kind) {
         case TrackKind::Zoom:
-          if (overlaps_any(state_.zoom_segments, start, end)) break;
-          id = new_item_id("zoom");
-          edit_state([&](VideoEditorState& s) {
+          if (overlaps_any(document_->state().zoom_segments, start, end)) break;
+          id = document_->new_item_id("zoom");
+          document_->edit_state([&](VideoEditorState& s) {
             model::ZoomSegment zoom;
             zoom.id = *id;
             zoom.start_time = start;
@@ -257,12 +257,12 @@ void VideoEditorWindow::on_window_mouse_up() {
           });
           break;
         case TrackKind::Camera:
-          if (overlaps_any(state_.camera_segments, start, end)) break;
-          id = new_item_id("camera");
-          edit_state([&](VideoEditorState& s) { s.camera_segments.push_back({*id, start, end}); });
+          if (overlaps_any(document_->state().camera_segments, start, end)) break;
+          id = document_->new_item_id("camera");
+          document_->edit_state([&](VideoEditorState& s) { s.camera_segments.push_back({*id, start, end}); });
           break;
         case TrackKind::Drawing: {
-          id = new_item_id("drawing");
+          id = document_->new_item_id("drawing");
           model::DrawingSegment drawing;
           drawing.id = *id;
           drawing.start_time = start;
@@ -271,32 +271,32 @@ void VideoEditorWindow::on_window_mouse_up() {
             drawing.canvas_width = v.output_size->width();
             drawing.canvas_height = v.output_size->height();
           }
-          edit_state([&](VideoEditorState& s) { s.drawing_segments.push_back(std::move(drawing)); });
+          document_->edit_state([&](VideoEditorState& s) { s.drawing_segments.push_back(std::move(drawing)); });
           break;
         }
         case TrackKind::Clips:
         case TrackKind::Music:
         case TrackKind::All: break;
       }
-      if (id) selection_ = ItemSelection{range->kind, *id};
+      if (id) document_->set_selection(ItemSelection{range->kind, *id});
     }
     notify();
   } else if (auto reorder = std::exchange(v.clip_reorder, std::nullopt)) {
     if (reorder->moved) {
-      const int from = clip_index(state_, reorder->clip_id);
-      if (from >= 0) move_clip(from, reorder->target);
+      const int from = clip_index(document_->state(), reorder->clip_id);
+      if (from >= 0) document_->move_clip(from, reorder->target);
     }
     notify();
   } else if (auto drag = std::exchange(v.item_drag, std::nullopt)) {
     if (drag->kind == TrackKind::Clips) {
       // A trimmed clip shows from its (new) first frame.
-      const int index = clip_index(state_, drag->id);
+      const int index = clip_index(document_->state(), drag->id);
       if (index >= 0) {
-        const std::span<const model::Segment> before(state_.segments.data(), static_cast<std::size_t>(index));
+        const std::span<const model::Segment> before(document_->state().segments.data(), static_cast<std::size_t>(index));
         seek(edit::total_output_duration(before));
       }
     }
-    end_gesture();
+    document_->end_gesture();
     notify();
   }
   if (std::exchange(v.ruler_seek, false) || std::exchange(scrubbing_, false)) {
@@ -317,7 +317,7 @@ constexpr int kMenuIconSize = 14;
 
 void VideoEditorWindow::show_timeline_item_menu(const TimelineLane& lane, const TimelineItem& item,
                                                 const QPoint& global) {
-  select_item({lane.kind, item.id});
+  document_->select_item({lane.kind, item.id});
   if (lane.kind == TrackKind::Clips) return;
   if (lane.kind == TrackKind::Music && !lane.music_group) return;
   auto* menu = new QMenu(this);
@@ -345,18 +345,18 @@ void VideoEditorWindow::show_timeline_item_menu(const TimelineLane& lane, const 
       levels->setObjectName(QStringLiteral("timeline-item-menu-zoom-level"));
       for (double level : {1.25, 1.5, 1.75, 2.0, 2.25, 2.5, 2.75, 3.0}) {
         QAction* entry = add(levels, QString::fromStdString(format_trimmed_number(level)),
-                             [id, level](VideoEditorWindow& w) { w.set_zoom_segment_level(id, level); });
+                             [id, level](VideoEditorWindow& w) { w.document().set_zoom_segment_level(id, level); });
         entry->setCheckable(true);
         entry->setChecked(item.zoom_level && std::abs(*item.zoom_level - level) < kEpsilon);
       }
       menu->addSeparator();
-      QAction* apply = add(menu, QStringLiteral("Apply zoom to All"), [id](VideoEditorWindow& w) { w.apply_zoom_to_all(id); });
+      QAction* apply = add(menu, QStringLiteral("Apply zoom to All"), [id](VideoEditorWindow& w) { w.document().apply_zoom_to_all(id); });
       apply->setIcon(icon_of("copy"));
       apply->setEnabled(lane.items.size() >= 2);
       menu->addSeparator();
-      add(menu, QStringLiteral("Delete"), [id](VideoEditorWindow& w) { w.remove_track_item(TrackKind::Zoom, id); })
+      add(menu, QStringLiteral("Delete"), [id](VideoEditorWindow& w) { w.document().remove_track_item(TrackKind::Zoom, id); })
           ->setIcon(icon_of("trash-2", true));
-      QAction* others = add(menu, QStringLiteral("Delete Others"), [id](VideoEditorWindow& w) { w.delete_other_zooms(id); });
+      QAction* others = add(menu, QStringLiteral("Delete Others"), [id](VideoEditorWindow& w) { w.document().delete_other_zooms(id); });
       others->setIcon(icon_of("trash-2"));
       others->setEnabled(lane.items.size() >= 2);
       break;
@@ -364,7 +364,7 @@ void VideoEditorWindow::show_timeline_item_menu(const TimelineLane& lane, const 
     case TrackKind::Camera:
     case TrackKind::Drawing:
       add(menu, QStringLiteral("Delete"),
-          [id, kind = lane.kind](VideoEditorWindow& w) { w.remove_track_item(kind, id); })
+          [id, kind = lane.kind](VideoEditorWindow& w) { w.document().remove_track_item(kind, id); })
           ->setIcon(icon_of("trash-2", true));
       break;
     case TrackKind::Music: {
@@ -373,14 +373,14 @@ void VideoEditorWindow::show_timeline_item_menu(const TimelineLane& lane, const 
       speeds->setObjectName(QStringLiteral("timeline-item-menu-speed"));
       for (double speed : {0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0}) {
         QAction* entry = add(speeds, QString::fromStdString(format_two_decimals(speed)),
-                             [key = group.group_key, speed](VideoEditorWindow& w) { w.set_music_group_speed(key, speed); });
+                             [key = group.group_key, speed](VideoEditorWindow& w) { w.document().set_music_group_speed(key, speed); });
         entry->setCheckable(true);
         entry->setChecked(std::abs(group.speed - speed) < kEpsilon);
       }
       if (group.removable) {
         menu->addSeparator();
         add(menu, QStringLiteral("Remove"),
-            [key = group.group_key](VideoEditorWindow& w) { w.remove_music_group(key); })
+            [key = group.group_key](VideoEditorWindow& w) { w.document().remove_music_group(key); })
             ->setIcon(icon_of("trash-2", true));
       }
       break;
@@ -389,46 +389,6 @@ void VideoEditorWindow::show_timeline_item_menu(const TimelineLane& lane, const 
     case TrackKind::All: break;
   }
   menu->popup(global);
-}
-
-void VideoEditorWindow::set_zoom_segment_level(const std::string& id, double level) {
-  edit_state([&](VideoEditorState& s) {
-    for (auto& zoom : s.zoom_segments)
-      if (zoom.id == id) zoom.zoom_level = level;
-  });
-}
-
-void VideoEditorWindow::apply_zoom_to_all(const std::string& id) {
-  const auto it = std::find_if(state_.zoom_segments.begin(), state_.zoom_segments.end(),
-                               [&](const auto& z) { return z.id == id; });
-  if (it == state_.zoom_segments.end()) return;
-  const double level = it->zoom_level;
-  edit_state([&](VideoEditorState& s) {
-    for (auto& zoom : s.zoom_segments) zoom.zoom_level = level;
-  });
-}
-
-void VideoEditorWindow::delete_other_zooms(const std::string& id) {
-  selection_ = ItemSelection{TrackKind::Zoom, id};
-  edit_state([&](VideoEditorState& s) { std::erase_if(s.zoom_segments, [&](const auto& z) { return z.id != id; }); });
-}
-
-void VideoEditorWindow::set_music_group_speed(const std::string& group_key, double speed) {
-  edit_state([&](VideoEditorState& s) {
-    for (auto& track : s.music_tracks)
-      if ((track.group_id.empty() ? track.id : track.group_id) == group_key) track.speed = speed;
-  });
-}
-
-void VideoEditorWindow::remove_music_group(const std::string& group_key) {
-  if (!recording_path_) return;
-  selection_.reset();
-  edit_state([&](VideoEditorState& s) {
-    std::erase_if(s.music_tracks, [&](const auto& track) {
-      return (track.group_id.empty() ? track.id : track.group_id) == group_key;
-    });
-  });
-  notify();
 }
 
 }  // namespace marvokel::video_editor

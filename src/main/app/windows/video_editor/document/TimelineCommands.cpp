@@ -1,10 +1,10 @@
-// Item selection, new item ids, clip order, cuts and clip speed steps: the
-// window side of the timeline edits, each one edit through the core.
+// Item selection, new item ids, clip order, clip speed steps and the item
+// menus' edits, each one edit through the core.
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/document/VideoEditorDocument.h"
 #include "app/windows/video_editor/model/TimelineEdits.h"
 
 namespace marvokel::video_editor {
@@ -27,28 +27,16 @@ bool id_in_use(const VideoEditorState& state, std::string_view id) {
   return false;
 }
 
-// The source time a cut at output time t splits the clips at: inside a clip
-// its time at the clip's speed, else the last clip's end (which splits nothing).
-double source_time_at(const std::vector<model::Segment>& clips, double t) {
-  double start = 0;
-  for (const auto& clip : clips) {
-    const auto [length, speed] = clip.output_duration();
-    if (t >= start && t < start + length) return clip.original_start + (t - start) * speed;
-    start += length;
-  }
-  return clips.empty() ? t : clips.back().original_end;
-}
-
 }  // namespace
 
-std::string VideoEditorWindow::new_item_id(std::string_view prefix) {
+std::string VideoEditorDocument::new_item_id(std::string_view prefix) {
   for (;;) {
     std::string id = fmt::format("{}-{}", prefix, ++id_counter_);
     if (!id_in_use(state_, id)) return id;
   }
 }
 
-void VideoEditorWindow::move_clip(int from, int to) {
+void VideoEditorDocument::move_clip(int from, int to) {
   const int count = static_cast<int>(state_.segments.size());
   // The source index is checked too: an index outside the list has no clip
   // to move.
@@ -60,7 +48,7 @@ void VideoEditorWindow::move_clip(int from, int to) {
   });
 }
 
-std::optional<std::size_t> VideoEditorWindow::selected_segment_index() const {
+std::optional<std::size_t> VideoEditorDocument::selected_segment_index() const {
   if (!selection_) return std::nullopt;
   const auto& clips = state_.segments;
   const auto it = std::find_if(clips.begin(), clips.end(), [&](const auto& c) { return c.id == selection_->id; });
@@ -68,80 +56,100 @@ std::optional<std::size_t> VideoEditorWindow::selected_segment_index() const {
   return static_cast<std::size_t>(it - clips.begin());
 }
 
-bool VideoEditorWindow::is_selected_id(std::string_view id) const {
+bool VideoEditorDocument::is_selected_id(std::string_view id) const {
   return selection_ && edit::is_selected_id(id, selection_->id);
 }
 
-void VideoEditorWindow::clear_selection() {
+void VideoEditorDocument::clear_selection() {
   if (!selection_) return;
   selection_.reset();
-  notify();
+  listener_.redraw();
 }
 
-void VideoEditorWindow::select_item(const ItemSelection& item) {
+void VideoEditorDocument::select_item(const ItemSelection& item) {
   if (is_selected_id(item.id)) selection_.reset();
   else selection_ = item;
-  if (selection_) {
-    for (const auto& drawing : state_.drawing_segments) {
-      if (drawing.id != selection_->id || drawing.annotations.empty()) continue;
-      if (const auto* text = drawing.annotations.front().get_if<editor::Annotation::Text>()) drawing_text_ = text->text;
-      break;
-    }
+  take_drawing_text_of_selection();
+  listener_.redraw();
+}
+
+void VideoEditorDocument::take_drawing_text_of_selection() {
+  if (!selection_) return;
+  for (const auto& drawing : state_.drawing_segments) {
+    if (drawing.id != selection_->id || drawing.annotations.empty()) continue;
+    if (const auto* text = drawing.annotations.front().get_if<editor::Annotation::Text>()) drawing_text_ = text->text;
+    break;
   }
-  notify();
 }
 
-void VideoEditorWindow::split_at(TrackKind tracks, double time) {
-  const bool all = static_cast<std::uint8_t>(tracks) > static_cast<std::uint8_t>(TrackKind::Music);
-  edit_state([&](VideoEditorState& s) {
-    if (all || tracks == TrackKind::Clips) {
-      edit::split_segments_at(s.segments, source_time_at(s.segments, time));
-    }
-    if (all || tracks == TrackKind::Zoom) edit::split_zoom_segments_at(s.zoom_segments, time);
-    if (all || tracks == TrackKind::Camera) edit::split_camera_segments_at(s.camera_segments, time);
-    if (all) {
-      // Every drawing and music item over the cut, not only the first.
-      while (edit::split_drawing_segment_at(s.drawing_segments, time)) {
-      }
-      while (edit::split_music_track_at(s.music_tracks, time)) {
-      }
-    } else if (tracks == TrackKind::Drawing) {
-      edit::split_drawing_segment_at(s.drawing_segments, time);
-    } else if (tracks == TrackKind::Music) {
-      edit::split_music_track_at(s.music_tracks, time);
-    }
-  });
-  seek(time);
-}
-
-void VideoEditorWindow::delete_selected_clip() {
+void VideoEditorDocument::delete_selected_clip() {
   const auto index = selected_segment_index();
   if (!index || state_.segments.size() < 2) return;
   selection_.reset();
   edit_state([&](VideoEditorState& s) { s.segments.erase(s.segments.begin() + static_cast<std::ptrdiff_t>(*index)); });
-  notify();
+  listener_.redraw();
 }
 
-void VideoEditorWindow::delete_selected_drawing() {
+void VideoEditorDocument::delete_selected_drawing() {
   if (!selection_) return;
   const std::string id = selection_->id;
   edit_state([&](VideoEditorState& s) { std::erase_if(s.drawing_segments, [&](const auto& d) { return d.id == id; }); });
   selection_.reset();
-  notify();
+  listener_.redraw();
 }
 
-void VideoEditorWindow::move_selected_clip(int direction) {
+void VideoEditorDocument::move_selected_clip(int direction) {
   if (const auto index = selected_segment_index()) {
     const int from = static_cast<int>(*index);
     move_clip(from, from + direction);
   }
 }
 
-void VideoEditorWindow::step_selected_clip_speed(int step) {
+void VideoEditorDocument::step_selected_clip_speed(int step) {
   if (!selection_) return;
   const std::string id = selection_->id;
   const double duration = edited_duration();
   edit_state([&](VideoEditorState& s) { edit::step_clip_speed(s, id, step, duration); });
+}
+
+void VideoEditorDocument::set_zoom_segment_level(const std::string& id, double level) {
+  edit_state([&](VideoEditorState& s) {
+    for (auto& zoom : s.zoom_segments)
+      if (zoom.id == id) zoom.zoom_level = level;
+  });
+}
+
+void VideoEditorDocument::apply_zoom_to_all(const std::string& id) {
+  const auto it = std::find_if(state_.zoom_segments.begin(), state_.zoom_segments.end(),
+                               [&](const auto& z) { return z.id == id; });
+  if (it == state_.zoom_segments.end()) return;
+  const double level = it->zoom_level;
+  edit_state([&](VideoEditorState& s) {
+    for (auto& zoom : s.zoom_segments) zoom.zoom_level = level;
+  });
+}
+
+void VideoEditorDocument::delete_other_zooms(const std::string& id) {
+  selection_ = ItemSelection{TrackKind::Zoom, id};
+  edit_state([&](VideoEditorState& s) { std::erase_if(s.zoom_segments, [&](const auto& z) { return z.id != id; }); });
+}
+
+void VideoEditorDocument::set_music_group_speed(const std::string& group_key, double speed) {
+  edit_state([&](VideoEditorState& s) {
+    for (auto& track : s.music_tracks)
+      if ((track.group_id.empty() ? track.id : track.group_id) == group_key) track.speed = speed;
+  });
+}
+
+void VideoEditorDocument::remove_music_group(const std::string& group_key) {
+  if (!recording_path_) return;
+  selection_.reset();
+  edit_state([&](VideoEditorState& s) {
+    std::erase_if(s.music_tracks, [&](const auto& track) {
+      return (track.group_id.empty() ? track.id : track.group_id) == group_key;
+    });
+  });
+  listener_.redraw();
 }
 
 }  // namespace marvokel::video_editor

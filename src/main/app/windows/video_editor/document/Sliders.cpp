@@ -1,4 +1,4 @@
-// The sidebar sliders, the timeline zoom and the aspect-ratio presets.
+// The sidebar sliders and the aspect-ratio presets.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -7,18 +7,18 @@
 #include <fmt/format.h>
 
 #include "app/windows/video_editor/EditValues.h"
-#include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/document/VideoEditorDocument.h"
 
 namespace marvokel::video_editor {
 
 using model::VideoEditorState;
 
-void VideoEditorWindow::set_zoom_level(float value, double step) {
+void VideoEditorDocument::set_zoom_level(float value, double step) {
   const double q = snap_slider(value, step);
   edit_selected_zoom([q](model::ZoomSegment& zoom) { zoom.zoom_level = q; });
 }
 
-void VideoEditorWindow::set_zoom_speed(float value, double step) {
+void VideoEditorDocument::set_zoom_speed(float value, double step) {
   const double q = snap_slider(value, step);
   edit_selected_zoom([q](model::ZoomSegment& zoom) {
     zoom.transition_in_duration = q;
@@ -26,86 +26,86 @@ void VideoEditorWindow::set_zoom_speed(float value, double step) {
   });
 }
 
-void VideoEditorWindow::set_zoom_follow_smoothness(float value, double step) {
+void VideoEditorDocument::set_zoom_follow_smoothness(float value, double step) {
   const double q = snap_slider(value, step);
   edit_state([q](VideoEditorState& s) { s.zoom_settings.follow_smoothness = q; });
 }
 
-void VideoEditorWindow::set_zoom_look_ahead(float value, double step) {
+void VideoEditorDocument::set_zoom_look_ahead(float value, double step) {
   const double q = snap_slider(value, step);
   edit_state([q](VideoEditorState& s) { s.zoom_settings.look_ahead = q; });
 }
 
-void VideoEditorWindow::set_keyboard_sound_volume(float value, double step) {
+void VideoEditorDocument::set_keyboard_sound_volume(float value, double step) {
   const double q = snap_slider(value, step);
   edit_state([q](VideoEditorState& s) { s.audio_style.keyboard_sound_volume = q; });
 }
 
-void VideoEditorWindow::set_camera_padding(float value, double step) {
+void VideoEditorDocument::set_camera_padding(float value, double step) {
   const double q = snap_slider_whole(value, step);
   edit_state([q](VideoEditorState& s) { s.camera_style.padding = q; });
 }
 
-void VideoEditorWindow::set_camera_corners(float value, double step) {
+void VideoEditorDocument::set_camera_corners(float value, double step) {
   const double q = snap_slider_whole(value, step);
   edit_state([q](VideoEditorState& s) { s.camera_style.border_radius = q; });
 }
 
-void VideoEditorWindow::set_camera_shadow(float value, double step) {
+void VideoEditorDocument::set_camera_shadow(float value, double step) {
   const double q = snap_slider_whole(value, step);
   edit_state([q](VideoEditorState& s) { s.camera_style.shadow = q; });
 }
 
-void VideoEditorWindow::set_cursor_size(float value, double step) {
+void VideoEditorDocument::set_cursor_size(float value, double step) {
   const double q = snap_slider_whole(value, step);
   edit_state([q](VideoEditorState& s) { s.cursor_style.size = q; });
 }
 
-void VideoEditorWindow::set_cursor_smoothing(float value, double step) {
+void VideoEditorDocument::set_cursor_smoothing(float value, double step) {
   const double q = snap_slider(value, step);
   edit_state([q](VideoEditorState& s) { s.cursor_style.smoothing = q; });
 }
 
-void VideoEditorWindow::set_cursor_blur_strength(float value, double step) {
+void VideoEditorDocument::set_cursor_blur_strength(float value, double step) {
   const double q = snap_slider(value, step);
   edit_state([q](VideoEditorState& s) { s.cursor_style.motion_blur_strength = q; });
 }
 
-void VideoEditorWindow::set_cursor_idle_timeout(float value, double step) {
+void VideoEditorDocument::set_cursor_idle_timeout(float value, double step) {
   const double q = snap_slider(value, step);
   edit_state([q](VideoEditorState& s) { s.cursor_style.hide_on_idle_timeout = q; });
 }
 
-void VideoEditorWindow::set_background_padding(float value, double step) {
+void VideoEditorDocument::set_background_padding(float value, double step) {
   const double q = snap_slider_whole(value, step);
   edit_state([q](VideoEditorState& s) { s.wallpaper.padding = q; });
 }
 
-void VideoEditorWindow::set_background_corners(float value, double step) {
+void VideoEditorDocument::set_background_corners(float value, double step) {
   const double q = snap_slider_whole(value, step);
   edit_state([q](VideoEditorState& s) { s.wallpaper.corners = q; });
 }
 
-void VideoEditorWindow::set_background_shadow(float value, double step) {
+void VideoEditorDocument::set_background_shadow(float value, double step) {
   const double q = snap_slider_whole(value, step);
   edit_state([q](VideoEditorState& s) { s.wallpaper.shadow = q; });
 }
 
-void VideoEditorWindow::set_drawing_stroke_width(float value, double step) {
+void VideoEditorDocument::set_drawing_stroke_width(float value, double step) {
   const double q = snap_slider_whole(value, step);
   drawing_options_.stroke_width = q;
-  notify();
+  listener_.redraw();
   apply_drawing_option(editor::StyleChange::number(editor::StyleKind::StrokeWidth, q));
 }
 
-void VideoEditorWindow::set_drawing_redact_intensity(float value, double step) {
+void VideoEditorDocument::set_drawing_redact_intensity(float value, double step) {
   const double q = snap_slider_whole(value, step);
   drawing_options_.redact_intensity = q;
-  notify();
+  listener_.redraw();
   apply_drawing_option(editor::StyleChange::number(editor::StyleKind::RedactIntensity, q));
 }
 
-void VideoEditorWindow::set_music_clip_volume(const std::string& clip_id, float value, double step) {
+void VideoEditorDocument::set_music_clip_volume(const std::string& clip_id, float value, double step) {
   const double q = snap_slider_unit(value, step);
   edit_state([&](VideoEditorState& s) {
     auto it = std::find_if(s.music_tracks.begin(), s.music_tracks.end(),
@@ -119,19 +119,6 @@ void VideoEditorWindow::set_music_clip_volume(const std::string& clip_id, float 
     for (model::MusicTrack& track : s.music_tracks)
       if (track.source == it->source) track.volume = q;
   });
-}
-
-void VideoEditorWindow::on_timeline_zoom_slider(float value, double step) {
-  set_timeline_zoom(snap_slider(value, step));
-}
-
-void VideoEditorWindow::set_timeline_zoom(double pixels_per_second) {
-  if (std::isnan(pixels_per_second)) return;
-  const double clamped = std::clamp(pixels_per_second, double{widest_timeline_zoom()}, double{kMaxTimelineZoom});
-  pixels_per_second_ = clamped;
-  state_.timeline_zoom = clamped;
-  bump_revision();
-  notify();
 }
 
 namespace {
@@ -148,7 +135,7 @@ std::int32_t saturating_i32(double value) {
 
 }  // namespace
 
-void VideoEditorWindow::set_aspect_ratio(std::optional<std::pair<double, double>> ratio) {
+void VideoEditorDocument::set_aspect_ratio(std::optional<std::pair<double, double>> ratio) {
   edit_state([&](VideoEditorState& s) {
     if (!ratio) {
       s.wallpaper.aspect_ratio.reset();

@@ -1,18 +1,11 @@
 // The panels' listeners: each converts the control's value and sets one
 // field (or a small group) through its path: the edit core, the export
-// settings edit, or a window field.
+// settings edit, or the drawing tool's style.
 #include <algorithm>
-#include <thread>
-
-#include <QPointer>
-
-#include <fmt/format.h>
 
 #include "app/editor/annotations/AnnotationEdits.h"
-#include "app/system/Dialog.h"
-#include "app/video/keyboard_audio/ClickTrack.h"
 #include "app/windows/video_editor/EditValues.h"
-#include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/document/VideoEditorDocument.h"
 
 namespace marvokel::video_editor {
 
@@ -20,97 +13,97 @@ using model::VideoEditorState;
 
 // ---- Export settings (outside the undo history) ----
 
-void VideoEditorWindow::set_export_format(const std::optional<std::string>& value) {
+void VideoEditorDocument::set_export_format(const std::optional<std::string>& value) {
   if (value) edit_export_settings([&](model::ExportSettings& s) { s.format = *value; });
 }
-void VideoEditorWindow::set_export_resolution(const std::optional<std::string>& value) {
+void VideoEditorDocument::set_export_resolution(const std::optional<std::string>& value) {
   if (value) edit_export_settings([&](model::ExportSettings& s) { s.resolution = *value; });
 }
-void VideoEditorWindow::set_export_quality(const std::optional<std::string>& value) {
+void VideoEditorDocument::set_export_quality(const std::optional<std::string>& value) {
   if (value) edit_export_settings([&](model::ExportSettings& s) { s.quality_preset = *value; });
 }
-void VideoEditorWindow::set_export_frame_rate(const std::optional<std::string>& value) {
+void VideoEditorDocument::set_export_frame_rate(const std::optional<std::string>& value) {
   if (value) edit_export_settings([&](model::ExportSettings& s) { s.frame_rate = *value; });
 }
-void VideoEditorWindow::set_export_open_in_finder(bool value) {
+void VideoEditorDocument::set_export_open_in_finder(bool value) {
   edit_export_settings([&](model::ExportSettings& s) { s.open_in_finder = value; });
 }
 
 // ---- Style sections ----
 
-void VideoEditorWindow::set_first_frame_fit(const std::string& value) {
+void VideoEditorDocument::set_first_frame_fit(const std::string& value) {
   edit_state([&](VideoEditorState& s) { s.first_frame.fit = value; });
 }
-void VideoEditorWindow::set_subtitle_background(const std::string& value) {
+void VideoEditorDocument::set_subtitle_background(const std::string& value) {
   edit_state([&](VideoEditorState& s) { s.subtitle_style.background_color = value; });
 }
-void VideoEditorWindow::set_subtitle_position(const std::string& value) {
+void VideoEditorDocument::set_subtitle_position(const std::string& value) {
   edit_state([&](VideoEditorState& s) { s.subtitle_style.position = value; });
 }
-void VideoEditorWindow::set_subtitle_font_size(const std::string& value) {
+void VideoEditorDocument::set_subtitle_font_size(const std::string& value) {
   edit_state([&](VideoEditorState& s) { s.subtitle_style.font_size = value; });
 }
-void VideoEditorWindow::set_subtitles_visible(bool value) {
+void VideoEditorDocument::set_subtitles_visible(bool value) {
   edit_state([&](VideoEditorState& s) { s.subtitle_style.visible = value; });
 }
-void VideoEditorWindow::reset_subtitle_style() {
+void VideoEditorDocument::reset_subtitle_style() {
   edit_state([](VideoEditorState& s) { s.subtitle_style = model::SubtitleStyle{}; });
 }
-void VideoEditorWindow::set_keyboard_font_size(const std::string& value) {
+void VideoEditorDocument::set_keyboard_font_size(const std::string& value) {
   edit_state([&](VideoEditorState& s) { s.keyboard_style.font_size = value; });
 }
-void VideoEditorWindow::set_keyboard_visible(bool value) {
+void VideoEditorDocument::set_keyboard_visible(bool value) {
   edit_state([&](VideoEditorState& s) { s.keyboard_style.visible = value; });
 }
-void VideoEditorWindow::reset_keyboard_style() {
+void VideoEditorDocument::reset_keyboard_style() {
   edit_state([](VideoEditorState& s) { s.keyboard_style = model::KeyboardStyle{}; });
 }
-void VideoEditorWindow::set_keyboard_sound_type(const std::optional<std::string>& value) {
+void VideoEditorDocument::set_keyboard_sound_type(const std::optional<std::string>& value) {
   if (value) edit_state([&](VideoEditorState& s) { s.audio_style.keyboard_sound_type = *value; });
 }
-void VideoEditorWindow::set_keyboard_sound_enabled(bool value) {
+void VideoEditorDocument::set_keyboard_sound_enabled(bool value) {
   edit_state([&](VideoEditorState& s) { s.audio_style.keyboard_sound_enabled = value; });
 }
-void VideoEditorWindow::set_camera_position(const std::string& value) {
+void VideoEditorDocument::set_camera_position(const std::string& value) {
   edit_state([&](VideoEditorState& s) { s.camera_style.position = value; });
 }
-void VideoEditorWindow::set_camera_shape(const std::string& value) {
+void VideoEditorDocument::set_camera_shape(const std::string& value) {
   edit_state([&](VideoEditorState& s) { s.camera_style.shape = value; });
 }
-void VideoEditorWindow::set_camera_size(const std::string& value) {
+void VideoEditorDocument::set_camera_size(const std::string& value) {
   edit_state([&](VideoEditorState& s) { s.camera_style.size = value; });
 }
-void VideoEditorWindow::set_camera_mirrored(bool value) {
+void VideoEditorDocument::set_camera_mirrored(bool value) {
   edit_state([&](VideoEditorState& s) { s.camera_style.mirrored = value; });
 }
-void VideoEditorWindow::set_camera_visible(bool value) {
+void VideoEditorDocument::set_camera_visible(bool value) {
   edit_state([&](VideoEditorState& s) { s.camera_style.visible = value; });
 }
-void VideoEditorWindow::reset_camera_style() {
+void VideoEditorDocument::reset_camera_style() {
   edit_state([](VideoEditorState& s) { s.camera_style = model::CameraStyle{}; });
 }
-void VideoEditorWindow::set_cursor_color(const std::optional<std::string>& value) {
+void VideoEditorDocument::set_cursor_color(const std::optional<std::string>& value) {
   if (value) edit_state([&](VideoEditorState& s) { s.cursor_style.color = *value; });
 }
-void VideoEditorWindow::set_cursor_border_color(const std::optional<std::string>& value) {
+void VideoEditorDocument::set_cursor_border_color(const std::optional<std::string>& value) {
   if (value) edit_state([&](VideoEditorState& s) { s.cursor_style.border_color = *value; });
 }
-void VideoEditorWindow::set_cursor_enabled(bool value) {
+void VideoEditorDocument::set_cursor_enabled(bool value) {
   edit_state([&](VideoEditorState& s) { s.cursor_style.enabled = value; });
 }
-void VideoEditorWindow::set_cursor_hide_on_idle(bool value) {
+void VideoEditorDocument::set_cursor_hide_on_idle(bool value) {
   edit_state([&](VideoEditorState& s) { s.cursor_style.hide_on_idle = value; });
 }
-void VideoEditorWindow::set_cursor_motion_blur(bool value) {
+void VideoEditorDocument::set_cursor_motion_blur(bool value) {
   edit_state([&](VideoEditorState& s) { s.cursor_style.motion_blur = value; });
 }
-void VideoEditorWindow::reset_cursor_style() {
+void VideoEditorDocument::reset_cursor_style() {
   edit_state([](VideoEditorState& s) { s.cursor_style = model::CursorStyle{}; });
 }
 
 // ---- Music ----
 
-void VideoEditorWindow::set_music_clip_speed(const std::string& clip_id, const std::optional<std::string>& value) {
+void VideoEditorDocument::set_music_clip_speed(const std::string& clip_id, const std::optional<std::string>& value) {
   if (!value) return;
   const auto speed = read_number_text(*value);
   if (!speed) return;
@@ -121,62 +114,18 @@ void VideoEditorWindow::set_music_clip_speed(const std::string& clip_id, const s
   });
 }
 
-void VideoEditorWindow::set_music_group_enabled(const std::string& group_key, bool enabled) {
+void VideoEditorDocument::set_music_group_enabled(const std::string& group_key, bool enabled) {
   edit_state([&](VideoEditorState& s) {
     for (auto& track : s.music_tracks)
       if ((track.group_id.empty() ? track.id : track.group_id) == group_key) track.enabled = enabled;
   });
 }
 
-void VideoEditorWindow::remove_music_clip(const std::string& clip_id) {
+void VideoEditorDocument::remove_music_clip(const std::string& clip_id) {
   if (!recording_path_) return;
   edit_state([&](VideoEditorState& s) {
     std::erase_if(s.music_tracks, [&](const model::MusicTrack& t) { return t.id == clip_id; });
   });
-}
-
-void VideoEditorWindow::toggle_keyboard_demo() {
-  if (keyboard_demo_stop_) {
-    keyboard_demo_stop_->store(true);
-    keyboard_demo_stop_.reset();
-    notify();
-    return;
-  }
-  auto stop = std::make_shared<std::atomic<bool>>(false);
-  keyboard_demo_stop_ = stop;
-  // The demo ends by itself or when the flag is set; nothing waits for it.
-  std::thread(keyboard_audio::play_demo, state_.audio_style.keyboard_sound_type, std::move(stop)).detach();
-  notify();
-}
-
-// ---- Window fields ----
-
-void VideoEditorWindow::set_transcription_model(const std::string& value) {
-  if (transcription_status_.running()) return;
-  transcription_model_ = value;
-  transcription_status_ = TranscriptionStatus{};
-  notify();
-}
-
-void VideoEditorWindow::set_scrub_audio(bool enabled) {
-  state_.ui.scrub_audio_enabled = enabled;
-  if (!enabled) {
-    ++scrub_generation_;
-    stop_scrub_audio();
-  }
-  bump_revision();
-  notify();
-}
-
-void VideoEditorWindow::begin_scrub() {
-  const bool was_scrubbing = std::exchange(scrubbing_, true);
-  if (!was_scrubbing) cancel_frame_request();
-}
-
-void VideoEditorWindow::toggle_cut_tool() {
-  cut_tool_ = !cut_tool_;
-  selection_.reset();
-  notify();
 }
 
 // ---- Background ----
@@ -191,11 +140,11 @@ void enable_background(model::VideoWallpaperSettings& wallpaper) {
 
 }  // namespace
 
-void VideoEditorWindow::disable_background() {
+void VideoEditorDocument::disable_background() {
   edit_state([](VideoEditorState& s) { s.wallpaper.enabled = false; });
 }
 
-void VideoEditorWindow::set_background_preset(const std::string& preset_id) {
+void VideoEditorDocument::set_background_preset(const std::string& preset_id) {
   edit_state([&](VideoEditorState& s) {
     enable_background(s.wallpaper);
     s.wallpaper.gradient = json::Json{{"id", preset_id}, {"colors", json::Json::array()}, {"angle", 0}};
@@ -203,7 +152,7 @@ void VideoEditorWindow::set_background_preset(const std::string& preset_id) {
   });
 }
 
-void VideoEditorWindow::set_background_gradient(const std::string& id, const std::vector<std::string>& colors,
+void VideoEditorDocument::set_background_gradient(const std::string& id, const std::vector<std::string>& colors,
                                                 double angle) {
   edit_state([&](VideoEditorState& s) {
     enable_background(s.wallpaper);
@@ -212,7 +161,7 @@ void VideoEditorWindow::set_background_gradient(const std::string& id, const std
   });
 }
 
-void VideoEditorWindow::set_background_image(const std::filesystem::path& image) {
+void VideoEditorDocument::set_background_image(const std::filesystem::path& image) {
   edit_state([&](VideoEditorState& s) {
     enable_background(s.wallpaper);
     s.wallpaper.background_image = image.string();
@@ -220,39 +169,13 @@ void VideoEditorWindow::set_background_image(const std::filesystem::path& image)
   });
 }
 
-void VideoEditorWindow::use_desktop_wallpaper(const std::filesystem::path& image) {
-  desktop_wallpaper_path_ = image;
-  set_background_image(image);
-}
-
-void VideoEditorWindow::choose_desktop_background() {
-  if (desktop_wallpaper_path_) {
-    use_desktop_wallpaper(*desktop_wallpaper_path_);
-    return;
-  }
-  // A failed fetch is tried again, and this time the answer is applied.
-  if (wallpaper_thumbnail_state_ == WallpaperThumbnail::Failed) load_desktop_wallpaper(true);
-}
-
-void VideoEditorWindow::add_background_image() {
-  // One file dialog at a time.
-  if (file_dialog_open_) return;
-  file_dialog_open_ = true;
-  QPointer<VideoEditorWindow> self(this);
-  dialog::choose_background_image(this).then(this, [self](std::optional<std::filesystem::path> chosen) {
-    if (!self) return;
-    self->file_dialog_open_ = false;
-    if (chosen) self->set_background_image(*chosen);
-  });
-}
-
-void VideoEditorWindow::set_device_frame(bool value) {
+void VideoEditorDocument::set_device_frame(bool value) {
   edit_state([&](VideoEditorState& s) { s.wallpaper.device_frame = value; });
 }
 
 // ---- Zoom segment of the selection ----
 
-std::optional<std::string> VideoEditorWindow::selected_zoom_segment_id() const {
+std::optional<std::string> VideoEditorDocument::selected_zoom_segment_id() const {
   if (!selection_) return std::nullopt;
   const auto& zooms = state_.zoom_segments;
   const bool found = std::any_of(zooms.begin(), zooms.end(),
@@ -260,7 +183,7 @@ std::optional<std::string> VideoEditorWindow::selected_zoom_segment_id() const {
   return found ? std::optional(selection_->id) : std::nullopt;
 }
 
-void VideoEditorWindow::edit_selected_zoom(const std::function<void(model::ZoomSegment&)>& change) {
+void VideoEditorDocument::edit_selected_zoom(const std::function<void(model::ZoomSegment&)>& change) {
   if (!selection_) return;
   const std::string id = selection_->id;
   edit_state([&](VideoEditorState& s) {
@@ -273,18 +196,18 @@ void VideoEditorWindow::edit_selected_zoom(const std::function<void(model::ZoomS
   });
 }
 
-void VideoEditorWindow::set_zoom_target_mode(const std::string& value) {
+void VideoEditorDocument::set_zoom_target_mode(const std::string& value) {
   edit_selected_zoom([&](model::ZoomSegment& zoom) {
     zoom.target_mode = value;
     if (value == "manual" && !zoom.focus_point) zoom.focus_point = model::FocusPoint{0.5, 0.5};
   });
 }
 
-void VideoEditorWindow::reset_zoom_level() {
+void VideoEditorDocument::reset_zoom_level() {
   edit_selected_zoom([](model::ZoomSegment& zoom) { zoom.zoom_level = model::kDefaultZoomLevel; });
 }
 
-void VideoEditorWindow::reset_zoom_speed() {
+void VideoEditorDocument::reset_zoom_speed() {
   edit_selected_zoom([](model::ZoomSegment& zoom) {
     zoom.transition_in_duration.reset();
     zoom.transition_out_duration.reset();
@@ -293,7 +216,7 @@ void VideoEditorWindow::reset_zoom_speed() {
 
 // ---- Items ----
 
-void VideoEditorWindow::remove_track_item(TrackKind kind, const std::string& id) {
+void VideoEditorDocument::remove_track_item(TrackKind kind, const std::string& id) {
   if (selection_ && selection_->id == id) selection_.reset();
   edit_state([&](VideoEditorState& s) {
     auto same_id = [&](const auto& item) { return item.id == id; };
@@ -314,7 +237,7 @@ void VideoEditorWindow::remove_track_item(TrackKind kind, const std::string& id)
 
 // ---- Drawing ----
 
-void VideoEditorWindow::set_drawing_text(const std::string& text) {
+void VideoEditorDocument::set_drawing_text(const std::string& text) {
   drawing_text_ = text;
   if (!selection_) return;
   const std::string id = selection_->id;
@@ -327,12 +250,12 @@ void VideoEditorWindow::set_drawing_text(const std::string& text) {
   });
 }
 
-void VideoEditorWindow::set_drawing_tool(const std::string& tool) {
+void VideoEditorDocument::set_drawing_tool(const std::string& tool) {
   drawing_options_.tool = tool;
-  notify();
+  listener_.redraw();
 }
 
-void VideoEditorWindow::apply_drawing_option(const editor::StyleChange& change) {
+void VideoEditorDocument::apply_drawing_option(const editor::StyleChange& change) {
   if (!selection_) return;
   const std::string id = selection_->id;
   edit_state([&](VideoEditorState& s) {
@@ -350,83 +273,83 @@ void VideoEditorWindow::apply_drawing_option(const editor::StyleChange& change) 
   });
 }
 
-void VideoEditorWindow::set_drawing_color(const std::string& color, bool highlight) {
+void VideoEditorDocument::set_drawing_color(const std::string& color, bool highlight) {
   if (highlight) {
     drawing_options_.highlight_color = color;
-    notify();
+    listener_.redraw();
     apply_drawing_option(editor::StyleChange::text(editor::StyleKind::HighlightColor, color));
   } else {
     drawing_options_.color = color;
-    notify();
+    listener_.redraw();
     apply_drawing_option(editor::StyleChange::text(editor::StyleKind::Color, color));
   }
 }
 
-void VideoEditorWindow::set_drawing_arrow_style(const std::optional<std::string>& value) {
+void VideoEditorDocument::set_drawing_arrow_style(const std::optional<std::string>& value) {
   if (!value) return;
   drawing_options_.arrow_style = *value;
-  notify();
+  listener_.redraw();
   apply_drawing_option(editor::StyleChange::text(editor::StyleKind::ArrowStyle, *value));
 }
 
-void VideoEditorWindow::set_drawing_number_style(const std::optional<std::string>& value) {
+void VideoEditorDocument::set_drawing_number_style(const std::optional<std::string>& value) {
   if (!value) return;
   drawing_options_.number_style = *value;
-  notify();
+  listener_.redraw();
 }
 
-void VideoEditorWindow::set_drawing_number_size(const std::string& value) {
+void VideoEditorDocument::set_drawing_number_size(const std::string& value) {
   drawing_options_.number_size = value;
-  notify();
+  listener_.redraw();
   apply_drawing_option(editor::StyleChange::text(editor::StyleKind::NumberSize, value));
 }
 
-void VideoEditorWindow::set_drawing_number_start(const std::optional<std::string>& value) {
+void VideoEditorDocument::set_drawing_number_start(const std::optional<std::string>& value) {
   const auto number = value ? read_number_text(*value) : std::nullopt;
   if (!number) return;
   drawing_options_.number_start = *number;
-  notify();
+  listener_.redraw();
 }
 
-void VideoEditorWindow::set_drawing_font_size(const std::optional<std::string>& value) {
+void VideoEditorDocument::set_drawing_font_size(const std::optional<std::string>& value) {
   const auto number = value ? read_number_text(*value) : std::nullopt;
   if (!number) return;
   drawing_options_.font_size = *number;
-  notify();
+  listener_.redraw();
   apply_drawing_option(editor::StyleChange::number(editor::StyleKind::TextFontSize, *number));
 }
 
-void VideoEditorWindow::set_drawing_font_family(const std::optional<std::string>& value) {
+void VideoEditorDocument::set_drawing_font_family(const std::optional<std::string>& value) {
   if (!value) return;
   drawing_options_.font_family = *value;
-  notify();
+  listener_.redraw();
   apply_drawing_option(editor::StyleChange::text(editor::StyleKind::TextFontFamily, *value));
 }
 
-void VideoEditorWindow::set_drawing_redact_style(const std::optional<std::string>& value) {
+void VideoEditorDocument::set_drawing_redact_style(const std::optional<std::string>& value) {
   if (!value) return;
   drawing_options_.redact_style = *value;
-  notify();
+  listener_.redraw();
   apply_drawing_option(editor::StyleChange::text(editor::StyleKind::RedactStyle, *value));
 }
 
-void VideoEditorWindow::set_drawing_fill_mode(const std::string& value) {
+void VideoEditorDocument::set_drawing_fill_mode(const std::string& value) {
   drawing_options_.shape_fill_mode = value;
-  notify();
+  listener_.redraw();
   apply_drawing_option(editor::StyleChange::text(editor::StyleKind::ShapeFillMode, value));
 }
 
-void VideoEditorWindow::set_drawing_highlight_opacity(const std::optional<std::string>& value) {
+void VideoEditorDocument::set_drawing_highlight_opacity(const std::optional<std::string>& value) {
   const auto number = value ? read_number_text(*value) : std::nullopt;
   if (!number) return;
   drawing_options_.highlight_opacity = *number;
-  notify();
+  listener_.redraw();
   apply_drawing_option(editor::StyleChange::number(editor::StyleKind::HighlightOpacity, *number));
 }
 
-void VideoEditorWindow::set_drawing_text_background(bool value) {
+void VideoEditorDocument::set_drawing_text_background(bool value) {
   drawing_options_.text_background = value;
-  notify();
+  listener_.redraw();
   apply_drawing_option(editor::StyleChange::flag(editor::StyleKind::TextBackground, value));
 }
 
