@@ -1,6 +1,6 @@
 # marvokel_library(<name> SOURCES ... [DEPS ...])
 # A static library whose headers are included relative to src/main, so that
-# includes read "common/json/Json.h", "daemon/Router.h".
+# includes read "common/json/Json.h", "daemon/core/Router.h".
 function(marvokel_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})

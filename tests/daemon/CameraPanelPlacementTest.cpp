@@ -1,4 +1,4 @@
-#include "daemon/CameraPanelPlacement.h"
+#include "daemon/camera/CameraPanelPlacement.h"
 
 #include <gtest/gtest.h>
 

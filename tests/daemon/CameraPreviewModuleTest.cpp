@@ -1,11 +1,11 @@
-#include "daemon/CameraPreviewModule.h"
+#include "daemon/camera/CameraPreviewModule.h"
 
 #include <QCoreApplication>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
-#include "daemon/DisplayCoordinates.h"
+#include "daemon/panels/DisplayCoordinates.h"
 #include "platform/Displays.h"
 #include "support/RecordingLineWriter.h"
 #include "support/SyntheticCamera.h"

@@ -1,5 +1,5 @@
 // The daemon's end: modules finish their files first, within a time limit.
-#include "daemon/DaemonExit.h"
+#include "daemon/core/DaemonExit.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "daemon/Router.h"
+#include "daemon/core/Router.h"
 #include "support/RecordingLineWriter.h"
 
 namespace marvokel::daemon {

@@ -1,4 +1,4 @@
-#include "daemon/DesktopHelperModule.h"
+#include "daemon/desktop/DesktopHelperModule.h"
 
 #include <gtest/gtest.h>
 

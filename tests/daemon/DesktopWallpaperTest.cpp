@@ -1,4 +1,4 @@
-#include "daemon/DesktopWallpaperModule.h"
+#include "daemon/desktop/DesktopWallpaperModule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "daemon/FloatingPanel.h"
+#include "daemon/panels/FloatingPanel.h"
 
 #include <gtest/gtest.h>
 

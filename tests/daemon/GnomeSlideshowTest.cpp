@@ -1,4 +1,4 @@
-#include "daemon/GnomeSlideshow.h"
+#include "daemon/desktop/GnomeSlideshow.h"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "daemon/MediaDevicesModule.h"
+#include "daemon/devices/MediaDevicesModule.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "daemon/OCRModule.h"
+#include "daemon/recognition/OCRModule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "daemon/Output.h"
+#include "daemon/core/Output.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "daemon/PrintModule.h"
+#include "daemon/print/PrintModule.h"
 
 #include <gtest/gtest.h>
 

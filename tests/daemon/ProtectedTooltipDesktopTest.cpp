@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "daemon/DisplayCoordinates.h"
-#include "daemon/RecordingControlModule.h"
+#include "daemon/panels/DisplayCoordinates.h"
+#include "daemon/recording/control/RecordingControlModule.h"
 #include "platform/ScreenGrab.h"
 #include "platform/Windows.h"
 #include "support/RecordingLineWriter.h"

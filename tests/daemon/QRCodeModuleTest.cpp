@@ -1,4 +1,4 @@
-#include "daemon/QRCodeModule.h"
+#include "daemon/recognition/QRCodeModule.h"
 
 #include <gtest/gtest.h>
 

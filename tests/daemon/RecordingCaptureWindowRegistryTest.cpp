@@ -1,10 +1,10 @@
-#include "daemon/RecordingCaptureWindowRegistry.h"
+#include "daemon/recording/RecordingCaptureWindowRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <QWidget>
 
-#include "daemon/CaptureWindowRegistryLink.h"
+#include "daemon/capture/CaptureWindowRegistryLink.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 

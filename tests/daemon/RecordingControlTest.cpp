@@ -1,4 +1,4 @@
-#include "daemon/RecordingControlModule.h"
+#include "daemon/recording/control/RecordingControlModule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "daemon/RecordingOverlayModule.h"
+#include "daemon/recording/RecordingOverlayModule.h"
 
 #include <xcb/xcb.h>
 

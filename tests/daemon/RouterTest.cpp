@@ -1,11 +1,11 @@
-#include "daemon/Router.h"
+#include "daemon/core/Router.h"
 
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "common/protocol/DaemonContract.h"
-#include "daemon/ModuleRegistry.h"
+#include "daemon/core/ModuleRegistry.h"
 #include "support/RecordingLineWriter.h"
 
 namespace marvokel::daemon {

@@ -1,4 +1,4 @@
-#include "daemon/StdinReader.h"
+#include "daemon/core/StdinReader.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "daemon/DisplayCoordinates.h"
-#include "daemon/ThemeColor.h"
-#include "daemon/ThemeManager.h"
+#include "daemon/panels/DisplayCoordinates.h"
+#include "daemon/panels/ThemeColor.h"
+#include "daemon/panels/ThemeManager.h"
 
 namespace marvokel::daemon {
 namespace {

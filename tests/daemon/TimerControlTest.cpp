@@ -1,4 +1,4 @@
-#include "daemon/TimerControlModule.h"
+#include "daemon/timer/TimerControlModule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "daemon/WindowSelectorModule.h"
+#include "daemon/window_selector/WindowSelectorModule.h"
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "daemon/FloatingPanel.h"
+#include "daemon/panels/FloatingPanel.h"
 #include "support/RecordingLineWriter.h"
 #include "support/TestDesktop.h"
 

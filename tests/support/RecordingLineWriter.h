@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/json/JsonFwd.h"
-#include "daemon/LineWriter.h"
+#include "daemon/core/LineWriter.h"
 
 namespace marvokel::test {
 

@@ -1,4 +1,4 @@
-#include "daemon/DaemonMain.h"
+#include "daemon/core/DaemonMain.h"
 
 int main(int argc, char** argv) {
   // Before the toolkit, which ends the process when it finds no display.

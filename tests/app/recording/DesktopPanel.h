@@ -72,7 +72,7 @@ struct DesktopPanel {
     if (auto* panel = RecordingControl::find_open()) delete panel;
     registry::remove_window(registry::WindowKind::RecordingControl);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    set_phase(kStoredIdle);
+    set_phase(Phase::idle);
     client->shutdown();
   }
   DesktopPanel(const DesktopPanel&) = delete;

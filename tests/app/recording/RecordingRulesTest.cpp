@@ -1,10 +1,11 @@
-// The recording control's pure rules: phase numbering, panel geometry, the
-// bar's texts, device labels, the camera corner, the start request and the
-// stop reply, and the bundle folder's name.
+// The recording control's pure rules: the phase byte, the panel's stages,
+// panel geometry, the bar's texts, device labels, the camera corner, the
+// start request and the stop reply, and the bundle folder's name.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -14,9 +15,11 @@
 #include "app/recording/BarRules.h"
 #include "app/recording/BundleFolder.h"
 #include "app/recording/PanelGeometry.h"
+#include "app/recording/PanelStage.h"
 #include "app/recording/RecorderPhase.h"
 #include "app/recording/RecordingEvents.h"
 #include "app/recording/StartRequest.h"
+#include "app/state/RecordingPhase.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
 
@@ -25,24 +28,81 @@ namespace {
 
 using json::Json;
 
-TEST(RecorderPhase, StoredValuesAreReportedRenumberedAndBack) {
-  // stored -> reported; anything beyond 4 reads as idle.
-  const std::vector<std::pair<std::uint8_t, std::uint8_t>> table{{0, 0}, {1, 3}, {2, 4}, {3, 1}, {4, 2}, {5, 0}, {255, 0}};
-  for (const auto& [stored, reported] : table) {
-    EXPECT_EQ(renumber(stored), reported) << int(stored);
-    if (stored <= 4) {
-      EXPECT_EQ(renumber(renumber(stored)), stored) << int(stored);
-    }
+TEST(RecorderPhase, TheStoredByteIsThePhaseAndAnyOtherValueReadsAsIdle) {
+  const std::vector<std::pair<std::uint8_t, Phase>> table{{0, Phase::idle},     {1, Phase::recording},
+                                                          {2, Phase::paused},   {3, Phase::starting},
+                                                          {4, Phase::stopping}, {5, Phase::idle},
+                                                          {255, Phase::idle}};
+  for (const auto& [stored, phase] : table) {
+    EXPECT_EQ(phase_of(stored), phase) << int(stored);
+    state::recording_phase().store(stored);
+    EXPECT_EQ(current_phase(), phase) << int(stored);
+    EXPECT_EQ(state::is_recording(), phase != Phase::idle) << int(stored);
   }
-  set_phase(kStoredStarting);
-  EXPECT_EQ(current_phase(), Phase::starting);
+  set_phase(Phase::starting);
+  EXPECT_EQ(state::recording_phase().load(), 3);
   confirm_start_phase();
   EXPECT_EQ(current_phase(), Phase::recording);
-  set_phase(kStoredStopping);
+  set_phase(Phase::stopping);
   confirm_start_phase();  // only a start still starting is confirmed
   EXPECT_EQ(current_phase(), Phase::stopping);
-  set_phase(kStoredIdle);
+  set_phase(Phase::idle);
   EXPECT_EQ(current_phase(), Phase::idle);
+}
+
+// The panel's stages: each step is taken only from the stage it leaves, so
+// a second start, a countdown over a recording or a session begun twice is
+// refused and leaves the stage as it was.
+TEST(PanelStage, EachStepIsTakenOnlyFromTheStageItLeaves) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  PanelStage stage;
+  EXPECT_TRUE(stage.ready());
+  EXPECT_FALSE(stage.end_countdown());
+  EXPECT_FALSE(stage.take_start_pending());
+  EXPECT_FALSE(stage.close_session());
+
+  ASSERT_TRUE(stage.begin_countdown(deadline, 3));
+  EXPECT_FALSE(stage.begin_countdown(deadline, 5));
+  EXPECT_FALSE(stage.begin_start_pending());
+  EXPECT_EQ(stage.begin_session({}), nullptr);
+  ASSERT_TRUE(stage.countdown());
+  EXPECT_EQ(stage.countdown()->seconds_shown, 3u);
+  EXPECT_FALSE(stage.take_start_pending());
+  EXPECT_TRUE(stage.end_countdown());
+  EXPECT_TRUE(stage.ready());
+
+  ASSERT_TRUE(stage.begin_start_pending());
+  EXPECT_FALSE(stage.begin_start_pending());
+  EXPECT_FALSE(stage.begin_countdown(deadline, 3));
+  EXPECT_EQ(stage.begin_session({}), nullptr);
+  EXPECT_TRUE(stage.take_start_pending());
+  EXPECT_FALSE(stage.take_start_pending());
+
+  RecordingSession begun;
+  begun.bundle_path = "/tmp/one.marvokel";
+  begun.camera_at_start = true;
+  RecordingSession* session = stage.begin_session(begun);
+  ASSERT_NE(session, nullptr);
+  EXPECT_TRUE(stage.recording());
+  session->discard_after_start = true;
+  session->phase_before_stop = Phase::starting;
+  RecordingSession second;
+  second.bundle_path = "/tmp/two.marvokel";
+  EXPECT_EQ(stage.begin_session(second), nullptr);
+  EXPECT_FALSE(stage.begin_countdown(deadline, 3));
+  EXPECT_FALSE(stage.begin_start_pending());
+  EXPECT_FALSE(stage.end_countdown());
+  EXPECT_EQ(stage.session()->bundle_path, "/tmp/one.marvokel");
+
+  const auto closed = stage.close_session();
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->bundle_path, "/tmp/one.marvokel");
+  EXPECT_TRUE(closed->camera_at_start);
+  EXPECT_EQ(closed->discard_after_start, true);
+  EXPECT_EQ(closed->phase_before_stop, Phase::starting);
+  EXPECT_TRUE(stage.ready());
+  EXPECT_EQ(stage.session(), nullptr);
+  EXPECT_NE(stage.begin_session(second), nullptr);
 }
 
 DisplayArea display(std::uint32_t id, double x, double width, double visible_y = 0) {

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "daemon/AreaCapture.h"
+#include "daemon/capture/AreaCapture.h"
 #include "daemon/capture/SyntheticCaptureSource.h"
 
 namespace marvokel::daemon {

@@ -1,7 +1,7 @@
 // Crops of frozen display images, with synthetic frames of any scale.
 #include <gtest/gtest.h>
 
-#include "daemon/FrozenFrameStore.h"
+#include "daemon/capture/FrozenFrameStore.h"
 #include "daemon/capture/SyntheticCaptureSource.h"
 
 namespace marvokel::daemon {

@@ -13,8 +13,8 @@
 
 #include "common/files/FileIo.h"
 #include "common/os/UniqueFd.h"
-#include "daemon/FreezeScreenModule.h"
-#include "daemon/ScreenshotModule.h"
+#include "daemon/capture/FreezeScreenModule.h"
+#include "daemon/capture/ScreenshotModule.h"
 #include "daemon/capture/SyntheticCaptureSource.h"
 #include "support/RecordingLineWriter.h"
 #include "support/TempTree.h"

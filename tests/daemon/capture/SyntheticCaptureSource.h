@@ -11,8 +11,8 @@
 #include <QColor>
 #include <QImage>
 
-#include "daemon/CaptureSource.h"
-#include "daemon/CaptureWindowRegistryLink.h"
+#include "daemon/capture/CaptureSource.h"
+#include "daemon/capture/CaptureWindowRegistryLink.h"
 
 namespace marvokel::test {
 

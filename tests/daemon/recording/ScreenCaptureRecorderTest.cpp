@@ -10,7 +10,7 @@
 #include <map>
 #include <set>
 
-#include "daemon/RecordingCaptureWindowRegistry.h"
+#include "daemon/recording/RecordingCaptureWindowRegistry.h"
 #include "daemon/recording/CameraRecorder.h"
 #include "daemon/recording/CursorTracker.h"
 #include "daemon/recording/KeyboardTracker.h"

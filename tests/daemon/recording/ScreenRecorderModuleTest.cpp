@@ -1,4 +1,4 @@
-#include "daemon/ScreenRecorderModule.h"
+#include "daemon/recording/ScreenRecorderModule.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include <numeric>
 
-#include "daemon/ScrollCaptureControls.h"
-#include "daemon/ScrollSpeed.h"
-#include "daemon/ScrollStitch.h"
 #include "daemon/scroll/FrameFingerprint.h"
+#include "daemon/scroll/ScrollCaptureControls.h"
+#include "daemon/scroll/ScrollSpeed.h"
+#include "daemon/scroll/ScrollStitch.h"
 #include "support/ScrollPageFixture.h"
 
 namespace marvokel::daemon {

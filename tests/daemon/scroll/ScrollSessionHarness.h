@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "common/json/Json.h"
-#include "daemon/ScrollCaptureModule.h"
 #include "daemon/capture/SyntheticCaptureSource.h"
+#include "daemon/scroll/ScrollCaptureModule.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/RecordingLineWriter.h"

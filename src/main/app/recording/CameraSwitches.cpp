@@ -84,7 +84,7 @@ std::optional<daemon::DaemonError> RecordingControl::show_camera_preview() {
 }
 
 void RecordingControl::show_camera_preview_with(std::optional<daemon::MediaDevice> device) {
-  if (camera_pending_ || start_pending_) return;
+  if (camera_pending_ || start_pending()) return;
   json::Json params = camera_preview_params();
   if (device) {
     params["deviceId"] = device->id;
@@ -103,11 +103,11 @@ void RecordingControl::show_camera_preview_with(std::optional<daemon::MediaDevic
   camera_preview_shown_ = true;
   render();
   const std::uint64_t session = session_counter_;
-  const bool was_recording = recording_;
+  const bool was_recording = recording();
   const TargetRect rect_at_request = target_.rect;
   await_on_pool(std::move(*sent), this,
                 [this, session, was_recording, device, shown_before, rect_at_request](ReplyResult raw) {
-                  if (session_counter_ != session || recording_ != was_recording) return;
+                  if (session_counter_ != session || recording() != was_recording) return;
                   camera_pending_ = false;
                   const ReplyResult reply = require_visible(std::move(raw));
                   if (!reply) {
@@ -143,7 +143,7 @@ bool RecordingControl::forget_camera_preview() {
   position_listener_.reset();
   // During a recording the dragged position is kept for the next show.
   auto fresh = std::make_shared<state::CameraPreviewPosition>();
-  if (recording_) {
+  if (recording()) {
     if (const auto last = camera_position_->get()) fresh->set(*last);
   }
   camera_position_ = std::move(fresh);
@@ -154,7 +154,7 @@ void RecordingControl::hide_camera_preview() {
   if (!forget_camera_preview()) return;
   auto daemon = client();
   if (!daemon) return;
-  if (!recording_) {
+  if (!recording()) {
     if (auto hidden = daemon::hide_camera_preview_now(*daemon); !hidden)
       log_line(fmt::format("[recorder] camera-preview hide failed: {}", hidden.error().text()));
     return;
@@ -215,9 +215,9 @@ void RecordingControl::move_camera_preview() {
 }
 
 void RecordingControl::set_camera(bool on) {
-  if (camera_pending_ || start_pending_) return;
+  if (camera_pending_ || start_pending()) return;
   auto daemon = client();
-  if (on && !recording_) {
+  if (on && !recording()) {
     show_camera_preview_with(std::nullopt);
     return;
   }
@@ -237,7 +237,7 @@ void RecordingControl::set_camera(bool on) {
     render();
     const std::uint64_t session = session_counter_;
     await_on_pool(std::move(*sent), this, [this, session, refresh](ReplyResult raw) {
-      if (session_counter_ != session || !recording_) return;
+      if (session_counter_ != session || !recording()) return;
       const ReplyResult reply = require_visible(std::move(raw));
       camera_pending_ = false;
       if (refresh) {
@@ -254,7 +254,7 @@ void RecordingControl::set_camera(bool on) {
     });
     return;
   }
-  if (recording_) {
+  if (recording()) {
     set_camera_live(false);
     return;
   }
@@ -268,7 +268,7 @@ void RecordingControl::set_camera(bool on) {
     render();
     const std::uint64_t session = session_counter_;
     await_on_pool(std::move(*sent), this, [this, session](ReplyResult reply) {
-      if (session_counter_ != session || recording_) return;
+      if (session_counter_ != session || recording()) return;
       context_.recording_switch.camera_preview_job.reset();
       if (reply) {
         forget_camera_preview();
@@ -301,7 +301,7 @@ bool RecordingControl::set_camera_live(bool on) {
   render();
   const std::uint64_t session = session_counter_;
   await_on_pool(std::move(*sent), this, [this, session, on](ReplyResult reply) {
-    if (session_counter_ != session || !recording_) return;
+    if (session_counter_ != session || !recording()) return;
     if (reply) camera_ = on;
     if (camera_) camera_pending_ = false;
     else hide_camera_preview();
@@ -313,8 +313,8 @@ bool RecordingControl::set_camera_live(bool on) {
 
 void RecordingControl::toggle_system_audio() {
   const Phase phase = current_phase();
-  if (countdown_running_ || start_pending_ || phase == Phase::starting || phase == Phase::stopping) return;
-  if (!recording_) {
+  if (countdown_running() || start_pending() || phase == Phase::starting || phase == Phase::stopping) return;
+  if (!recording()) {
     system_audio_ = !system_audio_;
     remember_choice(std::uint8_t(state::RecordingDevice::SystemAudio), system_audio_);
     render();
@@ -335,7 +335,7 @@ void RecordingControl::toggle_system_audio() {
   render();
   const std::uint64_t session = session_counter_;
   await_on_pool(std::move(*sent), this, [this, session, wanted](ReplyResult reply) {
-    if (session_counter_ != session || !recording_) return;
+    if (session_counter_ != session || !recording()) return;
     system_audio_pending_ = false;
     if (reply) system_audio_ = wanted;
     else intents::report_recording_control_failure(reply.error());

@@ -64,7 +64,7 @@ void RecordingControl::render_now() {
     old->deleteLater();
   }
   bar_ = render_bar();
-  card_ = countdown_shown_ ? render_countdown_card() : nullptr;
+  card_ = countdown_shown() ? render_countdown_card() : nullptr;
   while (root_->count() > 0) delete root_->takeAt(0);
   root_->setContentsMargins(0, grown() ? 4 : 0, 0, 0);
   root_->addWidget(bar_, 0, Qt::AlignHCenter | Qt::AlignTop);
@@ -108,7 +108,7 @@ QString RecordingControl::target_tip() const {
   // The window's width as it is about to be, when a new frame is pending.
   const double window_width = pending_frame_ ? double(pending_frame_->width) : double(width());
   return tooltip::text_body_with_width(QString::fromStdString(target_.label.value_or(std::string())),
-                                       target_tip_width(window_width, measured_bar_width_, recording_));
+                                       target_tip_width(window_width, measured_bar_width_, recording()));
 }
 
 void RecordingControl::refresh_target_tip() {
@@ -136,7 +136,7 @@ QWidget* RecordingControl::with_tooltip(const QString& id, const QString& text, 
   // it: only the card's own control keeps its tip. So would they a device
   // menu, and the window grown for it would place them far below the bar.
   const bool menu_open = pending_menu_.has_value() || (menu_ && menu_->is_open());
-  if ((countdown_shown_ || menu_open) && !id.startsWith("recording-countdown")) return wrapper;
+  if ((countdown_shown() || menu_open) && !id.startsWith("recording-countdown")) return wrapper;
   tooltip::appkit_hover_tooltip(control, text, primitives::child_id("recording-native-tooltip", id.toStdString()),
                                 placement);
   return wrapper;
@@ -144,7 +144,7 @@ QWidget* RecordingControl::with_tooltip(const QString& id, const QString& text, 
 
 bool RecordingControl::trigger_disabled(DeviceKind kind) const {
   const Phase phase = current_phase();
-  if (countdown_running_ || phase == Phase::starting || phase == Phase::stopping || start_pending_) return true;
+  if (countdown_running() || phase == Phase::starting || phase == Phase::stopping || start_pending()) return true;
   if (kind == DeviceKind::microphone && microphone_pending_) return true;
   if (kind == DeviceKind::camera && camera_pending_) return true;
   return false;
@@ -235,7 +235,7 @@ QWidget* RecordingControl::render_bar() {
   const Phase phase = current_phase();
   const bool busy_phase = phase == Phase::starting || phase == Phase::stopping;
   const bool stopping = phase == Phase::stopping;
-  if (!recording_) {
+  if (!recording()) {
     row->addWidget(dot_button("recording-start", palette.qcolor(theme::Palette::kDanger), true, "Start recording",
                               can_start(), [this] { start_countdown(); }));
     divider();
@@ -246,7 +246,7 @@ QWidget* RecordingControl::render_bar() {
   } else {
     const bool paused = phase == Phase::paused;
     row->addWidget(button("recording-pause", paused ? "play" : "pause",
-                          paused ? "Resume recording" : "Pause recording", !pause_pending_ && !busy_phase,
+                          paused ? "Resume recording" : "Pause recording", !pause_pending() && !busy_phase,
                           [this] { toggle_pause(); }));
     row->addWidget(dot_button("recording-stop", palette.qcolor(theme::Palette::kText), false, "Stop recording",
                               !stopping, [this] { stop_recording(false); }));
@@ -259,21 +259,21 @@ QWidget* RecordingControl::render_bar() {
     time->setAlignment(Qt::AlignCenter);
     row->addWidget(time);
     divider();
-    if (camera_at_start_)
+    if (camera_at_start())
       row->addWidget(render_device_trigger(DeviceKind::camera, "camera", camera_ ? "video" : "video-off",
                                            "Select camera", false));
     row->addWidget(render_device_trigger(DeviceKind::microphone, "microphone", microphone_ ? "mic" : "mic-off",
                                          "Select microphone", false));
   }
-  const bool audio_enabled = !system_audio_pending_ && !start_pending_ && !busy_phase && !countdown_running_;
+  const bool audio_enabled = !system_audio_pending_ && !start_pending() && !busy_phase && !countdown_running();
   row->addWidget(button("recording-system-audio", system_audio_ ? "volume-2" : "volume-x",
                         system_audio_ ? "Turn system sounds off" : "Turn system sounds on", audio_enabled,
                         [this] { toggle_system_audio(); }));
-  if (!recording_) {
+  if (!recording()) {
     row->addWidget(render_device_trigger(DeviceKind::ios_device, "ios-device", "smartphone", "Select iPhone or iPad",
                                          ios_device_id_.has_value()));
     divider();
-    row->addWidget(button("recording-cancel", "x", "Close", !countdown_running_, [this] { cancel(); }));
+    row->addWidget(button("recording-cancel", "x", "Close", !countdown_running(), [this] { cancel(); }));
   } else {
     divider();
     row->addWidget(button("recording-discard", "trash-2", "Discard recording", !stopping,
@@ -290,7 +290,7 @@ QWidget* RecordingControl::render_countdown_card() {
   QHBoxLayout* row = card->row();
   row->setContentsMargins(16, 10, 16, 10);
   row->setSpacing(12);
-  auto* seconds = text_label(QString::number(countdown_seconds_shown_), 30, 600, card);
+  auto* seconds = text_label(QString::number(countdown_seconds_shown()), 30, 600, card);
   seconds->setObjectName("recording-countdown-seconds");
   row->addWidget(seconds);
   auto* column = new QWidget(card);

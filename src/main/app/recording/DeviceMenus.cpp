@@ -192,7 +192,7 @@ std::vector<RecordingControl::Row> RecordingControl::build_device_menu(DeviceKin
       if (device.id == *default_id) default_label = fmt::format("System Default ({})", device.label);
   }
   // During a recording only the camera in use may be picked.
-  const bool lock_camera = camera && recording_;
+  const bool lock_camera = camera && recording();
   const std::optional<std::string> active = selected ? selected : default_id;
   rows.push_back({default_label, !selected, lock_camera && selected && selected != default_id,
                   [this, kind] { select_device(kind, std::nullopt); }});
@@ -218,12 +218,12 @@ void RecordingControl::toggle_device_switch(DeviceKind kind) {
 
 void RecordingControl::select_device(DeviceKind kind, std::optional<daemon::MediaDevice> device) {
   if (kind == DeviceKind::camera) {
-    if (recording_) set_camera(true);
+    if (recording()) set_camera(true);
     else show_camera_preview_with(device);
     return;
   }
   const std::optional<std::string> id = device ? std::optional(device->id) : std::nullopt;
-  if (!set_microphone(true, id) || recording_) return;
+  if (!set_microphone(true, id) || recording()) return;
   const std::optional<std::string> name =
       device ? std::optional(display_devices({*device}).front().label) : std::nullopt;
   if (auto handle = state::handles(context_).settings) {
@@ -235,8 +235,8 @@ void RecordingControl::select_device(DeviceKind kind, std::optional<daemon::Medi
 }
 
 bool RecordingControl::set_microphone(bool on, std::optional<std::string> device_id) {
-  if (microphone_pending_ || start_pending_) return false;
-  if (!recording_) {
+  if (microphone_pending_ || start_pending()) return false;
+  if (!recording()) {
     microphone_ = on;
     selected_mic_id_ = device_id;
     remember_choice(std::uint8_t(state::RecordingDevice::Microphone), on);
@@ -257,9 +257,9 @@ bool RecordingControl::set_microphone(bool on, std::optional<std::string> device
   microphone_pending_ = true;
   render();
   const std::uint64_t session = session_counter_;
-  const bool was_recording = recording_;
+  const bool was_recording = recording();
   await_on_pool(std::move(*sent), this, [this, session, was_recording, on, device_id](ReplyResult reply) {
-    if (session_counter_ != session || recording_ != was_recording) return;
+    if (session_counter_ != session || recording() != was_recording) return;
     microphone_pending_ = false;
     if (!reply) {
       intents::report_recording_control_failure(reply.error());
@@ -290,7 +290,7 @@ void RecordingControl::set_ios_device(std::optional<daemon::MediaDevice> device)
 }
 
 void RecordingControl::remember_choice(std::uint8_t device, bool value) {
-  state::remember_device_toggle(recording_, target_.all_in_one, static_cast<state::RecordingDevice>(device), value,
+  state::remember_device_toggle(recording(), target_.all_in_one, static_cast<state::RecordingDevice>(device), value,
                                 context_);
 }
 

@@ -4,23 +4,17 @@
 
 namespace marvokel::recording {
 
-std::uint8_t renumber(std::uint8_t value) {
-  switch (value) {
-    case 1: return 3;
-    case 2: return 4;
-    case 3: return 1;
-    case 4: return 2;
-    default: return 0;
-  }
+Phase phase_of(std::uint8_t stored) {
+  return stored <= std::uint8_t(Phase::stopping) ? static_cast<Phase>(stored) : Phase::idle;
 }
 
-Phase current_phase() { return static_cast<Phase>(renumber(state::recording_phase().load())); }
+Phase current_phase() { return phase_of(state::recording_phase().load()); }
 
-void set_phase(std::uint8_t stored) { state::recording_phase().exchange(stored); }
+void set_phase(Phase phase) { state::recording_phase().exchange(std::uint8_t(phase)); }
 
 void confirm_start_phase() {
-  std::uint8_t expected = kStoredStarting;
-  state::recording_phase().compare_exchange_strong(expected, kStoredRecording);
+  auto expected = std::uint8_t(Phase::starting);
+  state::recording_phase().compare_exchange_strong(expected, std::uint8_t(Phase::recording));
 }
 
 }  // namespace marvokel::recording

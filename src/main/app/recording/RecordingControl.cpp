@@ -82,7 +82,7 @@ void RecordingControl::open_panel(state::AppContext& context, const PanelTarget&
 
 bool RecordingControl::close_idle_panel(state::AppContext&, bool force) {
   auto* panel = find_open();
-  if (!panel || panel->recording_) return false;
+  if (!panel || panel->recording()) return false;
   const bool menu_closed = panel->close_menus_on_escape();
   if (menu_closed && !force) return false;
   panel->begin_stop();
@@ -145,7 +145,7 @@ RecordingControl::~RecordingControl() {
 
 // The panel may be redrawn, closed or refocused from outside only before its
 // recording starts.
-bool RecordingControl::refresh_suppressed() const { return recording_; }
+bool RecordingControl::refresh_suppressed() const { return recording(); }
 
 void RecordingControl::refresh() { render(); }
 
@@ -157,9 +157,26 @@ void RecordingControl::notify(const std::string& title, const std::string& body)
   notification::notify(title, body);
 }
 
-void RecordingControl::stop_countdown() {
-  countdown_running_ = false;
-  countdown_shown_ = false;
+void RecordingControl::stop_countdown() { stage_.end_countdown(); }
+
+std::uint32_t RecordingControl::countdown_seconds_shown() const {
+  const auto* countdown = stage_.countdown();
+  return countdown ? countdown->seconds_shown : 0;
+}
+
+bool RecordingControl::pause_pending() const {
+  const auto* session = stage_.session();
+  return session && session->pause_pending;
+}
+
+bool RecordingControl::camera_at_start() const {
+  const auto* session = stage_.session();
+  return session && session->camera_at_start;
+}
+
+std::optional<std::filesystem::path> RecordingControl::bundle_path() const {
+  const auto* session = stage_.session();
+  return session ? std::optional(session->bundle_path) : std::nullopt;
 }
 
 std::optional<DeviceKind> RecordingControl::pending_menu_kind() const {
@@ -194,11 +211,11 @@ std::vector<DisplayArea> RecordingControl::displays() const {
 
 float RecordingControl::content_width() const {
   if (measured_bar_width_) return *measured_bar_width_;
-  return estimated_content_width(recording_, camera_at_start_, target_.label.has_value());
+  return estimated_content_width(recording(), camera_at_start(), target_.label.has_value());
 }
 
 bool RecordingControl::grown() const {
-  return countdown_running_ || pending_menu_.has_value() || (menu_ && menu_->is_visible()) || focus_shown();
+  return countdown_running() || pending_menu_.has_value() || (menu_ && menu_->is_visible()) || focus_shown();
 }
 
 bool RecordingControl::focus_shown() const {
@@ -207,7 +224,7 @@ bool RecordingControl::focus_shown() const {
 }
 
 void RecordingControl::sync_panel_frame(bool menu_requested) {
-  const GeometryFlags flags{menu_requested, countdown_running_, focus_shown()};
+  const GeometryFlags flags{menu_requested, countdown_running(), focus_shown()};
   const PanelRect wanted = panel_geometry(target_.rect, displays(), content_width(), flags);
   const QRect current = geometry();
   if (!pending_frame_ && QRectF(current) == QRectF(wanted.x, wanted.y, wanted.width, wanted.height)) return;
@@ -289,7 +306,7 @@ void RecordingControl::mousePressEvent(QMouseEvent* event) {
 
 void RecordingControl::escape_pressed() {
   if (close_menus_on_escape()) return;
-  if (!recording_) cancel();
+  if (!recording()) cancel();
 }
 
 bool RecordingControl::close_menus_on_escape() {
@@ -312,7 +329,7 @@ bool RecordingControl::close_menus_on_escape() {
 // ---- re-targeting
 
 bool RecordingControl::retarget(const PanelTarget& target) {
-  if (recording_) return false;
+  if (recording()) return false;
   if (target.all_in_one != target_.all_in_one) {
     hide_camera_preview();
     context_.recording_switch.camera_preview_job.reset();

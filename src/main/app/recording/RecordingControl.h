@@ -18,6 +18,7 @@
 #include "app/recording/BundleFolder.h"
 #include "app/recording/HandOver.h"
 #include "app/recording/PanelGeometry.h"
+#include "app/recording/PanelStage.h"
 #include "app/recording/RecorderPhase.h"
 #include "app/state/BundlesInHand.h"
 #include "app/state/CameraPreviewPosition.h"
@@ -77,8 +78,6 @@ class RecordingControl : public QWidget, public registry::RecordingControlView {
 
  public:
   static constexpr const char* kWindowTitle = "Marvokel recording controls";
-  static constexpr std::uint8_t kNoDiscard = 2;
-  static constexpr std::uint8_t kNoPhase = 0xff;
 
   // Opens the panel for the target or re-targets the open one.
   static void open_panel(state::AppContext& context, const PanelTarget& target);
@@ -159,7 +158,7 @@ class RecordingControl : public QWidget, public registry::RecordingControlView {
   void close_panel_window();
   std::chrono::nanoseconds elapsed() const;
   void start_ticker();
-  void apply_pause_reply(std::uint64_t session, bool recording_at_request, bool pausing, ReplyResult outcome);
+  void apply_pause_reply(std::uint64_t session, bool pausing, ReplyResult outcome);
 
   // ---- events
   void apply_session_error(std::uint64_t session, const std::string& code, const std::string& message);
@@ -195,24 +194,25 @@ class RecordingControl : public QWidget, public registry::RecordingControlView {
   const std::optional<std::string>& selected_ios_device_id() const { return ios_device_id_; }
   const std::vector<daemon::MediaDevice>& device_list(DeviceKind kind) const;
   const std::optional<std::string>& default_device_id(DeviceKind kind) const;
-  bool recording() const { return recording_; }
+  bool recording() const { return stage_.recording(); }
   bool pointer_inside() const { return pointer_inside_; }
   std::optional<float> measured_bar_width() const { return measured_bar_width_; }
-  bool start_pending() const { return start_pending_; }
-  bool countdown_running() const { return countdown_running_; }
-  bool countdown_shown() const { return countdown_shown_; }
-  std::uint32_t countdown_seconds_shown() const { return countdown_seconds_shown_; }
-  bool pause_pending() const { return pause_pending_; }
+  bool start_pending() const { return stage_.start_pending(); }
+  bool countdown_running() const { return stage_.counting_down(); }
+  // The countdown card shows for as long as the countdown runs.
+  bool countdown_shown() const { return stage_.counting_down(); }
+  std::uint32_t countdown_seconds_shown() const;
+  bool pause_pending() const;
   bool microphone_pending() const { return microphone_pending_; }
   bool camera_pending() const { return camera_pending_; }
   bool system_audio_pending() const { return system_audio_pending_; }
   bool camera_preview_shown() const { return camera_preview_shown_; }
-  bool camera_at_start() const { return camera_at_start_; }
+  bool camera_at_start() const;
   std::uint64_t session_counter() const { return session_counter_; }
   std::uint64_t start_generation() const { return start_generation_; }
   std::uint64_t device_list_generation() const { return device_list_generation_; }
   std::uint64_t elapsed_seconds() const { return elapsed_seconds_; }
-  const std::optional<std::filesystem::path>& bundle_path() const { return bundle_path_; }
+  std::optional<std::filesystem::path> bundle_path() const;
   std::optional<DeviceKind> pending_menu_kind() const;
   menu::MenuState* menu_state() const { return menu_; }
   const std::optional<PanelRect>& pending_frame() const { return pending_frame_; }
@@ -308,10 +308,7 @@ class RecordingControl : public QWidget, public registry::RecordingControlView {
   std::optional<PanelRect> pending_frame_;
   std::optional<float> measured_bar_width_;
 
-  bool countdown_running_ = false;
-  bool countdown_shown_ = false;
-  std::uint32_t countdown_seconds_shown_ = 0;
-  std::chrono::steady_clock::time_point countdown_deadline_{};
+  PanelStage stage_;
 
   std::uint64_t device_list_generation_ = 0;
   std::uint64_t start_generation_ = 0;
@@ -320,27 +317,14 @@ class RecordingControl : public QWidget, public registry::RecordingControlView {
   bool system_audio_pending_ = false;
   bool microphone_pending_ = false;
   bool camera_pending_ = false;
-  bool pause_pending_ = false;
-  bool start_pending_ = false;
 
-  bool recording_ = false;
-  bool camera_at_start_ = false;
   bool camera_preview_shown_ = false;
-  std::optional<std::filesystem::path> bundle_path_;
-  std::optional<std::chrono::steady_clock::time_point> started_at_, paused_at_;
-  std::chrono::nanoseconds paused_total_{0};
   std::uint64_t elapsed_seconds_ = 0;
   bool ticker_running_ = false;
   std::optional<daemon::DaemonSubscription> error_listener_;
   std::shared_ptr<TargetClosedSlot> target_closed_message_;
   std::shared_ptr<state::CameraPreviewPosition> camera_position_ = std::make_shared<state::CameraPreviewPosition>();
   std::optional<daemon::DaemonSubscription> position_listener_;
-  std::uint8_t discard_after_start_ = kNoDiscard;
-  std::uint8_t phase_before_stop_ = kNoPhase;
-  bool target_closed_while_starting_ = false;
-  bool target_closed_while_stopping_ = false;
-  // The first error the daemon reported while the start was under way.
-  std::optional<std::string> start_error_;
   // The quit waiting for this recording's end.
   std::vector<std::function<void()>> quit_waiters_;
 

@@ -45,8 +45,8 @@ config::SettingsConfig settings_of(const state::AppContext& context) {
 // ---- countdown
 
 bool RecordingControl::can_start() const {
-  return !camera_pending_ && !start_pending_ && !context_.recording_switch.busy &&
-         !context_.overlay_session.request_in_flight && !recording_ && !countdown_running_;
+  return !camera_pending_ && stage_.ready() && !context_.recording_switch.busy &&
+         !context_.overlay_session.request_in_flight;
 }
 
 void RecordingControl::start_countdown() {
@@ -58,10 +58,7 @@ void RecordingControl::start_countdown() {
     return;
   }
   const std::uint64_t generation = ++start_generation_;
-  countdown_deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(delay);
-  countdown_running_ = true;
-  countdown_shown_ = true;
-  countdown_seconds_shown_ = delay;
+  stage_.begin_countdown(std::chrono::steady_clock::now() + std::chrono::seconds(delay), delay);
   setFocus(Qt::OtherFocusReason);
   sync_panel_frame(false);
   render();
@@ -85,15 +82,15 @@ void RecordingControl::start_countdown() {
 }
 
 std::optional<std::chrono::nanoseconds> RecordingControl::countdown_tick() {
-  if (!countdown_running_) return std::nullopt;
+  auto* countdown = stage_.countdown();
+  if (!countdown) return std::nullopt;
   const auto now = std::chrono::steady_clock::now();
-  const auto remaining = countdown_deadline_ > now ? countdown_deadline_ - now : std::chrono::nanoseconds(0);
+  const auto remaining = countdown->deadline > now ? countdown->deadline - now : std::chrono::nanoseconds(0);
   if (remaining.count() > 0) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(remaining);
     const std::uint32_t shown = std::uint32_t(seconds.count()) + (remaining > seconds ? 1 : 0);
-    if (!countdown_shown_ || countdown_seconds_shown_ != shown) {
-      countdown_shown_ = true;
-      countdown_seconds_shown_ = shown;
+    if (countdown->seconds_shown != shown) {
+      countdown->seconds_shown = shown;
       render();
     }
     return remaining;
@@ -129,7 +126,7 @@ void RecordingControl::begin_start() {
       [this, generation, held](bool released) {
         context_.overlay_session.request_in_flight.reset();
         if (released && held) capture::settle_capture_generation(context_, held, true);
-        if (recording_ || start_generation_ != generation) return;
+        if (recording() || start_generation_ != generation) return;
         if (released) {
           prepare_exclusions();
         } else {
@@ -181,7 +178,7 @@ void RecordingControl::prepare_exclusions() {
       },
       [this, generation, excluded = std::move(excluded)](bool visible) mutable {
         context_.overlay_session.request_in_flight.reset();
-        if (recording_ || start_generation_ != generation) return;
+        if (recording() || start_generation_ != generation) return;
         if (visible) {
           context_.overlay_session.recording_outline_shown = true;
           if (context_.actions.end_overlay_session) context_.actions.end_overlay_session();
@@ -206,7 +203,8 @@ void RecordingControl::protect_camera_preview(std::vector<std::uint32_t> exclude
     report_protection_failure(sent.error());
     return;
   }
-  start_pending_ = true;
+  // Only from a ready panel: a start prepared already goes on alone.
+  if (!stage_.begin_start_pending()) return;
   render();
   spawn_start_task(std::move(excluded), start_generation_, std::move(*sent));
 }
@@ -214,9 +212,9 @@ void RecordingControl::protect_camera_preview(std::vector<std::uint32_t> exclude
 void RecordingControl::spawn_start_task(std::vector<std::uint32_t> excluded, std::uint64_t generation,
                                         daemon::PendingReply protection) {
   await_on_pool(std::move(protection), this, [this, excluded = std::move(excluded), generation](ReplyResult reply) mutable {
-    if (!start_pending_ || start_generation_ != generation) return;
+    if (!start_pending() || start_generation_ != generation) return;
     if (!reply) {
-      start_pending_ = false;
+      stage_.take_start_pending();
       report_protection_failure(reply.error());
       return;
     }
@@ -225,7 +223,7 @@ void RecordingControl::spawn_start_task(std::vector<std::uint32_t> excluded, std
     run_job<std::expected<std::filesystem::path, BundleError>>(
         context_.continuations.get(), [storage] { return recording_bundle_path(storage); },
         [self, excluded = std::move(excluded), generation](std::expected<std::filesystem::path, BundleError> bundle) mutable {
-          const bool waiting = self && self->start_pending_ && self->start_generation_ == generation;
+          const bool waiting = self && self->start_pending() && self->start_generation_ == generation;
           if (!waiting) {
             // Abandoned meanwhile: the new, empty folder goes again.
             if (bundle) {
@@ -263,8 +261,7 @@ void RecordingControl::release_camera_protection() {
 
 void RecordingControl::start_recording(std::vector<std::uint32_t> excluded, std::uint64_t generation,
                                        std::expected<std::filesystem::path, BundleError> bundle) {
-  if (!start_pending_ || start_generation_ != generation) return;
-  start_pending_ = false;
+  if (start_generation_ != generation || !stage_.take_start_pending()) return;
   if (!bundle) {
     log_line(fmt::format("[recorder] {}", bundle.error().text));
     release_camera_protection();
@@ -320,7 +317,7 @@ void RecordingControl::start_recording(std::vector<std::uint32_t> excluded, std:
     return;
   }
 
-  set_phase(immediate ? kStoredRecording : kStoredStarting);
+  set_phase(immediate ? Phase::recording : Phase::starting);
   if (immediate && camera_ && !camera_preview_shown_) {
     if (const auto error = show_camera_preview())
       log_line(fmt::format("[recorder] camera-preview show failed: {}", error->text()));
@@ -330,12 +327,11 @@ void RecordingControl::start_recording(std::vector<std::uint32_t> excluded, std:
       log_line(fmt::format("[recording-overlay] failed to outline window {}", *target_.window_id));
   }
   sync_shell(context_);
-  bundle_path_ = folder;
-  recording_ = true;
-  camera_at_start_ = camera_;
-  started_at_ = immediate ? std::optional(std::chrono::steady_clock::now()) : std::nullopt;
-  paused_at_.reset();
-  paused_total_ = {};
+  RecordingSession begun;
+  begun.bundle_path = folder;
+  begun.camera_at_start = camera_;
+  if (immediate) begun.started_at = std::chrono::steady_clock::now();
+  stage_.begin_session(std::move(begun));
   elapsed_seconds_ = 0;
   sync_panel_frame(pending_menu_.has_value() || (menu_ && menu_->is_visible()));
   state::apply_settings(context_);
@@ -351,23 +347,24 @@ void RecordingControl::start_recording(std::vector<std::uint32_t> excluded, std:
 }
 
 void RecordingControl::finish_start(std::uint64_t session, ReplyResult outcome) {
-  if (session_counter_ != session || !recording_) return;
+  auto* begun = stage_.session();
+  if (session_counter_ != session || !begun) return;
   if (outcome) {
-    const std::uint8_t discard = std::exchange(discard_after_start_, kNoDiscard);
-    const bool stop_requested = phase_before_stop_ != kNoPhase;
-    if (auto error = std::exchange(start_error_, std::nullopt); error && !stop_requested) {
+    const std::optional<bool> discard = std::exchange(begun->discard_after_start, std::nullopt);
+    const bool stop_requested = begun->phase_before_stop.has_value();
+    if (auto error = std::exchange(begun->start_error, std::nullopt); error && !stop_requested) {
       // The daemon stops after such an error itself; the stop sent here makes
       // sure of it, so that the next start is not refused.
       send_abandoned_stop();
       report_recording_failure(*error);
       return;
     }
-    if (phase_before_stop_ == std::uint8_t(Phase::starting)) {
-      phase_before_stop_ = std::uint8_t(Phase::recording);
+    if (begun->phase_before_stop == Phase::starting) {
+      begun->phase_before_stop = Phase::recording;
     } else {
       confirm_start_phase();
     }
-    started_at_ = std::chrono::steady_clock::now();
+    begun->started_at = std::chrono::steady_clock::now();
     log_line("[recorder] recording started");
     if (!stop_requested && camera_ && !camera_preview_shown_) {
       if (const auto error = show_camera_preview())
@@ -375,12 +372,13 @@ void RecordingControl::finish_start(std::uint64_t session, ReplyResult outcome) 
     }
     start_ticker();
     render();
-    if (target_closed_while_starting_) {
-      target_closed_while_starting_ = false;
+    // Looked up again: the calls above reach out to the daemon and the shell.
+    begun = stage_.session();
+    if (begun && std::exchange(begun->target_closed_while_starting, false)) {
       if (current_phase() == Phase::stopping) {
-        target_closed_while_stopping_ = true;
+        begun->target_closed_while_stopping = true;
       } else {
-        stop_recording(discard == 1);
+        stop_recording(discard.value_or(false));
       }
     }
     return;
@@ -388,9 +386,9 @@ void RecordingControl::finish_start(std::uint64_t session, ReplyResult outcome) 
   const auto* rpc = outcome.error().rpc_error();
   const bool unavailable = rpc && rpc->code == protocol::error_code::kDaemonUnavailable;
   if (unavailable) release_camera_protection();
-  if (unavailable && phase_before_stop_ == kNoPhase && discard_after_start_ == kNoDiscard && bundle_path_) {
-    auto folder = *std::exchange(bundle_path_, std::nullopt);
-    set_phase(kStoredIdle);
+  if (unavailable && !begun->phase_before_stop && !begun->discard_after_start) {
+    std::filesystem::path folder = begun->bundle_path;
+    set_phase(Phase::idle);
     report_start_failure(std::move(folder), outcome.error(), true);
     return;
   }
@@ -403,9 +401,6 @@ void RecordingControl::report_start_failure(std::filesystem::path folder, const 
   log_line(fmt::format("[recorder] {}", error.text()));
   raise_session();
   drop_session_listeners();
-  target_closed_while_starting_ = false;
-  discard_after_start_ = kNoDiscard;
-  start_error_.reset();
   // A start that timed out may still come up in the daemon: without this
   // stop it would record on unseen and refuse every later start.
   if (start_sent) send_abandoned_stop();
@@ -420,11 +415,7 @@ void RecordingControl::report_start_failure(std::filesystem::path folder, const 
   } else {
     body = folder_sentence(text, folder);
   }
-  bundle_path_.reset();
-  recording_ = false;
-  started_at_.reset();
-  paused_at_.reset();
-  paused_total_ = {};
+  stage_.close_session();
 
   if (target_.kind == kWindowTarget && rpc && rpc->code == protocol::error_code::kTargetClosed) {
     auto waiters = std::exchange(quit_waiters_, {});
@@ -496,19 +487,20 @@ void RecordingControl::register_error_listener(std::uint64_t session) {
 }
 
 void RecordingControl::apply_session_error(std::uint64_t session, const std::string& code, const std::string& message) {
-  if (session_counter_ != session || !recording_) return;
+  auto* begun = stage_.session();
+  if (session_counter_ != session || !begun) return;
   const Phase phase = current_phase();
   if (phase == Phase::starting) {
     if (code == protocol::error_code::kTargetClosed) {
-      target_closed_while_starting_ = true;
-    } else if (!start_error_) {
+      begun->target_closed_while_starting = true;
+    } else if (!begun->start_error) {
       // Ends the start once its reply is in (it may arrive before the reply).
-      start_error_ = message;
+      begun->start_error = message;
     }
     return;
   }
   if (code == protocol::error_code::kTargetClosed) {
-    if (phase == Phase::stopping) target_closed_while_stopping_ = true;
+    if (phase == Phase::stopping) begun->target_closed_while_stopping = true;
     else stop_recording(false);
     return;
   }
@@ -521,7 +513,7 @@ void RecordingControl::apply_session_error(std::uint64_t session, const std::str
 }
 
 void RecordingControl::apply_target_closed(std::uint64_t window_id) {
-  if (recording_ || target_.kind != kWindowTarget || target_.window_id != window_id) return;
+  if (recording() || target_.kind != kWindowTarget || target_.window_id != window_id) return;
   cancel();
   notify("Window closed", "The selected window closed before recording started.");
   state::apply_settings(context_);

@@ -52,11 +52,12 @@ double seconds_of(std::chrono::nanoseconds time) { return std::chrono::duration<
 // ---- the active-time clock
 
 std::chrono::nanoseconds RecordingControl::elapsed() const {
-  if (!started_at_) return std::chrono::seconds(elapsed_seconds_);
+  const auto* session = stage_.session();
+  if (!session || !session->started_at) return std::chrono::seconds(elapsed_seconds_);
   const auto now = std::chrono::steady_clock::now();
-  auto paused = paused_total_;
-  if (paused_at_) paused += now - *paused_at_;
-  const auto running = now - *started_at_;
+  auto paused = session->paused_total;
+  if (session->paused_at) paused += now - *session->paused_at;
+  const auto running = now - *session->started_at;
   return running > paused ? std::chrono::duration_cast<std::chrono::nanoseconds>(running - paused)
                           : std::chrono::nanoseconds(0);
 }
@@ -69,7 +70,7 @@ void RecordingControl::start_ticker() {
   // Each pending timer holds the task; the task holds itself only weakly.
   *tick = [self, weak = std::weak_ptr(tick)] {
     if (!self) return;
-    if (!self->started_at_) {
+    if (const auto* session = self->stage_.session(); !session || !session->started_at) {
       self->ticker_running_ = false;
       return;
     }
@@ -86,7 +87,7 @@ void RecordingControl::start_ticker() {
 // ---- pause and resume
 
 void RecordingControl::toggle_pause() {
-  if (pause_pending_) return;
+  if (!recording() || pause_pending()) return;
   const Phase phase = current_phase();
   if (phase != Phase::recording && phase != Phase::paused) return;
   const bool pausing = phase == Phase::recording;
@@ -98,19 +99,17 @@ void RecordingControl::toggle_pause() {
     intents::report_recording_control_failure(sent.error());
     return;
   }
-  pause_pending_ = true;
+  if (auto* session = stage_.session()) session->pause_pending = true;
   render();
-  const std::uint64_t session = session_counter_;
-  const bool was_recording = recording_;
-  await_on_pool(std::move(*sent), this, [this, session, was_recording, pausing](ReplyResult outcome) {
-    apply_pause_reply(session, was_recording, pausing, std::move(outcome));
+  await_on_pool(std::move(*sent), this, [this, counter = session_counter_, pausing](ReplyResult outcome) {
+    apply_pause_reply(counter, pausing, std::move(outcome));
   });
 }
 
-void RecordingControl::apply_pause_reply(std::uint64_t session, bool recording_at_request, bool pausing,
-                                         ReplyResult outcome) {
-  if (session_counter_ != session || recording_ != recording_at_request) return;
-  pause_pending_ = false;
+void RecordingControl::apply_pause_reply(std::uint64_t session, bool pausing, ReplyResult outcome) {
+  auto* begun = stage_.session();
+  if (session_counter_ != session || !begun) return;
+  begun->pause_pending = false;
   if (!outcome) {
     intents::report_recording_control_failure(outcome.error());
     render();
@@ -118,18 +117,18 @@ void RecordingControl::apply_pause_reply(std::uint64_t session, bool recording_a
   }
   const Phase phase = current_phase();
   if (phase == Phase::stopping) {
-    phase_before_stop_ = std::uint8_t(pausing ? Phase::paused : Phase::recording);
+    begun->phase_before_stop = pausing ? Phase::paused : Phase::recording;
   } else if (phase == Phase::paused && !pausing) {
-    set_phase(kStoredRecording);
+    set_phase(Phase::recording);
   } else if (phase == Phase::recording && pausing) {
-    set_phase(kStoredPaused);
+    set_phase(Phase::paused);
   }
   const auto now = std::chrono::steady_clock::now();
   if (pausing) {
-    paused_at_ = now;
-  } else if (paused_at_) {
-    paused_total_ += std::chrono::duration_cast<std::chrono::nanoseconds>(now - *paused_at_);
-    paused_at_.reset();
+    begun->paused_at = now;
+  } else if (begun->paused_at) {
+    begun->paused_total += std::chrono::duration_cast<std::chrono::nanoseconds>(now - *begun->paused_at);
+    begun->paused_at.reset();
   }
   render();
 }
@@ -139,7 +138,7 @@ void RecordingControl::apply_pause_reply(std::uint64_t session, bool recording_a
 bool RecordingControl::stop_recording(bool discard) {
   const Phase phase = current_phase();
   if (phase == Phase::stopping) return false;
-  if (phase == Phase::starting) discard_after_start_ = discard ? 1 : 0;
+  if (auto* session = stage_.session(); session && phase == Phase::starting) session->discard_after_start = discard;
   const double active = seconds_of(elapsed());
   if (!state::is_recording()) return report_stop_failure(daemon::DaemonError::message("no recording is active"), false);
 
@@ -151,9 +150,11 @@ bool RecordingControl::stop_recording(bool discard) {
   auto polled = poll_once(*sent);
   switch (polled.state) {
     case PollState::nothing_yet: {
-      set_phase(kStoredStopping);
-      phase_before_stop_ = std::uint8_t(phase);
-      target_closed_while_stopping_ = false;
+      set_phase(Phase::stopping);
+      if (auto* session = stage_.session()) {
+        session->phase_before_stop = phase;
+        session->target_closed_while_stopping = false;
+      }
       const std::uint64_t session = session_counter_;
       round_trip(std::move(*sent), "The recorder disconnected while stopping", this,
                  [this, session, phase, discard, active](ReplyResult outcome) {
@@ -175,16 +176,16 @@ bool RecordingControl::stop_recording(bool discard) {
 
 void RecordingControl::finish_stop(std::uint64_t session, Phase phase_at_request, bool discard, double active,
                                    ReplyResult outcome) {
-  if (session_counter_ != session || !recording_) return;
-  const std::uint8_t before = std::exchange(phase_before_stop_, kNoPhase);
+  auto* begun = stage_.session();
+  if (session_counter_ != session || !begun) return;
+  const std::optional<Phase> before = std::exchange(begun->phase_before_stop, std::nullopt);
   if (outcome) {
     stop_session_idle();
     hand_over(discard, read_stop_reply(*outcome), active);
     return;
   }
-  if (current_phase() == Phase::stopping)
-    set_phase(renumber(before != kNoPhase ? before : std::uint8_t(phase_at_request)));
-  const bool window_closed = std::exchange(target_closed_while_stopping_, false);
+  if (current_phase() == Phase::stopping) set_phase(before.value_or(phase_at_request));
+  const bool window_closed = std::exchange(begun->target_closed_while_stopping, false);
   const bool ended = report_stop_failure(outcome.error(), window_closed);
   if (window_closed && !ended) stop_recording(discard);
 }
@@ -212,12 +213,11 @@ bool RecordingControl::report_stop_failure(const daemon::DaemonError& error, boo
 }
 
 RecordingControl::ClosedRecording RecordingControl::close_recording() {
-  ClosedRecording closed{std::exchange(bundle_path_, std::nullopt), {}, {}};
-  if (closed.folder) closed.hold = context_.bundles_in_hand->hold(*closed.folder);
-  recording_ = false;
-  started_at_.reset();
-  paused_at_.reset();
-  paused_total_ = {};
+  ClosedRecording closed;
+  if (auto session = stage_.close_session()) {
+    closed.folder = std::move(session->bundle_path);
+    closed.hold = context_.bundles_in_hand->hold(*closed.folder);
+  }
   close_panel_window();
   registry::remove_window(registry::WindowKind::RecordingControl);
   end_session();
@@ -237,7 +237,7 @@ void RecordingControl::keep_lost_recording(const std::string& text) {
   } else {
     forget_camera_preview();
   }
-  set_phase(kStoredIdle);
+  set_phase(Phase::idle);
   keep_failed_recording(text, active);
 }
 
@@ -270,14 +270,14 @@ void RecordingControl::keep_failed_recording(const std::string& text, double act
 }
 
 void RecordingControl::apply_daemon_exit(std::uint64_t session) {
-  if (session_counter_ != session || !recording_) return;
+  if (session_counter_ != session || !recording()) return;
   // A start under way hears of it through its own reply.
   if (current_phase() == Phase::starting) return;
   keep_lost_recording("The recorder stopped unexpectedly.");
 }
 
 void RecordingControl::stop_for_quit(std::function<void()> done) {
-  if (!recording_) return done();
+  if (!recording()) return done();
   quit_waiters_.push_back(std::move(done));
   // A stop under way hands over and then lets the quit go on.
   if (current_phase() != Phase::stopping) stop_recording(false);
@@ -286,25 +286,20 @@ void RecordingControl::stop_for_quit(std::function<void()> done) {
 void RecordingControl::end_recording_session() {
   raise_session();
   drop_session_listeners();
-  target_closed_while_stopping_ = false;
-  target_closed_while_starting_ = false;
-  discard_after_start_ = kNoDiscard;
-  phase_before_stop_ = kNoPhase;
-  start_error_.reset();
 }
 
 void RecordingControl::report_recording_failure(const std::string& text) {
   const double active = seconds_of(elapsed());
   end_recording_session();
   hide_camera_preview();
-  set_phase(kStoredIdle);
+  set_phase(Phase::idle);
   // Nothing of the recording is deleted: the toast names where it is.
   keep_failed_recording(text, active);
 }
 
 void RecordingControl::stop_session_idle() {
   release_camera_protection();
-  set_phase(kStoredIdle);
+  set_phase(Phase::idle);
 }
 
 void RecordingControl::hand_over(bool discard, RecordingResultView result, double active) {
@@ -328,7 +323,7 @@ void RecordingControl::hand_over(bool discard, RecordingResultView result, doubl
 // ---- cancel before the start
 
 void RecordingControl::cancel() {
-  if (recording_) {
+  if (recording()) {
     stop_recording(true);
     return;
   }
@@ -350,7 +345,7 @@ void RecordingControl::begin_stop() {
 }
 
 void RecordingControl::cancel_pending_start() {
-  if (!std::exchange(start_pending_, false)) return;
+  if (!stage_.take_start_pending()) return;
   release_camera_protection();
 }
 

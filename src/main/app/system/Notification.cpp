@@ -1,7 +1,6 @@
 #include "app/system/Notification.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -29,11 +28,13 @@ std::string make_identifier(std::uint64_t nanoseconds) {
   return fmt::format("marvokel-{}", nanoseconds);
 }
 
-NotificationCenter::NotificationCenter(QDBusConnection bus,
+NotificationCenter::NotificationCenter(const QDBusConnection& bus,
                                        std::chrono::milliseconds removal_delay)
-    : server_(std::make_unique<native::FreedesktopNotifications>(std::move(bus))),
-      removal_delay_(removal_delay),
-      timers_(std::make_unique<QObject>()) {}
+    : NotificationCenter(std::make_unique<native::FreedesktopNotifications>(bus), removal_delay) {}
+
+NotificationCenter::NotificationCenter(std::unique_ptr<native::FreedesktopNotifications> server,
+                                       std::chrono::milliseconds removal_delay)
+    : server_(std::move(server)), removal_delay_(removal_delay), timers_(std::make_unique<QObject>()) {}
 
 NotificationCenter::~NotificationCenter() = default;
 
@@ -74,7 +75,7 @@ NotificationCenter* center() {
   if (holder.isNull()) {
     // Owned by the application object, so it goes away with it.
     holder = new QObject(app);
-    instance = new NotificationCenter(QDBusConnection::sessionBus());
+    instance = new NotificationCenter(native::FreedesktopNotifications::on_session_bus());
     QObject::connect(holder.data(), &QObject::destroyed, [center = instance] { delete center; });
   }
   return instance;

@@ -52,8 +52,10 @@ std::string text_form(const T& value) {
 // removal delay. Lives on the UI thread and is used from there.
 class NotificationCenter {
  public:
-  NotificationCenter(QDBusConnection bus,
+  NotificationCenter(const QDBusConnection& bus,
                      std::chrono::milliseconds removal_delay = kAutoRemovalDelay);
+  explicit NotificationCenter(std::unique_ptr<native::FreedesktopNotifications> server,
+                              std::chrono::milliseconds removal_delay = kAutoRemovalDelay);
   ~NotificationCenter();
 
   NotificationCenter(const NotificationCenter&) = delete;

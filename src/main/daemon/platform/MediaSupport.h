@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
-#include "daemon/BarcodeDetector.h"
-#include "daemon/TextRecognizer.h"
 #include "daemon/platform/CameraFrameConverter.h"
+#include "daemon/recognition/BarcodeDetector.h"
+#include "daemon/recognition/TextRecognizer.h"
 #include "daemon/recording/media/MediaWriter.h"
 #include "daemon/recording/media/PixelBuffer.h"
 

@@ -16,8 +16,8 @@
 
 #include "common/os/UniqueFd.h"
 #include "common/thread/ThreadName.h"
-#include "daemon/ScrollCaptureDesktop.h"
 #include "daemon/platform/XcbHandles.h"
+#include "daemon/scroll/ScrollCaptureDesktop.h"
 
 namespace marvokel::daemon {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "daemon/ScrollCaptureDesktop.h"
+#include "daemon/scroll/ScrollCaptureDesktop.h"
 #include "platform/XConnection.h"
 
 namespace marvokel::daemon {

@@ -12,7 +12,7 @@
 
 #include <QRect>
 
-#include "daemon/TextRecognizer.h"
+#include "daemon/recognition/TextRecognizer.h"
 
 namespace marvokel::daemon::backends {
 

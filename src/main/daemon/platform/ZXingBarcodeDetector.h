@@ -1,6 +1,6 @@
 #pragma once
 
-#include "daemon/BarcodeDetector.h"
+#include "daemon/recognition/BarcodeDetector.h"
 
 namespace marvokel::daemon::backends {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/RecordingWindowTarget.h"
+#include "daemon/recording/RecordingWindowTarget.h"
 #include "daemon/recording/RectD.h"
 
 namespace marvokel::daemon {

@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include "daemon/RecordingCaptureWindowRegistry.h"
+#include "daemon/recording/RecordingCaptureWindowRegistry.h"
 #include "daemon/recording/media/AudioBufferQueue.h"
 #include "daemon/recording/CursorTracker.h"
 #include "daemon/recording/KeyboardTracker.h"

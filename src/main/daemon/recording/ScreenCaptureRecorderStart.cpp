@@ -10,8 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "daemon/RecordingCaptureWindowRegistry.h"
-#include "daemon/RecordingWindowTarget.h"
+#include "daemon/recording/RecordingCaptureWindowRegistry.h"
+#include "daemon/recording/RecordingWindowTarget.h"
 #include "daemon/recording/media/AudioBufferQueue.h"
 #include "daemon/recording/CursorTracker.h"
 #include "daemon/recording/KeyboardTracker.h"

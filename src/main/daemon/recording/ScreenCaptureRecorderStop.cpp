@@ -2,7 +2,7 @@
 // video frame, the audio queues and the three writers, then the result.
 #include <filesystem>
 
-#include "daemon/RecordingCaptureWindowRegistry.h"
+#include "daemon/recording/RecordingCaptureWindowRegistry.h"
 #include "daemon/recording/media/AudioBufferQueue.h"
 #include "daemon/recording/CursorTracker.h"
 #include "daemon/recording/KeyboardTracker.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string_view>
 
-#include "daemon/RequestParams.h"
+#include "daemon/core/RequestParams.h"
 
 namespace marvokel::daemon {
 namespace {

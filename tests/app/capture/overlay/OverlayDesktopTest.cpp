@@ -883,6 +883,78 @@ serve
   EXPECT_EQ((*params)["windowId"], 77);
 }
 
+// A colour pick taken up over window picking hands back to it when it ends,
+// and a window clicked before the list came is not captured meanwhile.
+void a_colour_pick_over_window_picking_hands_back_to_it() {
+  test::TempTree files;
+  const std::filesystem::path gate = files.root() / "window-lists";
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  QImage picture(64, 64, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  const std::string frame = (files / "frame.png").string();
+  ASSERT_TRUE(picture.save(QString::fromStdString(frame)));
+  const std::string windows =
+      R"({"windows":[{"windowId":77,"title":"Notes","ownerName":"editor","ownerPid":5,"bounds":{"x":100,"y":100,"width":300,"height":200}}]})";
+  // Each display's window list waits at the gate; then one frame per display.
+  OverlayFixture f("ready\nread 2\ngate " + gate.string() + "\nreply 1 " + windows + "\nreply 2 " + windows +
+                   "\nread 2\nwrite-path 3 " + frame + "\nreply 3 {}\nwrite-path 4 " + frame + "\nreply 4 {}\nserve\n");
+  f.configure([](config::SettingsConfig& s) {
+    s.all_in_one.last_mode = "screenshot";
+    s.all_in_one.last_targets.screenshot = "window";
+  });
+  begin_all_in_one_capture(f.context);
+  ASSERT_TRUE(test::waitUntil([&] { return f.shown_overlays().size() == 2; }));
+  AreaOverlay* left = session_overlays(f.context)[0];
+  ASSERT_TRUE(left->window_pick());
+  ASSERT_TRUE(test::waitUntil([&] { return f.fake.receivedMethods().size() == 2; }))
+      << ::testing::PrintToString(f.fake.receivedMethods());
+
+  // On the window, before its list came; then the colour pick.
+  QTest::mouseClick(left, Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
+  ASSERT_TRUE(left->window_list().empty()) << "the list came before the click";
+  QTest::mouseClick(left->toolbar()->pick_colour_button(), Qt::LeftButton);
+  ASSERT_TRUE(left->colour_pick());
+  EXPECT_FALSE(left->window_pick());
+
+  int writer = -1;
+  ASSERT_TRUE(test::waitUntil([&] { return (writer = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }));
+  ::close(writer);
+  ASSERT_TRUE(test::waitUntil([&] { return left->window_list().size() == 1 && left->colour_frame() != nullptr; }))
+      << ::testing::PrintToString(f.fake.receivedMethods());
+  EXPECT_TRUE(left->colour_pick());
+  EXPECT_FALSE(f.received_params("capture-window")) << "the early click captured during the colour pick";
+
+  QTest::keyClick(left, Qt::Key_Escape);
+  EXPECT_FALSE(left->colour_pick());
+  ASSERT_TRUE(left->window_pick()) << "window picking did not come back";
+  QTest::mouseClick(left, Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
+  std::optional<json::Json> params;
+  ASSERT_TRUE(test::waitUntil([&] { return (params = f.received_params("capture-window")).has_value(); }))
+      << ::testing::PrintToString(f.fake.receivedMethods());
+  EXPECT_EQ((*params)["windowId"], 77);
+}
+
+// Busy and selecting again while in a session; once parked, a late "busy"
+// from a flow that has ended leaves the window parked.
+void a_parked_window_stays_parked_when_marked_busy() {
+  OverlayFixture f("ready\nserve\n");
+  begin_area_capture(f.context, OverlayPurpose::Screenshot);
+  ASSERT_TRUE(test::waitUntil([&] { return f.shown_overlays().size() == 2; }));
+  AreaOverlay* overlay = session_overlays(f.context)[0];
+  overlay->set_busy(true);
+  EXPECT_TRUE(overlay->busy());
+  EXPECT_FALSE(overlay->parked());
+  overlay->set_busy(false);
+  EXPECT_FALSE(overlay->busy());
+
+  // Taken and closed at once: the window is parked for a later session.
+  ASSERT_FALSE(take_overlay_session(f.context));
+  ASSERT_TRUE(overlay->parked());
+  overlay->set_busy(true);
+  EXPECT_TRUE(overlay->parked());
+  EXPECT_FALSE(overlay->busy());
+}
+
 // One process, one set of test monitors: the scenarios run in turn.
 TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
   TwoDisplays displays;
@@ -941,6 +1013,14 @@ TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
   {
     SCOPED_TRACE("window clicked before the list");
     a_window_clicked_before_the_list_came_is_captured_when_it_comes();
+  }
+  {
+    SCOPED_TRACE("colour pick over window picking");
+    a_colour_pick_over_window_picking_hands_back_to_it();
+  }
+  {
+    SCOPED_TRACE("parked stays parked");
+    a_parked_window_stays_parked_when_marked_busy();
   }
 }
 

@@ -107,9 +107,13 @@ void AreaOverlay::rebuild(const OverlaySetup& setup) {
   purpose_ = setup.purpose;
   mode_ = setup.mode;
   all_in_one_origin_ = setup.mode != AllInOneMode::None;
-  display_pick_ = setup.display_pick;
-  window_pick_ = setup.window_pick;
-  colour_pick_ = busy_ = hidden_ = pointer_inside_ = refocus_pending_ = false;
+  switch (setup.pick) {
+    case OverlayPick::Area: pointer_mode_ = SelectAreaMode{}; break;
+    case OverlayPick::Window: pointer_mode_ = PickWindowMode{}; break;
+    case OverlayPick::Display: pointer_mode_ = PickDisplayMode{}; break;
+  }
+  stage_ = OverlayStage::Selecting;
+  pointer_inside_ = refocus_pending_ = false;
   list_windows_when_shown_ = setup.list_windows_when_shown;
   set_passive(false);
   remembered_key_.reset();
@@ -118,9 +122,7 @@ void AreaOverlay::rebuild(const OverlaySetup& setup) {
   drag_ = {};
   windows_.clear();
   windows_listed_ = false;
-  pending_pick_.reset();
   hovered_.reset();
-  colour_frame_.reset();
   if (!isVisible()) backdrop_.reset();
   for (auto& counter : counters_) ++counter;
   if (menu_) menu_->dismiss();
@@ -148,13 +150,12 @@ void AreaOverlay::park() {
   hovered_.reset();
   windows_.clear();
   windows_listed_ = false;
-  pending_pick_.reset();
-  colour_frame_.reset();
   backdrop_.reset();
   if (menu_) menu_->dismiss();
   mode_ = AllInOneMode::None;
   purpose_ = OverlayPurpose::Screenshot;
-  window_pick_ = display_pick_ = colour_pick_ = busy_ = pointer_inside_ = refocus_pending_ = false;
+  pointer_mode_ = SelectAreaMode{};
+  pointer_inside_ = refocus_pending_ = false;
   list_windows_when_shown_ = false;
   set_passive(false);
   all_in_one_origin_ = false;
@@ -162,7 +163,7 @@ void AreaOverlay::park() {
   pointer_.reset();
   selection_.reset();
   drag_ = {};
-  hidden_ = true;
+  stage_ = OverlayStage::Parked;
   for (auto& counter : counters_) ++counter;
   apply_cursor(Qt::CrossCursor);
   sync_toolbar();
@@ -180,7 +181,7 @@ void AreaOverlay::take_backdrop() {
 }
 
 void AreaOverlay::show_overlay(bool activate) {
-  if (hidden_) return;
+  if (parked()) return;
   const QRect frame = bounds_.toAlignedRect();
   if (!isVisible() && !backdrop_) take_backdrop();
   if (geometry() != frame) setGeometry(frame);
@@ -197,7 +198,7 @@ void AreaOverlay::show_overlay(bool activate) {
   take_pointer_position();
   // Asked for once, as the window first shows (after a freeze, over the frozen
   // screen); window pick has asked already when it reset the pointer mode.
-  if (std::exchange(list_windows_when_shown_, false) && !window_pick_ &&
+  if (std::exchange(list_windows_when_shown_, false) && !picks_windows() &&
       (mode_ == AllInOneMode::Screenshot || mode_ == AllInOneMode::Record))
     request_window_list();
   update();
@@ -208,7 +209,7 @@ void AreaOverlay::take_pointer_position() {
   if (!bounds_.contains(global)) return;
   pointer_ = global - bounds_.topLeft();
   pointer_inside_ = true;
-  if (window_pick_) update_hover_window(*pointer_);
+  if (picks_windows()) update_hover_window(*pointer_);
 }
 
 void AreaOverlay::set_selection(const QRectF& selection) {
@@ -217,7 +218,8 @@ void AreaOverlay::set_selection(const QRectF& selection) {
 }
 
 void AreaOverlay::set_busy(bool busy) {
-  busy_ = busy;
+  if (parked()) return;
+  stage_ = busy ? OverlayStage::Busy : OverlayStage::Selecting;
   set_passive(busy && purpose_ == OverlayPurpose::Timer);
   update();
 }
@@ -238,6 +240,21 @@ void AreaOverlay::set_passive(bool passive) {
   } else {
     clearMask();
   }
+}
+
+const color_frame::Frame& AreaOverlay::colour_frame() const {
+  static const color_frame::Frame none;
+  const auto* colour = std::get_if<PickColourMode>(&pointer_mode_);
+  return colour ? colour->frame : none;
+}
+
+bool AreaOverlay::picks_windows() const {
+  const auto* colour = std::get_if<PickColourMode>(&pointer_mode_);
+  return window_pick() || (colour && colour->over_window_pick);
+}
+
+bool AreaOverlay::picks_display() const {
+  return display_pick() || (is_all_in_one() && target_ == AllInOneTarget::Screen);
 }
 
 QPointF AreaOverlay::mapped(QPointF point) const { return geometry::map_pointer(point, display_size(), scale_); }
@@ -270,18 +287,18 @@ void AreaOverlay::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   if (!takes_clicks()) return;
   const QPointF point = event->position();
-  if (colour_pick_) return pick_colour_at(point);
+  if (colour_pick()) return pick_colour_at(point);
   if (menu_ && menu_->is_visible()) return;
-  if (window_pick_) {
+  if (auto* pick = std::get_if<PickWindowMode>(&pointer_mode_)) {
     // A click before the daemon listed the windows picks what it landed on
     // once the list comes.
     if (!windows_listed_) {
-      pending_pick_ = point;
+      pick->early_click = point;
       return;
     }
     return pick_window_at(point);
   }
-  if (display_pick_ || (is_all_in_one() && target_ == AllInOneTarget::Screen)) return confirm_display();
+  if (picks_display()) return confirm_display();
 
   const QPointF p = mapped(point);
   if (selection_) {
@@ -312,16 +329,15 @@ void AreaOverlay::mouseMoveEvent(QMouseEvent* event) {
   }
   if (pointer_ != point) {
     pointer_ = point;
-    if (!window_pick_ && !display_pick_ && !(is_all_in_one() && target_ == AllInOneTarget::Screen) && !selection_)
-      update();
+    if (!picks_windows() && !picks_display() && !selection_) update();
   }
-  if (colour_pick_) {
+  if (colour_pick()) {
     apply_cursor(Qt::CrossCursor);
     update();  // the magnifier follows
     return;
   }
-  if (display_pick_ || (is_all_in_one() && target_ == AllInOneTarget::Screen)) return;
-  if (window_pick_) return update_hover_window(point);
+  if (picks_display()) return;
+  if (window_pick()) return update_hover_window(point);
   const QPointF p = mapped(point);
   if (drag_.mode != geometry::DragMode::Idle) {
     selection_ = geometry::update_drag(drag_, selection_.value_or(QRectF()), p, display_size());
@@ -333,7 +349,7 @@ void AreaOverlay::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void AreaOverlay::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || busy_ || window_pick_) return;
+  if (event->button() != Qt::LeftButton || busy() || picks_windows()) return;
   const geometry::DragMode mode = drag_.mode;
   if (mode == geometry::DragMode::Idle) return;
   const QPointF p = mapped(event->position());
@@ -420,13 +436,13 @@ void AreaOverlay::give_focus_back() {
 // ---- cancelling
 
 void AreaOverlay::cancel() {
-  if (busy_) return;
+  if (busy()) return;
   if (menu_ && menu_->is_open()) {
     menu_->dismiss();
     give_focus_back();
     return;
   }
-  if (colour_pick_) return leave_colour_pick(true);
+  if (colour_pick()) return leave_colour_pick(true);
   // An idle panel opened for this selection goes with it; a device menu it
   // shows takes the key first, and the selection stays.
   if (purpose_ == OverlayPurpose::Recording) {
@@ -503,7 +519,7 @@ void AreaOverlay::confirm_display() {
       begin_recording_handover(target);
       return;
     }
-    if (display_pick_) {
+    if (display_pick()) {
       // The whole display is the target: no picker stays over any display.
       retire_display_pick();
       next_turn(context_.continuations.get(), [&context = context_] {
@@ -525,7 +541,7 @@ void AreaOverlay::begin_recording_handover(const recording::PanelTarget& target)
   mode_ = AllInOneMode::None;
   drag_ = {};
   pointer_.reset();
-  busy_ = true;
+  stage_ = OverlayStage::Busy;
   sync_toolbar();
   update();
   start_recording_handover(context_, this, target);
@@ -548,7 +564,7 @@ void AreaOverlay::confirm_window(std::size_t index) {
                                         static_cast<std::uint64_t>(window.window_id), recording::kWindowTarget,
                                         window_label(window), all_in_one_origin_};
     if (is_all_in_one()) {
-      window_pick_ = false;
+      pointer_mode_ = SelectAreaMode{};
       hovered_.reset();
       begin_recording_handover(target);
       return;
@@ -574,7 +590,7 @@ void AreaOverlay::confirm_window(std::size_t index) {
 }
 
 void AreaOverlay::retire_display_pick() {
-  display_pick_ = false;
+  pointer_mode_ = SelectAreaMode{};
   drag_ = {};
   pointer_.reset();
   pointer_inside_ = false;
@@ -586,7 +602,7 @@ void AreaOverlay::retire_display_pick() {
 
 bool AreaOverlay::takes_clicks() const {
   const auto& session = context_.overlay_session;
-  return !session.request_in_flight && !session.timer_handoff && !busy_;
+  return !session.request_in_flight && !session.timer_handoff && !busy();
 }
 
 void AreaOverlay::pick_window_at(QPointF point) {
@@ -615,7 +631,7 @@ void AreaOverlay::request_window_list() {
 }
 
 bool AreaOverlay::take_window_list(std::vector<daemon::WindowInfo> windows, std::uint64_t counter) {
-  if (!window_pick_ || counter != counters_[0]) return false;
+  if (!picks_windows() || counter != counters_[0]) return false;
   take_windows(std::move(windows));
   return true;
 }
@@ -626,8 +642,9 @@ void AreaOverlay::take_windows(std::vector<daemon::WindowInfo> windows) {
   hovered_.reset();
   if (pointer_inside_ && pointer_) update_hover_window(*pointer_);
   update();
-  const auto click = std::exchange(pending_pick_, std::nullopt);
-  if (click && window_pick_ && takes_clicks()) pick_window_at(*click);
+  auto* pick = std::get_if<PickWindowMode>(&pointer_mode_);
+  const auto click = pick ? std::exchange(pick->early_click, std::nullopt) : std::nullopt;
+  if (click && takes_clicks()) pick_window_at(*click);
 }
 
 // ---- all-in-one choices
@@ -643,10 +660,17 @@ void AreaOverlay::reset_pointer_mode() {
   selection_.reset();
   drag_ = {};
   hovered_.reset();
-  pending_pick_.reset();
   apply_cursor(target_ == AllInOneTarget::Screen ? Qt::ArrowCursor : Qt::CrossCursor);
-  window_pick_ = target_ == AllInOneTarget::Window;
-  if (window_pick_) request_window_list();
+  const bool windows = target_ == AllInOneTarget::Window;
+  // A colour pick stays; what it goes back to follows the target.
+  if (auto* colour = std::get_if<PickColourMode>(&pointer_mode_)) {
+    colour->over_window_pick = windows;
+  } else if (windows) {
+    pointer_mode_ = PickWindowMode{};
+  } else {
+    pointer_mode_ = SelectAreaMode{};
+  }
+  if (windows) request_window_list();
   update();
 }
 
@@ -758,7 +782,7 @@ bool AreaOverlay::event(QEvent* event) {
 
 void AreaOverlay::sync_toolbar() {
   if (!toolbar_) return;
-  toolbar_->setVisible(is_all_in_one() && !hidden_ && !busy_);
+  toolbar_->setVisible(is_all_in_one() && stage_ == OverlayStage::Selecting);
   // The display's width, not the window's: a reused window is still 1 x 1
   // while its view is rebuilt.
   if (is_all_in_one()) toolbar_->show_state(mode_, target_, static_cast<int>(std::lround(bounds_.width())));
@@ -787,8 +811,7 @@ void AreaOverlay::start_colour_pick() {
 }
 
 void AreaOverlay::enter_colour_pick(std::vector<std::int64_t> excluded) {
-  colour_pick_ = true;
-  colour_frame_.reset();
+  pointer_mode_ = PickColourMode{nullptr, picks_windows()};
   const std::uint64_t counter = ++counters_[1];
   apply_cursor(Qt::CrossCursor);
   const auto handles = state::handles(context_);
@@ -814,13 +837,15 @@ void AreaOverlay::enter_colour_pick(std::vector<std::int64_t> excluded) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self, counter, frame = std::move(frame)] {
-          if (!self || !self->colour_pick_ || self->counters_[1] != counter) return;
+          if (!self || self->counters_[1] != counter) return;
+          auto* colour = std::get_if<PickColourMode>(&self->pointer_mode_);
+          if (!colour) return;
           if (!frame) {
             self->leave_colour_pick(true);
             notification::notify_static("Pick failed", "Could not read the display pixels");
             return;
           }
-          self->colour_frame_ = frame;
+          colour->frame = frame;
           self->update();
         },
         Qt::QueuedConnection);
@@ -830,9 +855,13 @@ void AreaOverlay::enter_colour_pick(std::vector<std::int64_t> excluded) {
 }
 
 void AreaOverlay::leave_colour_pick(bool broadcast) {
-  if (!colour_pick_) return;
-  colour_pick_ = false;
-  colour_frame_.reset();
+  const auto* colour = std::get_if<PickColourMode>(&pointer_mode_);
+  if (!colour) return;
+  if (colour->over_window_pick) {
+    pointer_mode_ = PickWindowMode{};
+  } else {
+    pointer_mode_ = SelectAreaMode{};
+  }
   ++counters_[1];
   if (broadcast) {
     next_turn(context_.continuations.get(), [&context = context_, self = QPointer<AreaOverlay>(this)] {
@@ -845,9 +874,10 @@ void AreaOverlay::leave_colour_pick(bool broadcast) {
 }
 
 void AreaOverlay::pick_colour_at(QPointF point) {
-  if (!colour_frame_) return;
-  const auto pixel = color_frame::point_to_pixel(*colour_frame_, point, display_size());
-  const std::string text = color_frame::hex_text(color_frame::rgb_at(*colour_frame_, pixel.x, pixel.y));
+  const color_frame::Frame& frame = colour_frame();
+  if (!frame) return;
+  const auto pixel = color_frame::point_to_pixel(*frame, point, display_size());
+  const std::string text = color_frame::hex_text(color_frame::rgb_at(*frame, pixel.x, pixel.y));
   QGuiApplication::clipboard()->setText(QString::fromStdString(text));
   notification::notify("Color copied", fmt::format("{} copied to the clipboard", text));
   cancel_selection(context_, this);

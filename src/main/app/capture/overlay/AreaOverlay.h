@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <QImage>
@@ -31,14 +32,33 @@ namespace marvokel::capture {
 
 class OverlayToolbar;
 
+// What the pointer does over an overlay window, each mode with what only it
+// holds.
+struct SelectAreaMode {};
+struct PickWindowMode {
+  // A click made before the daemon listed the windows: it picks once the list comes.
+  std::optional<QPointF> early_click;
+};
+struct PickDisplayMode {};
+struct PickColourMode {
+  color_frame::Frame frame;
+  // Window picking goes on when the colour pick ends.
+  bool over_window_pick = false;
+};
+using PointerMode = std::variant<SelectAreaMode, PickWindowMode, PickDisplayMode, PickColourMode>;
+
+// An overlay window takes input while selecting; busy, it shows only the
+// dimming around the selection while a capture or hand-over goes on; parked,
+// it waits hidden at 1 x 1 for a later session.
+enum class OverlayStage : std::uint8_t { Selecting, Busy, Parked };
+
 // How an overlay window starts: the display it covers and its mode.
 struct OverlaySetup {
   std::uint32_t display_id = 0;
   QRectF bounds;  // global logical coordinates
   double scale = 1;
   OverlayPurpose purpose = OverlayPurpose::Screenshot;
-  bool display_pick = false;
-  bool window_pick = false;
+  OverlayPick pick = OverlayPick::Area;
   AllInOneMode mode = AllInOneMode::None;
   AllInOneTarget target = AllInOneTarget::Area;
   // Asks for the window list as the window shows (screenshot and record mode).
@@ -74,20 +94,22 @@ class AreaOverlay : public QWidget {
   AllInOneTarget target() const { return target_; }
   bool all_in_one_origin() const { return all_in_one_origin_; }
   bool is_all_in_one() const { return mode_ != AllInOneMode::None; }
-  bool window_pick() const { return window_pick_; }
-  bool display_pick() const { return display_pick_; }
-  bool colour_pick() const { return colour_pick_; }
-  bool busy() const { return busy_; }
-  // Marks the window busy (only dimming around the selection is drawn).
+  bool window_pick() const { return std::holds_alternative<PickWindowMode>(pointer_mode_); }
+  bool display_pick() const { return std::holds_alternative<PickDisplayMode>(pointer_mode_); }
+  bool colour_pick() const { return std::holds_alternative<PickColourMode>(pointer_mode_); }
+  bool busy() const { return stage_ == OverlayStage::Busy; }
+  // Marks the window busy (only dimming around the selection is drawn) or
+  // selecting again; a parked window stays parked.
   void set_busy(bool busy);
-  bool parked() const { return hidden_; }
+  bool parked() const { return stage_ == OverlayStage::Parked; }
   bool pointer_inside() const { return pointer_inside_; }
   const std::optional<QPointF>& pointer() const { return pointer_; }
   const std::optional<QRectF>& selection() const { return selection_; }
   const geometry::Drag& drag() const { return drag_; }
   const std::vector<daemon::WindowInfo>& window_list() const { return windows_; }
   std::optional<std::size_t> hovered_window() const { return hovered_; }
-  const color_frame::Frame& colour_frame() const { return colour_frame_; }
+  // The colour pick's frame; none outside a colour pick.
+  const color_frame::Frame& colour_frame() const;
   std::uint64_t window_list_counter() const { return counters_[0]; }
   const std::optional<QImage>& backdrop() const { return backdrop_; }
   // The picture of the display to paint under the dimming, grabbed ahead;
@@ -167,6 +189,11 @@ class AreaOverlay : public QWidget {
   QPointF mapped(QPointF point) const;
   void apply_cursor(Qt::CursorShape shape);
   void update_hover_window(QPointF point);
+  // Window picking, alone or beneath a colour pick.
+  bool picks_windows() const;
+  // A click takes the whole display: display picking, or the all-in-one
+  // overlay's full-screen target.
+  bool picks_display() const;
   // Whether a press may act now: no capture under way, none handed to a timer.
   bool takes_clicks() const;
   void pick_window_at(QPointF point);
@@ -201,11 +228,8 @@ class AreaOverlay : public QWidget {
   AllInOneTarget screenshot_target_ = AllInOneTarget::Area;
   AllInOneTarget record_target_ = AllInOneTarget::Area;
   bool all_in_one_origin_ = false;
-  bool window_pick_ = false;
-  bool display_pick_ = false;
-  bool colour_pick_ = false;
-  bool busy_ = false;
-  bool hidden_ = false;
+  PointerMode pointer_mode_;
+  OverlayStage stage_ = OverlayStage::Selecting;
   bool pointer_inside_ = false;
   bool refocus_pending_ = false;
   bool passive_ = false;
@@ -215,10 +239,8 @@ class AreaOverlay : public QWidget {
   std::optional<QRectF> selection_;
   geometry::Drag drag_;
   std::vector<daemon::WindowInfo> windows_;
-  bool windows_listed_ = false;          // windows_ holds the daemon's answer
-  std::optional<QPointF> pending_pick_;  // a window-pick click made before it
+  bool windows_listed_ = false;  // windows_ holds the daemon's answer
   std::optional<std::size_t> hovered_;
-  color_frame::Frame colour_frame_;
   std::uint64_t counters_[3] = {0, 0, 0};
   std::optional<QImage> backdrop_;
   QPointer<QWidget> focus_before_menu_;

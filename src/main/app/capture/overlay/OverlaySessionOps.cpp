@@ -137,7 +137,7 @@ bool AreaOverlay::open_display_picker_window(state::AppContext& context, std::ui
                                              const QRectF& bounds, OverlayPurpose purpose, std::uint64_t generation,
                                              bool activate, bool stay_hidden) {
   OverlaySetup setup = setup_for(display_id, bounds, purpose);
-  setup.display_pick = true;
+  setup.pick = OverlayPick::Display;
   return build_window(context, setup, generation, activate, stay_hidden, "the display picker") != nullptr;
 }
 
@@ -156,7 +156,7 @@ AreaOverlay* AreaOverlay::open_window_picker_window(state::AppContext& context, 
                                                     const QRectF& bounds, OverlayPurpose purpose,
                                                     std::uint64_t generation, bool activate, bool stay_hidden) {
   OverlaySetup setup = setup_for(display_id, bounds, purpose);
-  setup.window_pick = true;
+  setup.pick = OverlayPick::Window;
   return build_window(context, setup, generation, activate, stay_hidden, "the window picker");
 }
 

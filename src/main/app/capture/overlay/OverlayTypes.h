@@ -10,6 +10,8 @@ namespace marvokel::capture {
 
 enum class AllInOneMode : std::uint8_t { Screenshot = 0, Record = 1, Text = 2, None = 255 };
 enum class AllInOneTarget : std::uint8_t { Area = 0, Window = 1, Screen = 2 };
+// What a plain (not all-in-one) overlay window picks.
+enum class OverlayPick : std::uint8_t { Area, Window, Display };
 
 // The purpose that follows an all-in-one mode.
 constexpr OverlayPurpose purpose_of_mode(AllInOneMode mode) {

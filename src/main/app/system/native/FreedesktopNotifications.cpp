@@ -1,5 +1,6 @@
 #include "app/system/native/FreedesktopNotifications.h"
 
+#include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -31,12 +32,16 @@ bool is_missing_server(const QDBusError& error) {
 
 }  // namespace
 
-FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus)
-    : bus_(std::move(bus)), context_(std::make_unique<QObject>()) {}
+FreedesktopNotifications::FreedesktopNotifications(const QDBusConnection& bus)
+    : bus_(std::make_unique<QDBusConnection>(bus)), context_(std::make_unique<QObject>()) {}
+
+std::unique_ptr<FreedesktopNotifications> FreedesktopNotifications::on_session_bus() {
+  return std::make_unique<FreedesktopNotifications>(QDBusConnection::sessionBus());
+}
 
 FreedesktopNotifications::~FreedesktopNotifications() = default;
 
-bool FreedesktopNotifications::connected() const { return bus_.isConnected(); }
+bool FreedesktopNotifications::connected() const { return bus_->isConnected(); }
 
 void FreedesktopNotifications::show(const std::string& identifier, std::string_view title,
                                     std::string_view body, bool removable) {
@@ -45,7 +50,7 @@ void FreedesktopNotifications::show(const std::string& identifier, std::string_v
   // -1: the server's own display time.
   call << QString::fromLatin1(kAppName) << 0u << QString() << to_qstring(title) << to_qstring(body)
        << QStringList() << QVariantMap() << -1;
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), context_.get());
+  auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(call), context_.get());
   if (removable) awaiting_reply_.insert(identifier);
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context_.get(),
                    [this, identifier, removable](QDBusPendingCallWatcher* finished) {
@@ -87,7 +92,7 @@ void FreedesktopNotifications::close(unsigned server_id) {
       QDBusMessage::createMethodCall(kService, kPath, kInterface, "CloseNotification");
   call << server_id;
   // The notification may already be gone (closed by the user): nothing to report.
-  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), context_.get());
+  auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(call), context_.get());
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context_.get(),
                    [](QDBusPendingCallWatcher* finished) { finished->deleteLater(); });
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDBusConnection>
 #include <QObject>
 
 #include <memory>
@@ -8,6 +7,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+
+class QDBusConnection;
 
 namespace marvokel::native {
 
@@ -23,7 +24,9 @@ class FreedesktopNotifications {
   static constexpr const char* kInterface = "org.freedesktop.Notifications";
   static constexpr const char* kAppName = "Marvokel";
 
-  explicit FreedesktopNotifications(QDBusConnection bus);
+  explicit FreedesktopNotifications(const QDBusConnection& bus);
+  // On the session bus, as the running app posts.
+  static std::unique_ptr<FreedesktopNotifications> on_session_bus();
   ~FreedesktopNotifications();
 
   FreedesktopNotifications(const FreedesktopNotifications&) = delete;
@@ -45,7 +48,8 @@ class FreedesktopNotifications {
   void on_shown(const std::string& identifier, unsigned server_id);
   void close(unsigned server_id);
 
-  QDBusConnection bus_;
+  // Behind a pointer: the connection's type stays out of the app's other sources.
+  std::unique_ptr<QDBusConnection> bus_;
   std::unordered_map<std::string, unsigned> server_ids_;
   std::unordered_set<std::string> awaiting_reply_;
   std::unordered_set<std::string> close_on_reply_;

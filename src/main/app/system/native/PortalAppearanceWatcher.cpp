@@ -1,6 +1,7 @@
 #include "app/system/native/PortalAppearanceWatcher.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
 
 #include "app/system/native/PortalAppearance.h"
@@ -39,3 +40,6 @@ void PortalAppearanceWatcher::on_setting_changed(const QDBusMessage& message) {
 }
 
 }  // namespace marvokel::native
+
+// Here, where the slot's message type is complete.
+#include "moc_PortalAppearanceWatcher.cpp"

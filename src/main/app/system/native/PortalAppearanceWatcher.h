@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <functional>
 
-#include <QDBusMessage>
 #include <QObject>
+
+class QDBusMessage;
 
 namespace marvokel::native {
 

@@ -10,6 +10,7 @@
 
 #include "app/video/export/ExportSizing.h"
 #include "app/video/export/GifWriter.h"
+#include "app/video/export/PaletteQuantiser.h"
 #include "common/files/FileIo.h"
 
 namespace marvokel::video_export {
@@ -60,7 +61,8 @@ std::expected<void, std::string> write_gif_directly(const DirectGifPlan& plan, c
     const std::uint32_t delay = i + 1 == plan.frame_count && plan.duration > 0
                                     ? gif_delay_to_end(i, rate, plan.duration)
                                     : gif_frame_delay(i, rate);
-    if (auto written = writer->write_frame(*pixels, delay); !written)
+    const IndexedImage image = quantise(*pixels, std::size_t{plan.width} * plan.height);
+    if (auto written = writer->write_frame(image, delay); !written)
       return fail(fmt::format("could not write a frame: {}", written.error()));
     if (progress)
       progress(static_cast<float>(std::min(static_cast<double>(i + 1) / static_cast<double>(plan.frame_count), 1.0) * 0.95));

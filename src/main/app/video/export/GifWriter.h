@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
-#include <span>
 #include <string>
 
+#include "app/video/export/PaletteQuantiser.h"
 #include "common/os/UniqueFd.h"
 
 // An animated GIF89a writer: a palette per frame, delays in hundredths of a
@@ -17,8 +17,9 @@ inline constexpr std::uint32_t kGifMaxSide = 65535;
 class GifWriter {
  public:
   virtual ~GifWriter() = default;
-  // `rgba`: the screen's width x height pixels, 4 bytes each, alpha ignored.
-  virtual std::expected<void, std::string> write_frame(std::span<const std::uint8_t> rgba,
+  // `image`: the screen's width x height pixels, already reduced to its palette
+  // (quantise()).
+  virtual std::expected<void, std::string> write_frame(const IndexedImage& image,
                                                        std::uint32_t delay_centiseconds) = 0;
   // Appends the trailer and closes the file.
   virtual std::expected<void, std::string> close() = 0;

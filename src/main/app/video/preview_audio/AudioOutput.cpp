@@ -99,4 +99,34 @@ void SinkMixer::render(float* out, std::size_t samples) {
   }
 }
 
+namespace {
+
+class MixerOutput final : public AudioOutput {
+ public:
+  MixerOutput(std::shared_ptr<SinkMixer> mixer, std::unique_ptr<PlaybackStream> stream)
+      : mixer_(std::move(mixer)), stream_(std::move(stream)) {
+    mixer_->set_flush_hook([stream = stream_.get()] { stream->flush(); });
+  }
+  ~MixerOutput() override {
+    // No seek may reach the stream while it closes.
+    mixer_->set_flush_hook(nullptr);
+    stream_.reset();
+  }
+
+  std::shared_ptr<AudioSink> create_sink() override { return std::make_shared<AudioSink>(mixer_); }
+
+ private:
+  std::shared_ptr<SinkMixer> mixer_;
+  std::unique_ptr<PlaybackStream> stream_;
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<AudioOutput>, std::string> open_default_output() {
+  auto mixer = std::make_shared<SinkMixer>();
+  auto stream = open_default_stream([mixer](float* out, std::size_t samples) { mixer->render(out, samples); });
+  if (!stream) return std::unexpected(stream.error());
+  return std::make_unique<MixerOutput>(std::move(mixer), std::move(*stream));
+}
+
 }  // namespace marvokel::preview_audio

@@ -74,7 +74,20 @@ class AudioOutput {
 // Opens an output stream, or says why it could not.
 using OutputOpener = std::function<std::expected<std::unique_ptr<AudioOutput>, std::string>()>;
 
-// The platform's default output (PulseAudio).
+// The platform's default output (PulseAudio), mixed by a SinkMixer.
 std::expected<std::unique_ptr<AudioOutput>, std::string> open_default_output();
+
+// The platform's side of an output: one interleaved stereo float stream at the
+// audio track rate that pulls its samples through `fill`, on its own thread.
+class PlaybackStream {
+ public:
+  virtual ~PlaybackStream() = default;
+  // Drops what the server buffered, so a seek is heard within one latency.
+  virtual void flush() = 0;
+};
+using StreamFill = std::function<void(float* out, std::size_t samples)>;
+
+// The default output's stream; `fill` is called until the stream is destroyed.
+std::expected<std::unique_ptr<PlaybackStream>, std::string> open_default_stream(StreamFill fill);
 
 }  // namespace marvokel::preview_audio

@@ -20,12 +20,13 @@ class GiflibWriter final : public GifWriter {
       : gif_(gif), width_(width), height_(height) {}
   ~GiflibWriter() override { (void)close(); }
 
-  std::expected<void, std::string> write_frame(std::span<const std::uint8_t> rgba,
+  std::expected<void, std::string> write_frame(const IndexedImage& image,
                                                std::uint32_t delay_centiseconds) override {
     if (!gif_) return std::unexpected(std::string("the GIF is closed"));
     const std::size_t pixels = std::size_t{width_} * height_;
-    if (rgba.size() < pixels * 4) return std::unexpected(fmt::format("frame is {} bytes, expected {}", rgba.size(), pixels * 4));
-    IndexedImage image = quantise(rgba, pixels);
+    if (image.indices.size() < pixels)
+      return std::unexpected(fmt::format("frame has {} pixels, expected {}", image.indices.size(), pixels));
+    if (image.palette.empty()) return std::unexpected(std::string("frame has no colours"));
 
     int bits = 1;
     while ((std::size_t{1} << bits) < image.palette.size()) ++bits;
@@ -46,8 +47,10 @@ class GiflibWriter final : public GifWriter {
 
     int ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension);
     if (ok == GIF_OK) ok = EGifPutImageDesc(gif_, 0, 0, static_cast<int>(width_), static_cast<int>(height_), false, map);
+    // giflib only reads the line, though its signature does not say so.
+    auto* indices = const_cast<GifPixelType*>(image.indices.data());
     for (std::uint32_t y = 0; ok == GIF_OK && y < height_; ++y)
-      ok = EGifPutLine(gif_, image.indices.data() + std::size_t{y} * width_, static_cast<int>(width_));
+      ok = EGifPutLine(gif_, indices + std::size_t{y} * width_, static_cast<int>(width_));
     GifFreeMapObject(map);
     if (ok != GIF_OK) return std::unexpected(gif_error(gif_->Error));
     return {};

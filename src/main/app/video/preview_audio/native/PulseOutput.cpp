@@ -11,7 +11,7 @@
 #include "common/os/SharedLibrary.h"
 
 // The preview's output stream on the PulseAudio server: one float32 48 kHz
-// stereo playback stream fed from our sink mixer on the mainloop's thread.
+// stereo playback stream, filled on the mainloop's thread.
 namespace marvokel::preview_audio {
 
 namespace {
@@ -80,12 +80,11 @@ const PulseApi& pulse() { return *loaded_pulse(); }
 constexpr std::chrono::milliseconds kTargetLatency{50};
 constexpr std::chrono::seconds kConnectTimeLimit{5};
 
-class PulseOutput final : public AudioOutput {
+class PulseOutput final : public PlaybackStream {
  public:
-  PulseOutput() : mixer_(std::make_shared<SinkMixer>()) {}
+  explicit PulseOutput(StreamFill fill) : fill_(std::move(fill)) {}
 
   ~PulseOutput() override {
-    mixer_->set_flush_hook(nullptr);
     if (!mainloop_) return;
     pulse().pa_threaded_mainloop_stop(mainloop_);
     if (stream_) {
@@ -140,11 +139,15 @@ class PulseOutput final : public AudioOutput {
       if (std::chrono::steady_clock::now() >= deadline) return std::unexpected(std::string("stream timed out"));
       pulse().pa_threaded_mainloop_wait(mainloop_);
     }
-    mixer_->set_flush_hook([this] { flush(); });
     return {};
   }
 
-  std::shared_ptr<AudioSink> create_sink() override { return std::make_shared<AudioSink>(mixer_); }
+  void flush() override {
+    Lock lock(mainloop_);
+    if (stream_ && pulse().pa_stream_get_state(stream_) == PA_STREAM_READY) {
+      if (pa_operation* op = pulse().pa_stream_flush(stream_, nullptr, nullptr)) pulse().pa_operation_unref(op);
+    }
+  }
 
  private:
   struct Lock {
@@ -159,14 +162,6 @@ class PulseOutput final : public AudioOutput {
     return std::unexpected(std::string(pulse().pa_strerror(context_ ? pulse().pa_context_errno(context_) : PA_ERR_UNKNOWN)));
   }
 
-  // Drops what the server buffered, so a seek is heard within one latency.
-  void flush() {
-    Lock lock(mainloop_);
-    if (stream_ && pulse().pa_stream_get_state(stream_) == PA_STREAM_READY) {
-      if (pa_operation* op = pulse().pa_stream_flush(stream_, nullptr, nullptr)) pulse().pa_operation_unref(op);
-    }
-  }
-
   static void on_context_state(pa_context*, void* self) {
     pulse().pa_threaded_mainloop_signal(static_cast<PulseOutput*>(self)->mainloop_, 0);
   }
@@ -179,11 +174,11 @@ class PulseOutput final : public AudioOutput {
     bytes -= bytes % frame_bytes;
     if (bytes == 0) return;
     output->scratch_.resize(bytes / sizeof(float));
-    output->mixer_->render(output->scratch_.data(), output->scratch_.size());
+    output->fill_(output->scratch_.data(), output->scratch_.size());
     pulse().pa_stream_write(stream, output->scratch_.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE);
   }
 
-  std::shared_ptr<SinkMixer> mixer_;
+  StreamFill fill_;
   pa_threaded_mainloop* mainloop_ = nullptr;
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
@@ -192,9 +187,9 @@ class PulseOutput final : public AudioOutput {
 
 }  // namespace
 
-std::expected<std::unique_ptr<AudioOutput>, std::string> open_default_output() {
+std::expected<std::unique_ptr<PlaybackStream>, std::string> open_default_stream(StreamFill fill) {
   if (!loaded_pulse()) return std::unexpected(loaded_pulse().error());
-  auto output = std::make_unique<PulseOutput>();
+  auto output = std::make_unique<PulseOutput>(std::move(fill));
   if (auto opened = output->open(); !opened) return std::unexpected(opened.error());
   return output;
 }
