@@ -1,4 +1,4 @@
-#include "daemon/PngTemporaries.h"
+#include "daemon/capture/PngTemporaries.h"
 
 #include <gtest/gtest.h>
 
