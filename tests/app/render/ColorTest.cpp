@@ -1,4 +1,4 @@
-#include "app/render/Color.h"
+#include "app/theme/color/Color.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "CanvasTestSupport.h"
-#include "app/render/Color.h"
+#include "app/theme/color/Color.h"
 
 namespace marvokel::window_frame {
 namespace {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "app/theme/color/Color.h"
@@ -209,6 +211,39 @@ TEST(FixedColors, HexValuesAndAlphaVariants) {
   EXPECT_EQ(red_alpha(0.5f).rgba8(), (Bytes{0xef, 0x44, 0x44, 128}));
   EXPECT_EQ(green_alpha(0.0f).rgba8(), (Bytes{0x22, 0xc5, 0x5e, 0}));
   EXPECT_EQ(hex_to_toolkit("#3b82f6"), blue());
+}
+
+// The two readers share keywords, hex digits and numbers but keep their own
+// rules: the theme's never fails and knows oklch(), the canvas's refuses
+// what it cannot read and knows short hex and percentages.
+TEST(ColorReaders, EachKeepsItsOwnRulesOnTheSameTexts) {
+  using Bytes = std::array<std::uint8_t, 4>;
+  struct Case {
+    const char* text;
+    Rgba css;
+    std::optional<Bytes> canvas;
+  };
+  const Case cases[] = {
+      {" transparent ", kTransparent, Bytes{0, 0, 0, 0}},
+      {"white", {1, 1, 1, 1}, Bytes{255, 255, 255, 255}},
+      {"White", kOpaqueBlack, std::nullopt},
+      {"#ff000080", {1, 0, 0, 128.0f / 255.0f}, Bytes{255, 0, 0, 128}},
+      {"#abc", kOpaqueBlack, Bytes{0xaa, 0xbb, 0xcc, 255}},
+      {"#gg0000", {0, 0, 0, 1}, std::nullopt},
+      {"rgb(255 0 0)", {1, 0, 0, 1}, std::nullopt},
+      {"rgb(100%, 0, 0)", kOpaqueBlack, Bytes{255, 0, 0, 255}},
+      {"rgb(inf, 0, 0)", kOpaqueBlack, Bytes{255, 0, 0, 255}},
+      {"rgb(+51, 0, 0)", {0.2f, 0, 0, 1}, Bytes{51, 0, 0, 255}},
+      {"rgb(+-51, 0, 0, 1)", {0, 0, 1.0f / 255.0f, 1}, std::nullopt},  // one sign at most
+      {"rgba(0, 0, 0, 0.75)", {0, 0, 0, 0.75f}, Bytes{0, 0, 0, 191}},
+      {"oklch(1 0 0)", {1, 1, 1, 1}, std::nullopt},
+      {"", kOpaqueBlack, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    expect_rgba_near(parse_css_color(c.text), c.css, c.text);
+    const auto canvas = parse_color(c.text);
+    EXPECT_EQ(canvas ? std::optional(canvas->to_rgba8()) : std::nullopt, c.canvas) << c.text;
+  }
 }
 
 }  // namespace

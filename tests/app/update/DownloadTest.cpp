@@ -150,10 +150,10 @@ TEST(UpdateDownload, OverRealHttp) {
 }
 
 TEST(UpdateDownload, ContentLengthValues) {
-  EXPECT_EQ(parse_content_length("123"), 123u);
-  EXPECT_EQ(parse_content_length("+7"), 7u);
+  EXPECT_EQ(http::parse_content_length("123"), 123u);
+  EXPECT_EQ(http::parse_content_length("+7"), 7u);
   for (const char* bad : {"", "-1", "1 2", "0x10", "+", "99999999999999999999999", "12\x7f"})
-    EXPECT_EQ(parse_content_length(bad), std::nullopt) << bad;
+    EXPECT_EQ(http::parse_content_length(bad), std::nullopt) << bad;
 }
 
 }  // namespace

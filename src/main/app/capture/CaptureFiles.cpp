@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 
 #include "app/config/SettingsStore.h"
 #include "common/files/PersistUniqueFile.h"
+#include "common/files/TemporaryNames.h"
 #include "app/recording/BundleFolder.h"
 #include "app/util/file_naming/FileNaming.h"
 
@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::atomic<std::uint64_t> token_counter{0};
+files::NameCounter token_names;
 
 ErrorChain prepare_error(const fs::path& folder, const std::error_code& error) {
   return ErrorChain(error.message()).context(fmt::format("Could not prepare a screenshot in {}. {}", folder.string(), error.message()));
@@ -34,7 +34,8 @@ ErrorChain prepare_error(const fs::path& folder, const std::error_code& error) {
 std::string unique_token() {
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
-  return fmt::format("{}-{}-{}", nanos < 0 ? 0 : nanos, token_counter.fetch_add(1), ::getpid());
+  const auto stamp = token_names.next();
+  return fmt::format("{}-{}-{}", nanos < 0 ? 0 : nanos, stamp.count, stamp.pid);
 }
 
 fs::path capture_destination_path(std::string_view folder, std::string_view file_name) {

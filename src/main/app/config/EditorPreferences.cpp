@@ -2,9 +2,11 @@
 
 #include <array>
 
-#include "app/config/JsonFields.h"
+#include "common/json/PathFields.h"
 
 namespace marvokel::config {
+
+namespace fields = json::fields;
 
 using json::Json;
 using fields::Field;

@@ -1,10 +1,12 @@
 #include "app/config/SettingsConfig.h"
 
-#include "app/config/JsonFields.h"
+#include "common/json/PathFields.h"
 #include "common/json/Json.h"
 #include "common/json/PrettyWriter.h"
 
 namespace marvokel::config {
+
+namespace fields = json::fields;
 
 using json::Json;
 

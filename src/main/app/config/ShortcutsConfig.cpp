@@ -3,9 +3,11 @@
 #include <array>
 #include <span>
 
-#include "app/config/JsonFields.h"
+#include "common/json/PathFields.h"
 
 namespace marvokel::config {
+
+namespace fields = json::fields;
 
 using json::Json;
 

@@ -4,9 +4,11 @@
 
 #include <fmt/format.h>
 
-#include "app/config/JsonFields.h"
+#include "common/json/PathFields.h"
 
 namespace marvokel::config {
+
+namespace fields = json::fields;
 
 using json::Json;
 using namespace fields;

@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <optional>
 #include <system_error>
@@ -15,6 +13,7 @@
 
 #include "common/files/FileIo.h"
 #include "common/files/SyncDirectory.h"
+#include "common/files/TemporaryNames.h"
 #include "common/json/PrettyWriter.h"
 #include "common/os/ErrorText.h"
 
@@ -41,7 +40,7 @@ constexpr std::string_view kTemporarySuffix = ".tmp";
 // The private copies of the in-place writer that older builds used.
 constexpr std::string_view kLegacyCopyPrefix = ".marvokel-save-";
 
-std::atomic<std::uint64_t> temporary_counter{0};
+files::NameCounter temporary_names;
 
 // ".history.json.<pid>.<n>.tmp" beside the index.
 std::string temporary_prefix(const fs::path& file) { return "." + file.filename().string() + "."; }
@@ -52,10 +51,7 @@ std::optional<pid_t> temporary_owner(std::string_view name, std::string_view pre
   name.remove_prefix(prefix.size());
   const std::size_t dot = name.find('.');
   if (dot == std::string_view::npos) return std::nullopt;
-  pid_t pid = 0;
-  const auto [end, ec] = std::from_chars(name.data(), name.data() + dot, pid);
-  if (ec != std::errc{} || end != name.data() + dot || pid <= 0) return std::nullopt;
-  return pid;
+  return files::name_pid(name.substr(0, dot));
 }
 
 bool process_alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
@@ -65,9 +61,10 @@ bool process_alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 // names every capture and holds their editor documents: private, also where
 // an earlier version left it open.
 std::expected<void, std::string> replace_file(const fs::path& file, std::string_view bytes) {
+  const auto stamp = temporary_names.next();
   const fs::path temporary =
       file.parent_path() /
-      fmt::format("{}{}.{}{}", temporary_prefix(file), ::getpid(), temporary_counter.fetch_add(1), kTemporarySuffix);
+      fmt::format("{}{}.{}{}", temporary_prefix(file), stamp.pid, stamp.count, kTemporarySuffix);
   auto written = files::write_private_file_atomically(file, bytes, temporary);
   if (!written) return std::unexpected(os::error_message_with_code(written.error().value()));
   return {};

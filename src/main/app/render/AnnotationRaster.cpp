@@ -5,10 +5,10 @@
 
 #include "app/editor/text_render/TextRender.h"
 #include "app/render/AnnotationGeometry.h"
-#include "app/render/Color.h"
 #include "app/render/Freehand.h"
 #include "app/render/Redaction.h"
 #include "app/render/Shapes.h"
+#include "app/theme/color/Color.h"
 
 namespace marvokel::annotations {
 namespace {

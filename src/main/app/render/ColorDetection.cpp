@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fmt/format.h>
 
-#include "app/render/Color.h"
+#include "app/theme/color/Color.h"
 
 namespace marvokel::color_detection {
 namespace {

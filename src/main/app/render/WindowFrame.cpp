@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "app/render/BackdropShapes.h"
-#include "app/render/Color.h"
 #include "app/render/Shapes.h"
+#include "app/theme/color/Color.h"
 
 namespace marvokel::window_frame {
 namespace {

@@ -10,14 +10,14 @@
 #include <string>
 
 #include "app/state/UpdateState.h"
-#include "app/system/Http.h"
+#include "app/system/FileDownload.h"
 #include "app/update/UpdateStatus.h"
 
 // The installer download: streamed to a private folder, hashed as it
 // arrives, checked against the published checksum and moved into place.
 namespace marvokel::update {
 
-using StreamGet = std::function<std::expected<long, std::string>(const http::Request&, const http::StreamSink&)>;
+using http::StreamGet;
 
 struct DownloadJob {
   std::string version{};
@@ -48,9 +48,6 @@ std::expected<DownloadPlace, std::string> default_download_place();
 // Blocking: the final path, or the error text. Writes Downloading progress
 // into the job's state after every piece when the size is known.
 std::expected<std::filesystem::path, std::string> download_installer(const DownloadJob& job, const DownloadPlace& place);
-
-// A "content-length" value: visible ASCII, an optional "+", decimal digits.
-std::optional<std::uint64_t> parse_content_length(std::string_view value);
 
 // No separators or ':', and its own last path component (not "", ".", "..").
 bool is_plain_file_name(std::string_view name);

@@ -1,6 +1,7 @@
 #include "common/files/SafeWrite.h"
 
 #include "common/files/FileIo.h"
+#include "common/files/TemporaryNames.h"
 #include "common/files/WritesInProgress.h"
 
 #include <acl/libacl.h>
@@ -10,7 +11,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 using os::UniqueFd;
 
 // Names of recovery files: taken and advanced atomically for every name tried.
-std::atomic<std::uint64_t> recovery_counter{0};
+NameCounter recovery_names;
 
 constexpr int kMaxLinkCandidates = 40;
 constexpr int kMaxRecoveryNames = 129;
@@ -302,8 +302,8 @@ SafeWriteResult overwrite_with_recovery(const fs::path& path, int dest, std::str
   UniqueFd recovery;
   fs::path recovery_path;
   for (int attempt = 0; attempt < kMaxRecoveryNames && !recovery; ++attempt) {
-    std::uint64_t n = recovery_counter.fetch_add(1);
-    std::string name = fmt::format(".marvokel-save-{}-{}", ::getpid(), n);
+    const auto stamp = recovery_names.next();
+    std::string name = fmt::format(".marvokel-save-{}-{}", stamp.pid, stamp.count);
     int fd = ::openat(dir_fd.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;

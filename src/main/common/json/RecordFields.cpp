@@ -81,4 +81,26 @@ ReadResult read_optional_text(const Json* field, std::optional<std::string>& out
   return {};
 }
 
+ReadResult read_text_list(const Json* field, std::vector<std::string>& out) {
+  if (!field) return {};
+  if (!field->is_array()) return std::unexpected(invalid_type(*field, "a sequence"));
+  std::vector<std::string> texts;
+  texts.reserve(field->size());
+  for (const Json& element : *field) {
+    std::string text;
+    if (auto r = read_text(&element, text); !r) return r;
+    texts.push_back(std::move(text));
+  }
+  out = std::move(texts);
+  return {};
+}
+
+ReadResult for_each_member(const Json& value, std::string_view record,
+                           const std::function<ReadResult(const std::string& key, const Json& value)>& on_member) {
+  if (!value.is_object()) return std::unexpected(invalid_type(value, record));
+  for (auto it = value.begin(); it != value.end(); ++it)
+    if (ReadResult r = on_member(it.key(), it.value()); !r) return r;
+  return {};
+}
+
 }  // namespace marvokel::json

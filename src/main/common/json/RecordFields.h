@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,5 +50,13 @@ ReadResult read_text(const Json* field, std::string& out);
 ReadResult read_flag(const Json* field, bool& out);
 ReadResult read_optional_number(const Json* field, std::optional<double>& out);
 ReadResult read_optional_text(const Json* field, std::optional<std::string>& out);
+// An array of strings; anything else is an error ("expected a sequence").
+ReadResult read_text_list(const Json* field, std::vector<std::string>& out);
+
+// Calls `on_member` for each member of an object in the document's order and
+// stops at the first error; anything but an object is an error naming
+// `record` as what was expected.
+ReadResult for_each_member(const Json& value, std::string_view record,
+                           const std::function<ReadResult(const std::string& key, const Json& value)>& on_member);
 
 }  // namespace marvokel::json

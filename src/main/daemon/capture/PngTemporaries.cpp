@@ -4,20 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <limits>
 #include <optional>
 #include <string_view>
 
 #include <fmt/format.h>
 
+#include "common/files/TemporaryNames.h"
+
 namespace marvokel::daemon {
 namespace {
 
 // Names of temporary PNG files, unique within this daemon.
-std::atomic<std::uint64_t> temporaryCounter{0};
+files::NameCounter temporaryNames;
 
 std::optional<std::uint64_t> number(std::string_view digits) {
   std::uint64_t value = 0;
@@ -37,16 +37,14 @@ std::optional<pid_t> writerOf(std::string_view name) {
   const auto pidDot = name.rfind('.');
   // A name of its own must come before the process id.
   if (pidDot == std::string_view::npos || pidDot < 2) return std::nullopt;
-  const auto pid = number(name.substr(pidDot + 1));
-  if (!pid || *pid == 0 || *pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) return std::nullopt;
-  return static_cast<pid_t>(*pid);
+  return files::name_pid(name.substr(pidDot + 1));
 }
 
 }  // namespace
 
 std::filesystem::path pngTemporaryPath(const std::filesystem::path& target) {
-  return target.parent_path() /
-         fmt::format(".{}.{}.{}.tmp", target.filename().string(), ::getpid(), temporaryCounter.fetch_add(1));
+  const auto stamp = temporaryNames.next();
+  return target.parent_path() / fmt::format(".{}.{}.{}.tmp", target.filename().string(), stamp.pid, stamp.count);
 }
 
 void removeLeftoverPngTemporaries(const std::filesystem::path& folder) {

@@ -15,10 +15,10 @@
 #include "app/render/AnnotationRaster.h"
 #include "app/render/BackdropShapes.h"
 #include "app/render/Blur.h"
-#include "app/render/Color.h"
 #include "app/render/Noise.h"
 #include "app/render/Shapes.h"
 #include "app/render/WindowFrame.h"
+#include "app/theme/color/Color.h"
 #include "app/util/Rounding.h"
 
 namespace marvokel::exporting {

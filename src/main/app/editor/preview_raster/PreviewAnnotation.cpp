@@ -7,9 +7,9 @@
 #include "app/editor/export/CompositionGeometry.h"
 #include "app/render/AnnotationGeometry.h"
 #include "app/render/AnnotationRaster.h"
-#include "app/render/Color.h"
 #include "app/render/Freehand.h"
 #include "app/render/Shapes.h"
+#include "app/theme/color/Color.h"
 #include "app/util/Rounding.h"
 
 namespace marvokel::preview_raster {

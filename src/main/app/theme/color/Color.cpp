@@ -22,15 +22,30 @@ constexpr float kDegreesToRadians = 0.017453292f;
 
 std::string_view trim(std::string_view s) { return text::trim_unicode_whitespace(s); }
 
-// A whole text as a finite number ("+1", "-.5", "2e-1"); anything else fails,
-// "inf" and "nan" too: an infinite chroma would never let the gamut search end.
+// A whole text as a number ("+1", "-.5", "2e-1", "inf"); one sign at most.
 std::optional<float> parse_number(std::string_view s) {
-  if (s.starts_with('+')) s.remove_prefix(1);
+  if (s.size() > 1 && s[0] == '+' && s[1] != '-' && s[1] != '+') s.remove_prefix(1);
   if (s.empty()) return std::nullopt;
   float value = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
+  if (ec != std::errc{} || end != s.data() + s.size()) return std::nullopt;
   return value;
+}
+
+// As parse_number, but "inf" and "nan" fail too: an infinite chroma would
+// never let the gamut search end.
+std::optional<float> parse_finite(std::string_view s) {
+  const auto value = parse_number(s);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
+
+// The colour keywords, spelt exactly so.
+std::optional<Rgba> keyword_color(std::string_view s) {
+  if (s == "white") return Rgba{1, 1, 1, 1};
+  if (s == "black") return kOpaqueBlack;
+  if (s == "transparent" || s == "none") return kTransparent;
+  return std::nullopt;
 }
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
@@ -44,11 +59,11 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 std::optional<float> parse_component(std::string_view s, float scale) {
   if (equals_ignoring_ascii_case(s, "none")) return 0.0f;
   if (s.ends_with('%')) {
-    auto n = parse_number(s.substr(0, s.size() - 1));
+    auto n = parse_finite(s.substr(0, s.size() - 1));
     if (!n) return std::nullopt;
     return scale * *n / 100.0f;
   }
-  return parse_number(s);
+  return parse_finite(s);
 }
 
 std::string_view strip_trailing_parens(std::string_view s) {
@@ -104,7 +119,7 @@ Rgba parse_rgb(std::string_view text) {
   for (std::string_view piece : split_any(strip_trailing_parens(inner), ", /")) {
     piece = trim(piece);
     if (piece.empty()) continue;
-    if (auto n = parse_number(piece)) numbers.push_back(*n);
+    if (auto n = parse_finite(piece)) numbers.push_back(*n);
   }
   if (numbers.size() < 3) return kOpaqueBlack;
   auto channel = [](float v) { return std::clamp(v / 255.0f, 0.0f, 1.0f); };
@@ -119,10 +134,75 @@ int hex_digit(char c) {
   return -1;
 }
 
-float hex_pair(std::string_view pair) {
+std::optional<std::uint8_t> hex_byte(std::string_view pair) {
   const int hi = hex_digit(pair[0]), lo = hex_digit(pair[1]);
-  if (hi < 0 || lo < 0) return 0.0f;
-  return static_cast<float>(hi * 16 + lo) / 255.0f;
+  if (hi < 0 || lo < 0) return std::nullopt;
+  return static_cast<std::uint8_t>(hi * 16 + lo);
+}
+
+// A pair that is not a hex byte reads as 0 here.
+float hex_pair(std::string_view pair) { return hex_byte(pair).value_or(0) / 255.0f; }
+
+canvas::ColorF to_canvas(Rgba c) { return {c.r, c.g, c.b, c.a}; }
+
+// 3, 4, 6 or 8 hex digits, every one of them hex; the short forms repeat
+// each digit.
+std::optional<canvas::ColorF> parse_canvas_hex(std::string_view digits) {
+  std::array<std::uint8_t, 4> v{0, 0, 0, 255};
+  if (digits.size() == 3 || digits.size() == 4) {
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      const int d = hex_digit(digits[i]);
+      if (d < 0) return std::nullopt;
+      v[i] = static_cast<std::uint8_t>(d * 17);
+    }
+  } else if (digits.size() == 6 || digits.size() == 8) {
+    for (std::size_t i = 0; i < digits.size() / 2; ++i) {
+      const auto byte = hex_byte(digits.substr(2 * i, 2));
+      if (!byte) return std::nullopt;
+      v[i] = *byte;
+    }
+  } else {
+    return std::nullopt;
+  }
+  return canvas::ColorF::from_rgba8(v[0], v[1], v[2], v[3]);
+}
+
+// A channel byte from a functional piece: a number scaled by `number_scale`,
+// or a percentage of 255; clamped to 0..255 and rounded half away from zero.
+std::optional<std::uint8_t> parse_canvas_piece(std::string_view piece, float number_scale) {
+  float value;
+  if (piece.ends_with('%')) {
+    const auto number = parse_number(trim(piece.substr(0, piece.size() - 1)));
+    if (!number) return std::nullopt;
+    value = *number / 100.0f * 255.0f;
+  } else {
+    const auto number = parse_number(piece);
+    if (!number) return std::nullopt;
+    value = *number * number_scale;
+  }
+  if (std::isnan(value)) return std::uint8_t(0);
+  return std::uint8_t(std::round(std::clamp(value, 0.0f, 255.0f)));
+}
+
+// "rgb(...)"/"rgba(...)" with pieces between commas or slashes, every piece
+// readable and at least three of them; a fourth is alpha, the rest ignored.
+std::optional<canvas::ColorF> parse_canvas_functional(std::string_view text) {
+  const auto open = text.find('(');
+  const auto close = text.find(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+  std::vector<std::string_view> pieces;
+  for (std::string_view piece : split_any(text.substr(open + 1, close - open - 1), ",/")) {
+    piece = trim(piece);
+    if (!piece.empty()) pieces.push_back(piece);
+  }
+  if (pieces.size() < 3) return std::nullopt;
+  std::array<std::uint8_t, 4> channels{0, 0, 0, 255};
+  for (std::size_t i = 0; i < std::min<std::size_t>(pieces.size(), 4); ++i) {
+    const auto byte = parse_canvas_piece(pieces[i], i < 3 ? 1.0f : 255.0f);
+    if (!byte) return std::nullopt;
+    channels[i] = *byte;
+  }
+  return canvas::ColorF::from_rgba8(channels[0], channels[1], channels[2], channels[3]);
 }
 
 float decode_transfer(float x) {
@@ -154,10 +234,7 @@ Rgba parse_css_color(std::string_view text) {
   if (s.starts_with('#')) return parse_hex(s);
   if (s.starts_with("oklch(")) return parse_oklch(s.substr(6));
   if (s.starts_with("rgb")) return parse_rgb(s);
-  if (s == "white") return {1, 1, 1, 1};
-  if (s == "black") return kOpaqueBlack;
-  if (s == "transparent" || s == "none") return kTransparent;
-  return kOpaqueBlack;
+  return keyword_color(s).value_or(kOpaqueBlack);
 }
 
 Rgba parse_hex(std::string_view text) {
@@ -167,6 +244,16 @@ Rgba parse_hex(std::string_view text) {
   return {hex_pair(s.substr(0, 2)), hex_pair(s.substr(2, 2)), hex_pair(s.substr(4, 2)),
           s.size() == 8 ? hex_pair(s.substr(6, 2)) : 1.0f};
 }
+
+std::optional<canvas::ColorF> parse_color(std::string_view input) {
+  const std::string_view text = trim(input);
+  if (const auto keyword = keyword_color(text)) return to_canvas(*keyword);
+  if (text.starts_with('#')) return parse_canvas_hex(text.substr(1));
+  if (text.starts_with("rgb")) return parse_canvas_functional(text);
+  return std::nullopt;
+}
+
+canvas::ColorF parse_or(std::string_view text, canvas::ColorF fallback) { return parse_color(text).value_or(fallback); }
 
 Oklab srgb_to_oklab(Rgba c) {
   const float r = decode_transfer(c.r), g = decode_transfer(c.g), b = decode_transfer(c.b);

@@ -2,10 +2,18 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "app/render/ColorF.h"
 
 class QColor;
 
+// Colour texts and the colour spaces they are mixed in. Two readers share
+// one set of rules for keywords, hex digits and numbers: parse_css_color for
+// the theme and the editor's forms, which never fails, and parse_color for
+// what the canvas paints (annotations, wallpapers, frame themes), which
+// refuses what it cannot read so that each caller picks its own default.
 namespace marvokel::color {
 
 // Gamma-encoded sRGB with straight alpha, each channel nominally in [0, 1].
@@ -59,5 +67,11 @@ Rgba with_alpha_percent(Rgba c, float p);
 
 Hsla quantize_to_hsla(Rgba c);
 Hsla hex_to_toolkit(std::string_view text);
+
+// The keywords transparent/none/black/white, #rgb, #rgba, #rrggbb,
+// #rrggbbaa and rgb()/rgba() with numbers or percentages, each channel
+// rounded to 8 bits; none for anything else, malformed functional text too.
+std::optional<canvas::ColorF> parse_color(std::string_view text);
+canvas::ColorF parse_or(std::string_view text, canvas::ColorF fallback);
 
 }  // namespace marvokel::color

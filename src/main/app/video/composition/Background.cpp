@@ -13,7 +13,7 @@
 #include "app/editor/export/BackdropImages.h"
 #include "app/editor/wallpaper_svg/BuiltinWallpapers.h"
 #include "app/editor/wallpaper_svg/WallpaperRaster.h"
-#include "app/render/Color.h"
+#include "app/theme/color/Color.h"
 #include "common/json/RecordFields.h"
 #include "common/json/RecordReaders.h"
 

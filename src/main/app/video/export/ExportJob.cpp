@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +26,7 @@
 #include "app/video/tools/FfmpegTool.h"
 #include "common/files/FileIo.h"
 #include "common/files/SyncDirectory.h"
+#include "common/files/TemporaryNames.h"
 #include "app/windows/video_editor/model/TimelineItems.h"
 
 namespace marvokel::video_export {
@@ -51,9 +51,10 @@ bool regular_file_at(const std::filesystem::path& path) {
 // Where the export is written until it is whole: a hidden name beside the
 // chosen file, with its extension (FFmpeg picks a GIF's container by it).
 std::filesystem::path staging_path(const std::filesystem::path& output) {
-  static std::atomic<std::uint64_t> counter{0};
-  return output.parent_path() / fmt::format(".{}.export-{}-{}{}", output.stem().string(), ::getpid(),
-                                            counter.fetch_add(1), output.extension().string());
+  static files::NameCounter names;
+  const auto stamp = names.next();
+  return output.parent_path() /
+         fmt::format(".{}.export-{}-{}{}", output.stem().string(), stamp.pid, stamp.count, output.extension().string());
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -22,6 +21,7 @@
 #include "app/video/files/SafeChildPath.h"
 #include "app/video/project/ProjectPaths.h"
 #include "app/windows/video_editor/model/VideoEditorState.h"
+#include "common/files/TemporaryNames.h"
 #include "common/json/Json.h"
 #include "common/os/UniqueFd.h"
 #include "common/text/Utf8.h"
@@ -36,7 +36,7 @@ constexpr std::string_view kSessionPrefix = "session-";
 constexpr std::string_view kSessionSuffix = ".json";
 
 // Shared by session and claim names so that they stay unique in a process.
-std::atomic<std::uint64_t> name_counter{0};
+files::NameCounter suffix_names;
 
 Error io_error(int error) { return {ErrorKind::Io, std::strerror(error)}; }
 Error invalid_input(std::string message) { return {ErrorKind::InvalidInput, std::move(message)}; }
@@ -114,7 +114,8 @@ std::uint64_t unix_nanoseconds() {
 
 // "{pid}-{nanoseconds}-{counter}"
 std::string unique_suffix() {
-  return fmt::format("{}-{}-{}", ::getpid(), unix_nanoseconds(), name_counter.fetch_add(1));
+  const auto stamp = suffix_names.next();
+  return fmt::format("{}-{}-{}", stamp.pid, unix_nanoseconds(), stamp.count);
 }
 
 // Creates `path` (create-new, 0666 before the umask) holding `content`,

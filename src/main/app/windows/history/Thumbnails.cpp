@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 
 #include <QBuffer>
@@ -18,6 +17,7 @@
 #include "app/history_store/HistoryFile.h"
 #include "app/video/project/ProjectPaths.h"
 #include "common/files/FileIo.h"
+#include "common/files/TemporaryNames.h"
 #include "common/os/PrivateFiles.h"
 
 namespace marvokel::history_window {
@@ -58,7 +58,7 @@ std::expected<QByteArray, std::string> encode_thumbnail(const fs::path& source, 
   return bytes;
 }
 
-std::atomic<std::uint64_t> temp_counter{0};
+files::NameCounter temp_names;
 
 std::optional<fs::path> screenshot_thumbnail(const fs::path& config_dir, const std::string& original) {
   const fs::path srgb = history_store::srgb_thumbnail_path(config_dir, original);
@@ -80,8 +80,8 @@ std::optional<fs::path> screenshot_thumbnail(const fs::path& config_dir, const s
     fmt::print(stderr, "[thumbnails] failed to {} {}: {}\n", read_failed ? "read" : "encode", original, jpeg.error());
     return plain_fallback(config_dir, original);
   }
-  const fs::path temp =
-      folder / fmt::format(".{}.{}-{}.tmp", srgb.filename().string(), ::getpid(), temp_counter.fetch_add(1));
+  const auto stamp = temp_names.next();
+  const fs::path temp = folder / fmt::format(".{}.{}-{}.tmp", srgb.filename().string(), stamp.pid, stamp.count);
   auto written = files::write_private_file_atomically(srgb, std::string_view(jpeg->constData(), jpeg->size()), temp);
   if (!written) {
     fmt::print(stderr, "[thumbnails] failed to save {}: {}\n", srgb.string(), written.error().message());

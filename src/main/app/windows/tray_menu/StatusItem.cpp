@@ -7,17 +7,16 @@
 #include <QScreen>
 #include <QThread>
 
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include "app/system/native/Screens.h"
 #include "app/windows/tray_menu/TrayIconImage.h"
+#include "common/files/TemporaryNames.h"
 
 namespace marvokel::tray_menu {
 namespace {
 
-std::atomic<std::uint64_t> status_item_counter{0};
+files::NameCounter status_item_names;
 
 bool on_main_thread() {
   const QCoreApplication* app = QCoreApplication::instance();
@@ -26,7 +25,10 @@ bool on_main_thread() {
 
 }  // namespace
 
-std::string next_status_item_id() { return fmt::format("{}-{}", ::getpid(), status_item_counter.fetch_add(1)); }
+std::string next_status_item_id() {
+  const auto stamp = status_item_names.next();
+  return fmt::format("{}-{}", stamp.pid, stamp.count);
+}
 
 std::expected<std::unique_ptr<StatusItem>, std::string> StatusItem::create(const TrayLook& look, ClickSink sink) {
   if (!on_main_thread()) return std::unexpected(std::string("the status item must be made on the main thread"));

@@ -12,12 +12,11 @@
 
 #include "common/json/Json.h"
 
-// Typed reading and writing of settings values. Readers throw ReadError with
-// the dotted path of the value ("recording.frameRate: ..."); the settings
-// reader turns that into the error of the whole file.
-namespace marvokel::config::fields {
-
-using json::Json;
+// Typed reading and writing of settings values, over the field readers of
+// RecordFields.h. Readers throw ReadError with the dotted path of the value
+// ("recording.frameRate: ..."); the settings reader turns that into the
+// error of the whole file.
+namespace marvokel::json::fields {
 
 struct ReadError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -115,4 +114,4 @@ Json write_record(const R& record, std::span<const Field<R>> fields) {
   return out;
 }
 
-}  // namespace marvokel::config::fields
+}  // namespace marvokel::json::fields

@@ -1,10 +1,12 @@
-#include "app/config/JsonFields.h"
+#include "common/json/PathFields.h"
 
 #include <limits>
 
 #include <fmt/format.h>
 
-namespace marvokel::config::fields {
+#include "common/json/RecordFields.h"
+
+namespace marvokel::json::fields {
 namespace {
 
 [[noreturn]] void fail(std::string_view where, std::string_view expected, const Json& value) {
@@ -19,8 +21,11 @@ std::string path(std::string_view where, std::string_view key) {
 
 void for_each_member(const Json& value, std::string_view where,
                      const std::function<void(const std::string& key, const Json& value)>& on_member) {
-  if (!value.is_object()) fail(where, "an object", value);
-  for (const auto& [key, member] : value.items()) on_member(key, member);
+  const ReadResult read = json::for_each_member(value, "", [&](const std::string& key, const Json& member) {
+    on_member(key, member);
+    return ReadResult{};
+  });
+  if (!read) fail(where, "an object", value);
 }
 
 void require_array(const Json& value, std::string_view where) {
@@ -28,13 +33,15 @@ void require_array(const Json& value, std::string_view where) {
 }
 
 bool read_bool(const Json& value, std::string_view where) {
-  if (!value.is_boolean()) fail(where, "a boolean", value);
-  return value.get<bool>();
+  bool out = false;
+  if (!json::read_flag(&value, out)) fail(where, "a boolean", value);
+  return out;
 }
 
 double read_number(const Json& value, std::string_view where) {
-  if (!value.is_number()) fail(where, "a number", value);
-  return value.get<double>();
+  double out = 0;
+  if (!json::read_number(&value, out)) fail(where, "a number", value);
+  return out;
 }
 
 std::int64_t read_int64(const Json& value, std::string_view where) {
@@ -61,13 +68,15 @@ std::uint32_t read_uint32(const Json& value, std::string_view where) {
 }
 
 std::string read_text(const Json& value, std::string_view where) {
-  if (!value.is_string()) fail(where, "a string", value);
-  return value.get<std::string>();
+  std::string out;
+  if (!json::read_text(&value, out)) fail(where, "a string", value);
+  return out;
 }
 
 std::optional<std::string> read_optional_text(const Json& value, std::string_view where) {
-  if (value.is_null()) return std::nullopt;
-  return read_text(value, where);
+  std::optional<std::string> out;
+  if (!json::read_optional_text(&value, out)) fail(where, "a string", value);
+  return out;
 }
 
-}  // namespace marvokel::config::fields
+}  // namespace marvokel::json::fields
