@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/log/Log.h"
 #include "common/protocol/ErrorCodes.h"
 #include "daemon/RequestParams.h"
 #include "daemon/SystemCaptureSource.h"
@@ -132,9 +133,9 @@ void FreezeScreenModule::createOverlays() {
   }
 
   if (qEnvironmentVariableIsSet("MARVOKEL_CAPTURE_TIMING")) {
-    const std::string line = freezeTimingLine(capture, secondsSince(t0), overlayWindows_.size());
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    std::string line = freezeTimingLine(capture, secondsSince(t0), overlayWindows_.size());
+    line.pop_back();  // the log ends the line itself
+    log::write(log::Level::info, line);
   }
 }
 

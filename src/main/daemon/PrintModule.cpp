@@ -7,6 +7,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "common/log/Log.h"
 #include "common/protocol/ErrorCodes.h"
 #include "daemon/RequestParams.h"
 
@@ -107,7 +108,7 @@ void PrintModule::showPrintDialog(const QImage& image, const std::string& reques
 
   if (!hooks_.runPrintPanel(*printer)) return;
   // Nothing goes back to the app after the answer: a failure is only logged.
-  if (!printPages(*printer, view)) std::fputs("[print] the printer could not be painted on\n", stderr);
+  if (!printPages(*printer, view)) log::error("print", "the printer could not be painted on");
 }
 
 }  // namespace marvokel::daemon

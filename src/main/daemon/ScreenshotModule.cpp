@@ -11,6 +11,7 @@
 
 #include "common/files/FileIo.h"
 #include "common/image/PngWriter.h"
+#include "common/log/Log.h"
 #include "common/protocol/ErrorCodes.h"
 #include "daemon/AreaCapture.h"
 #include "daemon/PngTemporaries.h"
@@ -217,8 +218,7 @@ void ScreenshotModule::respondCapture(const std::optional<QImage>& image, const 
   }
   if (auto written = writePng(*image, path); !written) {
     // The answer is the fixed text; the cause goes to the log.
-    std::fprintf(stderr, "[screenshot] could not write %s: %s\n", path.c_str(), written.error().c_str());
-    std::fflush(stderr);
+    log::error("screenshot", "could not write {}: {}", path.c_str(), written.error().c_str());
     respondError(requestId, protocol::error_code::kCaptureFailed, failure);
     return;
   }

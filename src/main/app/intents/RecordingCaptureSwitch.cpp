@@ -14,6 +14,7 @@
 #include "app/util/JobPool.h"
 #include "app/windows/registry/WindowRegistry.h"
 #include "common/json/Json.h"
+#include "common/log/Log.h"
 #include "common/protocol/DaemonContract.h"
 
 namespace marvokel::intents {
@@ -88,7 +89,7 @@ void finish_switch(state::AppContext& context, const SwitchOutcome& outcome, boo
   } else if (target) {
     notification::notify("Capture failed", *message);
   } else {
-    fmt::print(stderr, "[recorder] {}\n", *message);
+    log::error("recorder", "{}", *message);
   }
 }
 

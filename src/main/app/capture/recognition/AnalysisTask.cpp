@@ -10,12 +10,13 @@
 #include "app/capture/SessionState.h"
 #include "app/capture/recognition/Recognition.h"
 #include "app/system/Clipboard.h"
+#include "common/log/Log.h"
 
 namespace marvokel::capture {
 namespace {
 
 void log_capture_failure(const std::string& message) {
-  fmt::print(stderr, "[capture] analysis capture failed: {}\n", message);
+  log::error("capture", "analysis capture failed: {}", message);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/system/Dialog.h"
 #include "app/system/Notification.h"
 #include "app/util/file_naming/FileNaming.h"
+#include "common/log/Log.h"
 
 namespace marvokel::window {
 namespace {
@@ -64,7 +65,7 @@ void save_task(SavePanelRequest request, editor::ExportSnapshot snapshot, QPoint
         },
         [window, close_on_save, &context, path = *path](std::expected<std::optional<std::string>, std::string> saved) {
           if (!saved) {
-            fmt::print(stderr, "[editor] screenshot save failed: {}\n", saved.error());
+            log::error("editor", "screenshot save failed: {}", saved.error());
             notification::notify("Screenshot Save Failed", saved.error());
             if (window) window->state().outputs.save_in_progress = false;
             return;

@@ -18,6 +18,7 @@
 #include "app/history_store/HistoryFile.h"
 #include "app/video/project/ProjectPaths.h"
 #include "common/files/FileIo.h"
+#include "common/log/Log.h"
 #include "common/os/PrivateFiles.h"
 
 namespace marvokel::history_window {
@@ -68,7 +69,7 @@ std::optional<fs::path> screenshot_thumbnail(const fs::path& config_dir, const s
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) {
-    fmt::print(stderr, "[thumbnails] failed to create {}: {}\n", folder.string(), ec.message());
+    log::warning("thumbnails", "failed to create {}: {}", folder.string(), ec.message());
     return plain_fallback(config_dir, original);
   }
   // Thumbnails show the captures: for their user alone, also in a folder an
@@ -77,14 +78,14 @@ std::optional<fs::path> screenshot_thumbnail(const fs::path& config_dir, const s
   bool read_failed = false;
   auto jpeg = encode_thumbnail(original, read_failed);
   if (!jpeg) {
-    fmt::print(stderr, "[thumbnails] failed to {} {}: {}\n", read_failed ? "read" : "encode", original, jpeg.error());
+    log::warning("thumbnails", "failed to {} {}: {}", read_failed ? "read" : "encode", original, jpeg.error());
     return plain_fallback(config_dir, original);
   }
   const fs::path temp =
       folder / fmt::format(".{}.{}-{}.tmp", srgb.filename().string(), ::getpid(), temp_counter.fetch_add(1));
   auto written = files::write_private_file_atomically(srgb, std::string_view(jpeg->constData(), jpeg->size()), temp);
   if (!written) {
-    fmt::print(stderr, "[thumbnails] failed to save {}: {}\n", srgb.string(), written.error().message());
+    log::warning("thumbnails", "failed to save {}: {}", srgb.string(), written.error().message());
     return plain_fallback(config_dir, original);
   }
   return srgb;
