@@ -23,8 +23,9 @@ namespace {
 test::CommandResult run_child_case(const std::string& environment, const std::string& name, bool output = false) {
   const auto self = std::filesystem::read_symlink("/proc/self/exe");
   const std::string redirect = output ? " 2>/dev/null" : " 2>&1 >/dev/null";
+  const std::string suite = name.find('.') == std::string::npos ? "LogChild." : "";
   return test::command_output(environment + " '" + self.string() + "' --gtest_also_run_disabled_tests" +
-                              " --gtest_filter=LogChild." + name + redirect);
+                              " --gtest_filter=" + suite + name + redirect);
 }
 
 TEST(LogChild, DISABLED_WritesOneLineAtEachLevel) {
@@ -46,6 +47,16 @@ TEST(LogChild, DISABLED_LogsAnErrorItAllows) {
   test::AllowLoggedErrors allowed;
   error("probe", "went wrong: {}", "as the case wanted");
 }
+
+// Logs its error in the teardown, after the body has returned.
+class LogChildTeardown : public ::testing::Test {
+ protected:
+  void TearDown() override { error("probe", "went wrong in the teardown"); }
+};
+
+TEST_F(LogChildTeardown, DISABLED_AllowsTheRestOfTheCase) { test::AllowLoggedErrors::for_the_rest_of_this_case(); }
+
+TEST_F(LogChildTeardown, DISABLED_AllowsOnlyItsBody) { test::AllowLoggedErrors allowed; }
 
 TEST(Log, MarvokelLogPicksTheLevelsThatAreShown) {
   const std::string debug_line = "[probe] debug 1\n";
@@ -75,6 +86,11 @@ TEST(Log, ACaseFailsOnAnErrorLoggedOutsideAnAllowance) {
   }
   const auto allowed = run_child_case("env -u MARVOKEL_LOG", "DISABLED_LogsAnErrorItAllows", true);
   EXPECT_EQ(allowed.status, 0) << allowed.out;
+  const auto rest = run_child_case("env -u MARVOKEL_LOG", "LogChildTeardown.DISABLED_AllowsTheRestOfTheCase", true);
+  EXPECT_EQ(rest.status, 0) << rest.out;
+  const auto body = run_child_case("env -u MARVOKEL_LOG", "LogChildTeardown.DISABLED_AllowsOnlyItsBody", true);
+  EXPECT_EQ(body.status, 1) << body.out;
+  EXPECT_NE(body.out.find("[probe] went wrong in the teardown"), std::string::npos) << body.out;
 }
 
 TEST(Log, LinesFromManyThreadsStayWhole) {

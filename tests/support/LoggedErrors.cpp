@@ -14,19 +14,21 @@ namespace marvokel::test {
 namespace {
 
 std::atomic<int> allowances{0};
+std::atomic<bool> case_allowance{false};
 
 // Errors are logged from any thread; the listener reads them on the main one.
 std::mutex unexpected_mutex;
 std::vector<std::string> unexpected;  // guarded by unexpected_mutex
 
 void note(log::Level level, std::string_view line) {
-  if (level != log::Level::error || allowances.load() > 0) return;
+  if (level != log::Level::error || allowances.load() > 0 || case_allowance.load()) return;
   std::lock_guard lock(unexpected_mutex);
   unexpected.emplace_back(line);
 }
 
 class LoggedErrorCheck : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
+    case_allowance.store(false);
     std::lock_guard lock(unexpected_mutex);
     unexpected.clear();
   }
@@ -52,6 +54,8 @@ class LoggedErrorCheck : public ::testing::EmptyTestEventListener {
 AllowLoggedErrors::AllowLoggedErrors() { allowances.fetch_add(1); }
 
 AllowLoggedErrors::~AllowLoggedErrors() { allowances.fetch_sub(1); }
+
+void AllowLoggedErrors::for_the_rest_of_this_case() { case_allowance.store(true); }
 
 void watch_logged_errors() {
   log::set_observer(note);

@@ -13,6 +13,10 @@ class AllowLoggedErrors {
 
   AllowLoggedErrors(const AllowLoggedErrors&) = delete;
   AllowLoggedErrors& operator=(const AllowLoggedErrors&) = delete;
+
+  // Allows them until the running case has ended, its fixture's teardown
+  // included: for errors a background writer logs once the body has returned.
+  static void for_the_rest_of_this_case();
 };
 
 // Has every case of this program fail on an error logged outside an

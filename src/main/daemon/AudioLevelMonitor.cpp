@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "common/log/Log.h"
 #include "daemon/MediaDeviceDiscovery.h"

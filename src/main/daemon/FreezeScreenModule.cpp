@@ -1,7 +1,6 @@
 #include "daemon/FreezeScreenModule.h"
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include <fmt/format.h>

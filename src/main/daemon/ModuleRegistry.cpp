@@ -1,6 +1,5 @@
 #include "daemon/ModuleRegistry.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 

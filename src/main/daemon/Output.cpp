@@ -1,7 +1,5 @@
 #include "daemon/Output.h"
 
-#include <cstdio>
-
 #include "common/log/Log.h"
 
 namespace marvokel::daemon {

@@ -1,7 +1,5 @@
 #include "daemon/PrintModule.h"
 
-#include <cstdio>
-
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>

@@ -1,7 +1,6 @@
 #include "daemon/ProtectedTooltip.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include <QCursor>
 #include <QFontMetrics>

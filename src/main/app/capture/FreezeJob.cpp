@@ -1,7 +1,5 @@
 #include "app/capture/FreezeJob.h"
 
-#include <fmt/format.h>
-
 #include "app/util/JobPool.h"
 #include "app/capture/Coordinator.h"
 #include "app/capture/FreezeRequests.h"

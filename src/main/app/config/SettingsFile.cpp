@@ -1,6 +1,5 @@
 // Loading config.json at start-up and writing it back.
 #include <chrono>
-#include <cstdio>
 #include <system_error>
 
 #include <fmt/format.h>

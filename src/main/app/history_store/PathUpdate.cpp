@@ -1,10 +1,7 @@
 #include "app/history_store/PathUpdate.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
-
-#include <fmt/format.h>
 
 #include "app/history_store/HistoryFile.h"
 #include "app/history_store/ItemFiles.h"

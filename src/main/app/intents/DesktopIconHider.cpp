@@ -1,9 +1,6 @@
 #include "app/intents/DesktopIconHider.h"
 
 #include <algorithm>
-#include <cstdio>
-
-#include <fmt/format.h>
 
 #include "app/config/SettingsStore.h"
 #include "app/daemon/DaemonRequests.h"

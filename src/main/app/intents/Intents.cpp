@@ -5,10 +5,6 @@
 #include <QMetaObject>
 #include <QTimer>
 
-#include <cstdio>
-
-#include <fmt/format.h>
-
 #include "app/capture/flows/CaptureDisplays.h"
 #include "app/capture/flows/CaptureEntries.h"
 #include "app/capture/flows/ModeFlows.h"

@@ -2,7 +2,6 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cstdio>
 #include <exception>
 #include <utility>
 

@@ -1,9 +1,5 @@
 #include "app/intents/ShellActions.h"
 
-#include <cstdio>
-
-#include <fmt/format.h>
-
 #include "common/log/Log.h"
 
 namespace marvokel::intents {

@@ -1,12 +1,8 @@
 #include "app/main/AppIcon.h"
 
-#include <cstdio>
-
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-
-#include <fmt/format.h>
 
 #include "app/util/EmbeddedImage.h"
 #include "common/log/Log.h"

@@ -7,12 +7,9 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "app/capture/Coordinator.h"
 #include "app/capture/FreezeRequests.h"

@@ -4,8 +4,6 @@
 
 #include <cstdio>
 
-#include <fmt/format.h>
-
 #include "app/config/SettingsHandle.h"
 #include "app/config/SettingsStore.h"
 #include "app/daemon/DaemonRequests.h"

@@ -9,8 +9,6 @@
 #include <system_error>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "app/util/JobPool.h"
 #include "app/config/ConfigDir.h"
 #include "app/config/SettingsHandle.h"

@@ -7,7 +7,6 @@
 #include <fmt/core.h>
 
 #include <array>
-#include <cstdio>
 #include <string>
 #include <system_error>
 #include <vector>

@@ -1,6 +1,5 @@
 #include "daemon/recording/CameraStopper.h"
 
-#include <cstdio>
 #include <utility>
 
 #include <QCoreApplication>

@@ -1,9 +1,6 @@
 // The microphone of a screen recording: its capture, the gate in front of
 // mic.m4a, and the mapping of its buffers onto the video timeline.
-#include <cstdio>
 #include <filesystem>
-
-#include <fmt/format.h>
 
 #include "common/log/Log.h"
 #include "daemon/recording/media/AudioBufferQueue.h"

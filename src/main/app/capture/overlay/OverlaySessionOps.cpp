@@ -4,10 +4,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "app/capture/IconJobs.h"
 #include "app/capture/SessionState.h"

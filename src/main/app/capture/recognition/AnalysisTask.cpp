@@ -2,7 +2,6 @@
 // is captured into a private temporary file, the daemon reads it in a
 // background job, and the newest request alone writes the clipboard and
 // shows its toast.
-#include <fmt/format.h>
 
 #include "app/util/JobPool.h"
 #include "app/capture/Coordinator.h"

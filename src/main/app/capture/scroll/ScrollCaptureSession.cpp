@@ -3,8 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include <fmt/format.h>
-
 #include "app/capture/scroll/ScrollCaptureUi.h"
 #include "app/capture/scroll/ScrollEventTranslation.h"
 #include "app/capture/scroll/ScrollMailbox.h"

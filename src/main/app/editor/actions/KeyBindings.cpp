@@ -1,7 +1,6 @@
 #include "app/editor/actions/KeyBindings.h"
 
 #include <array>
-#include <cstdio>
 
 #include <fmt/format.h>
 

@@ -3,9 +3,6 @@
 #include <cstdio>
 #include <system_error>
 
-
-#include <fmt/format.h>
-
 #include "app/config/SettingsHandle.h"
 #include "app/config/SettingsStore.h"
 #include "app/editor/export/OutputJob.h"

@@ -1,9 +1,5 @@
 #include "app/editor/open/ClipboardImage.h"
 
-#include <cstdio>
-
-#include <fmt/format.h>
-
 #include "app/capture/CaptureFiles.h"
 #include "app/config/SettingsHandle.h"
 #include "app/config/SettingsStore.h"

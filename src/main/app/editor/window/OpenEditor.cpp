@@ -4,8 +4,6 @@
 #include <QImage>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cstdio>
-
 #include <fmt/format.h>
 
 #include "app/editor/open/LoadImageFile.h"

@@ -1,7 +1,6 @@
 #include "app/editor/window/PersistedEditorState.h"
 
 #include <array>
-#include <cstdio>
 
 #include <fmt/format.h>
 

@@ -1,9 +1,6 @@
 #include "app/system/hotkeys/NativeShell.h"
 
 #include <algorithm>
-#include <cstdio>
-
-#include <fmt/format.h>
 
 #include "common/log/Log.h"
 

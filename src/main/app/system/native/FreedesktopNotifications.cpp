@@ -7,8 +7,6 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include <cstdio>
-
 #include "common/log/Log.h"
 
 namespace marvokel::native {

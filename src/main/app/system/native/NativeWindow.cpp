@@ -4,10 +4,7 @@
 #include <QWidget>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
-
-#include <fmt/format.h>
 
 #include "app/util/JobPool.h"
 #include "app/util/UiThread.h"

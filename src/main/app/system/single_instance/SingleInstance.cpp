@@ -2,10 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-
-#include <fmt/format.h>
-
 #include "app/system/single_instance/CommandSending.h"
 #include "common/log/Log.h"
 

@@ -1,13 +1,10 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "common/files/FileIo.h"
 #include "common/json/CutDocument.h"

@@ -2,9 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <cstdio>
-
-#include <fmt/format.h>
 
 #include "app/video/project/ProjectPaths.h"
 #include "common/files/FileIo.h"

@@ -14,8 +14,6 @@
 #include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cstdio>
-
 #include <fmt/format.h>
 
 #include "app/editor/window/OpenEditor.h"
