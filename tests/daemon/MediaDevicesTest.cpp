@@ -13,6 +13,7 @@
 
 #include "common/os/UniqueFd.h"
 #include "daemon/platform/V4l2Cameras.h"
+#include "support/LoggedErrors.h"
 #include "support/PulseModule.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
@@ -301,6 +302,7 @@ TEST_F(MediaDevicesPulseTest, UnknownDeviceMeasuresTheDefaultAndStopWithoutTestS
 TEST_F(MediaDevicesPulseTest, WithoutASoundServerTheTestFailsAndTheReasonGoesToStandardError) {
   test::TempTree dir;
   test::ScopedEnv server("PULSE_SERVER", "unix:" + (dir / "none.sock").string());
+  test::AllowLoggedErrors no_server;
   test::StderrCapture errors;
   out.clear();
   module.handle("startMicTest", std::nullopt, "f1");

@@ -11,6 +11,7 @@
 
 #include "common/json/Json.h"
 #include "common/os/UniqueFd.h"
+#include "support/LoggedErrors.h"
 #include "support/RecordingLineWriter.h"
 
 namespace marvokel::daemon {
@@ -33,6 +34,7 @@ TEST(Output, AnUnencodableResultIsNotWrittenAtAll) {
 
 TEST(Output, AnUnencodableEventIsDropped) {
   test::RecordingLineWriter out;
+  test::AllowLoggedErrors unencodable;
   sendEvent(protocol::Event{"m:e", Json{{"v", std::numeric_limits<double>::infinity()}}}, out);
   EXPECT_TRUE(out.lines().empty());
 }

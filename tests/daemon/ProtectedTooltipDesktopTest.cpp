@@ -9,6 +9,7 @@
 #include "daemon/recording/control/RecordingControlModule.h"
 #include "platform/ScreenGrab.h"
 #include "platform/Windows.h"
+#include "support/LoggedErrors.h"
 #include "support/RecordingLineWriter.h"
 #include "support/StderrCapture.h"
 #include "support/TestDesktop.h"
@@ -251,6 +252,7 @@ TEST_F(ProtectedTooltipDesktopTest, AFailedFilterPushRetiresThePanelAndIsReporte
                                              RecordingCaptureWindowRegistry::FailableContinuation finish) {
     finish(RecordingCaptureFilterError::unavailableDisplay(7).description());
   });
+  test::AllowLoggedErrors failing_filter;
   test::StderrCapture errors;
   const Json failed = setTooltip(1, "Pause", "f1");
   EXPECT_EQ(failed["error"], (Json{{"code", "CAPTURE_ERROR"},

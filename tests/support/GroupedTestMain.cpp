@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/LoggedErrors.h"
 #include "support/ProgramEnd.h"
 
 // "<group>=<source>,<source>;<group>=..." with sources relative to the
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
     if (faults > 0) return 2;
     GTEST_FLAG_SET(filter, selected);
   }
+  marvokel::test::watch_logged_errors();
   const int result = RUN_ALL_TESTS();
   marvokel::test::run_program_end();
   return result;

@@ -12,6 +12,7 @@
 #include "app/capture/FreezeJob.h"
 #include "app/capture/FreezeRequests.h"
 #include "app/capture/CaptureFixture.h"
+#include "support/LoggedErrors.h"
 #include "support/StderrCapture.h"
 
 namespace marvokel::capture {
@@ -82,6 +83,7 @@ TEST(CaptureGenerations, ReleasesThatNeedNoRequestSucceedAtOnce) {
 }
 
 TEST(CaptureGenerations, AFailedReleaseIsLoggedAndLeavesTheFreezeInForce) {
+  test::AllowLoggedErrors expected_errors;
   CaptureFixture f("ready\nread\nfail 1 CAPTURE_FAILED display gone\nhang\n");
   ASSERT_TRUE(f.client->ensure_started());
   auto generations = f.generations();
@@ -168,6 +170,7 @@ TEST(FreezeJob, ReleasesThePreviousGenerationFirstThenFreezes) {
 }
 
 TEST(FreezeJob, FailuresAnswerWhetherAnythingStayedFrozen) {
+  test::AllowLoggedErrors expected_errors;
   struct Case {
     const char* name;
     std::string script;

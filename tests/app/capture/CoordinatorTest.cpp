@@ -14,6 +14,7 @@
 #include "common/files/FileIo.h"
 #include "common/json/Json.h"
 #include "support/Clipboard.h"
+#include "support/LoggedErrors.h"
 #include "support/QtWait.h"
 
 namespace marvokel::capture {
@@ -179,6 +180,7 @@ TEST(Coordinator, DesktopIconsAreHiddenForTheCaptureAndShownAgainAfterIt) {
 }
 
 TEST(Coordinator, IconsThatCannotBeHiddenEndTheRequestWithTheFlowsTitle) {
+  test::AllowLoggedErrors expected_errors;
   CaptureFixture f("ready\nread\nfail 1 CAPTURE_FAILED no desktop\nread\nreply 2 {}\nserve\n");
   f.configure([](config::SettingsConfig& s) { s.screenshot.hide_desktop_icons = true; });
   auto generations = f.generations();

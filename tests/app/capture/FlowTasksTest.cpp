@@ -9,6 +9,7 @@
 #include "app/capture/FlowTasks.h"
 #include "app/capture/FreezeJob.h"
 #include "app/capture/SessionState.h"
+#include "support/LoggedErrors.h"
 #include "support/QtWait.h"
 #include "support/StderrCapture.h"
 
@@ -46,6 +47,7 @@ struct FollowUpProbe {
 };
 
 TEST(FreezeFollowUp, ARevealedOverlayOwnsItsGenerationAndAFailedFreezeIsOnlyLogged) {
+  test::AllowLoggedErrors expected_errors;
   CaptureFixture f("ready\nserve\n");
   const auto g = f.generations()->issue();
   record_generation(f.context, g);
@@ -131,6 +133,7 @@ TEST(ReleaseTask, OpensTheOverlayOnceThePreviousGenerationIsReleased) {
 }
 
 TEST(ReleaseTask, AFailedReleaseIsShownAndNothingOpens) {
+  test::AllowLoggedErrors expected_errors;
   CaptureFixture f("ready\nread\nfail 1 CAPTURE_FAILED stuck\nhang\n");
   ASSERT_TRUE(f.client->ensure_started());
   auto generations = f.generations();
@@ -149,6 +152,7 @@ TEST(ReleaseTask, AFailedReleaseIsShownAndNothingOpens) {
 }
 
 TEST(SessionGenerations, TheLargerOwedGenerationWinsAndAFailedRetryIsShown) {
+  test::AllowLoggedErrors expected_errors;
   CaptureFixture f("ready\nread\nfail 1 CAPTURE_FAILED stuck\nhang\n");
   record_generation(f.context, 4);
   record_generation(f.context, 2);
@@ -186,6 +190,7 @@ TEST(IconTasks, TheWaitTaskRerunsTheFlowOnlyAfterTheJobsInFlightEnded) {
 }
 
 TEST(IconTasks, TheRestoreTaskShowsTheIconsThenRerunsOrReportsIt) {
+  test::AllowLoggedErrors expected_errors;
   for (const bool shows : {true, false}) {
     // Hidden, then a show that failed: a restore is owed. The third request
     // is the restore task's show.
@@ -214,6 +219,7 @@ TEST(IconTasks, TheRestoreTaskShowsTheIconsThenRerunsOrReportsIt) {
 }
 
 TEST(IconTasks, HidingBesideAFlowStoresTheHoldOrReportsWhyNot) {
+  test::AllowLoggedErrors expected_errors;
   struct Case {
     const char* name;
     std::string script;

@@ -17,6 +17,7 @@
 #include "common/encoding/Base64.h"
 #include "common/files/FileIo.h"
 #include "common/os/UniqueFd.h"
+#include "support/LoggedErrors.h"
 #include "support/ScopedEnv.h"
 #include "support/StderrCapture.h"
 #include "support/TempTree.h"
@@ -208,6 +209,7 @@ TEST_F(CloudSettings, SwappedHeadersAreSealedAnew) {
 }
 
 TEST_F(CloudSettings, NoSecretInClearInCorruptCopiesOrTheLog) {
+  marvokel::test::AllowLoggedErrors expected_errors;
   StderrCapture log;
   {
     auto handle = SettingsConfig::load();
@@ -238,6 +240,7 @@ TEST_F(CloudSettings, NoSecretInClearInCorruptCopiesOrTheLog) {
 }
 
 TEST_F(CloudSettings, WithoutADeploymentKeyNewSecretsAreStoredEmpty) {
+  marvokel::test::AllowLoggedErrors expected_errors;
   fs::remove(key_file);
   StderrCapture log;
   auto handle = SettingsConfig::load();
@@ -250,6 +253,7 @@ TEST_F(CloudSettings, WithoutADeploymentKeyNewSecretsAreStoredEmpty) {
 }
 
 TEST(CloudSettingsKeychain, ShortMasterKeyItemFailsEveryEncryptionAndIsLeftAlone) {
+  marvokel::test::AllowLoggedErrors expected_errors;
   TempTree tmp;
   auto fake = std::make_shared<test::FakeKeychain>();
   const std::string service(cloud_secrets::kMasterKeyService), account(cloud_secrets::kMasterKeyAccount);
@@ -274,6 +278,7 @@ TEST(CloudSettingsKeychain, ShortMasterKeyItemFailsEveryEncryptionAndIsLeftAlone
 // With the keychain switched off, nothing may reach for the session bus: the
 // bus address given here is a socket that accepts nobody.
 TEST(CloudSettingsKeychain, SwitchedOffMeansNoBusTraffic) {
+  marvokel::test::AllowLoggedErrors expected_errors;
   TempTree tmp;
   const fs::path socket_path = tmp / "bus";
   os::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));

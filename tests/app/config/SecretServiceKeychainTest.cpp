@@ -18,6 +18,7 @@
 #include "common/files/FileIo.h"
 #include "common/process/ChildProcess.h"
 #include "support/CommandOutput.h"
+#include "support/LoggedErrors.h"
 #include "support/ScopedEnv.h"
 #include "support/StderrCapture.h"
 #include "support/TempTree.h"
@@ -245,6 +246,7 @@ TEST_F(SecretServiceKeychain, PredecessorSecretIsRevealedAndTheNextSaveWritesThe
 }
 
 TEST_F(SecretServiceKeychain, ShortMasterKeyItemFailsEveryEncryptionAndIsLeftAlone) {
+  marvokel::test::AllowLoggedErrors expected_errors;
   store(cloud_secrets::kMasterKeyService, cloud_secrets::kMasterKeyAccount, "0123456789abcdef");
   marvokel::test::StderrCapture log;
   {

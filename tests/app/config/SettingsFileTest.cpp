@@ -17,6 +17,7 @@
 #include "app/config/SettingsTestSupport.h"
 #include "app/config/cloud_secrets/CloudSecrets.h"
 #include "common/files/FileIo.h"
+#include "support/LoggedErrors.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
 
@@ -87,6 +88,7 @@ struct Notices {
 // rejected whole: copied aside byte for byte, one line on standard error,
 // every setting at its default, the file itself left until the next save.
 TEST_F(SettingsFile, AFileThatDoesNotReadIsCopiedAsideAndEverySettingTakesItsDefault) {
+  marvokel::test::AllowLoggedErrors expected_errors;
   struct Case {
     const char* name;
     std::string bytes;
@@ -222,6 +224,7 @@ TEST_F(SettingsFile, FolderThatCannotBeCreatedFailsTheLoad) {
 }
 
 TEST_F(SettingsFile, ConfigFolderThatIsARegularFileRunsOnDefaultsAndEverySaveFails) {
+  marvokel::test::AllowLoggedErrors expected_errors;
   ASSERT_TRUE(files::write_new_file(tmp.root() / "plain", "x"));
   ScopedEnv env{"MARVOKEL_CONFIG_DIR", (tmp.root() / "plain").string()};
   ::testing::internal::CaptureStderr();
@@ -266,6 +269,7 @@ TEST(ConfigDir, EnvironmentChoosesTheFolderAndTheKeySource) {
 // others; they hold credentials, so loading takes that away, whatever the
 // file holds and whether or not it is saved.
 TEST_F(SettingsFile, LoadingMakesTheFolderAndTheFilePrivate) {
+  marvokel::test::AllowLoggedErrors expected_errors;
   ScopedEnv no_key{kMasterKeyFileVariable, std::nullopt};
   for (const char* bytes : {R"({"cloud": {"rest": {"headers": [{"key": "Auth", "value": "Bearer t"}]}}})", "{}"}) {
     SCOPED_TRACE(bytes);
@@ -290,6 +294,7 @@ TEST_F(SettingsFile, LoadingMakesTheFolderAndTheFilePrivate) {
 // through untouched (a plain credential too), and no new credential reaches
 // the file in plain text; the user is told.
 TEST_F(SettingsFile, WithoutAKeyNoCredentialIsErasedOrNewlyWrittenPlain) {
+  marvokel::test::AllowLoggedErrors expected_errors;
   ScopedEnv no_key{kMasterKeyFileVariable, std::nullopt};
   Notices notices;
   const std::string sealed = std::string(cloud_secrets::kCurrentPrefix) + "AAAA";

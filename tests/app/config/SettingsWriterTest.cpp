@@ -16,6 +16,7 @@
 #include "app/config/SettingsStore.h"
 #include "app/config/SettingsWriter.h"
 #include "common/files/FileIo.h"
+#include "support/LoggedErrors.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
 
@@ -151,6 +152,7 @@ TEST_F(SettingsWriter, ChangeDuringAWriteIsWrittenRightAfterIt) {
 }
 
 TEST_F(SettingsWriter, FailedWritesAreLoggedPerAttemptAndTheQuitFlushTriesAgain) {
+  marvokel::test::AllowLoggedErrors expected_errors;
   struct Case {
     const char* name;
     bool needs_non_root;
@@ -213,6 +215,7 @@ TEST_F(SettingsWriter, DroppingTheHandleWritesWhatIsStillPending) {
 }
 
 TEST_F(SettingsWriter, RecordWithANonFiniteNumberNeverReplacesTheFile) {
+  marvokel::test::AllowLoggedErrors expected_errors;
   ASSERT_TRUE(files::write_new_file(config, R"({"history": {"maxItems": 7}})"));
   auto handle = load();
   auto store = handle.store();

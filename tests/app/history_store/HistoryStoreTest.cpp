@@ -21,6 +21,7 @@
 #include "app/history_store/HistoryFile.h"
 #include "app/history_store/HistoryStore.h"
 #include "app/history_store/ItemFiles.h"
+#include "support/LoggedErrors.h"
 #include "support/StderrCapture.h"
 #include "support/TempTree.h"
 
@@ -230,6 +231,7 @@ TEST_F(HistoryStoreTest, ADroppedEntryThatCannotBeDeletedComesBackAtTheEnd) {
 }
 
 TEST_F(HistoryStoreTest, AnUnreadableIndexIsNeverOverwrittenByAnAddAndItsToastSaysWhyInWords) {
+  test::AllowLoggedErrors expected_errors;
   struct Case {
     const char* name;
     std::string damaged;
@@ -496,6 +498,7 @@ TEST_F(HistoryStoreTest, DeletingAnEntrysFilesFollowsItsKind) {
 }
 
 TEST_F(HistoryStoreTest, RemovingOneEntryReportsEachOutcome) {
+  test::AllowLoggedErrors expected_errors;
   fs::path stuck = tree / "stuck.png";
   put(stuck / "inside", "x");
   store({shot("a", capture("a.png")), shot("b", stuck), shot("c", capture("c.png"))});

@@ -8,6 +8,7 @@
 
 #include "app/history_store/HistoryFile.h"
 #include "app/history_store/ItemFiles.h"
+#include "support/LoggedErrors.h"
 #include "support/StderrCapture.h"
 #include "support/TempTree.h"
 
@@ -42,6 +43,7 @@ TEST(HistoryPathUpdate, TheFirstMatchingEntryTakesTheNewPath) {
 }
 
 TEST(HistoryPathUpdate, AnUnreadableHistoryIsReportedAndLeftAlone) {
+  test::AllowLoggedErrors expected_errors;
   test::TempTree tree;
   const fs::path file = history_file(tree.root());
   fs::create_directories(file.parent_path());

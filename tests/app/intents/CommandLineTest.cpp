@@ -16,6 +16,7 @@
 #include "app/windows/registry/WindowRegistry.h"
 #include "app/state/AppContext.h"
 #include "app/intents/RecordingActions.h"
+#include "support/LoggedErrors.h"
 #include "support/QtApp.h"
 #include "support/StderrCapture.h"
 #include "support/TempTree.h"
@@ -66,6 +67,7 @@ struct CommandLineCase {
 };
 
 TEST(CommandLine, EachFormDoesWhatItSays) {
+  test::AllowLoggedErrors expected_errors;
   const std::vector<CommandLineCase> cases = {
       {{}, {}, ""},
       // The extra is dropped and capture intents do not activate.

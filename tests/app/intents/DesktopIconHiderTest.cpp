@@ -17,6 +17,7 @@
 #include "app/state/AppContext.h"
 #include "app/intents/RecordingActions.h"
 #include "support/FakeDaemon.h"
+#include "support/LoggedErrors.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/ScopedEnv.h"
@@ -163,6 +164,7 @@ TEST(DesktopIconHider, AToggleWaitsForTheCaptureReleasesBeforeIt) {
 }
 
 TEST(DesktopIconHider, AFailedShowIsRetriedByTheNextShow) {
+  test::AllowLoggedErrors expected_errors;
   // hide succeeds, the first show fails, everything after succeeds.
   HiderFixture f("read\nreply 1\nread\nfail 2 COVER_FAILED cover stuck\nserve");
   test::StderrCapture capture;
@@ -181,6 +183,7 @@ TEST(DesktopIconHider, AFailedShowIsRetriedByTheNextShow) {
 }
 
 TEST(DesktopIconHider, ACaptureThatCannotHideTheIconsGivesItsHoldBackAndSaysWhy) {
+  test::AllowLoggedErrors expected_errors;
   struct Case {
     std::string script;
     std::string error;

@@ -16,6 +16,7 @@
 #include "app/config/SettingsWriter.h"
 #include "app/intents/RecordingActions.h"
 #include "app/state/AppContext.h"
+#include "support/LoggedErrors.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/RecordingNativeShell.h"
@@ -88,6 +89,7 @@ TEST(InstanceCommands, ActivateBringsAHiddenTrayIconBackElseShowsTheHistory) {
 }
 
 TEST(InstanceCommands, PathsOpenInOrderAndIntentsRunByName) {
+  test::AllowLoggedErrors expected_errors;
   RunningInstance app(false);
   test::StderrCapture capture;
   carry_out_instance_command(app.context, OpenPaths{{"/r/a.mov", "/s/b.png"}});

@@ -18,6 +18,7 @@
 #include "app/windows/registry/WindowRegistry.h"
 #include "support/FakeDBusServices.h"
 #include "support/FakeDaemon.h"
+#include "support/LoggedErrors.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/StderrCapture.h"
@@ -133,6 +134,7 @@ TEST(RecordingCaptureSwitch, AnOutlineThatWillNotCloseFailsTheCapture) {
 }
 
 TEST(RecordingCaptureSwitch, ASwitchWithoutCaptureOnlyLogsItsFailure) {
+  test::AllowLoggedErrors expected_errors;
   SwitchFixture f;
   // The recording control stays open: its Escape stays on after the switch.
   QWidget panel;
@@ -149,6 +151,7 @@ TEST(RecordingCaptureSwitch, ASwitchWithoutCaptureOnlyLogsItsFailure) {
 }
 
 TEST(RecordingCaptureSwitch, JobsThatEndedWithAnExceptionStillEndTheSwitch) {
+  test::AllowLoggedErrors expected_errors;
   // The session's work failed (its outcome is not used); the camera preview
   // job failed too, and that is the switch's message.
   SwitchFixture f;

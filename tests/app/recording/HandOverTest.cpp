@@ -11,6 +11,7 @@
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/model/StateFile.h"
 #include "common/files/FileIo.h"
+#include "support/LoggedErrors.h"
 #include "support/MediaFixtures.h"
 #include "support/QtWait.h"
 #include "support/StderrCapture.h"
@@ -209,6 +210,7 @@ TEST(HandOver, EditorOpensWithoutActivationWhileACaptureSessionIsBusy) {
 }
 
 TEST(HandOver, AutomaticZoomFillsTheZoomTrackFromTheCursor) {
+  test::AllowLoggedErrors expected_errors;
   struct Case {
     const char* name;
     std::optional<std::string> cursor_json;

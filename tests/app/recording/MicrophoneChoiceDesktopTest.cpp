@@ -26,6 +26,7 @@
 #include "app/ui/menu/MenuState.h"
 #include "app/ui/menu/MenuView.h"
 #include "support/FakeDBusServices.h"
+#include "support/LoggedErrors.h"
 #include "support/QtWait.h"
 
 namespace marvokel::recording::microphone_choice_test {
@@ -115,6 +116,7 @@ TEST(MicrophoneChoice, WithOnlyAMonitorTheMenuOffersTheSwitchAndTheSystemDefault
 }
 
 TEST(MicrophoneChoice, AMicrophoneOnFromAnotherMachineFailsTheStartAndStaysOnUntilSwitchedOff) {
+  test::AllowLoggedErrors expected_errors;
   test::FakeNotificationServer server;
   ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
   MicrophonePanel f(true);

@@ -53,6 +53,7 @@
 #include "app/windows/registry/WindowRegistry.h"
 #include "support/FakeDBusServices.h"
 #include "support/FakeDaemon.h"
+#include "support/LoggedErrors.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/ScopedEnv.h"
@@ -281,6 +282,7 @@ TEST(RecordingPanel, PauseAndResumeMoveThePhaseAndTheActiveTime) {
 }
 
 TEST(RecordingPanel, AStopTheDaemonRefusesEndsTheRecordingOnceAndKeepsWhatWasRecorded) {
+  test::AllowLoggedErrors expected_errors;
   // After a failed stop the daemon is idle, and any later stop hears that no
   // recording is active: the panel reports it once and is free for a new one.
   struct Case {
@@ -312,6 +314,7 @@ TEST(RecordingPanel, AStopTheDaemonRefusesEndsTheRecordingOnceAndKeepsWhatWasRec
 // The folder was made before the start was refused: it stays, and the toast
 // says where.
 TEST(RecordingPanel, AnInvalidFrameRateKeepsThePanelAndNamesTheFolder) {
+  test::AllowLoggedErrors expected_errors;
   for (const std::uint32_t rate : {0u, 241u}) {
     SCOPED_TRACE(rate);
     test::FakeNotificationServer server;
@@ -591,6 +594,7 @@ TEST(RecordingPanel, StartPreparationFailuresLeaveThePanelReady) {
 }
 
 TEST(RecordingPanel, ADaemonThatExitsDuringTheStartLeavesNoFolder) {
+  test::AllowLoggedErrors expected_errors;
   test::FakeNotificationServer server;
   ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
   PanelFixture f("ready\nread\nreply 1 {\"visible\":true}\nread\nreply 2 {}\nread\nexit 1\n");
@@ -729,6 +733,7 @@ TEST(RecordingPanel, StartsTheDaemonRefusesOrFailsStopItAndNameTheFolder) {
 }
 
 TEST(RecordingPanel, ADaemonThatDiesWhileRecordingEndsThePanelAndKeepsTheBundle) {
+  test::AllowLoggedErrors expected_errors;
   test::FakeNotificationServer server;
   ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
   PanelFixture f(std::string(kStartScript) + "hang\n");
@@ -766,6 +771,7 @@ TEST(RecordingPanel, QuitStopsTheRecordingAndHandsItOverBeforeTheDaemonHearsQuit
 }
 
 TEST(RecordingPanel, StopWithoutARecordingSaysItWasNotFinalized) {
+  test::AllowLoggedErrors expected_errors;
   test::FakeNotificationServer server;
   ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
   PanelFixture f("ready\nhang\n");

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/LoggedErrors.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/RecordingProgram.h"
@@ -82,6 +83,7 @@ TEST_F(DesktopProgramTest, OpenUrlHandsAllowedUrlsToTheOpenerAndRefusesTheRest) 
 }
 
 TEST_F(DesktopProgramTest, OpenUrlLogsWhenTheOpenerCannotStart) {
+  test::AllowLoggedErrors expected_errors;
   fs::create_directories(root() / "empty");
   test::ScopedEnv path("PATH", (root() / "empty").string());
   test::StderrCapture log;

@@ -11,6 +11,7 @@
 
 #include "app/system/native/XdgAutostart.h"
 #include "common/process/ChildProcess.h"
+#include "support/LoggedErrors.h"
 #include "support/ScopedEnv.h"
 #include "support/StderrCapture.h"
 
@@ -155,6 +156,7 @@ TEST_F(LaunchAtLoginTest, StartupSyncChangesOnlyWhatDiffers) {
 }
 
 TEST_F(LaunchAtLoginTest, FailuresAreLoggedOrIgnoredButNeverThrown) {
+  test::AllowLoggedErrors expected_errors;
   struct Case {
     const char* name;
     LaunchAgent agent;

@@ -16,6 +16,7 @@
 #include "daemon/capture/FreezeScreenModule.h"
 #include "daemon/capture/ScreenshotModule.h"
 #include "daemon/capture/SyntheticCaptureSource.h"
+#include "support/LoggedErrors.h"
 #include "support/RecordingLineWriter.h"
 #include "support/TempTree.h"
 
@@ -170,8 +171,11 @@ TEST_F(ScreenshotModuleTest, LiveCapturesChooseTheirRouteAndReportFailures) {
   source->excludes = true;
 
   // An unwritable path: the answer is the fixed text.
-  EXPECT_EQ(run("capture-area", area({{"path", (tree / "missing" / "x.png").string()}}))["error"],
-            (Json{{"code", "CAPTURE_FAILED"}, {"message", "Failed to capture the area"}}));
+  {
+    test::AllowLoggedErrors unwritable;
+    EXPECT_EQ(run("capture-area", area({{"path", (tree / "missing" / "x.png").string()}}))["error"],
+              (Json{{"code", "CAPTURE_FAILED"}, {"message", "Failed to capture the area"}}));
+  }
   EXPECT_EQ(run("capture-window", Json{{"path", path}, {"windowId", 4}})["error"],
             (Json{{"code", "CAPTURE_FAILED"}, {"message", "Failed to capture the window"}}));
 }

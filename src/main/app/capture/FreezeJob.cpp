@@ -1,13 +1,12 @@
 #include "app/capture/FreezeJob.h"
 
-#include <fmt/format.h>
-
 #include "app/util/JobPool.h"
 #include "app/capture/Coordinator.h"
 #include "app/capture/FreezeRequests.h"
 #include "app/capture/SessionState.h"
 #include "app/state/AppContext.h"
 #include "app/capture/FlowTasks.h"
+#include "common/log/Log.h"
 
 namespace marvokel::capture {
 
@@ -71,7 +70,7 @@ void spawn_freeze_follow_up(state::AppContext& context, FreezeFollowUp follow_up
       notify_flow(context, follow_up.title, *message);
       return;
     }
-    if (result.error) fmt::print(stderr, "[freeze] {}\n", *result.error);
+    if (result.error) log::error("freeze", "{}", *result.error);
 
     if (follow_up.opener_succeeded) {
       forget_owed_generation(context, g, follow_up.session);  // the windows hold g themselves

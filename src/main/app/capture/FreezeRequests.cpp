@@ -8,6 +8,7 @@
 #include "app/daemon/DaemonClient.h"
 #include "app/state/AppContext.h"
 #include "common/json/Json.h"
+#include "common/log/Log.h"
 #include "common/protocol/DaemonContract.h"
 
 namespace marvokel::capture {
@@ -34,7 +35,8 @@ bool release_frozen_screen(daemon::DaemonClient& client) {
   if (!client.is_running()) return true;
   auto reply = client.request(Freeze::module, method(Freeze::Method::release), json::Json::object());
   if (!reply) {
-    client.diagnostic(fmt::format("[freeze] failed to release the frozen displays: {}", reply.error().text()));
+    client.diagnostic(log::Level::error,
+                      fmt::format("[freeze] failed to release the frozen displays: {}", reply.error().text()));
     return false;
   }
   return true;
@@ -43,7 +45,7 @@ bool release_frozen_screen(daemon::DaemonClient& client) {
 void prewarm_freeze(daemon::DaemonClient& client) {
   if (!client.is_running()) return;
   auto reply = client.request(Freeze::module, method(Freeze::Method::prewarm), json::Json::object());
-  if (!reply) client.diagnostic(fmt::format("[freeze] prewarm failed: {}", reply.error().text()));
+  if (!reply) client.diagnostic(log::Level::warning, fmt::format("[freeze] prewarm failed: {}", reply.error().text()));
 }
 
 void prewarm_freeze_on_launch(state::AppContext& context) {

@@ -1,6 +1,5 @@
 // Loading config.json at start-up and writing it back.
 #include <chrono>
-#include <cstdio>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -14,6 +13,7 @@
 #include "app/config/SettingsWriter.h"
 #include "app/config/cloud_secrets/CloudSecrets.h"
 #include "common/files/FileIo.h"
+#include "common/log/Log.h"
 #include "common/os/PrivateFiles.h"
 
 namespace marvokel::config {
@@ -104,7 +104,7 @@ std::expected<SettingsHandle, std::string> SettingsConfig::load(const WriterOpti
     // One bad value rejects the whole file. It stays as it is until the next
     // save; the copy keeps the user's values past that.
     keep_copy(dir, *bytes);
-    fmt::print(stderr, "[settings] failed to parse config: {}\n", without_input_excerpt(parsed.error()));
+    log::error("settings", "failed to parse config: {}", without_input_excerpt(parsed.error()));
   }
 
   const MasterKeySource master_key = choose_master_key_source();
@@ -164,7 +164,7 @@ std::optional<CredentialCache> save_record(const SettingsConfig& record, const C
     protect_failed |= value.failed;
   }
   if (protect_failed) {
-    fmt::print(stderr, "[settings] failed to protect cloud credential\n");
+    log::error("settings", "failed to protect cloud credential");
     tell_user_once("credentials-unprotected", kCredentialsUnprotectedTitle, kCredentialsUnprotectedBody);
     if (!write_unprotected) return std::nullopt;
   }
@@ -174,7 +174,7 @@ std::optional<CredentialCache> save_record(const SettingsConfig& record, const C
   temp_path.replace_extension("json.tmp");
   if (!SettingsConfig::all_finite(copy) ||
       !files::write_private_file_atomically(config_path, SettingsConfig::serialize(copy), temp_path)) {
-    fmt::print(stderr, "[settings] failed to save config\n");
+    log::error("settings", "failed to save config");
     return std::nullopt;
   }
   return written;

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "common/json/Json.h"
+#include "common/log/Log.h"
 #include "common/os/WriteAll.h"
 #include "common/protocol/DaemonContract.h"
 #include "common/protocol/ErrorCodes.h"
@@ -77,12 +78,12 @@ DaemonClient::DaemonClient(Private, std::filesystem::path daemon_path, DaemonCli
 // Any child still recorded is killed and reaped by its record's destructor.
 DaemonClient::~DaemonClient() = default;
 
-void DaemonClient::diagnostic(const std::string& line) const {
+void DaemonClient::diagnostic(log::Level level, const std::string& line) const {
   if (options_.diagnostics) {
     options_.diagnostics(line);
     return;
   }
-  std::fputs((line + "\n").c_str(), stderr);
+  log::write(level, line);
 }
 
 bool DaemonClient::is_running() const {
@@ -98,7 +99,7 @@ DaemonResult<void> DaemonClient::check_running() {
 
 bool DaemonClient::start_logged() {
   auto started = ensure_started();
-  if (!started) diagnostic(fmt::format("[daemon] failed to start: {}", started.error().text()));
+  if (!started) diagnostic(log::Level::error, fmt::format("[daemon] failed to start: {}", started.error().text()));
   return started.has_value();
 }
 
@@ -352,7 +353,7 @@ void DaemonClient::reader_loop(os::UniqueFd stdout_fd, ReadySender ready) {
   char buffer[kReadBufferBytes];
   auto dispatch = [&](const text::LineSplitter::Line& line) {
     if (!line) {
-      diagnostic("[daemon] Failed to parse: <line longer than the limit>");
+      diagnostic(log::Level::error, "[daemon] Failed to parse: <line longer than the limit>");
       return;
     }
     handle_line(*line, ready);
@@ -373,7 +374,7 @@ void DaemonClient::handle_line(std::string_view raw, const ReadySender& ready) {
   if (trimmed.empty()) return;
   auto parsed = json::parse_strict(trimmed);
   if (!parsed) {
-    diagnostic(fmt::format("[daemon] Failed to parse: {}", line));
+    diagnostic(log::Level::error, fmt::format("[daemon] Failed to parse: {}", line));
     return;
   }
   if (auto event = protocol::eventFromJson(*parsed)) {
@@ -407,7 +408,7 @@ void DaemonClient::watchdog(pid_t pid, std::expected<process::ExitWatch, std::st
     on_child_exit(pid, ready);
     return;
   }
-  diagnostic(fmt::format("[daemon] failed to watch child exit: {}", waited.error()));
+  diagnostic(log::Level::error, fmt::format("[daemon] failed to watch child exit: {}", waited.error()));
   for (;;) {
     {
       std::unique_lock lock(child_mutex_);
@@ -444,11 +445,12 @@ void DaemonClient::restart_with_backoff() {
     if (shutting_down_.load()) return;
     const std::uint32_t attempt = restart_attempts_.fetch_add(1);
     if (attempt >= options_.timings.max_restart_attempts) {
-      diagnostic("[daemon] Max restart attempts reached");
+      diagnostic(log::Level::error, "[daemon] Max restart attempts reached");
       return;
     }
     const auto delay = options_.timings.restart_base_delay * (std::int64_t{1} << attempt);
-    diagnostic(fmt::format("[daemon] Restarting in {}ms (attempt {})", delay.count(), attempt + 1));
+    diagnostic(log::Level::warning,
+               fmt::format("[daemon] Restarting in {}ms (attempt {})", delay.count(), attempt + 1));
     {
       std::unique_lock lock(wake_mutex_);
       wake_.wait_for(lock, delay, [&] { return shutting_down_.load(); });
@@ -459,7 +461,7 @@ void DaemonClient::restart_with_backoff() {
       restart_attempts_.store(0);
       return;
     }
-    diagnostic(fmt::format("[daemon] restart failed: {}", started.error().text()));
+    diagnostic(log::Level::error, fmt::format("[daemon] restart failed: {}", started.error().text()));
     // That child's own watchdog goes on with the policy.
     if (started.error().is_exited_before_ready()) return;
   }

@@ -18,6 +18,7 @@
 
 #include "app/daemon/DaemonError.h"
 #include "common/json/JsonFwd.h"
+#include "common/log/Log.h"
 #include "common/os/UniqueFd.h"
 #include "common/process/ChildProcess.h"
 #include "common/thread/SlotChannel.h"
@@ -57,7 +58,7 @@ struct QuitPreparation {
 struct DaemonClientOptions {
   DaemonClientTimings timings{};
   QuitPreparation quit_preparation{};
-  // One diagnostic line ("[daemon] ..."); standard error when empty.
+  // One diagnostic line ("[daemon] ..."); the log when empty.
   std::function<void(const std::string&)> diagnostics{};
 };
 
@@ -161,8 +162,8 @@ class DaemonClient : public std::enable_shared_from_this<DaemonClient> {
   std::uint64_t add_listener(EventListener listener);
   DaemonSubscription subscribe(EventListener listener);
 
-  // One diagnostic line to the client's sink (standard error by default).
-  void diagnostic(const std::string& line) const;
+  // One diagnostic line to the client's sink (the log by default).
+  void diagnostic(log::Level level, const std::string& line) const;
 
   // The quit task: prepare, send the quit line, give the daemon the grace
   // period, kill and reap it, fail waiting requests with "Daemon stopped".

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "common/json/Json.h"
+#include "common/log/Log.h"
 #include "common/thread/ThreadName.h"
 
 namespace marvokel::daemon {
@@ -98,7 +99,7 @@ std::vector<WindowInfo> list_windows(DaemonClient& client) {
   auto reply = blocking(client, C::module, method_name<C>(C::Method::list), std::nullopt);
   auto windows = reply ? read_window_list(*reply) : std::unexpected(reply.error());
   if (!windows) {
-    client.diagnostic(fmt::format("[window-selector] list failed: {}", windows.error().text()));
+    client.diagnostic(log::Level::error, fmt::format("[window-selector] list failed: {}", windows.error().text()));
     return {};
   }
   return std::move(*windows);
@@ -126,7 +127,7 @@ void recording_control_commands(const TooltipRequest& request) {
   auto superseded = [&] { return request.current_sequence && request.current_sequence->load() != request.sequence; };
   if (request.text ? superseded() : !client.is_running()) return;
   if (auto running = client.check_running(); !running) {
-    client.diagnostic(fmt::format("[tooltip] {}", running.error().text()));
+    client.diagnostic(log::Level::error, fmt::format("[tooltip] {}", running.error().text()));
     return;
   }
   // The start may have taken a while; a newer tooltip wins.
@@ -134,7 +135,7 @@ void recording_control_commands(const TooltipRequest& request) {
   auto reply = client.request(
       C::module, method_name<C>(C::Method::setTooltip),
       tooltip_params_json(request.owner_id, request.sequence, request.text, request.dark, request.owner_frame));
-  if (!reply) client.diagnostic(fmt::format("[tooltip] {}", reply.error().text()));
+  if (!reply) client.diagnostic(log::Level::error, fmt::format("[tooltip] {}", reply.error().text()));
 }
 
 void send_tooltip(TooltipRequest request, std::function<bool()> resolve_dark) {
@@ -146,7 +147,7 @@ void send_tooltip(TooltipRequest request, std::function<bool()> resolve_dark) {
       recording_control_commands(request);
     }).detach();
   } catch (const std::system_error& e) {
-    client->diagnostic(fmt::format("[tooltip] {}", e.what()));
+    client->diagnostic(log::Level::error, fmt::format("[tooltip] {}", e.what()));
   }
 }
 

@@ -15,6 +15,7 @@
 #include "common/files/SyncDirectory.h"
 #include "common/files/TemporaryNames.h"
 #include "common/json/PrettyWriter.h"
+#include "common/log/Log.h"
 #include "common/os/ErrorText.h"
 
 namespace marvokel::history_store {
@@ -130,17 +131,17 @@ std::optional<std::vector<HistoryItem>> restore_leftover_copy(const fs::path& fi
       if (linked != 0 && errno != EEXIST) break;
     }
     if (linked != 0) {
-      fmt::print(stderr, "[history] could not keep the unreadable {} aside: {}\n", file.string(),
+      log::error("history", "could not keep the unreadable {} aside: {}", file.string(),
                  os::error_message_with_code(errno));
       return std::nullopt;
     }
   }
   if (auto written = replace_file(file, newest->text); !written) {
-    fmt::print(stderr, "[history] could not restore {} from {}: {}\n", file.string(), newest->path.string(),
+    log::error("history", "could not restore {} from {}: {}", file.string(), newest->path.string(),
                written.error());
     return std::nullopt;
   }
-  fmt::print(stderr, "[history] restored {} from {}\n", file.string(), newest->path.string());
+  log::warning("history", "restored {} from {}", file.string(), newest->path.string());
   remove_leftover_copies(file);
   return std::move(newest->items);
 }
@@ -198,7 +199,7 @@ std::expected<std::vector<HistoryItem>, std::string> load_items(const fs::path& 
   std::lock_guard lock(history_lock());
   const auto file = history_file(config_dir);
   auto items = read_items(file);
-  if (!items) fmt::print(stderr, "[history] failed to load {}: {}\n", file.string(), items.error());
+  if (!items) log::error("history", "failed to load {}: {}", file.string(), items.error());
   return items;
 }
 

@@ -10,7 +10,7 @@
 
 #include "app/history_store/HistoryFile.h"
 #include "app/history_store/ItemFiles.h"
-#include "app/util/LogLine.h"
+#include "common/log/Log.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::history_store {
@@ -28,7 +28,7 @@ HistoryDeleteOutcome remove_at(const fs::path& config_dir, std::vector<HistoryIt
   items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
   auto written = write_items(history_file(config_dir), items);
   if (!written) {
-    log_line(fmt::format(fmt::runtime(persist_log), written.error()));
+    log::write(log::Level::error, fmt::format(fmt::runtime(persist_log), written.error()));
     return {DeleteKind::PersistFailed, {}, written.error()};
   }
   if (written->recovery_path) return {DeleteKind::RemovedWithRecoveryCopy, written->recovery_path->string(), {}};
@@ -41,7 +41,7 @@ HistoryDeleteOutcome remove_item(const fs::path& config_dir, std::string_view id
   std::lock_guard lock(history_lock());
   auto items = read_items(history_file(config_dir));
   if (!items) {
-    log_line(fmt::format("[history] failed to load before deleting item: {}", items.error()));
+    log::error("history", "failed to load before deleting item: {}", items.error());
     return {DeleteKind::LoadFailed, {}, items.error()};
   }
   for (std::size_t i = 0; i < items->size(); ++i)
@@ -55,7 +55,7 @@ HistoryDeleteOutcome remove_path(const fs::path& config_dir, const fs::path& pat
   std::lock_guard lock(history_lock());
   auto items = read_items(history_file(config_dir));
   if (!items) {
-    log_line(fmt::format("[history] failed to load before deleting path: {}", items.error()));
+    log::error("history", "failed to load before deleting path: {}", items.error());
     return {DeleteKind::LoadFailed, {}, items.error()};
   }
   const std::string text = text::sanitize_utf8(path.native());
@@ -77,7 +77,7 @@ std::expected<ClearAllOutcome, std::string> clear_all(const fs::path& config_dir
   outcome.retained_count = outcome.retained.size();
   auto written = write_items(history_file(config_dir), outcome.retained);
   if (!written) {
-    log_line(fmt::format("[history] failed to persist index after clearing: {}", written.error()));
+    log::error("history", "failed to persist index after clearing: {}", written.error());
     outcome.persist_error = written.error();
   } else {
     outcome.written = true;
@@ -93,7 +93,7 @@ HistoryAddReport add_item(const fs::path& config_dir, HistoryItem item, std::uin
   HistoryAddReport report;
   auto loaded = read_items(file);
   if (!loaded) {
-    log_line(fmt::format("[history] failed to load before adding item: {}", loaded.error()));
+    log::error("history", "failed to load before adding item: {}", loaded.error());
     report.kind = AddKind::LoadFailed;
     report.error = loaded.error();
     return report;
@@ -114,7 +114,7 @@ HistoryAddReport add_item(const fs::path& config_dir, HistoryItem item, std::uin
   };
   auto written = write_items(file, items);
   if (!written) {
-    log_line(fmt::format("[history] failed to save after adding item: {}", written.error()));
+    log::error("history", "failed to save after adding item: {}", written.error());
     report.kind = AddKind::SaveFailed;
     report.error = written.error();
     return report;
@@ -161,7 +161,7 @@ HistoryAddReport add_item(const fs::path& config_dir, HistoryItem item, std::uin
     for (auto it = retained.rbegin(); it != retained.rend(); ++it) items.push_back(*it);
     auto restored = write_items(file, items);
     if (!restored) {
-      log_line(fmt::format("[history] failed to restore cleanup-retained entries: {}", restored.error()));
+      log::error("history", "failed to restore cleanup-retained entries: {}", restored.error());
       report.kind = AddKind::RestoreFailed;
       report.error = restored.error();
       return report;
@@ -169,7 +169,7 @@ HistoryAddReport add_item(const fs::path& config_dir, HistoryItem item, std::uin
     record_warning(*restored);
   }
   report.kind = AddKind::Added;
-  for (const auto& path : report.recovery_paths) log_line(fmt::format("[history] recovery copy remains at {}", path));
+  for (const auto& path : report.recovery_paths) log::warning("history", "recovery copy remains at {}", path);
   return report;
 }
 

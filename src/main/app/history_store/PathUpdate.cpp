@@ -1,13 +1,11 @@
 #include "app/history_store/PathUpdate.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
-
-#include <fmt/format.h>
 
 #include "app/history_store/HistoryFile.h"
 #include "app/history_store/ItemFiles.h"
+#include "common/log/Log.h"
 
 namespace marvokel::history_store {
 
@@ -19,7 +17,7 @@ PathUpdateOutcome update_entry_path(const fs::path& config_dir, std::string_view
   const fs::path file = history_file(config_dir);
   auto items = read_items(file);
   if (!items) {
-    std::fputs(fmt::format("[history] failed to load before updating path: {}\n", items.error()).c_str(), stderr);
+    log::error("history", "failed to load before updating path: {}", items.error());
     return {PathUpdateOutcome::Kind::Failed, items.error()};
   }
   auto entry = std::find_if(items->begin(), items->end(),
@@ -28,7 +26,7 @@ PathUpdateOutcome update_entry_path(const fs::path& config_dir, std::string_view
   entry->original_path = std::string(new_path);
   auto written = write_items(file, *items);
   if (!written) {
-    std::fputs(fmt::format("[history] failed to persist updated path: {}\n", written.error()).c_str(), stderr);
+    log::error("history", "failed to persist updated path: {}", written.error());
     return {PathUpdateOutcome::Kind::Failed, written.error()};
   }
   if (written->recovery_path) return {PathUpdateOutcome::Kind::RecoveryCopy, written->recovery_path->string()};

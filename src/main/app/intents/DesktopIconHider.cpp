@@ -1,14 +1,12 @@
 #include "app/intents/DesktopIconHider.h"
 
 #include <algorithm>
-#include <cstdio>
-
-#include <fmt/format.h>
 
 #include "app/config/SettingsStore.h"
 #include "app/daemon/DaemonRequests.h"
 #include "app/state/Permissions.h"
 #include "app/util/JobPool.h"
+#include "common/log/Log.h"
 
 namespace marvokel::intents {
 
@@ -35,7 +33,7 @@ bool DesktopIconHider::send(daemon::DaemonClient& client, bool show) {
   std::lock_guard lock(mutex_);
   if (!sent) {
     failed_ = true;
-    fmt::print(stderr, "[desktop-icons] {} failed: {}\n", show ? "show" : "hide", sent.error().text());
+    log::error("desktop-icons", "{} failed: {}", show ? "show" : "hide", sent.error().text());
     return false;
   }
   hidden_ = !show;

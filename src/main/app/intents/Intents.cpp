@@ -5,10 +5,6 @@
 #include <QMetaObject>
 #include <QTimer>
 
-#include <cstdio>
-
-#include <fmt/format.h>
-
 #include "app/capture/flows/CaptureDisplays.h"
 #include "app/capture/flows/CaptureEntries.h"
 #include "app/capture/flows/ModeFlows.h"
@@ -32,6 +28,7 @@
 #include "app/windows/registry/WindowRegistry.h"
 #include "app/windows/settings/SettingsWindow.h"
 #include "app/util/JobPool.h"
+#include "common/log/Log.h"
 
 namespace marvokel::intents {
 namespace {
@@ -60,7 +57,7 @@ bool prepare_capture(state::AppContext& context, IntentCode code) {
 // window, or a display when there are several) or the only display.
 void begin_recording(state::AppContext& context, IntentCode code) {
   if (state::is_recording()) return;
-  fmt::print(stderr, "[recorder] {}: opening the target selection\n", intent_id(code));
+  log::info("recorder", "{}: opening the target selection", intent_id(code));
   if (code == IntentCode::RecordArea) return capture::begin_area_capture(context, capture::OverlayPurpose::Recording);
   if (code == IntentCode::RecordWindow)
     return capture::begin_window_capture(context, capture::OverlayPurpose::Recording);
@@ -119,7 +116,7 @@ void run_intent(state::AppContext& context, IntentCode code, std::optional<Ancho
       if (auto* panel = recording::RecordingControl::find_open(); panel && state::is_recording()) {
         panel->stop_recording(false);
       } else {
-        fmt::print(stderr, "[recorder] stop-recording: no recording is running\n");
+        log::info("recorder", "stop-recording: no recording is running");
       }
       return;
     case IntentCode::Quit: return quit(context);

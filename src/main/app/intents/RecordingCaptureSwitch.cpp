@@ -2,7 +2,6 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -14,6 +13,7 @@
 #include "app/util/JobPool.h"
 #include "app/windows/registry/WindowRegistry.h"
 #include "common/json/Json.h"
+#include "common/log/Log.h"
 #include "common/protocol/DaemonContract.h"
 
 namespace marvokel::intents {
@@ -88,7 +88,7 @@ void finish_switch(state::AppContext& context, const SwitchOutcome& outcome, boo
   } else if (target) {
     notification::notify("Capture failed", *message);
   } else {
-    fmt::print(stderr, "[recorder] {}\n", *message);
+    log::error("recorder", "{}", *message);
   }
 }
 

@@ -1,11 +1,9 @@
 #include "app/intents/ShellActions.h"
 
-#include <cstdio>
-
-#include <fmt/format.h>
+#include "common/log/Log.h"
 
 namespace marvokel::intents {
 
-void log_unhandled(std::string_view what) { fmt::print(stderr, "[intents] no handler for {}\n", what); }
+void log_unhandled(std::string_view what) { log::warning("intents", "no handler for {}", what); }
 
 }  // namespace marvokel::intents

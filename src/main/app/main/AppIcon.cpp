@@ -1,14 +1,11 @@
 #include "app/main/AppIcon.h"
 
-#include <cstdio>
-
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 
-#include <fmt/format.h>
-
 #include "app/util/EmbeddedImage.h"
+#include "common/log/Log.h"
 
 namespace marvokel::main {
 namespace {
@@ -16,7 +13,7 @@ namespace {
 std::optional<QImage> decode() {
   auto image = resources::decode_embedded_image(QStringLiteral(":/app/app-icon.png"));
   if (!image) {
-    fmt::print(stderr, "[icon] failed to decode the app icon: {}\n", image.error());
+    log::error("icon", "failed to decode the app icon: {}", image.error());
     return std::nullopt;
   }
   return std::move(*image);

@@ -22,6 +22,7 @@
 #include "app/windows/pin/PinWindow.h"
 #include "app/windows/preview/CapturePreviewWindow.h"
 #include "app/windows/tray_menu/TrayMenu.h"
+#include "common/log/Log.h"
 
 namespace marvokel::main {
 namespace {
@@ -31,7 +32,7 @@ std::optional<std::string_view> argument_at(const std::vector<std::string>& argu
   return std::nullopt;
 }
 
-void cli_line(std::string_view text) { fmt::print(stderr, "[cli] {}\n", text); }
+void cli_line(std::string_view text) { log::error("cli", "{}", text); }
 
 AfterCommandLine preview_window(state::AppContext& context, std::optional<std::string_view> target,
                                 std::optional<std::string_view> path) {

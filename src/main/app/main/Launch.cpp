@@ -7,12 +7,9 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "app/capture/Coordinator.h"
 #include "app/capture/FreezeRequests.h"
@@ -62,6 +59,7 @@
 #include "app/windows/pin/PinWindow.h"
 #include "app/windows/settings/SettingsWindow.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
+#include "common/log/Log.h"
 #include "common/os/Executable.h"
 #include "common/os/PrivateFiles.h"
 
@@ -95,13 +93,13 @@ void register_ui_fonts() {
   const auto folder = resources::find_resource_folder(resources::current_context(), "fonts", resources::kResourcesFolder);
   auto registered = folder ? theme::register_fonts(*folder)
                            : std::expected<void, std::string>(std::unexpected(std::string("no fonts folder found")));
-  if (!registered) fmt::print(stderr, "[fonts] Geist could not be registered: {}\n", registered.error());
+  if (!registered) log::warning("fonts", "Geist could not be registered: {}", registered.error());
 }
 
 void open_keep_alive(state::AppContext& context) {
   auto window = keepalive::open_anchor_window();
   if (!window) {
-    fmt::print(stderr, "[keepalive] failed to open anchor window: {}\n", window.error());
+    log::error("keepalive", "failed to open anchor window: {}", window.error());
     return;
   }
   context.keep_alive = std::move(*window);
@@ -123,7 +121,7 @@ void bring_up_native_shell(state::AppContext& context, const config::SettingsCon
   auto service = native::create_xcb_hotkey_service([&context](std::uint32_t id, bool pressed) {
     if (pressed) context.shell_events.push(intents::HotKey{id});
   });
-  if (!service) fmt::print(stderr, "[hotkey] manager unavailable: {}\n", service.error());
+  if (!service) log::warning("hotkey", "manager unavailable: {}", service.error());
   auto shell = std::make_unique<hotkeys::NativeShell>(
       service ? std::move(*service) : nullptr,
       [&context](intents::ShellEvent event) { context.shell_events.push(std::move(event)); });
@@ -205,7 +203,7 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
       [](std::string_view title, std::string_view body) { notification::notify_static(title, body); });
   auto loaded = config::SettingsConfig::load();
   if (!loaded) {
-    fmt::print(stderr, "[settings] failed to load config: {}\n", loaded.error());
+    log::error("settings", "failed to load config: {}", loaded.error());
     return 1;
   }
   auto settings = std::make_shared<config::SettingsHandle>(std::move(*loaded));

@@ -4,8 +4,6 @@
 
 #include <cstdio>
 
-#include <fmt/format.h>
-
 #include "app/config/SettingsHandle.h"
 #include "app/config/SettingsStore.h"
 #include "app/daemon/DaemonRequests.h"
@@ -16,7 +14,7 @@
 #include "app/recording/ReplyTasks.h"
 #include "app/state/AppContext.h"
 #include "app/state/ApplySettings.h"
-#include "app/util/LogLine.h"
+#include "common/log/Log.h"
 #include "common/protocol/DaemonContract.h"
 #include "app/util/JobPool.h"
 
@@ -156,12 +154,12 @@ void RecordingControl::hide_camera_preview() {
   if (!daemon) return;
   if (!recording()) {
     if (auto hidden = daemon::hide_camera_preview_now(*daemon); !hidden)
-      log_line(fmt::format("[recorder] camera-preview hide failed: {}", hidden.error().text()));
+      log::error("recorder", "camera-preview hide failed: {}", hidden.error().text());
     return;
   }
   auto sent = daemon::hide_camera_preview(*daemon);
   if (!sent) {
-    log_line(fmt::format("[recorder] camera-preview hide failed: {}", sent.error().text()));
+    log::error("recorder", "camera-preview hide failed: {}", sent.error().text());
     camera_pending_ = false;
     return;
   }
@@ -179,7 +177,7 @@ void RecordingControl::hide_camera_preview_async() {
   if (!daemon) return;
   auto sent = daemon::hide_camera_preview(*daemon);
   if (!sent) {
-    log_line(fmt::format("[recorder] camera-preview hide failed: {}", sent.error().text()));
+    log::error("recorder", "camera-preview hide failed: {}", sent.error().text());
     return;
   }
   auto pending = std::make_shared<daemon::PendingReply>(std::move(*sent));
@@ -206,11 +204,11 @@ void RecordingControl::move_camera_preview() {
   auto sent = daemon->start_request(Preview::module, protocol::DaemonContract::rawValue<Preview>(Preview::Method::update),
                                     std::move(params));
   if (!sent) {
-    log_line(fmt::format("[recorder] camera-preview update failed: {}", sent.error().text()));
+    log::error("recorder", "camera-preview update failed: {}", sent.error().text());
     return;
   }
   await_on_pool(std::move(*sent), context_.continuations.get(), [](const ReplyResult& reply) {
-    if (!reply) log_line(fmt::format("[recorder] camera-preview update failed: {}", reply.error().text()));
+    if (!reply) log::error("recorder", "camera-preview update failed: {}", reply.error().text());
   });
 }
 

@@ -15,7 +15,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/ApplySettings.h"
 #include "app/ui/menu/MenuState.h"
-#include "app/util/LogLine.h"
+#include "common/log/Log.h"
 #include "common/protocol/DaemonContract.h"
 
 namespace marvokel::recording {
@@ -137,7 +137,7 @@ void RecordingControl::apply_device_lists(std::uint64_t generation, DeviceKind k
                                           daemon::DaemonResult<daemon::MediaDeviceLists> lists) {
   if (device_list_generation_ != generation) return;
   if (!lists) {
-    log_line(fmt::format("[devices] list failed: {}", lists.error().text()));
+    log::error("devices", "list failed: {}", lists.error().text());
     return;
   }
   const bool camera = kind == DeviceKind::camera;
@@ -159,7 +159,7 @@ void RecordingControl::apply_device_lists(std::uint64_t generation, DeviceKind k
 void RecordingControl::apply_ios_devices(std::uint64_t generation,
                                          daemon::DaemonResult<std::vector<daemon::MediaDevice>> devices) {
   if (!devices) {
-    log_line(fmt::format("[devices] iOS device list failed: {}", devices.error().text()));
+    log::error("devices", "iOS device list failed: {}", devices.error().text());
     return;
   }
   if (device_list_generation_ != generation) return;

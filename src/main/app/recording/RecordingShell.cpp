@@ -16,6 +16,7 @@
 #include "app/state/RecordingPhase.h"
 #include "app/util/JobPool.h"
 #include "app/windows/registry/WindowRegistry.h"
+#include "common/log/Log.h"
 #include "common/protocol/DaemonContract.h"
 
 namespace marvokel::recording {
@@ -70,7 +71,8 @@ bool outline_recording_target(std::uint64_t window_id, state::AppContext& contex
                                            std::move(params))
                          : daemon::DaemonResult<json::Json>(std::unexpected(running.error()));
     const bool shown = reply.has_value();
-    if (!shown) client->diagnostic(fmt::format("[recording-overlay] failed to outline window {}", window_id));
+    if (!shown)
+      client->diagnostic(log::Level::error, fmt::format("[recording-overlay] failed to outline window {}", window_id));
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [continuations, ctx, shown] {

@@ -9,8 +9,6 @@
 #include <system_error>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "app/util/JobPool.h"
 #include "app/config/ConfigDir.h"
 #include "app/config/SettingsHandle.h"
@@ -21,10 +19,10 @@
 #include "app/recording/HandOver.h"
 #include "app/recording/RecordingControl.h"
 #include "app/state/AppContext.h"
-#include "app/util/LogLine.h"
 #include "app/video/decoder/VideoProbe.h"
 #include "app/video/project/ProjectPaths.h"
 #include "app/video/tools/FfmpegTool.h"
+#include "common/log/Log.h"
 
 namespace marvokel::recording {
 namespace {
@@ -68,7 +66,7 @@ bool same_folder(const fs::path& a, const fs::path& b) {
 std::optional<Recovered> recover(const fs::path& bundle, const BundleLook& look, const config::SettingsConfig& settings) {
   const auto probe = decoder::probe_video(video::ffmpeg_path(), project::recording_path(bundle));
   if (!probe) {
-    log_line(fmt::format("[recorder] {} was left unfinished and its movie cannot be read", bundle.string()));
+    log::warning("recorder", "{} was left unfinished and its movie cannot be read", bundle.string());
     return std::nullopt;
   }
   const double duration = std::max(probe->duration, 0.0);
@@ -79,7 +77,7 @@ std::optional<Recovered> recover(const fs::path& bundle, const BundleLook& look,
         config, recording_history_item(bundle, duration, look.last_change), settings.history);
   }
   write_first_project(bundle, first_project_state(duration, false), settings.recording.auto_zoom);
-  log_line(fmt::format("[recorder] recovered {} ({:.1f} s)", bundle.string(), duration));
+  log::info("recorder", "recovered {} ({:.1f} s)", bundle.string(), duration);
   return recovered;
 }
 
@@ -115,8 +113,8 @@ void schedule_round(state::AppContext& context, int rounds_left) {
     return look_for_left_recordings(settings, recording, in_hand);
   })
       .then(context.continuations.get(), [&context, rounds_left](RoundOutcome outcome) {
-        log_line(fmt::format("[recorder] looked for unfinished recordings in {}: {} recovered",
-                             outcome.folder.string(), outcome.recovered.size()));
+        log::info("recorder", "looked for unfinished recordings in {}: {} recovered",
+                  outcome.folder.string(), outcome.recovered.size());
         const HandOverPorts ports = complete_ports(context, {});
         for (const Recovered& recovered : outcome.recovered) {
           if (auto toast = history_store::report_prune_result(recovered.history, "recording"))

@@ -24,8 +24,8 @@
 #include "app/state/RecordingPhase.h"
 #include "app/ui/menu/MenuState.h"
 #include "app/util/JobPool.h"
-#include "app/util/LogLine.h"
 #include "app/util/UiThread.h"
+#include "common/log/Log.h"
 #include "common/protocol/DaemonContract.h"
 #include "common/protocol/ErrorCodes.h"
 
@@ -249,11 +249,11 @@ void RecordingControl::release_camera_protection() {
   if (!daemon) return;
   auto sent = daemon::set_camera_content_protection(*daemon, false);
   if (!sent) {
-    log_line(fmt::format("[recorder] camera content protection failed: {}", sent.error().text()));
+    log::error("recorder", "camera content protection failed: {}", sent.error().text());
     return;
   }
   await_on_pool(std::move(*sent), context_.continuations.get(), [](const ReplyResult& reply) {
-    if (!reply) log_line(fmt::format("[recorder] camera content protection failed: {}", reply.error().text()));
+    if (!reply) log::error("recorder", "camera content protection failed: {}", reply.error().text());
   });
 }
 
@@ -263,7 +263,7 @@ void RecordingControl::start_recording(std::vector<std::uint32_t> excluded, std:
                                        std::expected<std::filesystem::path, BundleError> bundle) {
   if (start_generation_ != generation || !stage_.take_start_pending()) return;
   if (!bundle) {
-    log_line(fmt::format("[recorder] {}", bundle.error().text));
+    log::error("recorder", "{}", bundle.error().text);
     release_camera_protection();
     restore_if_idle();
     sync_shell(context_);
@@ -320,11 +320,11 @@ void RecordingControl::start_recording(std::vector<std::uint32_t> excluded, std:
   set_phase(immediate ? Phase::recording : Phase::starting);
   if (immediate && camera_ && !camera_preview_shown_) {
     if (const auto error = show_camera_preview())
-      log_line(fmt::format("[recorder] camera-preview show failed: {}", error->text()));
+      log::error("recorder", "camera-preview show failed: {}", error->text());
   }
   if (target_.kind == kWindowTarget && target_.window_id) {
     if (!outline_recording_target(*target_.window_id, context_))
-      log_line(fmt::format("[recording-overlay] failed to outline window {}", *target_.window_id));
+      log::error("recording-overlay", "failed to outline window {}", *target_.window_id);
   }
   sync_shell(context_);
   RecordingSession begun;
@@ -365,10 +365,10 @@ void RecordingControl::finish_start(std::uint64_t session, ReplyResult outcome) 
       confirm_start_phase();
     }
     begun->started_at = std::chrono::steady_clock::now();
-    log_line("[recorder] recording started");
+    log::info("recorder", "recording started");
     if (!stop_requested && camera_ && !camera_preview_shown_) {
       if (const auto error = show_camera_preview())
-        log_line(fmt::format("[recorder] camera-preview show failed: {}", error->text()));
+        log::error("recorder", "camera-preview show failed: {}", error->text());
     }
     start_ticker();
     render();
@@ -398,7 +398,7 @@ void RecordingControl::finish_start(std::uint64_t session, ReplyResult outcome) 
 
 void RecordingControl::report_start_failure(std::filesystem::path folder, const daemon::DaemonError& error,
                                             bool start_sent) {
-  log_line(fmt::format("[recorder] {}", error.text()));
+  log::error("recorder", "{}", error.text());
   raise_session();
   drop_session_listeners();
   // A start that timed out may still come up in the daemon: without this
@@ -443,11 +443,11 @@ void RecordingControl::send_abandoned_stop() {
   if (!daemon || !daemon->is_running()) return;
   auto sent = daemon::screen_recorder_call(*daemon, Recorder::Method::stop, std::nullopt);
   if (!sent) {
-    log_line(fmt::format("[recorder] stop after a failure: {}", sent.error().text()));
+    log::error("recorder", "stop after a failure: {}", sent.error().text());
     return;
   }
   await_on_pool(std::move(*sent), context_.continuations.get(), [](const ReplyResult& reply) {
-    if (!reply) log_line(fmt::format("[recorder] stop after a failure: {}", reply.error().text()));
+    if (!reply) log::error("recorder", "stop after a failure: {}", reply.error().text());
   });
 }
 

@@ -19,7 +19,7 @@
 #include "app/state/AppContext.h"
 #include "app/state/ApplySettings.h"
 #include "app/state/RecordingPhase.h"
-#include "app/util/LogLine.h"
+#include "common/log/Log.h"
 #include "common/protocol/DaemonContract.h"
 #include "common/protocol/ErrorCodes.h"
 
@@ -191,7 +191,7 @@ void RecordingControl::finish_stop(std::uint64_t session, Phase phase_at_request
 }
 
 bool RecordingControl::report_stop_failure(const daemon::DaemonError& error, bool silent) {
-  log_line(fmt::format("[recorder] stop failed: {}", error.text()));
+  log::error("recorder", "stop failed: {}", error.text());
   if (target_closed_message_) {
     if (auto message = target_closed_message_->take()) {
       report_recording_failure(*message);

@@ -7,13 +7,13 @@
 #include <fmt/core.h>
 
 #include <array>
-#include <cstdio>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "app/system/native/DesktopLauncher.h"
 #include "app/util/JobPool.h"
+#include "common/log/Log.h"
 #include "common/text/Ascii.h"
 
 namespace marvokel::desktop {
@@ -43,7 +43,7 @@ constexpr std::array<SettingsProgram, 6> kKeyboardShortcutSettings = {{
 void open_folder(const std::filesystem::path& folder) {
   std::array<std::string, 1> arguments{folder.string()};
   if (auto started = launcher::start_detached(launcher::kOpener, arguments); !started) {
-    fmt::print(stderr, "[desktop] failed to open {}: {}\n", folder.string(), started.error());
+    log::error("desktop", "failed to open {}: {}", folder.string(), started.error());
   }
 }
 
@@ -61,21 +61,21 @@ bool is_allowed_external_url(std::string_view url) {
 
 void open_url(std::string_view url) {
   if (!is_allowed_external_url(url)) {
-    std::fputs("[desktop] refused unsupported external URL\n", stderr);
+    log::warning("desktop", "refused unsupported external URL");
     return;
   }
   std::array<std::string, 1> arguments{std::string(url)};
   if (auto started = launcher::start_detached(launcher::kOpener, arguments); !started) {
-    fmt::print(stderr, "[desktop] failed to open {}: {}\n", url, started.error());
+    log::error("desktop", "failed to open {}: {}", url, started.error());
   }
 }
 
 void open_accessibility_settings() {
-  std::fputs("[desktop] no accessibility permission to grant on this desktop\n", stderr);
+  log::info("desktop", "no accessibility permission to grant on this desktop");
 }
 
 void open_screen_capture_settings() {
-  std::fputs("[desktop] no screen capture permission to grant on this desktop\n", stderr);
+  log::info("desktop", "no screen capture permission to grant on this desktop");
 }
 
 bool open_keyboard_shortcut_settings() {
@@ -84,12 +84,12 @@ bool open_keyboard_shortcut_settings() {
     std::vector<std::string> arguments;
     if (!settings.argument.empty()) arguments.emplace_back(settings.argument);
     if (auto started = launcher::start_detached(settings.program, arguments); !started) {
-      fmt::print(stderr, "[desktop] failed to open {}: {}\n", settings.program, started.error());
+      log::error("desktop", "failed to open {}: {}", settings.program, started.error());
       return false;
     }
     return true;
   }
-  std::fputs("[desktop] no keyboard shortcut settings found on this desktop\n", stderr);
+  log::warning("desktop", "no keyboard shortcut settings found on this desktop");
   return false;
 }
 

@@ -2,13 +2,13 @@
 
 #include <fmt/core.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
 
 #include "app/system/native/XdgAutostart.h"
+#include "common/log/Log.h"
 #include "common/os/Executable.h"
 
 namespace marvokel::startup {
@@ -45,7 +45,7 @@ void set_launch_at_login(bool enabled, const LaunchAgent& agent) {
   std::filesystem::create_directories(agent.file->parent_path(), error);
   if (error) return;
   auto written = autostart::write_entry(*agent.file, autostart::entry_content(agent.executable->string()));
-  if (!written) fmt::print(stderr, "[startup] failed to write launch agent: {}\n", written.error());
+  if (!written) log::error("startup", "failed to write launch agent: {}", written.error());
 }
 
 void set_launch_at_login(bool enabled) {

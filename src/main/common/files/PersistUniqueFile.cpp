@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "common/files/FileIo.h"
+#include "common/log/Log.h"
 #include "common/os/UniqueFd.h"
 #include "common/os/WriteAll.h"
 
@@ -60,7 +60,7 @@ std::expected<fs::path, std::string> persist_unique_file(const fs::path& source,
       if (::link(source.c_str(), target.c_str()) == 0) {
         std::error_code removed;
         if (!fs::remove(source, removed) && removed)
-          fmt::print(stderr, "[capture] failed to remove {}: {}\n", source.string(), removed.message());
+          log::error("capture", "failed to remove {}: {}", source.string(), removed.message());
         return target;
       }
       if (errno == EEXIST) continue;
@@ -71,7 +71,7 @@ std::expected<fs::path, std::string> persist_unique_file(const fs::path& source,
     if (*copied == CopyOutcome::NameTaken) continue;
     std::error_code removed;
     if (!fs::remove(source, removed) && removed)
-      fmt::print(stderr, "[capture] failed to remove {}: {}\n", source.string(), removed.message());
+      log::error("capture", "failed to remove {}: {}", source.string(), removed.message());
     return target;
   }
 }

@@ -1,11 +1,11 @@
 #include "daemon/capture/FreezeScreenModule.h"
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include <fmt/format.h>
 
+#include "common/log/Log.h"
 #include "common/protocol/ErrorCodes.h"
 #include "daemon/capture/SystemCaptureSource.h"
 #include "daemon/core/RequestParams.h"
@@ -132,9 +132,9 @@ void FreezeScreenModule::createOverlays() {
   }
 
   if (qEnvironmentVariableIsSet("MARVOKEL_CAPTURE_TIMING")) {
-    const std::string line = freezeTimingLine(capture, secondsSince(t0), overlayWindows_.size());
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    std::string line = freezeTimingLine(capture, secondsSince(t0), overlayWindows_.size());
+    line.pop_back();  // the log ends the line itself
+    log::write(log::Level::info, line);
   }
 }
 

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 
@@ -11,6 +10,7 @@
 
 #include "common/files/FileIo.h"
 #include "common/image/PngWriter.h"
+#include "common/log/Log.h"
 #include "common/protocol/ErrorCodes.h"
 #include "daemon/capture/AreaCapture.h"
 #include "daemon/capture/PngTemporaries.h"
@@ -217,8 +217,7 @@ void ScreenshotModule::respondCapture(const std::optional<QImage>& image, const 
   }
   if (auto written = writePng(*image, path); !written) {
     // The answer is the fixed text; the cause goes to the log.
-    std::fprintf(stderr, "[screenshot] could not write %s: %s\n", path.c_str(), written.error().c_str());
-    std::fflush(stderr);
+    log::error("screenshot", "could not write {}: {}", path.c_str(), written.error().c_str());
     respondError(requestId, protocol::error_code::kCaptureFailed, failure);
     return;
   }

@@ -9,6 +9,7 @@
 
 #include <QSocketNotifier>
 
+#include "common/log/Log.h"
 #include "common/thread/ThreadName.h"
 
 namespace marvokel::daemon {
@@ -95,7 +96,7 @@ void DaemonExit::keepTimeLimit() {
   if (wake_.wait_for(lock, timeLimit_, [this] { return done_; })) return;
   done_ = true;
   lock.unlock();
-  std::fputs("[daemon] Modules did not finish in time; exiting anyway\n", stderr);
+  log::warning("daemon", "Modules did not finish in time; exiting anyway");
   exitProcess_(0);
 }
 

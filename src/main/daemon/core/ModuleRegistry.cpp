@@ -1,9 +1,9 @@
 #include "daemon/core/ModuleRegistry.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "common/log/Log.h"
 #include "common/protocol/DaemonContract.h"
 #include "daemon/camera/CameraPreviewModule.h"
 #include "daemon/capture/FreezeScreenModule.h"
@@ -46,8 +46,7 @@ void registerModules(Router& router, LineWriter& out) {
 
 void enforceContract(const Router& router) {
   if (router.matchesModules(contract::macOSModules())) return;
-  std::fputs("daemon modules do not match the generated contract\n", stderr);
-  std::fflush(stderr);
+  log::write(log::Level::error, "daemon modules do not match the generated contract");
   std::abort();
 }
 

@@ -1,6 +1,6 @@
 #include "daemon/core/Output.h"
 
-#include <cstdio>
+#include "common/log/Log.h"
 
 namespace marvokel::daemon {
 
@@ -14,7 +14,7 @@ void sendResponse(const protocol::Response& response, LineWriter& out) {
 void sendEvent(const protocol::Event& event, LineWriter& out) {
   auto line = protocol::encodeLine(event);
   if (!line) {
-    std::fprintf(stderr, "[daemon] event %s dropped: %s\n", event.event.c_str(), line.error().c_str());
+    log::error("daemon", "event {} dropped: {}", event.event, line.error());
     return;
   }
   out.writeLine(*line);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "common/log/Log.h"
 #include "daemon/devices/MediaDeviceDiscovery.h"
 #include "daemon/platform/PulseAudio.h"
 
@@ -47,8 +47,7 @@ void AudioLevelMonitor::start(const std::optional<std::string>& deviceId) {
   });
   if (!stream) {
     // Standard error: standard output carries the protocol.
-    std::fprintf(stderr, "AudioLevelMonitor: Failed to start engine: %s\n", stream.error().c_str());
-    std::fflush(stderr);
+    log::write(log::Level::error, "AudioLevelMonitor: Failed to start engine: " + stream.error());
     stop();
     return;
   }

@@ -8,10 +8,12 @@ extern "C" {
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include "common/log/Log.h"
 
 namespace marvokel::daemon::libav {
 
@@ -25,15 +27,18 @@ namespace {
 
 // libav hands out lines in pieces; each thread gathers its own until the newline.
 thread_local std::string pendingLine;
+thread_local int pendingLevel = AV_LOG_WARNING;
 
 void logCallback(void* object, int level, const char* format, va_list args) {
   if (level > AV_LOG_WARNING) return;
   char piece[1024];
   int printPrefix = pendingLine.empty() ? 1 : 0;
+  pendingLevel = pendingLine.empty() ? level : std::min(pendingLevel, level);
   av_log_format_line2(object, level, format, args, piece, sizeof piece, &printPrefix);
   pendingLine += piece;
   if (pendingLine.empty() || pendingLine.back() != '\n') return;
-  std::fprintf(stderr, "[libav] %s", pendingLine.c_str());
+  pendingLine.pop_back();
+  log::write(pendingLevel <= AV_LOG_ERROR ? log::Level::error : log::Level::warning, "[libav] " + pendingLine);
   pendingLine.clear();
 }
 

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <utility>
 
+#include "common/log/Log.h"
 #include "common/thread/ThreadName.h"
 #include "daemon/platform/PulseAudio.h"
 #include "daemon/platform/PulseAudioChunks.h"
@@ -289,12 +289,10 @@ class X11ScreenStream final : public ScreenStream {
           });
         },
         [](std::string message) {
-          std::fprintf(stderr, "[screen-stream] system audio ended: %s\n", message.c_str());
-          std::fflush(stderr);
+          log::warning("screen-stream", "system audio ended: {}", message);
         });
     if (!stream) {
-      std::fprintf(stderr, "[screen-stream] system audio is not available: %s\n", stream.error().c_str());
-      std::fflush(stderr);
+      log::debug("screen-stream", "system audio is not available: {}", stream.error());
       return;
     }
     audio_ = std::move(*stream);

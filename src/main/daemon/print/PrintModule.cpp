@@ -1,12 +1,11 @@
 #include "daemon/print/PrintModule.h"
 
-#include <cstdio>
-
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "common/log/Log.h"
 #include "common/protocol/ErrorCodes.h"
 #include "daemon/core/RequestParams.h"
 
@@ -107,7 +106,7 @@ void PrintModule::showPrintDialog(const QImage& image, const std::string& reques
 
   if (!hooks_.runPrintPanel(*printer)) return;
   // Nothing goes back to the app after the answer: a failure is only logged.
-  if (!printPages(*printer, view)) std::fputs("[print] the printer could not be painted on\n", stderr);
+  if (!printPages(*printer, view)) log::error("print", "the printer could not be painted on");
 }
 
 }  // namespace marvokel::daemon

@@ -1,12 +1,12 @@
 #include "daemon/recording/CameraStopper.h"
 
-#include <cstdio>
 #include <utility>
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
 
+#include "common/log/Log.h"
 #include "daemon/recording/CameraRecorder.h"
 
 namespace marvokel::daemon {
@@ -45,7 +45,7 @@ void CameraStopper::stop(std::function<void(std::optional<std::string>)> done) {
   });
   QTimer::singleShot(timeLimit_, QCoreApplication::instance(), [answer, alive, limit = timeLimit_] {
     if (!alive.lock() || !answer->done) return;
-    std::fprintf(stderr, "[camera] The camera movie was not finished within %lld ms; it is left out\n",
+    log::warning("camera", "The camera movie was not finished within {} ms; it is left out",
                  static_cast<long long>(limit.count()));
     answer->give(std::nullopt);
   });

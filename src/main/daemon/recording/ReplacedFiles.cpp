@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -13,6 +12,7 @@
 #include "common/crypto/Random.h"
 #include "common/encoding/Hex.h"
 #include "common/files/FileIo.h"
+#include "common/log/Log.h"
 
 namespace marvokel::daemon {
 
@@ -60,8 +60,8 @@ std::optional<std::string> ReplacedFiles::setAside(const std::string& path) {
 void ReplacedFiles::restore() {
   for (auto it = moved_.rbegin(); it != moved_.rend(); ++it) {
     if (const auto back = files::rename_no_replace(it->second, it->first); !back) {
-      std::fprintf(stderr, "[screen-recorder] Could not put back %s (kept as %s): %s\n", it->first.c_str(),
-                   it->second.c_str(), back.error().message().c_str());
+      log::error("screen-recorder", "Could not put back {} (kept as {}): {}", it->first.c_str(), it->second.c_str(),
+                 back.error().message());
     }
   }
   moved_.clear();

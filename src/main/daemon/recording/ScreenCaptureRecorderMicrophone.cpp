@@ -1,10 +1,8 @@
 // The microphone of a screen recording: its capture, the gate in front of
 // mic.m4a, and the mapping of its buffers onto the video timeline.
-#include <cstdio>
 #include <filesystem>
 
-#include <fmt/format.h>
-
+#include "common/log/Log.h"
 #include "daemon/recording/media/AudioBufferQueue.h"
 #include "daemon/recording/ScreenCaptureRecorder.h"
 #include "daemon/recording/ScreenCaptureRecorderParts.h"
@@ -20,7 +18,7 @@ std::optional<RecorderFailure> ScreenCaptureRecorder::setupMicrophoneCapture(
   if (!device) return RecorderError::configuration(device.error());
   auto capture = services_.microphones->open(
       *device, [this](const AudioChunk& buffer) { captureOutput(buffer); }, micQueue_,
-      [](std::string message) { std::fprintf(stderr, "[recorder] microphone capture failed: %s\n", message.c_str()); });
+      [](std::string message) { log::error("recorder", "microphone capture failed: {}", message); });
   if (!capture) return platformFailure(kRecorderMicrophoneDomain, capture.error());
   MicrophoneCapture* session = capture->get();
   {

@@ -45,6 +45,7 @@
 #include "app/windows/tray_menu/TrayMenu.h"
 #include "common/json/Json.h"
 #include "platform/ToolkitWindows.h"
+#include "support/LoggedErrors.h"
 #include "support/TestDesktop.h"
 
 namespace marvokel::capture {
@@ -687,6 +688,7 @@ void escape_on_a_recording_selection_closes_its_idle_panel() {
 // The test screen as one display: the recording entries take the
 // single-display paths.
 TEST(AreaOverlayDesktop, RecordingTargetsChosenOverAFrozenScreenReleaseItFirst) {
+  test::AllowLoggedErrors expected_errors;
   // Monitors an earlier test set up may still be on their way out.
   ASSERT_TRUE(test::waitUntil([] { return native::displays().size() == 1; }, std::chrono::seconds(30)));
   {
@@ -782,6 +784,7 @@ void the_scroll_intent_closes_the_tray_menu_and_an_idle_panel_and_waits_for_a_sw
 }
 
 TEST(AreaOverlayDesktop, ScrollCaptureIsPreparedAndItsSelectorGoesWhenItEnds) {
+  test::AllowLoggedErrors expected_errors;
   ASSERT_TRUE(test::waitUntil([] { return native::displays().size() == 1; }, std::chrono::seconds(30)));
   {
     SCOPED_TRACE("selector");
@@ -794,6 +797,7 @@ TEST(AreaOverlayDesktop, ScrollCaptureIsPreparedAndItsSelectorGoesWhenItEnds) {
 }
 
 TEST(AreaOverlayDesktop, EachFrozenPressPaintsTheScreenAsItIsThen) {
+  test::AllowLoggedErrors expected_errors;
   ASSERT_TRUE(test::waitUntil([] { return native::displays().size() == 1; }, std::chrono::seconds(30)));
   each_frozen_press_paints_the_screen_as_it_is_then();
 }
@@ -966,6 +970,7 @@ void a_parked_window_stays_parked_when_marked_busy() {
 
 // One process, one set of test monitors: the scenarios run in turn.
 TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
+  test::AllowLoggedErrors expected_errors;
   TwoDisplays displays;
   {
     SCOPED_TRACE("windows");

@@ -11,6 +11,7 @@
 
 #include "app/util/JobPool.h"
 #include "app/capture/CaptureFixture.h"
+#include "support/LoggedErrors.h"
 #include "support/StderrCapture.h"
 
 namespace marvokel::capture {
@@ -113,6 +114,7 @@ TEST(AnalysisFlow, AnEmptyResultLeavesTheClipboardAlone) {
 }
 
 TEST(AnalysisFlow, AFailedAreaCaptureIsReportedWithTheFlowsTitle) {
+  test::AllowLoggedErrors expected_errors;
   for (auto [purpose, title] : {std::pair{OverlayPurpose::TextRecognition, "OCR Failed"},
                                 std::pair{OverlayPurpose::QrCode, "Scan Failed"}}) {
     SCOPED_TRACE(title);

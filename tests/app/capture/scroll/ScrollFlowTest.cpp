@@ -18,6 +18,7 @@
 #include "app/theme/Palette.h"
 #include "common/json/Json.h"
 #include "support/FakeDaemon.h"
+#include "support/LoggedErrors.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/StderrCapture.h"
@@ -177,6 +178,7 @@ TEST(ScrollFlow, ASecondCaptureIsRefusedAndTheFirstGoesOn) {
 }
 
 TEST(ScrollFlow, AFailedStartIsLoggedAndNotified) {
+  test::AllowLoggedErrors expected_errors;
   Harness h(script({"ready", "read", "fail 1 ALREADY_CAPTURING A scroll capture is already active", "hang"}));
   test::StderrCapture err;
   h.start();

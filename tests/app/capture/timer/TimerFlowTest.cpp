@@ -10,6 +10,7 @@
 #include "app/capture/timer/TimerFlag.h"
 #include "app/theme/Palette.h"
 #include "app/theme/Theme.h"
+#include "support/LoggedErrors.h"
 
 namespace marvokel::capture {
 namespace {
@@ -92,6 +93,7 @@ TEST_F(TimerFlow, AnOverlaySessionEndingDuringTheCountdownCapturesNothing) {
 }
 
 TEST_F(TimerFlow, ASecondTimerSelectionIsRefusedAndEndsItsSession) {
+  test::AllowLoggedErrors expected_errors;
   CaptureFixture f("ready\nread\nhang");
   f.coordinator().handle_selection(timer_selection(f.context));
   ASSERT_TRUE(run_until([&] { return f.fake.received().size() == 1; }));

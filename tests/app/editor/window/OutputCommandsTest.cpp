@@ -29,6 +29,7 @@
 #include "app/system/Http.h"
 #include "support/DaemonProcess.h"
 #include "support/HttpRecorder.h"
+#include "support/LoggedErrors.h"
 #include "support/QtWait.h"
 #include "support/S3Server.h"
 #include "support/ScopedEnv.h"
@@ -89,6 +90,9 @@ void expect_screenshot(const QImage& picture, QPointF origin, double scale) {
 }
 
 TEST(EditorOutputs, TheCloudButtonUploadsTheScreenshotAndCopiesItsLink) {
+  // Without a deployment key the credential cannot be sealed; the settings
+  // writer says so when it saves, also after the body has returned.
+  test::AllowLoggedErrors::for_the_rest_of_this_case();
   test::DirectLocalRequests direct;
   test::TempTree tree;
   fs::create_directories(tree / "store");

@@ -9,6 +9,7 @@
 #include "app/editor/window/PersistedEditorState.h"
 #include "app/history_store/HistoryFile.h"
 #include <fstream>
+#include "support/LoggedErrors.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/TempTree.h"
@@ -82,6 +83,7 @@ TEST(PersistedEditorState, RoundTripsThroughTheHistoryEntry) {
 }
 
 TEST(PersistedEditorState, SkipsStaleUnchangedAndUnknownWrites) {
+  test::AllowLoggedErrors expected_errors;
   History h;
   const DocumentSnapshot doc = sample_document();
   // An older generation finds a newer request and writes nothing.

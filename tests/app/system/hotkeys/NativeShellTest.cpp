@@ -8,6 +8,7 @@
 
 #include "app/system/hotkeys/AcceleratorIds.h"
 #include "app/system/hotkeys/NativeShell.h"
+#include "support/LoggedErrors.h"
 #include "support/QtApp.h"
 #include "support/StderrCapture.h"
 
@@ -75,6 +76,7 @@ TEST(NativeShellShortcuts, FirstBindingOfACombinationWinsAndBadTextsAreSkipped) 
 }
 
 TEST(NativeShellShortcuts, ARefusedCombinationIsLoggedAndTheRestStillRegister) {
+  test::AllowLoggedErrors expected_errors;
   Fixture f;
   f.log->refuse_register.insert(hotkey_id("Ctrl+Shift+5"));
   test::StderrCapture capture;
@@ -95,6 +97,7 @@ TEST(NativeShellShortcuts, ReRegisteringReplacesEveryKey) {
 }
 
 TEST(NativeShellShortcuts, AKeyThatWillNotUnregisterStaysTrackedAndKeepsWorking) {
+  test::AllowLoggedErrors expected_errors;
   Fixture f;
   f.shell.register_shortcuts({{"Ctrl+Shift+4", "capture-area"}, {"Ctrl+Shift+3", "capture-screen"},
                               {"Ctrl+Shift+5", "capture-window"}});
@@ -133,6 +136,7 @@ TEST(NativeShellShortcuts, ACombinationNamedAgainStaysHeldAndOnlyTheChangedKeysM
 }
 
 TEST(NativeShellShortcuts, AStuckKeyNamedAgainIsTakenOverWithoutASecondRegistration) {
+  test::AllowLoggedErrors expected_errors;
   Fixture f;
   f.shell.register_shortcuts({{"Ctrl+Shift+4", "capture-area"}, {"Ctrl+Shift+3", "capture-screen"}});
   f.log->refuse_unregister.insert(hotkey_id("Ctrl+Shift+3"));
@@ -183,6 +187,7 @@ TEST(NativeShellShortcuts, HotKeysRouteToTheirEventsAndUnknownIdsToNothing) {
 }
 
 TEST(NativeShellTemporaryKeys, PreRecordingEscapeIsHeldOnceAndAFailedReleaseKeepsIt) {
+  test::AllowLoggedErrors expected_errors;
   Fixture f;
   f.shell.set_prerecording_escape(true);
   f.shell.set_prerecording_escape(true);
@@ -201,6 +206,7 @@ TEST(NativeShellTemporaryKeys, PreRecordingEscapeIsHeldOnceAndAFailedReleaseKeep
 }
 
 TEST(NativeShellTemporaryKeys, RefusedPreRecordingEscapeIsNotHeld) {
+  test::AllowLoggedErrors expected_errors;
   Fixture f;
   f.log->refuse_register.insert(hotkey_id("Escape"));
   test::StderrCapture capture;
@@ -210,6 +216,7 @@ TEST(NativeShellTemporaryKeys, RefusedPreRecordingEscapeIsNotHeld) {
 }
 
 TEST(NativeShellTemporaryKeys, ScrollCaptureKeysComeAsAPairOrNotAtAll) {
+  test::AllowLoggedErrors expected_errors;
   for (const std::string refused : {"Enter", "Escape"}) {
     Fixture f;
     f.log->refuse_register.insert(hotkey_id(refused));

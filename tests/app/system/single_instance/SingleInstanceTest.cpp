@@ -29,6 +29,7 @@
 #include "common/process/ChildProcess.h"
 #include "common/os/WriteAll.h"
 #include "support/Collector.h"
+#include "support/LoggedErrors.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/ScopedEnv.h"
@@ -279,6 +280,7 @@ TEST(ClaimInstance, ALockFileOfALiveUnrelatedProcessDoesNotStopTheStart) {
 }
 
 TEST(ClaimInstance, AConfigFolderThatCannotBeMadeIsAnErrorWithStatusOne) {
+  test::AllowLoggedErrors expected_errors;
   TempTree dir;
   dir.add({"file"});
   test::StderrCapture stderr_capture;

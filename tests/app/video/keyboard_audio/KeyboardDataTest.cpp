@@ -4,6 +4,7 @@
 
 #include "app/video/keyboard_audio/KeyboardData.h"
 #include "app/video/project/ProjectPaths.h"
+#include "support/LoggedErrors.h"
 #include "support/StderrCapture.h"
 #include "support/TempTree.h"
 
@@ -42,6 +43,7 @@ TEST(KeyboardData, RejectsWrongTypesAndRepeatedKeys) {
 }
 
 TEST(KeyboardData, LoadsFromTheBundle) {
+  test::AllowLoggedErrors expected_errors;
   test::TempTree tree;
   const auto bundle = tree / "take.marvokel";
   std::filesystem::create_directories(bundle);

@@ -2,6 +2,7 @@
 
 #include "app/video/recorder/SideFiles.h"
 #include "common/files/FileIo.h"
+#include "support/LoggedErrors.h"
 #include "support/StderrCapture.h"
 #include "support/TempTree.h"
 
@@ -62,6 +63,7 @@ TEST(CursorData, BadTextFailsAsAWhole) {
 }
 
 TEST(CursorData, LoadReadsTheRecordingsMemberAndLogsOnlyParseErrors) {
+  test::AllowLoggedErrors expected_errors;
   marvokel::test::TempTree tree;
   const fs::path bundle = tree / "Demo.marvokel";
   fs::create_directories(bundle);

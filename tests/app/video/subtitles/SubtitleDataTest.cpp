@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 
+#include "support/LoggedErrors.h"
 #include "support/StderrCapture.h"
 #include "support/TempTree.h"
 
@@ -139,6 +140,7 @@ TEST(SubtitleData, NonFiniteTimesAreAWriteError) {
 }
 
 TEST(SubtitleData, LoadsTheRecordingsSubtitleFile) {
+  test::AllowLoggedErrors expected_errors;
   test::TempTree tree;
   const auto bundle = tree / "clip.marvokel";
   std::filesystem::create_directories(bundle);

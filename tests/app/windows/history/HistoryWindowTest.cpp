@@ -41,6 +41,7 @@
 #include "app/windows/registry/WindowRegistry.h"
 #include "support/CommandOutput.h"
 #include "support/ExifPhoto.h"
+#include "support/LoggedErrors.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/ScopedEnv.h"
@@ -431,6 +432,7 @@ TEST_F(HistoryWindowTest, OpenWithTheRealEditorStaysOpenWhenTheFileDoesNotLoad) 
 }
 
 TEST_F(HistoryWindowTest, ClearAllAndAnUnreadableIndex) {
+  test::AllowLoggedErrors expected_errors;
   store({item("a", screenshot("a.png", Qt::red), HistoryItemKind::Screenshot, 0),
          item("b", screenshot("b.png", Qt::red), HistoryItemKind::Screenshot, 0)});
   HistoryWindow& w = open_loaded();
@@ -459,6 +461,7 @@ TEST_F(HistoryWindowTest, ClearAllAndAnUnreadableIndex) {
 }
 
 TEST_F(HistoryWindowTest, AnUnreadableIndexIsReportedNotShownAsEmpty) {
+  test::AllowLoggedErrors expected_errors;
   const std::string damaged = R"([{"id": "a", "timestamp": 1, "originalPath": "/a.png"}, {"id": )";
   fs::create_directories(config());
   std::ofstream(history_store::history_file(config())) << damaged;

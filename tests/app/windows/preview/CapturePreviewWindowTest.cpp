@@ -23,6 +23,7 @@
 
 #include "app/main/CommandLine.h"
 #include "support/HttpRecorder.h"
+#include "support/LoggedErrors.h"
 #include "app/windows/registry/WindowRegistry.h"
 #include "app/windows/preview/PreviewTestApp.h"
 
@@ -548,6 +549,7 @@ TEST(PreviewDelete, DeleteRemovesTheFileAndItsHistoryEntryThenTheCardLeaves) {
 }
 
 TEST(PreviewDelete, AHistoryThatCannotBeReadKeepsTheCardAndTheFile) {
+  test::AllowLoggedErrors expected_errors;
   PreviewApp app;
   app.set_preview([](auto& p) { p.auto_dismiss = false; });
   const auto path = app.image("shot.png");

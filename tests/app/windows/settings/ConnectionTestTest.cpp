@@ -10,6 +10,7 @@
 #include "app/windows/settings/ConnectionTest.h"
 #include "app/windows/settings/SettingsWindow.h"
 #include "support/HttpRecorder.h"
+#include "support/LoggedErrors.h"
 #include "SettingsFixture.h"
 
 namespace marvokel::settings {
@@ -95,6 +96,9 @@ TEST(CloudConnectionTest, RestNeedsASuccessAndChecksItsFieldsFirst) {
 }
 
 TEST(ConnectionTestRow, ShowsTheOutcomeThenReturnsToIdle) {
+  // Without a deployment key the credential cannot be sealed; the settings
+  // writer says so when it saves, also after the body has returned.
+  test::AllowLoggedErrors::for_the_rest_of_this_case();
   test::SettingsFixture f;
   f.store().update([](config::SettingsConfig& s) {
     s.cloud.active_provider = "s3";

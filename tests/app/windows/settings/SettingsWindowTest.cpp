@@ -37,6 +37,7 @@
 #include "app/windows/settings/SettingRows.h"
 #include "app/windows/settings/SettingsWindow.h"
 #include "SettingsFixture.h"
+#include "support/LoggedErrors.h"
 #include "support/QtWait.h"
 #include "support/ScopedEnv.h"
 
@@ -222,6 +223,9 @@ TEST_F(SettingsWindowTest, AToggleIsStoredSavedToConfigJsonAndApplied) {
 }
 
 TEST_F(SettingsWindowTest, SelectsSlidersAndTextFieldsStoreWhatTheControlReports) {
+  // Without a deployment key the credential cannot be sealed; the settings
+  // writer says so when it saves, also after the body has returned.
+  test::AllowLoggedErrors::for_the_rest_of_this_case();
   auto* window = open(SettingsPage::General);
   auto* corner = SettingsFixture::find<QComboBox>(window, "general.previewCorner-select");
   ASSERT_NE(corner, nullptr);
@@ -532,6 +536,9 @@ TEST_F(SettingsWindowTest, NamingPatternTokensResetAndValidation) {
 }
 
 TEST_F(SettingsWindowTest, RestHeadersAreAddedEditedAndRemovedByIndex) {
+  // Without a deployment key the credential cannot be sealed; the settings
+  // writer says so when it saves, also after the body has returned.
+  test::AllowLoggedErrors::for_the_rest_of_this_case();
   f.store().update([](config::SettingsConfig& s) {
     s.cloud.active_provider = "rest";
     s.cloud.rest.headers = {{"A", "1"}, {"B", "2"}, {"C", "3"}};

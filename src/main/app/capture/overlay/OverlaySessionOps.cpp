@@ -4,10 +4,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "app/capture/IconJobs.h"
 #include "app/capture/SessionState.h"
@@ -17,6 +14,7 @@
 #include "app/system/native/NativeWindow.h"
 #include "app/system/native/Screens.h"
 #include "app/system/native/WindowNumber.h"
+#include "common/log/Log.h"
 
 namespace marvokel::capture {
 namespace {
@@ -57,7 +55,7 @@ AreaOverlay* build_window(state::AppContext& context, const OverlaySetup& setup,
     overlay->setGeometry(setup.bounds.toAlignedRect());
     overlay->winId();  // the native window exists from here on
     if (!native::window_number_of(overlay)) {
-      std::fprintf(stderr, "%s\n", fmt::format("[overlay] failed to position {}", label).c_str());
+      log::error("overlay", "failed to position {}", label);
       overlay->deleteLater();
       return nullptr;
     }
@@ -168,7 +166,7 @@ void AreaOverlay::open_prewarmed_window(state::AppContext& context) {
     overlay->park();
     overlay->winId();
     if (!native::window_number_of(overlay)) {
-      std::fprintf(stderr, "%s\n", "[overlay] failed to position the prewarmed area overlay");
+      log::debug("overlay", "failed to position the prewarmed area overlay");
       overlay->deleteLater();
       continue;
     }

@@ -2,7 +2,6 @@
 // is captured into a private temporary file, the daemon reads it in a
 // background job, and the newest request alone writes the clipboard and
 // shows its toast.
-#include <fmt/format.h>
 
 #include "app/util/JobPool.h"
 #include "app/capture/Coordinator.h"
@@ -10,12 +9,13 @@
 #include "app/capture/SessionState.h"
 #include "app/capture/recognition/Recognition.h"
 #include "app/system/Clipboard.h"
+#include "common/log/Log.h"
 
 namespace marvokel::capture {
 namespace {
 
 void log_capture_failure(const std::string& message) {
-  fmt::print(stderr, "[capture] analysis capture failed: {}\n", message);
+  log::error("capture", "analysis capture failed: {}", message);
 }
 
 }  // namespace

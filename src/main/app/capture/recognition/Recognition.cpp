@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/daemon/AnalysisRequests.h"
+#include "common/log/Log.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::capture {
@@ -60,8 +61,8 @@ AnalysisOutcome recognize_text_or_qr(const std::filesystem::path& image, daemon:
   std::filesystem::remove(image, ignored);
   if (recognised) return analysis_outcome(kind, *recognised);
   const std::string& error = recognised.error().text();
-  client.diagnostic(kind == AnalysisKind::Text ? fmt::format("[ocr] recognize failed: {}", error)
-                                               : fmt::format("[qrcode] detect failed: {}", error));
+  client.diagnostic(log::Level::error, kind == AnalysisKind::Text ? fmt::format("[ocr] recognize failed: {}", error)
+                                                                 : fmt::format("[qrcode] detect failed: {}", error));
   return analysis_failure(kind);
 }
 

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include <fmt/format.h>
-
 #include "app/capture/scroll/ScrollCaptureUi.h"
 #include "app/capture/scroll/ScrollEventTranslation.h"
 #include "app/capture/scroll/ScrollMailbox.h"
@@ -13,8 +11,8 @@
 #include "app/intents/DesktopIconHider.h"
 #include "app/state/ActivityFlags.h"
 #include "app/util/JobPool.h"
-#include "app/util/LogLine.h"
 #include "common/json/Json.h"
+#include "common/log/Log.h"
 #include "common/protocol/DaemonContract.h"
 
 namespace marvokel::scroll {
@@ -72,13 +70,13 @@ ScrollStartOutcome request_scroll_start(const ScrollCaptureServices& services, c
   // Quitting: nothing to report.
   if (services.icons && services.icons->disabled()) return not_started();
   if (auto running = services.client->check_running(); !running) {
-    log_line(fmt::format("[scroll-capture] start failed: {}", running.error().text()));
+    log::error("scroll-capture", "start failed: {}", running.error().text());
     return not_started();
   }
   auto reply = services.client->request(Contract::module, protocol::DaemonContract::rawValue<Contract>(Contract::Method::start),
                                         scroll_start_params(request.area, params));
   if (!reply) {
-    log_line(fmt::format("[scroll-capture] start failed: {}", reply.error().text()));
+    log::error("scroll-capture", "start failed: {}", reply.error().text());
     return not_started();
   }
   outcome.started = true;
@@ -343,7 +341,7 @@ void ScrollCaptureSession::end() {
   close_scroll_windows();
   if (services_.close_owner_windows) services_.close_owner_windows(request_.session_number);
   if (cancel_outcome_ && cancel_outcome_->error) {
-    log_line(fmt::format("[scroll-capture] cancel failed: {}", *cancel_outcome_->error));
+    log::error("scroll-capture", "cancel failed: {}", *cancel_outcome_->error);
   }
 
   ScrollOutputInputs inputs;

@@ -12,8 +12,8 @@
 #include "app/daemon/DaemonRequests.h"
 #include "app/intents/DesktopIconHider.h"
 #include "app/util/JobPool.h"
-#include "app/util/LogLine.h"
 #include "common/json/Json.h"
+#include "common/log/Log.h"
 #include "common/protocol/DaemonContract.h"
 #include "common/thread/ThreadName.h"
 
@@ -101,7 +101,7 @@ void run_scroll_cancel_worker(std::shared_ptr<daemon::DaemonClient> client, std:
 void spawn_cancel_worker(std::shared_ptr<daemon::DaemonClient> client, std::shared_ptr<ScrollMailbox> mailbox) {
   std::string error;
   if (spawn_named("scroll-cancel", [client, mailbox] { run_scroll_cancel_worker(client, mailbox); }, error)) return;
-  log_line(fmt::format("[scroll-capture] failed to spawn cancel worker: {}", error));
+  log::error("scroll-capture", "failed to spawn cancel worker: {}", error);
   util::job_pool()->start(
       [client = std::move(client), mailbox = std::move(mailbox)] { run_scroll_cancel_worker(client, mailbox); });
 }
@@ -111,7 +111,7 @@ void cancel_scroll_if_active(daemon::DaemonClient& client, std::atomic<bool>& ac
   if (active.load()) {
     auto cancelled = daemon::cancel_scroll_capture(client);
     active.store(false);
-    if (!cancelled) log_line(fmt::format("[scroll-capture] cancel failed: {}", cancelled.error().text()));
+    if (!cancelled) log::error("scroll-capture", "cancel failed: {}", cancelled.error().text());
   }
   hold.reset();
 }
@@ -123,7 +123,7 @@ ScrollOutput read_scroll_output(const ScrollOutputInputs& in, const CaptureInspe
       std::error_code ec;
       fs::remove(*in.temp_path, ec);
       if (ec && ec != std::errc::no_such_file_or_directory) {
-        log_line(fmt::format("[scroll-capture] failed to discard temporary output: {}", ec.message()));
+        log::error("scroll-capture", "failed to discard temporary output: {}", ec.message());
       }
     }
     return std::nullopt;

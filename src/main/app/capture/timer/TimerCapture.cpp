@@ -14,6 +14,7 @@
 #include "app/daemon/DaemonClient.h"
 #include "app/theme/Palette.h"
 #include "common/json/Json.h"
+#include "common/log/Log.h"
 
 namespace marvokel::capture {
 namespace {
@@ -120,7 +121,7 @@ bool show_countdown(const daemon::CaptureRect& area, daemon::DaemonClient& clien
   const CountdownPoint point = countdown_position(area, visible_frame);
   const daemon::TimerControlShow show{point.x, point.y, kCountdownSeconds, colors.color, colors.foreground};
   if (auto shown = daemon::show_timer_control(client, show); !shown) {
-    client.diagnostic(fmt::format("[timer] failed to show control: {}", shown.error().text()));
+    client.diagnostic(log::Level::error, fmt::format("[timer] failed to show control: {}", shown.error().text()));
     return false;
   }
   return true;
@@ -128,7 +129,7 @@ bool show_countdown(const daemon::CaptureRect& area, daemon::DaemonClient& clien
 
 void hide_countdown(daemon::DaemonClient& client) {
   if (auto hidden = daemon::hide_timer_control(client); !hidden)
-    client.diagnostic(fmt::format("[timer] failed to hide control: {}", hidden.error().text()));
+    client.diagnostic(log::Level::error, fmt::format("[timer] failed to hide control: {}", hidden.error().text()));
 }
 
 }  // namespace marvokel::capture::coordinator

@@ -1,7 +1,6 @@
 #include "app/editor/actions/KeyBindings.h"
 
 #include <array>
-#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -9,6 +8,7 @@
 #include "app/config/ShortcutsConfig.h"
 #include "app/editor/toolbar/ToolTable.h"
 #include "app/state/AppContext.h"
+#include "common/log/Log.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::actions {
@@ -104,7 +104,7 @@ std::optional<keymap::KeyBinding> try_key_binding(std::string_view keystroke, Ed
                                                   const std::shared_ptr<const keymap::ContextPredicate>& context) {
   auto parsed = keymap::parse_keystroke(keystroke);
   if (!parsed) {
-    fmt::print(stderr, "[shortcuts] ignoring invalid '{}' keystroke: {}\n", keystroke, parsed.error());
+    log::warning("shortcuts", "ignoring invalid '{}' keystroke: {}", keystroke, parsed.error());
     return std::nullopt;
   }
   return keymap::KeyBinding{std::move(*parsed), std::string(editor::action_name(action)), context};

@@ -3,9 +3,6 @@
 #include <cstdio>
 #include <system_error>
 
-
-#include <fmt/format.h>
-
 #include "app/config/SettingsHandle.h"
 #include "app/config/SettingsStore.h"
 #include "app/editor/export/OutputJob.h"
@@ -14,6 +11,7 @@
 #include "app/system/Dialog.h"
 #include "app/system/Notification.h"
 #include "app/util/file_naming/FileNaming.h"
+#include "common/log/Log.h"
 
 namespace marvokel::window {
 namespace {
@@ -64,7 +62,7 @@ void save_task(SavePanelRequest request, editor::ExportSnapshot snapshot, QPoint
         },
         [window, close_on_save, &context, path = *path](std::expected<std::optional<std::string>, std::string> saved) {
           if (!saved) {
-            fmt::print(stderr, "[editor] screenshot save failed: {}\n", saved.error());
+            log::error("editor", "screenshot save failed: {}", saved.error());
             notification::notify("Screenshot Save Failed", saved.error());
             if (window) window->state().outputs.save_in_progress = false;
             return;

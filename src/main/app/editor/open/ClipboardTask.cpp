@@ -1,9 +1,5 @@
 #include "app/editor/open/ClipboardImage.h"
 
-#include <cstdio>
-
-#include <fmt/format.h>
-
 #include "app/capture/CaptureFiles.h"
 #include "app/config/SettingsHandle.h"
 #include "app/config/SettingsStore.h"
@@ -13,6 +9,7 @@
 #include "app/system/Clipboard.h"
 #include "app/system/Notification.h"
 #include "app/util/file_naming/FileNaming.h"
+#include "common/log/Log.h"
 
 namespace marvokel::open {
 namespace {
@@ -29,7 +26,7 @@ void clipboard_task(state::AppContext& context, ClipboardRequest request) {
                      [&context](std::expected<OpenedClipboardImage, ErrorChain> result) {
                        if (!result) {
                          const std::string text = with_causes(result.error());
-                         fmt::print(stderr, "[editor] {}\n", text);
+                         log::error("editor", "{}", text);
                          notification::notify(kNotSavedTitle, text);
                          return;
                        }
@@ -43,7 +40,7 @@ void clipboard_task(state::AppContext& context, ClipboardRequest request) {
 void open_clipboard_in_editor(state::AppContext& context) {
   auto image = clipboard::read_image();
   if (!image) {
-    fmt::print(stderr, "[editor] clipboard has no image\n");
+    log::warning("editor", "clipboard has no image");
     return;
   }
   ClipboardRequest request;

@@ -4,8 +4,6 @@
 #include <QImage>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cstdio>
-
 #include <fmt/format.h>
 
 #include "app/editor/open/LoadImageFile.h"
@@ -13,6 +11,7 @@
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
 #include "app/util/JobPool.h"
+#include "common/log/Log.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::editor {
@@ -34,7 +33,7 @@ std::expected<QImage, images::ImageDecodeError> decode(const std::filesystem::pa
 // Movies went to the video editor before this: a file that is no image
 // either is not something that failed to load as a screenshot.
 void tell_not_media(const std::filesystem::path& path) {
-  fmt::print(stderr, "[editor] {} is neither a picture nor a movie\n", path.string());
+  log::warning("editor", "{} is neither a picture nor a movie", path.string());
   notification::notify(kNotMediaTitle, fmt::format("{} is neither a picture nor a movie that Marvokel opens.",
                                                    text::sanitize_utf8(path.filename().string())));
 }

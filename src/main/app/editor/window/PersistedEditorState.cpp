@@ -1,7 +1,6 @@
 #include "app/editor/window/PersistedEditorState.h"
 
 #include <array>
-#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -11,6 +10,7 @@
 #include "common/encoding/Base64.h"
 #include "common/files/FileIo.h"
 #include "common/json/ReadErrors.h"
+#include "common/log/Log.h"
 #include "common/text/Ascii.h"
 
 namespace marvokel::editor {
@@ -208,7 +208,7 @@ bool PersistedEditorState::save_to_history(EditorPersistence& persistence, const
   const auto file = history_store::history_file(dir);
   auto items = history_store::read_items(file);
   if (!items) {
-    fmt::print(stderr, "[history] failed to load before updating editor state: {}\n", items.error());
+    log::error("history", "failed to load before updating editor state: {}", items.error());
     return false;
   }
   auto entry = std::find_if(items->begin(), items->end(), [&](const auto& item) { return item.original_path == path; });
@@ -216,10 +216,10 @@ bool PersistedEditorState::save_to_history(EditorPersistence& persistence, const
   entry->editor_state = std::move(*object);
   auto written = history_store::write_items(file, *items);
   if (!written) {
-    fmt::print(stderr, "[history] failed to persist editor state: {}\n", written.error());
+    log::error("history", "failed to persist editor state: {}", written.error());
     return false;
   }
-  if (written->recovery_path) fmt::print(stderr, "[history] recovery copy remains at {}\n", written->recovery_path->string());
+  if (written->recovery_path) log::warning("history", "recovery copy remains at {}", written->recovery_path->string());
   persistence.last_written = snapshot;
   return true;
 }

@@ -1,9 +1,8 @@
 #include "app/system/hotkeys/NativeShell.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include <fmt/format.h>
+#include "common/log/Log.h"
 
 namespace marvokel::hotkeys {
 namespace {
@@ -63,14 +62,14 @@ void NativeShell::update_tray_locked(const state::ShellSnapshot& snapshot) {
     if (snapshot.tray_icon_hidden) return;
     auto created = tray_menu::StatusItem::create(look, tray_events_);
     if (!created) {
-      fmt::print(stderr, "[tray] creation failed: {}\n", created.error());
+      log::error("tray", "creation failed: {}", created.error());
       return;
     }
     status_item_ = std::move(*created);
     return;
   }
   if (auto updated = status_item_->set_icon(look); !updated)
-    fmt::print(stderr, "[tray] icon update failed: {}\n", updated.error());
+    log::error("tray", "icon update failed: {}", updated.error());
   status_item_->set_tooltip(snapshot.recording);
 }
 
@@ -109,8 +108,8 @@ void NativeShell::grab_shortcuts_locked(const std::vector<config::GlobalShortcut
     const auto code = intents::intent_from_id(binding.intent);
     const auto hotkey = parse_accelerator(binding.accelerator);
     if (!hotkey || !code) {
-      fmt::print(stderr, "[hotkey] unsupported accelerator {} for {}\n", binding.accelerator,
-                 intent_log_name(binding.intent));
+      log::warning("hotkey", "unsupported accelerator {} for {}", binding.accelerator,
+                   intent_log_name(binding.intent));
       continue;
     }
     if (!is_wanted(*hotkey)) wanted.push_back({*hotkey, *code, binding.accelerator});
@@ -130,7 +129,7 @@ void NativeShell::grab_shortcuts_locked(const std::vector<config::GlobalShortcut
     if (is_wanted(key)) {
       kept.push_back(key);
     } else if (auto released = service_->unregister_hotkey(key); !released) {
-      fmt::print(stderr, "[hotkey] unregister failed: {}\n", released.error());
+      log::error("hotkey", "unregister failed: {}", released.error());
       still_held.push_back(key);
     }
   }
@@ -138,7 +137,7 @@ void NativeShell::grab_shortcuts_locked(const std::vector<config::GlobalShortcut
   for (const Wanted& entry : wanted) {
     if (std::ranges::find(kept, entry.hotkey) == kept.end()) {
       if (auto registered = service_->register_hotkey(entry.hotkey); !registered) {
-        fmt::print(stderr, "[hotkey] register {} failed: {}\n", entry.accelerator, registered.error());
+        log::error("hotkey", "register {} failed: {}", entry.accelerator, registered.error());
         continue;
       }
     }
@@ -158,7 +157,7 @@ void NativeShell::set_prerecording_escape_locked(bool on) {
   if (on) {
     if (prerecording_escape_) return;
     if (auto registered = service_->register_hotkey(kEscape); !registered) {
-      fmt::print(stderr, "[hotkey] register pre-recording Escape failed: {}\n", registered.error());
+      log::error("hotkey", "register pre-recording Escape failed: {}", registered.error());
       return;
     }
     prerecording_escape_ = kEscape;
@@ -166,7 +165,7 @@ void NativeShell::set_prerecording_escape_locked(bool on) {
   }
   if (!prerecording_escape_) return;
   if (auto released = service_->unregister_hotkey(*prerecording_escape_); !released) {
-    fmt::print(stderr, "[hotkey] unregister pre-recording Escape failed: {}\n", released.error());
+    log::error("hotkey", "unregister pre-recording Escape failed: {}", released.error());
     return;
   }
   prerecording_escape_.reset();
@@ -183,7 +182,7 @@ void NativeShell::set_scroll_capture_keys_locked(bool on) {
       scroll_escape_ = kEscape;
       return;
     }
-    fmt::print(stderr, "[hotkey] register scroll-capture shortcuts failed: {}\n",
+    log::error("hotkey", "register scroll-capture shortcuts failed: {}",
                !enter ? enter.error() : escape.error());
     if (enter) (void)service_->unregister_hotkey(kEnter);
     if (escape) (void)service_->unregister_hotkey(kEscape);
@@ -191,14 +190,14 @@ void NativeShell::set_scroll_capture_keys_locked(bool on) {
   }
   if (scroll_enter_) {
     if (auto released = service_->unregister_hotkey(*scroll_enter_); !released) {
-      fmt::print(stderr, "[hotkey] unregister scroll-capture Enter failed: {}\n", released.error());
+      log::error("hotkey", "unregister scroll-capture Enter failed: {}", released.error());
     } else {
       scroll_enter_.reset();
     }
   }
   if (scroll_escape_) {
     if (auto released = service_->unregister_hotkey(*scroll_escape_); !released) {
-      fmt::print(stderr, "[hotkey] unregister scroll-capture Escape failed: {}\n", released.error());
+      log::error("hotkey", "unregister scroll-capture Escape failed: {}", released.error());
     } else {
       scroll_escape_.reset();
     }

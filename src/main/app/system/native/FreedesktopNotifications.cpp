@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include <cstdio>
+#include "common/log/Log.h"
 
 namespace marvokel::native {
 
@@ -60,7 +60,7 @@ void FreedesktopNotifications::show(const std::string& identifier, std::string_v
                      if (reply.isError()) {
                        close_on_reply_.erase(identifier);
                        if (!is_missing_server(reply.error())) {
-                         std::fputs("[notification] failed to show notification\n", stderr);
+                         log::error("notification", "failed to show notification");
                        }
                        return;
                      }

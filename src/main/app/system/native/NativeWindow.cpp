@@ -4,13 +4,11 @@
 #include <QWidget>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
-
-#include <fmt/format.h>
 
 #include "app/util/JobPool.h"
 #include "app/util/UiThread.h"
+#include "common/log/Log.h"
 #include "platform/CompositingManager.h"
 #include "platform/DamageWatch.h"
 #include "platform/ToolkitWindows.h"
@@ -66,8 +64,8 @@ void hide_until_off_screen(QWidget* window, QObject* context, std::function<void
   const auto quiet = platform::compositorRunning() ? kOffScreenQuiet : std::chrono::milliseconds(0);
   util::job_pool()->start([watch, covered, quiet, run = std::move(run)]() mutable {
     if (!watch->waitUntilRedrawn(covered, quiet, kOffScreenLimit)) {
-      fmt::print(stderr, "[window] the screen was not drawn again where a window went within {} ms\n",
-                 kOffScreenLimit.count());
+      log::warning("window", "the screen was not drawn again where a window went within {} ms",
+                   kOffScreenLimit.count());
     }
     util::post_to_ui(std::move(run));
   });

@@ -2,11 +2,8 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-
-#include <fmt/format.h>
-
 #include "app/system/single_instance/CommandSending.h"
+#include "common/log/Log.h"
 
 namespace marvokel::single_instance {
 
@@ -36,10 +33,10 @@ InstanceClaim claim_instance(std::span<const std::string> args, const std::files
   if (!lock) {
     if (lock.error().reason == LockRefusal::held) {
       send_command_to(socket_path_in(config_dir), build_command(args));
-      fmt::print(stderr, "{}\n", kSecondInstanceMessage);
+      log::write(log::Level::info, kSecondInstanceMessage);
       return {std::nullopt, 0};
     }
-    fmt::print(stderr, "[single-instance] cannot take the instance lock: {}\n", lock.error().message);
+    log::error("single-instance", "cannot take the instance lock: {}", lock.error().message);
     return {std::nullopt, 1};
   }
 

@@ -1,16 +1,14 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <fmt/format.h>
-
 #include "common/files/FileIo.h"
 #include "common/json/CutDocument.h"
+#include "common/log/Log.h"
 #include "common/text/Utf8.h"
 
 // How the readers of the recorder's side files (cursor.json, keys.json) take
@@ -35,14 +33,14 @@ std::optional<Record> load_side_file(const std::filesystem::path& path, Parse&& 
   }
   if (const auto mended = json::close_cut_document(*text); mended && text::is_valid_utf8(*mended)) {
     if (auto kept = parse(std::string_view(*mended))) {
-      fmt::print(stderr, "[video] {} was cut short: read up to its last whole record\n", path.string());
+      log::warning("video", "{} was cut short: read up to its last whole record", path.string());
       if (kept->meta.duration == 0) {
         for (const auto& event : kept->events) kept->meta.duration = std::max(kept->meta.duration, event.timestamp);
       }
       return std::move(*kept);
     }
   }
-  if (problem) fmt::print(stderr, "[video] failed to parse {}: {}\n", path.string(), *problem);
+  if (problem) log::error("video", "failed to parse {}: {}", path.string(), *problem);
   return std::nullopt;
 }
 

@@ -2,15 +2,13 @@
 
 #include <array>
 #include <charconv>
-#include <cstdio>
-
-#include <fmt/format.h>
 
 #include "app/video/project/ProjectPaths.h"
 #include "common/files/FileIo.h"
 #include "common/json/RyuLayout.h"
 #include "common/json/RecordFields.h"
 #include "common/json/RecordReaders.h"
+#include "common/log/Log.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::subtitles {
@@ -143,7 +141,7 @@ std::optional<SubtitleData> load_subtitle_file(const std::filesystem::path& reco
   if (!text || !text::is_valid_utf8(*text)) return std::nullopt;
   auto data = parse_subtitle_data(*text);
   if (!data) {
-    fmt::print(stderr, "[video] failed to parse {}: {}\n", path.string(), data.error());
+    log::error("video", "failed to parse {}: {}", path.string(), data.error());
     return std::nullopt;
   }
   return std::move(*data);

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -18,6 +17,7 @@
 #include "app/video/project/ProjectPaths.h"
 #include "common/files/FileIo.h"
 #include "common/files/TemporaryNames.h"
+#include "common/log/Log.h"
 #include "common/os/PrivateFiles.h"
 
 namespace marvokel::history_window {
@@ -68,7 +68,7 @@ std::optional<fs::path> screenshot_thumbnail(const fs::path& config_dir, const s
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) {
-    fmt::print(stderr, "[thumbnails] failed to create {}: {}\n", folder.string(), ec.message());
+    log::warning("thumbnails", "failed to create {}: {}", folder.string(), ec.message());
     return plain_fallback(config_dir, original);
   }
   // Thumbnails show the captures: for their user alone, also in a folder an
@@ -77,14 +77,14 @@ std::optional<fs::path> screenshot_thumbnail(const fs::path& config_dir, const s
   bool read_failed = false;
   auto jpeg = encode_thumbnail(original, read_failed);
   if (!jpeg) {
-    fmt::print(stderr, "[thumbnails] failed to {} {}: {}\n", read_failed ? "read" : "encode", original, jpeg.error());
+    log::warning("thumbnails", "failed to {} {}: {}", read_failed ? "read" : "encode", original, jpeg.error());
     return plain_fallback(config_dir, original);
   }
   const auto stamp = temp_names.next();
   const fs::path temp = folder / fmt::format(".{}.{}-{}.tmp", srgb.filename().string(), stamp.pid, stamp.count);
   auto written = files::write_private_file_atomically(srgb, std::string_view(jpeg->constData(), jpeg->size()), temp);
   if (!written) {
-    fmt::print(stderr, "[thumbnails] failed to save {}: {}\n", srgb.string(), written.error().message());
+    log::warning("thumbnails", "failed to save {}: {}", srgb.string(), written.error().message());
     return plain_fallback(config_dir, original);
   }
   return srgb;

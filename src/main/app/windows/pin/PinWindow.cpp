@@ -14,8 +14,6 @@
 #include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cstdio>
-
 #include <fmt/format.h>
 
 #include "app/editor/window/OpenEditor.h"
@@ -30,6 +28,7 @@
 #include "app/ui/icon/IconTable.h"
 #include "app/util/JobPool.h"
 #include "app/windows/pin/PinGeometry.h"
+#include "common/log/Log.h"
 
 namespace marvokel::pin {
 namespace {
@@ -210,7 +209,7 @@ void PinWindow::return_to_editor() {
       editor::open_image_path(app_, target->path, std::move(*stored));
       return;
     }
-    fmt::print(stderr, "[editor] ignoring the document kept for {}: {}\n", target->path.string(), stored.error());
+    log::warning("editor", "ignoring the document kept for {}: {}", target->path.string(), stored.error());
   }
   if (app_.actions.open_image_path) app_.actions.open_image_path(target->path, true);
   else intents::log_unhandled(fmt::format("the screenshot editor (for {})", target->path.string()));

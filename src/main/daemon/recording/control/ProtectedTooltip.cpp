@@ -1,7 +1,6 @@
 #include "daemon/recording/control/ProtectedTooltip.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include <QCursor>
 #include <QFontMetrics>
@@ -10,6 +9,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include "common/log/Log.h"
 #include "daemon/panels/DisplayCoordinates.h"
 #include "platform/Displays.h"
 #include "platform/Windows.h"
@@ -159,8 +159,7 @@ void ProtectedTooltip::retire(RecordingCaptureWindowRegistry& registry, std::wea
     registry.unregisterWindow(*panel);
     registry.updateFilterIfNeeded([self, done](RecordingCaptureWindowRegistry::Failure failure) {
       if (failure) {
-        std::fprintf(stderr, "[tooltip] failed to update capture exclusions: %s\n", failure->c_str());
-        std::fflush(stderr);
+        log::error("tooltip", "failed to update capture exclusions: {}", *failure);
       }
       if (done && !self.expired()) done();
     });
