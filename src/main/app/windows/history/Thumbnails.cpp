@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImage>
