@@ -32,6 +32,7 @@
 #include "app/windows/registry/WindowSizes.h"
 #include <fstream>
 #include "EditorWindowFixture.h"
+#include "support/LoggedErrors.h"
 #include "support/QtWait.h"
 #include "support/ScopedEnv.h"
 #include "support/TempTree.h"
@@ -68,6 +69,7 @@ TEST(EditorWindow, OpensSizedForTheImageAndRemembersTheSize) {
 }
 
 TEST(EditorWindow, FailedDecodeOpensNothing) {
+  test::AllowLoggedErrors expected_errors;
   state::AppContext context;
   context.theme.init_provider();
   environment();

@@ -35,6 +35,7 @@
 #include "support/CommandOutput.h"
 #include "support/ExifPhoto.h"
 #include "support/FakeDBusServices.h"
+#include "support/LoggedErrors.h"
 #include "support/QtWait.h"
 #include "support/TempTree.h"
 
@@ -496,6 +497,7 @@ TEST_F(Opening, TallImageIsShownFromTilesTopToBottom) {
 // The header asks for 40000 × 40000 grey pixels (1.6 GB): refused before any
 // pixel is read, said in a notification, and the next file opens as usual.
 TEST_F(Opening, ImageOverTheMemoryBudgetIsRefusedWithAMessage) {
+  test::AllowLoggedErrors expected_errors;
   test::FakeNotificationServer server;
   ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
   test::images::write_bytes(tree / "huge.png",
@@ -525,6 +527,7 @@ TEST_F(Opening, ImageOverTheMemoryBudgetIsRefusedWithAMessage) {
 // the notification says so, and does not call it a screenshot. A picture
 // that fails to decode is still a screenshot that could not be loaded.
 TEST_F(Opening, AFileThatIsNoPictureOrMovieIsSaidToBeNeither) {
+  test::AllowLoggedErrors expected_errors;
   test::FakeNotificationServer server;
   ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
   struct Case {

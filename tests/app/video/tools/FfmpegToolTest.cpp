@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,12 @@ std::string hanging_group(const std::filesystem::path& pid_file) {
 void expect_group_gone(const std::filesystem::path& pid_file) {
   const auto pids = read_pids(pid_file);
   ASSERT_EQ(pids.size(), 2u);
-  for (pid_t pid : pids) EXPECT_FALSE(test::process_alive(pid)) << "pid " << pid << " survived";
+  // A killed process may take a moment to leave on a loaded machine.
+  const auto deadline = Clock::now() + 5s;
+  for (pid_t pid : pids) {
+    while (test::process_alive(pid) && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(test::process_alive(pid)) << "pid " << pid << " survived";
+  }
 }
 
 TEST(SupervisedRun, TheTimeLimitKillsTheWholeGroup) {

@@ -392,6 +392,8 @@ TEST_F(HistoryWindowTest, EntryActionsDoWhatTheySay) {
 }
 
 TEST_F(HistoryWindowTest, OpenWithTheRealEditorStaysOpenWhenTheFileDoesNotLoad) {
+  // The broken file fails its thumbnail and its opening, and says so.
+  test::AllowLoggedErrors expected_errors;
   state::AppContext context;
   context.theme.init_provider();
   const fs::path good = screenshot("good.png", Qt::green);

@@ -150,6 +150,7 @@ TEST(ConnectionTestRow, ShowsTheOutcomeThenReturnsToIdle) {
 // so beside the button, the way an unreachable endpoint reads. The page goes
 // to build/artifacts/settings-cloud-test-failed.png.
 TEST(ConnectionTestRow, ARestEndpointThatRefusesShowsItsStatusBesideTheButton) {
+  test::AllowLoggedErrors expected_errors;
   test::DirectLocalRequests direct;
   HttpRecorder refusing({.status = 404});
   test::SettingsFixture f;

@@ -18,6 +18,7 @@
 #include "app/windows/settings/Devices.h"
 #include "app/windows/settings/SettingsWindow.h"
 #include "support/FakeDaemon.h"
+#include "support/LoggedErrors.h"
 #include "support/StderrCapture.h"
 #include "SettingsFixture.h"
 
@@ -36,6 +37,7 @@ QString button_text(QWidget* window, const QString& id) {
 }
 
 TEST(DeviceTestButtons, ADaemonThatDoesNotAnswerNeverHoldsTheWindow) {
+  test::AllowLoggedErrors expected_errors;
   test::SettingsFixture f;
   test::FakeDaemon fake("ready\nhang");
   daemon::DaemonClientOptions options;

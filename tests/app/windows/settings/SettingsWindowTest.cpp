@@ -110,6 +110,8 @@ TEST_F(SettingsWindowTest, OpeningAgainSwitchesTheOneWindowToThePage) {
 }
 
 TEST_F(SettingsWindowTest, NavigationButtonsCarryThePageIdsAndShowTheirPage) {
+  // The Devices page asks for devices, and there is no daemon here.
+  test::AllowLoggedErrors expected_errors;
   auto* window = open(SettingsPage::General);
   for (SettingsPage page : visible_pages()) {
     const QString id = QString("settings-nav-%1").arg(QString::fromUtf8(page_info(page).id.data()));

@@ -33,6 +33,7 @@
 #include "app/theme/Theme.h"
 #include "app/system/memory/IdleReclaim.h"
 #include "app/windows/registry/WindowSizes.h"
+#include "common/log/Log.h"
 
 namespace marvokel::editor {
 namespace {
@@ -79,7 +80,7 @@ EditorWindow::~EditorWindow() { release_on_close(); }
 bool EditorWindow::open(state::AppContext& context, std::string path, std::optional<PersistedEditorState> stored,
                         std::expected<QImage, std::string> image) {
   if (!image) {
-    fmt::print(stderr, "[editor] could not open {}: {}\n", path, image.error());
+    log::error("editor", "could not open {}: {}", path, image.error());
     notification::notify(kOpenFailedTitle, fmt::format("The image could not be loaded: {}", image.error()));
     return false;
   }

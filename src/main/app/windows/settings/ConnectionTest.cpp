@@ -5,7 +5,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <cstdio>
 
 #include <fmt/format.h>
 
@@ -13,6 +12,7 @@
 #include "app/cloud/upload/Endpoint.h"
 #include "app/system/Http.h"
 #include "app/util/JobPool.h"
+#include "common/log/Log.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::settings {
@@ -80,7 +80,7 @@ void ConnectionTestRun::start_connection_test(const config::CloudConfig& cloud) 
   QPointer<ConnectionTestRun> self(this);
   util::job_pool()->start([self, cloud, check] {
     auto failure = check(cloud);
-    if (failure) fmt::print(stderr, "[cloud] test connection failed: {}\n", *failure);
+    if (failure) log::error("cloud", "test connection failed: {}", *failure);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self, failure = std::move(failure)] {

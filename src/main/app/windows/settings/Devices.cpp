@@ -11,7 +11,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -23,6 +22,7 @@
 #include "app/util/JobPool.h"
 #include "app/windows/settings/SettingsWindow.h"
 #include "common/json/Json.h"
+#include "common/log/Log.h"
 #include "common/protocol/DaemonContract.h"
 #include "common/text/Utf8.h"
 #include "common/thread/SerialQueue.h"
@@ -188,9 +188,9 @@ void SettingsWindow::ensure_devices_loaded() {
       constexpr std::array kinds{daemon::MediaDeviceKind::Microphone, daemon::MediaDeviceKind::Camera};
       auto listed = daemon::list_media_devices(*client, kinds);
       if (listed) lists = std::move(*listed);
-      else fmt::print(stderr, "[devices] list failed: {}\n", listed.error().text());
+      else log::error("devices", "list failed: {}", listed.error().text());
     } else {
-      fmt::print(stderr, "[devices] list failed: {}\n", "the daemon client is not running");
+      log::error("devices", "list failed: {}", "the daemon client is not running");
     }
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -289,7 +289,7 @@ void SettingsWindow::toggle_mic_test() {
     device_test_queue().async([client, params = std::move(params), self, start] {
       const std::string failure = device_test_request(client, MediaDevices::Method::startMicTest, params);
       if (failure.empty()) return;
-      fmt::print(stderr, "[devices] startMicTest failed: {}\n", failure);
+      log::error("devices", "startMicTest failed: {}", failure);
       if (mic_test_starts.load() == start) settings_window::mic_test_running().store(false);
       render_later(self);
     });
@@ -297,7 +297,7 @@ void SettingsWindow::toggle_mic_test() {
     level_store().store(0);
     device_test_queue().async([client] {
       const std::string failure = device_test_request(client, MediaDevices::Method::stopMicTest, std::nullopt);
-      if (!failure.empty()) fmt::print(stderr, "[devices] stopMicTest failed: {}\n", failure);
+      if (!failure.empty()) log::error("devices", "stopMicTest failed: {}", failure);
     });
   }
   request_render();
@@ -321,7 +321,7 @@ void SettingsWindow::toggle_camera_preview() {
       else if (auto answer = daemon::show_camera_preview_now(*client, std::move(params)); !answer)
         failure = answer.error().text();
       if (failure.empty()) return;
-      fmt::print(stderr, "[devices] camera-preview show failed: {}\n", failure);
+      log::error("devices", "camera-preview show failed: {}", failure);
       if (camera_preview_shows.load() == show) settings_window::camera_preview_shown().store(false);
       render_later(self);
     });
@@ -330,7 +330,7 @@ void SettingsWindow::toggle_camera_preview() {
       std::string failure;
       if (!client) failure = "the daemon client is not running";
       else if (auto answer = daemon::hide_camera_preview_now(*client); !answer) failure = answer.error().text();
-      if (!failure.empty()) fmt::print(stderr, "[devices] camera-preview hide failed: {}\n", failure);
+      if (!failure.empty()) log::error("devices", "camera-preview hide failed: {}", failure);
     });
   }
   request_render();
