@@ -20,8 +20,9 @@ using daemon::RequestParams;
 
 namespace {
 
-// Small, so that lines past it come up.
-constexpr std::size_t kLineLimit = 4096;
+// Far below the daemon's, so that lines past it come up in inputs of the
+// fuzzer's sizes.
+constexpr std::size_t kLineLimit = 512;
 
 std::vector<text::LineSplitter::Line> split(std::string_view bytes, std::size_t chunk) {
   text::LineSplitter splitter(kLineLimit);
