@@ -12,8 +12,8 @@
 #include "FuzzCheck.h"
 #include "common/json/Json.h"
 #include "common/protocol/WireRecords.h"
-#include "daemon/RequestParams.h"
-#include "daemon/StdinReader.h"
+#include "daemon/core/RequestParams.h"
+#include "daemon/core/StdinReader.h"
 
 using namespace marvokel;
 using daemon::RequestParams;
