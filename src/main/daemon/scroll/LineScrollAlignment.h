@@ -25,7 +25,7 @@ class LineComparison {
   // As lineScrollOverlap and contentUnmoved below.
   std::optional<ScrollFrameAlignment> overlap(CancelPoll& cancelled) const;
 
-  // The shift most rows agree on, for frames where part of the view changed
+  // The shift most rows agree on, for frames where some of the view changed
   // between the two grabs besides scrolling: a picture that loaded, a pager's
   // status line, a header that stays while the rest moves. Only rows that
   // occur at most twice in the top frame vote (a blank row or a page gap

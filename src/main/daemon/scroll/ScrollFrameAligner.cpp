@@ -473,7 +473,7 @@ std::optional<ScrollFrameAlignment> findOverlap(const QImage& topFrame, const QI
   if (auto alignment = overlapOf(pixels->top.view(), pixels->bottom.view(), expectedOverlap, cancelled)) {
     return alignment;
   }
-  // Part of the view changed between the grabs besides scrolling (a picture
+  // Some of the view changed between the grabs besides scrolling (a picture
   // that loaded, a pager's status line): the shift most rows agree on.
   if (cancelled.fired()) {
     return std::nullopt;
