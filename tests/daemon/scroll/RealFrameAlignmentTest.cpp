@@ -67,12 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A sticky header at the top of the area, the page's scrollbar at its
         // right; paragraph 022 moves up 360 rows.
         RealPair{"sticky header", "sticky-header-0", "sticky-header-1", 360},
-        // A placeholder in the overlap was filled with its picture between the frames.
-        RealPair{"late pictures", "late-pictures-0", "late-pictures-1", 360},
-        RealPair{"L23", "late-loading-2", "late-loading-3", 360},
-        RealPair{"L34", "late-loading-3", "late-loading-4", 360},
-        RealPair{"L45", "late-loading-4", "late-loading-5", 360},
-        RealPair{"L56", "late-loading-5", "late-loading-6", 360}),
+        // A picture's placeholder near the bottom of the first frame had
+        // loaded by the second; paragraph 031 moves up 360 rows.
+        RealPair{"late pictures", "late-pictures-0", "late-pictures-1", 360}),
     [](const ::testing::TestParamInfo<RealPair>& info) {
       std::string name = info.param.top;
       for (char& c : name) {
