@@ -77,6 +77,18 @@ bool tolerableBand(const Hashes& t, const Hashes& b, int first, int count, int h
   return runs <= 1 && 4 * changedRows <= end - header;
 }
 
+// Rows that did not move: a fixed header above, a cursor or status line
+// below. None when nothing moved at all.
+std::optional<std::pair<int, int>> fixedRows(const Hashes& t, const Hashes& b) {
+  const int height = t.rows;
+  int header = 0;
+  while (header < height && sameRowAt(t, b, header)) ++header;
+  if (header == height) return std::nullopt;
+  int footer = 0;
+  while (height - 1 - footer > header && sameRowAt(t, b, height - 1 - footer)) ++footer;
+  return std::pair{header, footer};
+}
+
 std::optional<LineComparison> compareImages(const QImage& topFrame, const QImage& bottomFrame,
                                             CancelPoll& cancelled) {
   if (cancelled() || topFrame.isNull() || topFrame.size() != bottomFrame.size()) return std::nullopt;
@@ -150,12 +162,9 @@ std::optional<ScrollFrameAlignment> LineComparison::overlap(CancelPoll& cancelle
   const Hashes& b = bottom_;
   const int height = t.rows;
 
-  // Rows that did not move: a fixed header above, a cursor or status line below.
-  int header = 0;
-  while (header < height && sameRowAt(t, b, header)) ++header;
-  if (header == height) return std::nullopt;  // nothing moved at all
-  int footer = 0;
-  while (height - 1 - footer > header && sameRowAt(t, b, height - 1 - footer)) ++footer;
+  const auto fixed = fixedRows(t, b);
+  if (!fixed) return std::nullopt;
+  const auto [header, footer] = *fixed;
   if (height - footer < kLeastContentRows) return std::nullopt;
 
   const int tolerance = tolerableBlocks(t.blocks);
@@ -230,11 +239,9 @@ std::optional<ScrollFrameAlignment> LineComparison::majorityOverlap(CancelPoll& 
   const Hashes& b = bottom_;
   const int height = t.rows;
 
-  int header = 0;
-  while (header < height && sameRowAt(t, b, header)) ++header;
-  if (header == height) return std::nullopt;
-  int footer = 0;
-  while (height - 1 - footer > header && sameRowAt(t, b, height - 1 - footer)) ++footer;
+  const auto fixed = fixedRows(t, b);
+  if (!fixed) return std::nullopt;
+  const auto [header, footer] = *fixed;
   const int end = height - footer;  // the moving rows are [header, end) in both frames
   if (end - header < kLeastContentRows || cancelled()) return std::nullopt;
 
