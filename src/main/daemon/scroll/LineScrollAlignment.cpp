@@ -1,10 +1,12 @@
 #include "daemon/scroll/LineScrollAlignment.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <future>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "daemon/scroll/PixelBuffer.h"
@@ -53,6 +55,38 @@ bool sameRowAt(const Hashes& a, const Hashes& b, int row) {
     if (a.at(row, k) != b.at(row, k)) return false;
   }
   return true;
+}
+
+// The blocks [first, first + count) that did not follow `shift` are a
+// scrollbar (at an edge of the view) or a caret (one short run of rows), not
+// text that differs: pages of one document laid out alike (numbered lines at
+// the same places) must not pass for a scroll within one page.
+bool tolerableBand(const Hashes& t, const Hashes& b, int first, int count, int header, int end, int shift) {
+  const int reach = tolerableBlocks(t.blocks);
+  if (first < reach || first + count > t.blocks - reach) return true;
+  int changedRows = 0;
+  int runs = 0;
+  bool previous = false;
+  for (int r = header; r < end; ++r) {
+    bool changed = false;
+    for (int k = first; k < first + count && !changed; ++k) changed = b.at(r, k) != t.at(r + shift, k);
+    changedRows += changed ? 1 : 0;
+    runs += changed && !previous ? 1 : 0;
+    previous = changed;
+  }
+  return runs <= 1 && 4 * changedRows <= end - header;
+}
+
+// Rows that did not move: a fixed header above, a cursor or status line
+// below. None when nothing moved at all.
+std::optional<std::pair<int, int>> fixedRows(const Hashes& t, const Hashes& b) {
+  const int height = t.rows;
+  int header = 0;
+  while (header < height && sameRowAt(t, b, header)) ++header;
+  if (header == height) return std::nullopt;
+  int footer = 0;
+  while (height - 1 - footer > header && sameRowAt(t, b, height - 1 - footer)) ++footer;
+  return std::pair{header, footer};
 }
 
 std::optional<LineComparison> compareImages(const QImage& topFrame, const QImage& bottomFrame,
@@ -128,12 +162,9 @@ std::optional<ScrollFrameAlignment> LineComparison::overlap(CancelPoll& cancelle
   const Hashes& b = bottom_;
   const int height = t.rows;
 
-  // Rows that did not move: a fixed header above, a cursor or status line below.
-  int header = 0;
-  while (header < height && sameRowAt(t, b, header)) ++header;
-  if (header == height) return std::nullopt;  // nothing moved at all
-  int footer = 0;
-  while (height - 1 - footer > header && sameRowAt(t, b, height - 1 - footer)) ++footer;
+  const auto fixed = fixedRows(t, b);
+  if (!fixed) return std::nullopt;
+  const auto [header, footer] = *fixed;
   if (height - footer < kLeastContentRows) return std::nullopt;
 
   const int tolerance = tolerableBlocks(t.blocks);
@@ -166,6 +197,7 @@ std::optional<ScrollFrameAlignment> LineComparison::overlap(CancelPoll& cancelle
       }
     }
     if (failed > tolerance || scattered || score == 0) continue;
+    if (failed > 0 && !tolerableBand(t, b, firstFailed, failed, header, end, shift)) continue;
     if (score > bestScore) {
       bestScore = score;
       bestShift = shift;
@@ -176,6 +208,93 @@ std::optional<ScrollFrameAlignment> LineComparison::overlap(CancelPoll& cancelle
   }
   if (cancelled() || bestScore == 0 || tied) return std::nullopt;
   return ScrollFrameAlignment{height - footer - bestShift, footer};
+}
+
+namespace {
+
+// One hash per row, from the row's block hashes.
+std::vector<std::uint64_t> rowHashes(const Hashes& h) {
+  std::vector<std::uint64_t> rows(static_cast<std::size_t>(h.rows));
+  for (int r = 0; r < h.rows; ++r) {
+    std::uint64_t value = kSecrets[4];
+    for (int k = 0; k < h.blocks; ++k) value = fold(value ^ h.at(r, k), kSecrets[k % 4]);
+    rows[static_cast<std::size_t>(r)] = value;
+  }
+  return rows;
+}
+
+// A row of one colour (a gap between pages, a margin): its last block may be
+// narrower and is not looked at.
+bool uniformRow(const Hashes& h, int row) {
+  for (int k = 1; k + 1 < h.blocks; ++k) {
+    if (h.at(row, k) != h.at(row, 0)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<ScrollFrameAlignment> LineComparison::majorityOverlap(CancelPoll& cancelled) const {
+  const Hashes& t = top_;
+  const Hashes& b = bottom_;
+  const int height = t.rows;
+
+  const auto fixed = fixedRows(t, b);
+  if (!fixed) return std::nullopt;
+  const auto [header, footer] = *fixed;
+  const int end = height - footer;  // the moving rows are [header, end) in both frames
+  if (end - header < kLeastContentRows || cancelled()) return std::nullopt;
+
+  const std::vector<std::uint64_t> topRows = rowHashes(t);
+  const std::vector<std::uint64_t> bottomRows = rowHashes(b);
+  if (cancelled()) return std::nullopt;
+
+  std::unordered_map<std::uint64_t, std::vector<int>> where;
+  where.reserve(static_cast<std::size_t>(end - header));
+  for (int r = header; r < end; ++r) {
+    if (!uniformRow(t, r)) where[topRows[static_cast<std::size_t>(r)]].push_back(r);
+  }
+
+  // votes[s]: rows of the bottom frame that the top frame shows s rows lower.
+  std::vector<int> votes(static_cast<std::size_t>(height), 0);
+  for (int r = header; r < end; ++r) {
+    if (cancelled()) return std::nullopt;
+    const auto found = where.find(bottomRows[static_cast<std::size_t>(r)]);
+    if (found == where.end() || found->second.size() > 2) continue;
+    for (const int row : found->second) {
+      if (row > r) ++votes[static_cast<std::size_t>(row - r)];
+    }
+  }
+  int best = 0;
+  for (int s = 1; s < height; ++s) {
+    if (votes[static_cast<std::size_t>(s)] > votes[static_cast<std::size_t>(best)]) best = s;
+  }
+  const int bestVotes = votes[static_cast<std::size_t>(best)];
+  if (bestVotes < minimumOverlapRows) return std::nullopt;
+  // Rows repeated once (two equal lines, a glyph's straight stem) also vote
+  // for a neighbour of the shift; any other shift with half the votes is a rival.
+  for (int s = 1; s < height; ++s) {
+    if (std::abs(s - best) > 1 && 2 * votes[static_cast<std::size_t>(s)] >= bestVotes) return std::nullopt;
+  }
+
+  const int shared = end - best - header;  // bottom rows [header, end - best) show top rows [header + best, end)
+  if (shared < minimumOverlapRows) return std::nullopt;
+  int matched = 0;
+  int lastMatched = -1;  // in the top frame
+  for (int r = header; r < end - best; ++r) {
+    if (bottomRows[static_cast<std::size_t>(r)] == topRows[static_cast<std::size_t>(r + best)]) {
+      ++matched;
+      lastMatched = r + best;
+    }
+  }
+  if (2 * matched < shared || cancelled()) return std::nullopt;
+
+  // The top frame's rows below the last one the shift explains (a status line
+  // that changed, a fixed footer) are left out of the top frame.
+  const int left = height - 1 - lastMatched;
+  const int overlap = height - left - best;
+  if (3 * left > height || overlap - header < minimumOverlapRows) return std::nullopt;
+  return ScrollFrameAlignment{overlap, left};
 }
 
 bool LineComparison::unmoved(CancelPoll& cancelled) const {

@@ -24,6 +24,16 @@ class LineComparison {
 
   // As lineScrollOverlap and contentUnmoved below.
   std::optional<ScrollFrameAlignment> overlap(CancelPoll& cancelled) const;
+
+  // The shift most rows agree on, for frames where some of the view changed
+  // between the two grabs besides scrolling: a picture that loaded, a pager's
+  // status line, a header that stays while the rest moves. Only rows that
+  // occur at most twice in the top frame vote (a blank row or a page gap
+  // says nothing about the shift); the shift is taken when it has no rival
+  // and at least half of the shared rows match exactly under it. Rows at
+  // the bottom of the top frame that the shift does not explain are left
+  // out of it (as footer rows, drawn once from the last frame).
+  std::optional<ScrollFrameAlignment> majorityOverlap(CancelPoll& cancelled) const;
   bool unmoved(CancelPoll& cancelled) const;
 
   // One frame's hashes. Kept small (a frame's pages are faulted in afresh

@@ -470,7 +470,15 @@ std::optional<ScrollFrameAlignment> findOverlap(const QImage& topFrame, const QI
   if (cancelled.fired() || lines->unmoved(cancelled) || cancelled.fired()) {
     return std::nullopt;
   }
-  return overlapOf(pixels->top.view(), pixels->bottom.view(), expectedOverlap, cancelled);
+  if (auto alignment = overlapOf(pixels->top.view(), pixels->bottom.view(), expectedOverlap, cancelled)) {
+    return alignment;
+  }
+  // Some of the view changed between the grabs besides scrolling (a picture
+  // that loaded, a pager's status line): the shift most rows agree on.
+  if (cancelled.fired()) {
+    return std::nullopt;
+  }
+  return lines->majorityOverlap(cancelled);
 }
 
 std::optional<FixedViewportEdges> fixedViewportEdges(const QImage& topFrame, const QImage& bottomFrame,

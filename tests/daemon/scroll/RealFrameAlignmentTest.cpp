@@ -1,0 +1,82 @@
+// Consecutive frames grabbed from real programs on the test desktop, cropped
+// to the area a user selects. The scroll distance of each pair was read off
+// the numbered lines (OCR of both frames: where a line sits in each); the
+// aligner must add exactly that many new rows, or refuse a pair that shares
+// nothing.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include <QImage>
+
+#include "daemon/scroll/ScrollFrameAligner.h"
+
+namespace marvokel::daemon::scroll {
+namespace {
+
+QImage frame(const std::string& name) {
+  QImage image(QString::fromStdString(std::string(MARVOKEL_SOURCE_DIR) + "/tests/daemon/scroll/fixtures/" + name + ".png"));
+  return image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+}
+
+struct RealPair {
+  const char* what;
+  const char* top;
+  const char* bottom;
+  std::optional<int> newRows;  // none: the frames share no content
+};
+
+class RealFrames : public ::testing::TestWithParam<RealPair> {};
+
+TEST_P(RealFrames, AddExactlyTheRowsScrolledIn) {
+  const RealPair& pair = GetParam();
+  const QImage top = frame(pair.top);
+  const QImage bottom = frame(pair.bottom);
+  ASSERT_FALSE(top.isNull());
+  ASSERT_EQ(top.size(), bottom.size());
+  const auto alignment = findOverlap(top, bottom, top.height() / 2, {});
+  if (!pair.newRows) {
+    EXPECT_FALSE(alignment) << pair.what << ": overlap " << alignment->overlap;
+    return;
+  }
+  ASSERT_TRUE(alignment) << pair.what;
+  EXPECT_EQ(top.height() - alignment->footerHeight - alignment->overlap, *pair.newRows)
+      << pair.what << ": overlap " << alignment->overlap << ", footer " << alignment->footerHeight;
+}
+
+// Row pitches: xterm 19 rows a line, mupdf at 96 dpi 16, Chromium 35 a paragraph.
+INSTANTIATE_TEST_SUITE_P(
+    Programs, RealFrames,
+    ::testing::Values(
+        // 25 lines on; the status line shows the file name first, then a prompt.
+        RealPair{"less -N", "less-n-0", "less-n-1", 25 * 19},
+        // man through less -N: 25 screen rows on (long lines wrap onto rows
+        // without a number: "--escape" moves from row 482 to row 7), and the
+        // status line's line number changes.
+        RealPair{"man in less -N", "man-less-0", "man-less-1", 25 * 19},
+        // Within one page: line 124 moves from row 108 to row 52.
+        RealPair{"mupdf in a page", "mupdf-page3-a", "mupdf-page3-b", 56},
+        // A page turn: lines 002-040, then 042-080; line 041 is in neither.
+        RealPair{"mupdf page turn", "mupdf-page-end", "mupdf-next-page", std::nullopt},
+        // Maximised, one page a wheel step: lines 001-040, then 121-160, laid
+        // out alike 8 rows apart.
+        RealPair{"mupdf maximised, page column", "mupdf-maximised-page-column-0",
+                 "mupdf-maximised-page-column-1", std::nullopt},
+        RealPair{"mupdf maximised, whole window", "mupdf-maximised-0", "mupdf-maximised-1", std::nullopt},
+        // A sticky header at the top of the area, the page's scrollbar at its
+        // right; paragraph 022 moves up 360 rows.
+        RealPair{"sticky header", "sticky-header-0", "sticky-header-1", 360},
+        // A picture's placeholder near the bottom of the first frame had
+        // loaded by the second; paragraph 031 moves up 360 rows.
+        RealPair{"late pictures", "late-pictures-0", "late-pictures-1", 360}),
+    [](const ::testing::TestParamInfo<RealPair>& info) {
+      std::string name = info.param.top;
+      for (char& c : name) {
+        if (c == '-') c = '_';
+      }
+      return name;
+    });
+
+}  // namespace
+}  // namespace marvokel::daemon::scroll
