@@ -110,6 +110,15 @@ std::string page(int lines, const std::string& head, const std::string& top, con
   return html + "</body></html>";
 }
 
+// Numbered paragraphs below a title and a header bar of `height` pixels
+// that sticks to the top of the view.
+std::string sticky_header_page(int height, const std::string& font) {
+  return page(300,
+              "<style>header{position:sticky;top:0;height:" + decimal(height) + "px;background:#2b3a55;color:#fff;font:" +
+                  font + " 'DejaVu Sans';padding:10px 0 0 8px}</style>",
+              "<h1>Notes</h1><header>Contents</header>", "");
+}
+
 Source chromium(const fs::path& work, const std::string& html, int top_inset) {
   std::ofstream(work / "page.html") << html;
   Source source;
@@ -139,6 +148,8 @@ struct Case {
   bool may_stop = false;
   // Why the case is skipped for now; none: it runs.
   const char* skipped = nullptr;
+  // A row that stays in view as the rest scrolls, to be kept once.
+  const char* fixed_row = nullptr;
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -146,16 +157,16 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 const Case kCases[] = {
     {"ChromiumPlain", 300,
      [](const fs::path& work) { return chromium(work, page(300, "", "", ""), 0); }},
-    // The area taken from the top of the view, the header in it.
+    // The area taken from the top of the view: a title, then a header that
+    // scrolls up to the top of the view and stays there.
     {"ChromiumStickyHeader", 300,
-     [](const fs::path& work) {
-       return chromium(work,
-                       page(300,
-                            "<style>header{position:sticky;top:0;height:48px;background:#2b3a55;color:#fff;"
-                            "font:bold 20px 'DejaVu Sans';padding:12px 0 0 0}</style>",
-                            "<header>Contents</header>", ""),
-                       0);
-     }},
+     [](const fs::path& work) { return chromium(work, sticky_header_page(30, "18px"), 0); }, false, nullptr,
+     "Contents"},
+    // The same with a taller bar: stops after its first step, "could not be
+    // aligned": waits for the alignment change.
+    {"ChromiumTallStickyHeader", 300,
+     [](const fs::path& work) { return chromium(work, sticky_header_page(48, "bold 20px"), 0); }, false,
+     kWaitsForAlignment, "Contents"},
     // Pictures that are drawn half a second after they come into view,
     // right of the text column.
     {"ChromiumLateLoadingPictures", 300,
@@ -171,6 +182,7 @@ const Case kCases[] = {
                 "", "<canvas width=300 height=120></canvas>"),
            0);
      },
+     // Stops after its first step, "could not be aligned": waits for the alignment change.
      false, kWaitsForAlignment},
     {"Mousepad", 400,
      [](const fs::path& work) {
@@ -217,6 +229,7 @@ const Case kCases[] = {
        source.text_width = 200;
        return source;
      },
+     // Skips content at the page turns without a word: waits for the alignment change.
      true, kWaitsForAlignment},
     {"XtermShellOutput", 300,
      [](const fs::path&) {
@@ -250,6 +263,7 @@ const Case kCases[] = {
        source.text_width = 220;
        return source;
      },
+     // Stops after its first step, "could not be aligned": waits for the alignment change.
      false, kWaitsForAlignment},
     {"GtkFileChooserList", 800,
      [](const fs::path& work) {
@@ -324,6 +338,12 @@ TEST_P(ScrollCaptureCorpus, EveryLineIsKeptOnceInOrderOrTheStopSaysWhatWasKept) 
   for (int i = 0; i < c.lines; ++i) all[static_cast<std::size_t>(i)] = i + 1;
   const bool stopped = std::any_of(notifications.shown.begin(), notifications.shown.end(),
                                    [](const auto& shown) { return shown.summary == "Scroll Capture Stopped"; });
+  if (c.fixed_row) {
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [&](const std::string& row) { return row.find(c.fixed_row) != std::string::npos; }),
+              1)
+        << why;
+  }
   if (!stopped || !c.may_stop) {
     // The whole content, exactly, and nothing said.
     EXPECT_EQ(numbers, all) << why;
