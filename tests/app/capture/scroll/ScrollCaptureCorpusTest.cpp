@@ -1,12 +1,11 @@
 // Scroll capture over the programs people scroll: each shows numbered lines,
 // is captured the user's way (the area dragged over its view, auto-scroll,
 // Enter) and the stitched picture is read back with tesseract. A capture is
-// right when every line is there once, in order; or when it stopped, said
-// so, and what it kept runs from the first line without a gap or a seam
-// (no line cut in half where two frames meet).
+// right when every line is there once, in order, and nothing was said; where
+// the content has gaps no frame bridges (pages), also when it stopped, said
+// so, and what it kept runs from the first line without a gap or a seam (no
+// line cut in half where two frames meet).
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -20,7 +19,7 @@ using namespace scroll_user;
 
 // A program showing numbered lines, and where to capture it.
 struct Source {
-  std::vector<std::unique_ptr<Program>> programs;
+  std::unique_ptr<Program> program;
   platform::Rect area;
   // The column of the stitched picture that holds the numbered text.
   int text_left = 0;
@@ -122,10 +121,10 @@ std::string sticky_header_page(int height, const std::string& font) {
 Source chromium(const fs::path& work, const std::string& html, int top_inset) {
   std::ofstream(work / "page.html") << html;
   Source source;
-  source.programs.push_back(start({"chromium", "--no-sandbox", "--test-type", "--user-data-dir=" + (work / "profile").string(),
-                                   "--no-first-run", "--no-default-browser-check", "--disable-gpu", "--disable-smooth-scrolling",
-                                   "--window-position=100,40", "--window-size=900,760",
-                                   "--app=file://" + (work / "page.html").string()}));
+  source.program = start({"chromium", "--no-sandbox", "--test-type", "--user-data-dir=" + (work / "profile").string(),
+                          "--no-first-run", "--no-default-browser-check", "--disable-gpu", "--disable-smooth-scrolling",
+                          "--window-position=100,40", "--window-size=900,760",
+                          "--app=file://" + (work / "page.html").string()});
   const auto window = window_titled(titled("scroll-page"));
   if (!window) return source;
   // The page's view fills the app window; its scrollbar is left out.
@@ -188,7 +187,7 @@ const Case kCases[] = {
      [](const fs::path& work) {
        write_lines(work / "lines.txt", 400);
        Source source;
-       source.programs.push_back(start({"mousepad", (work / "lines.txt").string()}));
+       source.program = start({"mousepad", (work / "lines.txt").string()});
        const auto window = window_titled([](const std::string& t) { return t.find("lines.txt") != std::string::npos; });
        if (!window) return source;
        // The text view, below the menu bar (and the bar that warns root), its scrollbar left out.
@@ -211,7 +210,7 @@ const Case kCases[] = {
      [](const fs::path& work) {
        write_pdf(work / "lines.pdf", 6, 40);
        Source source;
-       source.programs.push_back(start({"mupdf", "-r", "96", (work / "lines.pdf").string()}));
+       source.program = start({"mupdf", "-r", "96", (work / "lines.pdf").string()});
        const auto window = window_titled([](const std::string& t) { return t.starts_with("lines.pdf"); });
        if (!window) return source;
        // As large as the screen allows; the page column is what is captured.
@@ -234,9 +233,9 @@ const Case kCases[] = {
     {"XtermShellOutput", 300,
      [](const fs::path&) {
        Source source;
-       source.programs.push_back(start(xterm(
+       source.program = start(xterm(
            "scroll-shell", {"-sb", "-sl", "2000", "-e", "sh", "-c",
-                            "i=1; while [ $i -le 300 ]; do echo \"Line $i\"; i=$((i+1)); done; exec sleep 600"})));
+                            "i=1; while [ $i -le 300 ]; do echo \"Line $i\"; i=$((i+1)); done; exec sleep 600"}));
        const auto window = window_titled(titled("scroll-shell"));
        if (!window) return source;
        source.area = window->bounds;
@@ -252,8 +251,8 @@ const Case kCases[] = {
      [](const fs::path& work) {
        write_lines(work / "lines.txt", 400);
        Source source;
-       source.programs.push_back(start(xterm(
-           "scroll-less", {"-xrm", "XTerm*alternateScroll: true", "-e", "less", "-N", (work / "lines.txt").string()})));
+       source.program = start(xterm(
+           "scroll-less", {"-xrm", "XTerm*alternateScroll: true", "-e", "less", "-N", (work / "lines.txt").string()}));
        const auto window = window_titled(titled("scroll-less"));
        if (!window) return source;
        // The text rows; less's prompt on the last row is left out.
@@ -275,8 +274,7 @@ const Case kCases[] = {
          std::ofstream(folder / name) << "";
        }
        Source source;
-       source.programs.push_back(
-           start({"zenity", "--file-selection", "--title", "scroll-chooser", "--filename", folder.string() + "/"}));
+       source.program = start({"zenity", "--file-selection", "--title", "scroll-chooser", "--filename", folder.string() + "/"});
        const auto window = window_titled(titled("scroll-chooser"));
        if (!window) return source;
        // The list's rows, right of the places and below the column titles, its scrollbar left out.
