@@ -135,9 +135,6 @@ Source chromium(const fs::path& work, const std::string& html, int top_inset) {
   return source;
 }
 
-// Cases that fail today and wait for the alignment change.
-constexpr const char* kWaitsForAlignment = "waits for the alignment change";
-
 struct Case {
   const char* name;
   int lines;
@@ -161,11 +158,10 @@ const Case kCases[] = {
     {"ChromiumStickyHeader", 300,
      [](const fs::path& work) { return chromium(work, sticky_header_page(30, "18px"), 0); }, false, nullptr,
      "Contents"},
-    // The same with a taller bar: stops after its first step, "could not be
-    // aligned": waits for the alignment change.
+    // The same with a taller bar.
     {"ChromiumTallStickyHeader", 300,
      [](const fs::path& work) { return chromium(work, sticky_header_page(48, "bold 20px"), 0); }, false,
-     kWaitsForAlignment, "Contents"},
+     nullptr, "Contents"},
     // Pictures that are drawn half a second after they come into view,
     // right of the text column.
     {"ChromiumLateLoadingPictures", 300,
@@ -181,8 +177,7 @@ const Case kCases[] = {
                 "", "<canvas width=300 height=120></canvas>"),
            0);
      },
-     // Stops after its first step, "could not be aligned": waits for the alignment change.
-     false, kWaitsForAlignment},
+     false, nullptr},
     {"Mousepad", 400,
      [](const fs::path& work) {
        write_lines(work / "lines.txt", 400);
@@ -228,8 +223,7 @@ const Case kCases[] = {
        source.text_width = 200;
        return source;
      },
-     // Skips content at the page turns without a word: waits for the alignment change.
-     true, kWaitsForAlignment},
+     true, nullptr},
     {"XtermShellOutput", 300,
      [](const fs::path&) {
        Source source;
@@ -262,8 +256,7 @@ const Case kCases[] = {
        source.text_width = 220;
        return source;
      },
-     // Stops after its first step, "could not be aligned": waits for the alignment change.
-     false, kWaitsForAlignment},
+     false, nullptr},
     {"GtkFileChooserList", 800,
      [](const fs::path& work) {
        const fs::path folder = work / "rows";
