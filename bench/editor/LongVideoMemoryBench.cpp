@@ -146,10 +146,10 @@ int main(int argc, char** argv) {
   report("seeked, played 5 s");
 
   const fs::path out = tree / "exported.mp4";
-  window->set_save_dialog(video_editor::test_support::save_dialog_answering(out));
+  window->commands().set_save_dialog(video_editor::test_support::save_dialog_answering(out));
   window->document().set_export_open_in_finder(false);
   const auto started = Clock::now();
-  window->choose_export_path();
+  window->commands().choose_export_path();
   if (!run_until([&] { return !window->exporting() && fs::exists(out); }, std::chrono::hours(2))) {
     std::fprintf(stderr, "the export did not finish\n");
     return 1;

@@ -3,19 +3,33 @@
 # project model (with its edits and mix list) and the export and composition
 # code under app/video reach the video editor through the model only, never
 # through a window, view, panel or command; the editor's document adds only
-# the value types it edits (labels, slider values, the drawing style).
-# Each rule: folder#guarded include#allowed includes (a regular expression).
+# the value types it edits (labels, slider values, the drawing style); the
+# editor's commands object reaches the document and its own export state,
+# never the window, a view or a panel.
+# Each rule: folder or file#guarded include#allowed includes (a regular expression).
 set(rules
   "src/main/app/windows/video_editor/model#app/windows/#app/windows/video_editor/model/"
   "src/main/app/windows/video_editor/document#app/windows/#app/windows/video_editor/(model/|document/|Labels\\.h|EditValues\\.h|drawing/DrawingStyle\\.h)"
   "src/main/app/video#app/windows/#app/windows/video_editor/model/")
+set(commands_allowed
+    "app/windows/video_editor/(model/|document/|commands/(VideoEditorCommands|ExportState|ExportProgress)\\.h)")
+foreach(file IN ITEMS VideoEditorCommands.h ExportCommands.cpp EditorCommands.cpp)
+  list(APPEND rules "src/main/app/windows/video_editor/commands/${file}#app/windows/#${commands_allowed}")
+endforeach()
 set(broken "")
 foreach(rule IN LISTS rules)
   string(REPLACE "#" ";" parts "${rule}")
   list(GET parts 0 folder)
   list(GET parts 1 guarded)
   list(GET parts 2 allowed)
-  file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  if(IS_DIRECTORY "${SOURCE_DIR}/${folder}")
+    file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  elseif(EXISTS "${SOURCE_DIR}/${folder}")
+    set(sources "${SOURCE_DIR}/${folder}")
+  else()
+    string(APPEND broken "\n  ${folder}: not found")
+    set(sources "")
+  endif()
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"${guarded}")
     foreach(line IN LISTS includes)

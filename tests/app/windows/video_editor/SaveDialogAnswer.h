@@ -11,7 +11,7 @@
 
 namespace marvokel::video_editor::test_support {
 
-inline VideoEditorWindow::SaveDialog save_dialog_answering(std::filesystem::path out) {
+inline VideoEditorCommands::SaveDialog save_dialog_answering(std::filesystem::path out) {
   return [out = std::move(out)](QWidget*, const std::filesystem::path&, const QString&, const QString&) {
     return QtFuture::makeReadyFuture(std::optional<std::filesystem::path>(out));
   };

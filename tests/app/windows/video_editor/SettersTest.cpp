@@ -262,8 +262,8 @@ TEST(Setters, DrawingOptionsApplyToTheSelectedDrawingOnly) {
 TEST(Setters, WindowFieldsAreNotEdits) {
   EditorFixture f;
   auto& w = f.open(EditorFixture::two_clips());
-  w.set_transcription_model("small");
-  EXPECT_EQ(w.transcription_model(), "small");
+  w.commands().set_transcription_model("small");
+  EXPECT_EQ(w.commands().transcription_model(), "small");
   w.toggle_cut_tool();
   EXPECT_TRUE(w.cut_tool());
   w.set_scrub_audio(true);

@@ -97,7 +97,9 @@ VideoEditorWindow::VideoEditorWindow(state::AppContext* context, std::optional<f
     : QWidget(parent),
       context_(context),
       document_(std::make_unique<VideoEditorDocument>(static_cast<VideoEditorDocument::Listener&>(*this), std::move(path),
-                                                      std::move(project))) {
+                                                      std::move(project))),
+      commands_(std::make_unique<VideoEditorCommands>(context, *document_,
+                                                      static_cast<VideoEditorCommands::Listener&>(*this))) {
   setObjectName("video-editor-window");
   pixels_per_second_ = clamp_or(document_->state().timeline_zoom, widest_timeline_zoom(), kMaxTimelineZoom, kDefaultTimelineZoom);
   timeline_height_ = clamp_or(document_->state().ui.timeline_height, kMinTimelineHeight, kMaxTimelineHeight,

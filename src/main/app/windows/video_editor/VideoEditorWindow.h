@@ -32,14 +32,11 @@
 #include "app/windows/video_editor/model/VideoEditorState.h"
 
 // ve-export-ui
-#include <QFuture>
 #include <QPointer>
 
-#include "app/config/CloudConfig.h"
 #include "app/ui/confirmation/ConfirmationView.h"
-#include "app/video/export/ExportJob.h"
-#include "app/video/transcription/TranscriptionMessage.h"
 #include "app/windows/video_editor/commands/ExportState.h"
+#include "app/windows/video_editor/commands/VideoEditorCommands.h"
 #include "app/windows/video_editor/panels/PanelRows.h"
 #include "app/windows/video_editor/view/LayoutMath.h"
 #include "app/windows/video_editor/view/TimelineViewMath.h"
@@ -62,25 +59,13 @@ class PreviewAudio;
 
 namespace marvokel::video_editor {
 
-// The subtitles command's progress as the panels show it.
-struct TranscriptionStatus {
-  enum class Phase : std::uint8_t { Idle, Downloading, Transcribing, Failed };
-  Phase phase = Phase::Idle;
-  double progress = 0;  // 0..1 while downloading or transcribing
-  std::string message;  // the failure text
-  // The model file a failed run went without: the panel shows its folder,
-  // where a person can put the file by hand.
-  std::optional<std::filesystem::path> missing_model;
-  bool running() const { return phase == Phase::Downloading || phase == Phase::Transcribing; }
-};
-
 // The video editor of one recording (a bundle or a plain movie), or of no
 // recording at all. One exists at a time (registry kind VideoEditor). UI
 // thread only; background jobs come back through queued calls guarded by a
 // QPointer to the window.
 //
 // Each helper adds declarations only inside its own marked block.
-class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener {
+class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener, private VideoEditorCommands::Listener {
   Q_OBJECT
 
  public:
@@ -109,7 +94,6 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener 
 
   // Window fields the panels set.
   void toggle_keyboard_demo();
-  void set_transcription_model(const std::string& value);
   void use_desktop_wallpaper(const std::filesystem::path& image);
   void choose_desktop_background();
   void add_background_image();
@@ -137,11 +121,9 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener 
   double sidebar_width() const { return sidebar_width_; }
   bool sidebar_closing() const { return sidebar_closing_; }
   std::uint64_t sidebar_generation() const { return sidebar_generation_; }
-  const std::string& transcription_model() const { return transcription_model_; }
-  const TranscriptionStatus& transcription_status() const { return transcription_status_; }
   bool keyboard_demo_running() const { return keyboard_demo_stop_ != nullptr; }
   bool file_dialog_open() const { return file_dialog_open_; }
-  bool exporting() const { return exporting_; }
+  bool exporting() const { return commands_->exporting(); }
   bool cut_tool() const { return cut_tool_; }
   bool playing() const { return playing_; }
   double playhead() const { return playhead_; }
@@ -272,65 +254,15 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener 
   // ---- end ve-audio ----
 
   // ---- ve-export-ui: export, upload, rename, reveal, delete, close ----
-  // The save panel the export opens (tests put a scripted one in).
-  using SaveDialog = std::function<QFuture<std::optional<std::filesystem::path>>(
-      QWidget* parent, const std::filesystem::path& start_folder, const QString& name, const QString& filter)>;
-  void set_save_dialog(SaveDialog dialog) { save_dialog_ = std::move(dialog); }
-  // The export job (tests put a scripted one in); the default runs the
-  // pipeline's export.
-  using ExportJob = std::function<std::expected<std::filesystem::path, std::string>(
-      video_export::ExportRequest request, const video_export::ProgressCallback& progress,
-      const video_export::CancelCheck& cancel)>;
-  void set_export_job(ExportJob job) { export_job_ = std::move(job); }
-  // The cloud upload of an export (tests put a scripted one in).
-  using UploadJob = std::function<std::expected<std::string, std::string>(const config::CloudConfig& cloud,
-                                                                          const std::filesystem::path& file)>;
-  void set_upload_job(UploadJob job) { upload_job_ = std::move(job); }
-  // Tests shorten the progress poll and the "Export Complete" time.
-  void set_export_timers_for_tests(std::chrono::milliseconds tick, std::chrono::milliseconds complete_shown) {
-    export_tick_interval_ = tick;
-    export_complete_shown_ = complete_shown;
-  }
+  // Export, upload, subtitles and the automatic zoom: the commands that run as tasks.
+  VideoEditorCommands& commands() { return *commands_; }
+  const VideoEditorCommands& commands() const { return *commands_; }
 
-  // The Export action: the save panel, then the export of a copy of the
-  // state taken now. Nothing while an export or a file dialog is open.
-  void export_video();
-  void choose_export_path() { export_video(); }
-  // The save panel answered (none: cancelled).
-  void finish_export_dialog(std::optional<std::filesystem::path> chosen, std::filesystem::path recording,
-                            model::VideoEditorState snapshot, bool gif);
-  void start_export(std::filesystem::path recording, std::filesystem::path output, model::VideoEditorState snapshot);
-  // One tick of the progress poll for the export that owns `cell`; false to stop.
-  bool tick_export_progress(const ProgressCell& cell);
-  void finish_export(ExportOutcome outcome);
-  void finish_upload(std::optional<std::string> url);
-  void cancel_export();
-  void set_upload_after_export(bool value);
-  void dismiss_cloud_status();
-  void copy_share_link();
-  void open_share_link();
-  const ExportState& export_state() const { return export_; }
-
-  void auto_zoom();
-  void start_transcription();
-  void generate_subtitles() { start_transcription(); }
-  // ---- ve-transcription: the transcription task ----
-  // The job the task starts on a thread of its own (tests put a scripted one
-  // in); the default is transcription::transcribe_recording.
-  using TranscriptionRunner = std::function<void(transcription::TranscriptionJob)>;
-  void set_transcription_runner_for_tests(TranscriptionRunner runner) { transcription_runner_ = std::move(runner); }
-  // Where the transcriber program is looked for (tests point it elsewhere);
-  // the default is transcription::whisper_binary_path.
-  using TranscriberLookup = std::function<std::filesystem::path()>;
-  void set_transcriber_lookup_for_tests(TranscriberLookup lookup) { transcriber_lookup_ = std::move(lookup); }
-  // One message of the running job, on the UI thread in the order sent.
-  void apply_transcription_message(const transcription::TranscriptionMessage& message);
-  // The prompt of the last transcription started (trimmed).
-  const std::string& last_transcription_prompt() const { return last_transcription_prompt_; }
+  // ---- ve-transcription: the transcription task (on commands()) ----
   // What the Subtitle panel's prompt field holds.
-  std::string transcription_prompt_input() const;
+  std::string transcription_prompt_input() const override;
   // After a transcription: the subtitle data read again and the preview reloaded.
-  void refresh_transcription_results();
+  void refresh_transcription_results() override;
   // ---- end ve-transcription ----
 
   // Delete Video: asks, then deletes the recording and closes the editor.
@@ -468,33 +400,34 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener 
   // ---- ve-core: opening, the document, window fields ----
   void finish_open(bool focus);
 
-  // VideoEditorDocument::Listener. The window's own calls go to notify(),
-  // which is not virtual: children torn down after the window's destructor
-  // still call it.
+  // VideoEditorDocument::Listener (redraw serves the commands too). The
+  // window's own calls go to notify(), which is not virtual: children torn
+  // down after the window's destructor still call it.
   void state_edited() override;
   void redraw() override { notify(); }
   void gesture_unchanged() override;
   void music_replaced(const std::vector<model::MusicTrack>& previous) override;
+  // VideoEditorCommands::Listener (refresh_export_views and mark_copied below).
+  bool file_dialog_busy() const override { return file_dialog_open_; }
+  void set_file_dialog_busy(bool open) override { file_dialog_open_ = open; }
+  QWidget* dialog_parent() override { return this; }
+  preview_audio::DecodedCache decoded_sound() const override { return preview_audio_.cache; }
 
   state::AppContext* context_ = nullptr;
   std::unique_ptr<VideoEditorDocument> document_;
+  // After the document: it reads the document, and goes before it.
+  std::unique_ptr<VideoEditorCommands> commands_;
   std::shared_ptr<MusicSessionHold> music_session_;
   std::uint64_t sidebar_generation_ = 0;
   bool sidebar_closing_ = false;
   double pixels_per_second_ = kDefaultTimelineZoom;
   double timeline_height_ = kDefaultTimelineHeight;
   double sidebar_width_ = kDefaultSidebarWidth;
-  std::string transcription_model_ = "base";
-  TranscriptionStatus transcription_status_;
-  TranscriptionRunner transcription_runner_;
-  TranscriberLookup transcriber_lookup_;
-  std::string last_transcription_prompt_;
   std::shared_ptr<std::atomic<bool>> keyboard_demo_stop_;
   std::optional<std::filesystem::path> desktop_wallpaper_path_;
   double playhead_ = 0;
   bool playing_ = false;
   bool scrubbing_ = false;
-  bool exporting_ = false;
   bool file_dialog_open_ = false;
   bool suspended_ = false;
   bool window_active_ = false;
@@ -553,23 +486,16 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener 
   // ---- end ve-audio ----
 
   // ---- ve-export-ui: export, upload, rename, reveal, delete, close ----
-  void sync_exporting() { exporting_ = export_.exporting; }
   // Rebuilds what shows the export and project fields, then redraws.
-  void refresh_export_views();
+  void refresh_export_views() override;
   // Notes the moment a copy was made and redraws now and once its check has
   // had its time, so the check gives way to the copy icon again also when
   // nothing else redraws.
-  void mark_copied(std::optional<SteadyTime>& copied_at);
+  void mark_copied(std::optional<SteadyTime>& copied_at) override;
   // The last save, the music session's end and the memory release before
   // the window goes.
   void teardown();
 
-  ExportState export_;
-  SaveDialog save_dialog_;
-  ExportJob export_job_;
-  UploadJob upload_job_;
-  std::chrono::milliseconds export_tick_interval_ = kExportProgressInterval;
-  std::chrono::milliseconds export_complete_shown_ = kExportCompleteShown;
   std::optional<confirmation::ConfirmationView> pending_confirmation_;
   QString project_name_input_;
   std::optional<std::string> rename_error_;

@@ -50,7 +50,7 @@ struct ScriptedSaveDialog {
   bool hold = false;  // leave the panel open (never answers)
   QPromise<std::optional<fs::path>> held;
 
-  VideoEditorWindow::SaveDialog dialog() {
+  VideoEditorCommands::SaveDialog dialog() {
     return [this](QWidget*, const fs::path& start, const QString& suggested, const QString& f) {
       ++shown;
       start_folder = start;
@@ -84,8 +84,8 @@ class ExportUiTest : public ::testing::Test {
   VideoEditorWindow& open(std::optional<fs::path> path, model::VideoEditorState state = {}) {
     window = std::make_unique<VideoEditorWindow>(&context, std::move(path), OpenedProject{std::move(state), false});
     window->set_delays_for_tests(10min, 10ms);  // no autosave behind the tests' back
-    window->set_save_dialog(save.dialog());
-    window->set_export_timers_for_tests(5ms, 50ms);
+    window->commands().set_save_dialog(save.dialog());
+    window->commands().set_export_timers_for_tests(5ms, 50ms);
     return *window;
   }
 
@@ -134,7 +134,7 @@ TEST_F(ExportUiTest, SaveDialogOffersTheExportedNameAndAGifGetsItsExtension) {
   state.export_settings.frame_rate = "20";
   auto& w = open(bundle, state);
   std::optional<video_export::ExportRequest> received;
-  w.set_export_job([&](video_export::ExportRequest request, const video_export::ProgressCallback& progress,
+  w.commands().set_export_job([&](video_export::ExportRequest request, const video_export::ProgressCallback& progress,
                        const video_export::CancelCheck&) -> std::expected<fs::path, std::string> {
     progress(1.0f);
     received = request;
@@ -144,40 +144,40 @@ TEST_F(ExportUiTest, SaveDialogOffersTheExportedNameAndAGifGetsItsExtension) {
   const fs::path out_dir = tree / "out";
   fs::create_directories(out_dir);
   save.answer = out_dir / "clip.mov";
-  w.export_video();
+  w.commands().export_video();
   EXPECT_EQ(save.shown, 1);
   EXPECT_EQ(save.name, "Demo-exported.gif");
   EXPECT_TRUE(save.filter.startsWith("GIF Image"));
   EXPECT_EQ(save.start_folder, tree.root());  // beside the bundle: no remembered folder yet
-  ASSERT_TRUE(test::run_until([&] { return received.has_value() && !w.export_state().exporting; }));
+  ASSERT_TRUE(test::run_until([&] { return received.has_value() && !w.commands().export_state().exporting; }));
   EXPECT_EQ(received->output_path, out_dir / "clip.gif");
   EXPECT_EQ(received->recording_path, bundle);
   EXPECT_FALSE(w.file_dialog_open());
-  EXPECT_TRUE(w.export_state().completed_at);
+  EXPECT_TRUE(w.commands().export_state().completed_at);
   EXPECT_EQ(settings->store()->snapshot().save_locations.video, out_dir.string());
   // The "Export Complete" state ends by itself.
-  ASSERT_TRUE(test::run_until([&] { return !w.export_state().completed_at; }));
+  ASSERT_TRUE(test::run_until([&] { return !w.commands().export_state().completed_at; }));
 
   // The next dialog starts in the remembered folder.
   save.answer.reset();
-  w.export_video();
+  w.commands().export_video();
   EXPECT_EQ(save.start_folder, out_dir);
   EXPECT_FALSE(w.file_dialog_open());
-  EXPECT_FALSE(w.export_state().exporting);
+  EXPECT_FALSE(w.commands().export_state().exporting);
 }
 
 TEST_F(ExportUiTest, NoSecondDialogOrExportWhileOneIsOpen) {
   auto& w = open(bundle);
   save.hold = true;
-  w.export_video();
+  w.commands().export_video();
   EXPECT_TRUE(w.file_dialog_open());
-  w.export_video();
+  w.commands().export_video();
   EXPECT_EQ(save.shown, 1);
   EXPECT_FALSE(w.on_close_requested());  // closing is refused silently meanwhile
   EXPECT_FALSE(w.close_alert_showing());
 
   auto& plain = open(std::nullopt);  // no recording: nothing to export
-  plain.export_video();
+  plain.commands().export_video();
   EXPECT_EQ(save.shown, 1);
 }
 
@@ -185,7 +185,7 @@ TEST_F(ExportUiTest, ProgressIsPolledAndCancelDeletesTheWrittenFile) {
   auto& w = open(bundle);
   std::atomic<bool> release{false};
   const fs::path output = tree / "movie.mp4";
-  w.set_export_job([&](video_export::ExportRequest request, const video_export::ProgressCallback& progress,
+  w.commands().set_export_job([&](video_export::ExportRequest request, const video_export::ProgressCallback& progress,
                        const video_export::CancelCheck& cancel) -> std::expected<fs::path, std::string> {
     progress(0.5f);
     while (!cancel() && !release) std::this_thread::yield();
@@ -193,16 +193,16 @@ TEST_F(ExportUiTest, ProgressIsPolledAndCancelDeletesTheWrittenFile) {
     return request.output_path;
   });
   save.answer = output;
-  w.export_video();
-  ASSERT_TRUE(w.export_state().exporting);
+  w.commands().export_video();
+  ASSERT_TRUE(w.commands().export_state().exporting);
   EXPECT_TRUE(w.exporting());
-  ASSERT_TRUE(test::run_until([&] { return w.export_state().progress == 0.5f; }));
-  EXPECT_GT(w.export_state().progress_shown, 0.0f);
+  ASSERT_TRUE(test::run_until([&] { return w.commands().export_state().progress == 0.5f; }));
+  EXPECT_GT(w.commands().export_state().progress_shown, 0.0f);
 
   // A second export is refused while this one runs; the panel shows progress.
-  w.export_video();
+  w.commands().export_video();
   EXPECT_EQ(save.shown, 1);
-  std::unique_ptr<QWidget> panel(panels::render_export_panel(w, true, w.export_state().progress_shown, context));
+  std::unique_ptr<QWidget> panel(panels::render_export_panel(w, true, w.commands().export_state().progress_shown, context));
   EXPECT_NE(panel->findChild<QAbstractButton*>("export-cancel"), nullptr);
 
   w.delete_video();  // refused while exporting
@@ -210,62 +210,62 @@ TEST_F(ExportUiTest, ProgressIsPolledAndCancelDeletesTheWrittenFile) {
   w.rename_recording("Other");
   EXPECT_TRUE(fs::exists(bundle));
 
-  w.cancel_export();
-  ASSERT_TRUE(test::run_until([&] { return !w.export_state().exporting; }));
+  w.commands().cancel_export();
+  ASSERT_TRUE(test::run_until([&] { return !w.commands().export_state().exporting; }));
   EXPECT_FALSE(fs::exists(output));
-  EXPECT_FALSE(w.export_state().message);
-  EXPECT_FALSE(w.export_state().completed_at);
+  EXPECT_FALSE(w.commands().export_state().message);
+  EXPECT_FALSE(w.commands().export_state().completed_at);
 }
 
 TEST_F(ExportUiTest, AFailedExportKeepsItsErrorForThePanel) {
   auto& w = open(bundle);
-  w.set_export_job([](video_export::ExportRequest, const video_export::ProgressCallback&,
+  w.commands().set_export_job([](video_export::ExportRequest, const video_export::ProgressCallback&,
                       const video_export::CancelCheck&) -> std::expected<fs::path, std::string> {
     return std::unexpected(std::string("encoder failed"));
   });
   save.answer = tree / "a.mp4";
-  w.export_video();
-  ASSERT_TRUE(test::run_until([&] { return !w.export_state().exporting; }));
-  EXPECT_EQ(w.export_state().message, "encoder failed");
-  EXPECT_FALSE(w.export_state().completed_at);
+  w.commands().export_video();
+  ASSERT_TRUE(test::run_until([&] { return !w.commands().export_state().exporting; }));
+  EXPECT_EQ(w.commands().export_state().message, "encoder failed");
+  EXPECT_FALSE(w.commands().export_state().completed_at);
 }
 
 TEST_F(ExportUiTest, UploadAfterExportOnlyWithCloudStorage) {
   auto& w = open(bundle);
   int uploads = 0;
-  w.set_upload_job([&](const config::CloudConfig& cloud, const fs::path& file) -> std::expected<std::string, std::string> {
+  w.commands().set_upload_job([&](const config::CloudConfig& cloud, const fs::path& file) -> std::expected<std::string, std::string> {
     ++uploads;
     EXPECT_TRUE(cloud.upload_available());
     return "https://cdn.example.test/" + file.filename().string();
   });
-  w.set_export_job([](video_export::ExportRequest request, const video_export::ProgressCallback&,
+  w.commands().set_export_job([](video_export::ExportRequest request, const video_export::ProgressCallback&,
                       const video_export::CancelCheck&) -> std::expected<fs::path, std::string> {
     std::ofstream(request.output_path) << "mp4";
     return request.output_path;
   });
 
-  w.set_upload_after_export(true);  // no cloud storage: refused
-  EXPECT_FALSE(w.export_state().upload_after_export);
+  w.commands().set_upload_after_export(true);  // no cloud storage: refused
+  EXPECT_FALSE(w.commands().export_state().upload_after_export);
   save.answer = tree / "first.mp4";
-  w.export_video();
-  ASSERT_TRUE(test::run_until([&] { return !w.export_state().exporting; }));
+  w.commands().export_video();
+  ASSERT_TRUE(test::run_until([&] { return !w.commands().export_state().exporting; }));
   EXPECT_EQ(uploads, 0);
 
   configure_cloud();
-  w.set_upload_after_export(true);
-  EXPECT_TRUE(w.export_state().upload_after_export);
+  w.commands().set_upload_after_export(true);
+  EXPECT_TRUE(w.commands().export_state().upload_after_export);
   save.answer = tree / "second.mp4";
-  w.export_video();
-  ASSERT_TRUE(test::run_until([&] { return w.export_state().upload_status == panels::UploadStatus::uploaded; }));
+  w.commands().export_video();
+  ASSERT_TRUE(test::run_until([&] { return w.commands().export_state().upload_status == panels::UploadStatus::uploaded; }));
   EXPECT_EQ(uploads, 1);
-  EXPECT_EQ(w.export_state().uploaded_url, "https://cdn.example.test/second.mp4");
+  EXPECT_EQ(w.commands().export_state().uploaded_url, "https://cdn.example.test/second.mp4");
 
-  w.copy_share_link();
+  w.commands().copy_share_link();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://cdn.example.test/second.mp4");
   std::unique_ptr<QWidget> panel(panels::render_export_panel(w, false, 0, context));
   EXPECT_EQ(panel->findChild<QAbstractButton*>("export-cloud-copy")->text(), "Copied");
-  w.dismiss_cloud_status();
-  EXPECT_EQ(w.export_state().upload_status, panels::UploadStatus::none);
+  w.commands().dismiss_cloud_status();
+  EXPECT_EQ(w.commands().export_state().upload_status, panels::UploadStatus::none);
 }
 
 TEST_F(ExportUiTest, RenameValidatesMovesTheBundleAndFollowsHistory) {
@@ -401,7 +401,7 @@ TEST_F(ExportUiTest, TheWindowShowsTheExportPanelAndTheProjectPopover) {
   w.show_sidebar_tab(SidebarTab::Export);
   ASSERT_TRUE(test::run_until([&] { return w.findChild<QWidget*>("video-export-panel") != nullptr; }));
 
-  w.set_upload_after_export(false);
+  w.commands().set_upload_after_export(false);
   auto* project = w.findChild<QAbstractButton*>("video-project-path");
   ASSERT_NE(project, nullptr);
   project->click();
@@ -467,15 +467,15 @@ TEST_F(ExportUiTest, CopyPathCheckTurnsBackIntoTheCopyIconInTheOpenPopover) {
 TEST_F(ExportUiTest, CopiedShareLinkTurnsBackIntoCopyInTheOpenPanel) {
   configure_cloud();
   auto& w = open(bundle);
-  w.set_upload_job([](const config::CloudConfig&, const fs::path& file) -> std::expected<std::string, std::string> {
+  w.commands().set_upload_job([](const config::CloudConfig&, const fs::path& file) -> std::expected<std::string, std::string> {
     return "https://cdn.example.test/" + file.filename().string();
   });
-  w.set_export_job([](video_export::ExportRequest request, const video_export::ProgressCallback&,
+  w.commands().set_export_job([](video_export::ExportRequest request, const video_export::ProgressCallback&,
                       const video_export::CancelCheck&) -> std::expected<fs::path, std::string> {
     std::ofstream(request.output_path) << "mp4";
     return request.output_path;
   });
-  w.set_upload_after_export(true);
+  w.commands().set_upload_after_export(true);
   save.answer = tree / "shared.mp4";
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -562,15 +562,15 @@ TEST_F(ExportUiTest, TheTitleBarPopoversStayOnTheScreen) {
   ASSERT_TRUE(test::run_until([&] { return shown_popover("video-project-path-popover") == nullptr; }));
 
   std::atomic<bool> release{false};
-  w.set_export_job([&](video_export::ExportRequest request, const video_export::ProgressCallback& progress,
+  w.commands().set_export_job([&](video_export::ExportRequest request, const video_export::ProgressCallback& progress,
                        const video_export::CancelCheck& cancel) -> std::expected<fs::path, std::string> {
     progress(0.5f);
     while (!cancel() && !release) std::this_thread::yield();
     return request.output_path;
   });
   save.answer = tree / "movie.mp4";
-  w.export_video();
-  ASSERT_TRUE(w.export_state().exporting);
+  w.commands().export_video();
+  ASSERT_TRUE(w.commands().export_state().exporting);
   QAbstractButton* indicator = nullptr;
   ASSERT_TRUE(test::run_until([&] {
     indicator = w.findChild<QAbstractButton*>("video-export-indicator");
@@ -580,8 +580,8 @@ TEST_F(ExportUiTest, TheTitleBarPopoversStayOnTheScreen) {
   QWidget* progress = nullptr;
   ASSERT_TRUE(test::run_until([&] { return (progress = shown_popover("video-export-indicator-popover")) != nullptr; }));
   expect_on_screen(progress, "video-export-popover-cancel");
-  w.cancel_export();
-  ASSERT_TRUE(test::run_until([&] { return !w.export_state().exporting; }));
+  w.commands().cancel_export();
+  ASSERT_TRUE(test::run_until([&] { return !w.commands().export_state().exporting; }));
   if (auto* left = shown_popover("video-export-indicator-popover")) left->close();
 }
 
@@ -611,7 +611,7 @@ TEST_F(ExportUiTest, AHeldCancelWorksAcrossProgressTicks) {
     } let_go{release};
     const fs::path output = tree / "held.mp4";
     fs::remove(output);
-    w.set_export_job([release](video_export::ExportRequest request, const video_export::ProgressCallback& progress,
+    w.commands().set_export_job([release](video_export::ExportRequest request, const video_export::ProgressCallback& progress,
                                const video_export::CancelCheck& cancel) -> std::expected<fs::path, std::string> {
       // Progress that keeps moving while the test holds the button.
       const auto start = std::chrono::steady_clock::now();
@@ -624,8 +624,8 @@ TEST_F(ExportUiTest, AHeldCancelWorksAcrossProgressTicks) {
       return request.output_path;
     });
     save.answer = output;
-    w.export_video();
-    ASSERT_TRUE(w.export_state().exporting);
+    w.commands().export_video();
+    ASSERT_TRUE(w.commands().export_state().exporting);
 
     QWidget* host = &w;
     if (popover) {
@@ -677,10 +677,10 @@ TEST_F(ExportUiTest, AHeldCancelWorksAcrossProgressTicks) {
     }
     if (c.release_inside) {
       QTest::mouseRelease(under, Qt::LeftButton, {}, inside);
-      ASSERT_TRUE(test::run_until([&] { return !w.export_state().exporting; }));
+      ASSERT_TRUE(test::run_until([&] { return !w.commands().export_state().exporting; }));
       EXPECT_FALSE(fs::exists(output));
-      EXPECT_FALSE(w.export_state().completed_at);
-      EXPECT_FALSE(w.export_state().message);
+      EXPECT_FALSE(w.commands().export_state().completed_at);
+      EXPECT_FALSE(w.commands().export_state().message);
     } else {
       const QPoint outside = under->mapTo(under->window(), QPoint(under->width() + 40, under->height() / 2));
       QTest::mouseMove(under->window(), outside);
@@ -695,10 +695,10 @@ TEST_F(ExportUiTest, AHeldCancelWorksAcrossProgressTicks) {
         }
         return changes >= 2;
       }));
-      EXPECT_TRUE(w.export_state().exporting);
-      EXPECT_FALSE(w.export_state().cancel_flag->load());
+      EXPECT_TRUE(w.commands().export_state().exporting);
+      EXPECT_FALSE(w.commands().export_state().cancel_flag->load());
       *release = true;
-      ASSERT_TRUE(test::run_until([&] { return !w.export_state().exporting; }));
+      ASSERT_TRUE(test::run_until([&] { return !w.commands().export_state().exporting; }));
       EXPECT_TRUE(fs::exists(output));
     }
     if (popover) {

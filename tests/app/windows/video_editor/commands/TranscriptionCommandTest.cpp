@@ -38,7 +38,7 @@ struct ScriptedJob {
   std::atomic<int> started{0};
   TranscriptionJob seen;
 
-  VideoEditorWindow::TranscriptionRunner runner() {
+  VideoEditorCommands::TranscriptionRunner runner() {
     return [this](TranscriptionJob job) {
       ++started;
       std::unique_lock lock(mutex);
@@ -67,8 +67,8 @@ class TranscriptionCommand : public ::testing::Test, protected test_support::Edi
 
   VideoEditorWindow& open_with(ScriptedJob& job) {
     auto& w = open(two_clips());
-    w.set_transcriber_lookup_for_tests([this] { return program; });
-    w.set_transcription_runner_for_tests(job.runner());
+    w.commands().set_transcriber_lookup_for_tests([this] { return program; });
+    w.commands().set_transcription_runner_for_tests(job.runner());
     return w;
   }
 
@@ -86,30 +86,30 @@ TEST_F(TranscriptionCommand, ProgressReachesTheWindowInOrderAndEndsIdle) {
   job.to_send = {DownloadProgress{37}, DownloadProgress{100}, TranscribeProgress{5}, TranscribeProgress{62},
                  Finished{std::size_t{2}}};
   auto& w = open_with(job);
-  w.set_transcription_model("small");
-  w.start_transcription();
-  EXPECT_EQ(w.transcription_status().phase, Phase::Transcribing);
-  EXPECT_EQ(w.transcription_status().progress, 0);
+  w.commands().set_transcription_model("small");
+  w.commands().start_transcription();
+  EXPECT_EQ(w.commands().transcription_status().phase, Phase::Transcribing);
+  EXPECT_EQ(w.commands().transcription_status().progress, 0);
   ASSERT_TRUE(test::run_until([&] { return job.started == 1; }));
 
   // Pressing again while it runs starts nothing; choosing a model is ignored.
-  w.start_transcription();
-  w.set_transcription_model("medium");
-  EXPECT_EQ(w.transcription_model(), "small");
+  w.commands().start_transcription();
+  w.commands().set_transcription_model("medium");
+  EXPECT_EQ(w.commands().transcription_model(), "small");
 
   // Every status the window takes, in order.
   std::vector<std::pair<Phase, int>> statuses;
   QObject probe;
   auto* timer = new QTimer(&probe);
   QObject::connect(timer, &QTimer::timeout, [&] {
-    const auto s = w.transcription_status();
+    const auto s = w.commands().transcription_status();
     const std::pair<Phase, int> now{s.phase, static_cast<int>(std::lround(s.progress * 100))};
     if (statuses.empty() || statuses.back() != now) statuses.push_back(now);
   });
   timer->start(0);
   job.release();
   ASSERT_TRUE(shown("Subtitles ready", "2 segments transcribed."));
-  ASSERT_TRUE(test::run_until([&] { return w.transcription_status().phase == Phase::Idle; }));
+  ASSERT_TRUE(test::run_until([&] { return w.commands().transcription_status().phase == Phase::Idle; }));
   timer->stop();
   EXPECT_EQ(job.started, 1);
   EXPECT_EQ(job.seen.model, "small");
@@ -130,16 +130,16 @@ TEST_F(TranscriptionCommand, AFailureIsShownAndANewRunStartsAfresh) {
   job.to_send = {DownloadProgress{40}, Finished{std::unexpected(std::string("Audio file not found"))}};
   job.release();
   auto& w = open_with(job);
-  w.start_transcription();
+  w.commands().start_transcription();
   ASSERT_TRUE(shown("Transcription failed", "Audio file not found"));
-  ASSERT_TRUE(test::run_until([&] { return w.transcription_status().phase == Phase::Failed; }));
-  EXPECT_EQ(w.transcription_status().message, "Audio file not found");
+  ASSERT_TRUE(test::run_until([&] { return w.commands().transcription_status().phase == Phase::Failed; }));
+  EXPECT_EQ(w.commands().transcription_status().message, "Audio file not found");
 
-  w.start_transcription();
-  EXPECT_EQ(w.transcription_status().phase, Phase::Transcribing);
-  EXPECT_EQ(w.transcription_status().progress, 0);
+  w.commands().start_transcription();
+  EXPECT_EQ(w.commands().transcription_status().phase, Phase::Transcribing);
+  EXPECT_EQ(w.commands().transcription_status().progress, 0);
   ASSERT_TRUE(test::run_until([&] { return job.started == 2; }));
-  ASSERT_TRUE(test::run_until([&] { return w.transcription_status().phase == Phase::Failed; }));
+  ASSERT_TRUE(test::run_until([&] { return w.commands().transcription_status().phase == Phase::Failed; }));
 }
 
 TEST_F(TranscriptionCommand, OnlyAMissingTranscriberSaysItIsNotInstalled) {
@@ -150,14 +150,14 @@ TEST_F(TranscriptionCommand, OnlyAMissingTranscriberSaysItIsNotInstalled) {
 
   // Removed: the notice, no job, the status as it was.
   fs::remove(program);
-  w.start_transcription();
+  w.commands().start_transcription();
   ASSERT_TRUE(shown("Whisper not installed", "The transcription engine is not bundled with this build."));
-  EXPECT_EQ(w.transcription_status().phase, Phase::Idle);
+  EXPECT_EQ(w.commands().transcription_status().phase, Phase::Idle);
   EXPECT_EQ(job.started, 0);
 
   // A folder where the program should be is not a program either.
   fs::create_directories(program);
-  w.start_transcription();
+  w.commands().start_transcription();
   EXPECT_EQ(job.started, 0);
   ASSERT_TRUE(test::run_until([&] {
     return std::count_if(notifications.shown.begin(), notifications.shown.end(),
@@ -169,7 +169,7 @@ TEST_F(TranscriptionCommand, OnlyAMissingTranscriberSaysItIsNotInstalled) {
   std::ofstream(program) << "#!/bin/sh\n";
   const auto before = std::count_if(notifications.shown.begin(), notifications.shown.end(),
                                     [](const auto& n) { return n.summary == "Whisper not installed"; });
-  w.start_transcription();
+  w.commands().start_transcription();
   ASSERT_TRUE(test::run_until([&] { return job.started == 1; }));
   ASSERT_TRUE(shown("Subtitles ready", "0 segments transcribed."));
   const auto after = std::count_if(notifications.shown.begin(), notifications.shown.end(),
@@ -181,7 +181,7 @@ TEST_F(TranscriptionCommand, TheWindowGoneSkipsUpdatesButTheNotificationIsPosted
   ScriptedJob job;
   job.to_send = {TranscribeProgress{50}, Finished{std::size_t{3}}};
   auto& w = open_with(job);
-  w.start_transcription();
+  w.commands().start_transcription();
   ASSERT_TRUE(test::run_until([&] { return job.started == 1; }));
   window.reset();
   job.release();

@@ -390,7 +390,7 @@ class PanelsWindowTest : public ::testing::Test {
   // save panel answers that path); returns that path.
   fs::path start_export(const std::string& name) {
     const fs::path out = tree / name;
-    window->set_save_dialog(test_support::save_dialog_answering(out));
+    window->commands().set_save_dialog(test_support::save_dialog_answering(out));
     show_tab("export");
     if (window->document().state().export_settings.open_in_finder) click(find(window, "export-open-in-finder"));
     // Left at the default "4k", the small test movies would be scaled up to

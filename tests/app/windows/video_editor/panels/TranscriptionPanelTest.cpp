@@ -62,7 +62,7 @@ TEST_F(TranscriptionPanelTest, AModelThatCannotBeDownloadedSaysWhereToPutOne) {
   show_tab("subtitle");
   click(find(window, "subtitle-generate"));
   ASSERT_TRUE(test::run_until(
-      [&] { return window->transcription_status().phase == TranscriptionStatus::Phase::Failed; }, kLong));
+      [&] { return window->commands().transcription_status().phase == TranscriptionStatus::Phase::Failed; }, kLong));
 
   const QString folder = QString::fromStdString(transcription::models_dir().string());
   const QString message = label_text("subtitle-generate-error");
@@ -86,7 +86,7 @@ TEST_F(TranscriptionPanelTest, AModelThatCannotBeDownloadedSaysWhereToPutOne) {
   ASSERT_TRUE(files::write_new_file(transcription::model_file_path("base"), "a model"));
   click(find(window, "subtitle-generate"));
   ASSERT_TRUE(test::run_until(
-      [&] { return window->transcription_status().phase == TranscriptionStatus::Phase::Failed; }, kLong));
+      [&] { return window->commands().transcription_status().phase == TranscriptionStatus::Phase::Failed; }, kLong));
   EXPECT_TRUE(label_text("subtitle-generate-error").startsWith("Whisper produced no transcript"));
   EXPECT_EQ(find(window, "subtitle-models-folder"), nullptr);
 }
@@ -113,7 +113,7 @@ TEST_F(TranscriptionPanelTest, GenerateShowsItsProgressThenTheSubtitles) {
   // Done: the panel shows the subtitles the run made, with Regenerate in
   // place of Generate.
   ASSERT_TRUE(test::run_until([&] { return find(window, "subtitle-regenerate") != nullptr; }, kLong))
-      << window->transcription_status().message;
+      << window->commands().transcription_status().message;
   EXPECT_EQ(find(window, "subtitle-generate"), nullptr);
   EXPECT_EQ(find(window, "subtitle-generate-error"), nullptr);
   EXPECT_EQ(window->subtitle_segment_count(), std::optional<std::size_t>(1));

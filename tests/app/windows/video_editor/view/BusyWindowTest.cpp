@@ -75,9 +75,9 @@ TEST_F(BusyWindowTest, TheWindowAnswersWhileATranscriptionWaitsForItsTranscriber
   show_tab("subtitle");
   click(find(window, "subtitle-generate"));
   // The transcriber reported its progress: it runs, and holds.
-  ASSERT_TRUE(test::run_until([&] { return window->transcription_status().progress >= 0.2; }, kLong))
-      << window->transcription_status().message;
-  const auto transcribing = [&] { return window->transcription_status().running(); };
+  ASSERT_TRUE(test::run_until([&] { return window->commands().transcription_status().progress >= 0.2; }, kLong))
+      << window->commands().transcription_status().message;
+  const auto transcribing = [&] { return window->commands().transcription_status().running(); };
 
   qint64 stall = 0;
   EXPECT_TRUE(answers(Qt::Key_End, kBlue, transcribing, stall)) << "the preview did not follow End";
@@ -87,7 +87,7 @@ TEST_F(BusyWindowTest, TheWindowAnswersWhileATranscriptionWaitsForItsTranscriber
 
   transcriber.release();
   ASSERT_TRUE(test::run_until([&] { return !transcribing(); }, kLong));
-  EXPECT_EQ(window->transcription_status().phase, TranscriptionStatus::Phase::Failed);
+  EXPECT_EQ(window->commands().transcription_status().phase, TranscriptionStatus::Phase::Failed);
 }
 
 TEST_F(BusyWindowTest, TheWindowAnswersWhileAnExportEncodes) {

@@ -441,7 +441,7 @@ TEST_F(TimelineWindowTest, ExportAfterCuttingToSixSeconds) {
   ASSERT_NO_FATAL_FAILURE(open_recording(10.2));
   window_->document().set_export_open_in_finder(false);  // no file manager on the test desktop
   const fs::path output = tree_ / "cut.mp4";
-  window_->set_save_dialog(test_support::save_dialog_answering(output));
+  window_->commands().set_save_dialog(test_support::save_dialog_answering(output));
   ASSERT_NO_FATAL_FAILURE(cut_at_six_seconds());
   EXPECT_NEAR(window_->document().edited_duration(), 6.0, 1e-9);
 

@@ -70,10 +70,10 @@ TEST(TranscriptionWindow, GenerateInTheSubtitleTabWritesTheSubtitlesAndThePanelS
   QTest::mouseClick(prompt, Qt::LeftButton);
   QTest::keyClicks(prompt, "Greetings");
   QTest::mouseClick(child("subtitle-generate"), Qt::LeftButton);
-  EXPECT_TRUE(window->transcription_status().running());
-  ASSERT_TRUE(test::waitUntil([&] { return !window->transcription_status().running(); }, std::chrono::seconds(100)));
-  ASSERT_EQ(window->transcription_status().phase, TranscriptionStatus::Phase::Idle)
-      << window->transcription_status().message;
+  EXPECT_TRUE(window->commands().transcription_status().running());
+  ASSERT_TRUE(test::waitUntil([&] { return !window->commands().transcription_status().running(); }, std::chrono::seconds(100)));
+  ASSERT_EQ(window->commands().transcription_status().phase, TranscriptionStatus::Phase::Idle)
+      << window->commands().transcription_status().message;
 
   const auto data = subtitles::load_subtitle_file(bundle);
   ASSERT_TRUE(data.has_value());

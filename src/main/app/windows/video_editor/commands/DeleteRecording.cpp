@@ -18,7 +18,7 @@ namespace marvokel::video_editor {
 namespace fs = std::filesystem;
 
 void VideoEditorWindow::delete_video() {
-  if (export_.exporting) {
+  if (commands_->exporting()) {
     notification::notify_video("Cannot delete recording",
                                "Wait for the video export to finish before deleting the recording.");
     return;
@@ -41,7 +41,7 @@ void VideoEditorWindow::drop_pending_confirmation() { pending_confirmation_.rese
 void VideoEditorWindow::finish_delete(bool confirmed, const fs::path& confirmed_path) {
   drop_pending_confirmation();
   notify();
-  if (!confirmed || !document_->recording_path() || *document_->recording_path() != confirmed_path || export_.exporting) return;
+  if (!confirmed || !document_->recording_path() || *document_->recording_path() != confirmed_path || commands_->exporting()) return;
 
   const auto outcome =
       history_store::remove_path(config::config_dir(), confirmed_path, history_store::HistoryItemKind::Video);

@@ -15,13 +15,14 @@
 #include "app/video/recorder/SideFiles.h"
 #include "app/video/transcription/Transcription.h"
 #include "common/text/Utf8.h"
-#include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/commands/VideoEditorCommands.h"
+#include "app/windows/video_editor/document/VideoEditorDocument.h"
 
 namespace marvokel::video_editor {
 
-void VideoEditorWindow::auto_zoom() {
-  if (!document_->recording_path()) return;
-  const auto cursor = recorder::load_cursor_data(*document_->recording_path());
+void VideoEditorCommands::auto_zoom() {
+  if (!document_.recording_path()) return;
+  const auto cursor = recorder::load_cursor_data(*document_.recording_path());
   if (!cursor) {
     notification::notify_video("No cursor data", "This recording has no pointer track to zoom from.");
     return;
@@ -29,13 +30,13 @@ void VideoEditorWindow::auto_zoom() {
   const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
-  auto generated = auto_zoom::generate_for_timeline(*cursor, document_->state().segments, document_->state().source_duration,
+  auto generated = auto_zoom::generate_for_timeline(*cursor, document_.state().segments, document_.state().source_duration,
                                                     static_cast<std::uint64_t>(now_ms));
   if (generated.empty()) {
     notification::notify_video("Nothing to zoom", "No activity in this recording was worth a zoom.");
     return;
   }
-  document_->edit_state([&](model::VideoEditorState& state) {
+  document_.edit_state([&](model::VideoEditorState& state) {
     std::vector<model::ZoomSegment> kept = auto_zoom::manual_segments(state.zoom_segments);
     const std::size_t manual = kept.size();
     for (auto& segment : generated) {
@@ -52,8 +53,8 @@ void VideoEditorWindow::auto_zoom() {
   });
 }
 
-void VideoEditorWindow::start_transcription() {
-  if (transcription_status_.running() || !document_->recording_path()) return;
+void VideoEditorCommands::start_transcription() {
+  if (transcription_status_.running() || !document_.recording_path()) return;
   const std::filesystem::path transcriber =
       transcriber_lookup_ ? transcriber_lookup_() : transcription::whisper_binary_path();
   std::error_code error;
@@ -62,26 +63,26 @@ void VideoEditorWindow::start_transcription() {
     return;
   }
   const std::string model = transcription_model_;
-  last_transcription_prompt_ = std::string(text::trim_unicode_whitespace(transcription_prompt_input()));
+  last_transcription_prompt_ = std::string(text::trim_unicode_whitespace(listener_.transcription_prompt_input()));
   transcription_status_ = TranscriptionStatus{TranscriptionStatus::Phase::Transcribing, 0, {}, {}};
-  notify();
+  listener_.redraw();
 
   TranscriptionRunner runner = transcription_runner_ ? transcription_runner_ : TranscriptionRunner(
                                                                                   transcription::transcribe_recording);
   // The task: the job runs on a thread of its own, this job-pool worker
-  // waits for its messages, relays them in order to the window and posts the
+  // waits for its messages, relays them in order to the commands and posts the
   // final notification.
-  util::job_pool()->start([window = QPointer<VideoEditorWindow>(this), runner = std::move(runner),
-                           recording = *document_->recording_path(), model, prompt = last_transcription_prompt_] {
+  util::job_pool()->start([commands = QPointer<VideoEditorCommands>(this), runner = std::move(runner),
+                           recording = *document_.recording_path(), model, prompt = last_transcription_prompt_] {
     auto [sender, receiver] = thread::make_channel<transcription::TranscriptionMessage>(0);
     std::jthread job([runner, job = transcription::TranscriptionJob{model, recording, prompt, std::move(sender)}]() mutable {
       runner(std::move(job));
     });
-    const auto apply = [&window](transcription::TranscriptionMessage message) {
+    const auto apply = [&commands](transcription::TranscriptionMessage message) {
       QMetaObject::invokeMethod(
           qApp,
-          [window, message = std::move(message)] {
-            if (window) window->apply_transcription_message(message);
+          [commands, message = std::move(message)] {
+            if (commands) commands->apply_transcription_message(message);
           },
           Qt::QueuedConnection);
     };
@@ -99,7 +100,7 @@ void VideoEditorWindow::start_transcription() {
   });
 }
 
-void VideoEditorWindow::apply_transcription_message(const transcription::TranscriptionMessage& message) {
+void VideoEditorCommands::apply_transcription_message(const transcription::TranscriptionMessage& message) {
   using Phase = TranscriptionStatus::Phase;
   if (const auto* download = std::get_if<transcription::DownloadProgress>(&message)) {
     transcription_status_ = TranscriptionStatus{Phase::Downloading, download->percent / 100.0, {}, {}};
@@ -116,23 +117,16 @@ void VideoEditorWindow::apply_transcription_message(const transcription::Transcr
     }
     // The job wrote subtitle.json (or left it): read it back for the
     // panel's summary and the preview.
-    refresh_transcription_results();
+    listener_.refresh_transcription_results();
   }
-  notify();
+  listener_.redraw();
 }
 
-std::string VideoEditorWindow::transcription_prompt_input() const { return transcription_prompt_.toStdString(); }
-
-void VideoEditorWindow::refresh_transcription_results() {
-  refresh_data_summaries();
-  reset_preview();
-}
-
-void VideoEditorWindow::set_transcription_model(const std::string& value) {
+void VideoEditorCommands::set_transcription_model(const std::string& value) {
   if (transcription_status_.running()) return;
   transcription_model_ = value;
   transcription_status_ = TranscriptionStatus{};
-  notify();
+  listener_.redraw();
 }
 
 }  // namespace marvokel::video_editor

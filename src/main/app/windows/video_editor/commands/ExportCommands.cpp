@@ -20,7 +20,8 @@
 #include "app/util/UiThread.h"
 #include "app/video/music_retention/MusicRetention.h"
 #include "app/video/project/ProjectPaths.h"
-#include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/commands/VideoEditorCommands.h"
+#include "app/windows/video_editor/document/VideoEditorDocument.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::video_editor {
@@ -30,15 +31,15 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs `job` on the background pool and hands its result to `done` on the
-// UI thread, unless the window is gone by then.
+// UI thread, unless the commands (and their window) are gone by then.
 template <typename Job, typename Done>
-void run_for_window(QPointer<VideoEditorWindow> window, Job job, Done done) {
-  util::job_pool()->start([window, job = std::move(job), done = std::move(done)]() mutable {
+void run_for(QPointer<VideoEditorCommands> commands, Job job, Done done) {
+  util::job_pool()->start([commands, job = std::move(job), done = std::move(done)]() mutable {
     auto result = job();
     QMetaObject::invokeMethod(
         qApp,
-        [window, done = std::move(done), result = std::move(result)]() mutable {
-          if (window) done(*window, std::move(result));
+        [commands, done = std::move(done), result = std::move(result)]() mutable {
+          if (commands) done(*commands, std::move(result));
         },
         Qt::QueuedConnection);
   });
@@ -55,12 +56,18 @@ config::CloudConfig cloud_settings(state::AppContext* context) {
 
 }  // namespace
 
-void VideoEditorWindow::export_video() {
-  if (export_.exporting || file_dialog_open_) return;
-  if (!document_->recording_path()) return;
-  model::VideoEditorState snapshot = document_->clone_snapshot();
+VideoEditorCommands::VideoEditorCommands(state::AppContext* context, VideoEditorDocument& document,
+                                         Listener& listener)
+    : context_(context), document_(document), listener_(listener) {}
+
+VideoEditorCommands::~VideoEditorCommands() = default;
+
+void VideoEditorCommands::export_video() {
+  if (export_.exporting || listener_.file_dialog_busy()) return;
+  if (!document_.recording_path()) return;
+  model::VideoEditorState snapshot = document_.clone_snapshot();
   const std::string& format = snapshot.export_settings.format;
-  const fs::path default_path = video_export::exported_file_path(*document_->recording_path(), format);
+  const fs::path default_path = video_export::exported_file_path(*document_.recording_path(), format);
   const bool gif = format == "gif";
 
   fs::path start_folder;
@@ -72,7 +79,7 @@ void VideoEditorWindow::export_video() {
   } else if (default_path.has_parent_path()) {
     start_folder = default_path.parent_path();
   } else {
-    start_folder = *document_->recording_path();
+    start_folder = *document_.recording_path();
   }
   const std::string file_name = default_path.filename().string();
   const QString suggested = text::is_valid_utf8(file_name) ? QString::fromStdString(file_name)
@@ -80,22 +87,23 @@ void VideoEditorWindow::export_video() {
   const std::string_view extension[] = {gif ? "gif" : "mp4"};
   const QString filter = dialog::name_filter(gif ? "GIF Image" : "MP4 Video", extension);
 
-  file_dialog_open_ = true;
-  auto future = save_dialog_ ? save_dialog_(this, start_folder, suggested, filter)
-                             : dialog::choose_save_path(this, QString(), start_folder, suggested, filter);
-  QPointer<VideoEditorWindow> guard(this);
-  future.then(this, [guard, recording = *document_->recording_path(), snapshot = std::move(snapshot),
+  listener_.set_file_dialog_busy(true);
+  QWidget* parent = listener_.dialog_parent();
+  auto future = save_dialog_ ? save_dialog_(parent, start_folder, suggested, filter)
+                             : dialog::choose_save_path(parent, QString(), start_folder, suggested, filter);
+  QPointer<VideoEditorCommands> guard(this);
+  future.then(this, [guard, recording = *document_.recording_path(), snapshot = std::move(snapshot),
                      gif](std::optional<fs::path> chosen) mutable {
     if (!guard) return;
     guard->finish_export_dialog(std::move(chosen), std::move(recording), std::move(snapshot), gif);
   });
 }
 
-void VideoEditorWindow::finish_export_dialog(std::optional<fs::path> chosen, fs::path recording,
+void VideoEditorCommands::finish_export_dialog(std::optional<fs::path> chosen, fs::path recording,
                                              model::VideoEditorState snapshot, bool gif) {
-  file_dialog_open_ = false;
+  listener_.set_file_dialog_busy(false);
   if (!chosen) {
-    notify();
+    listener_.redraw();
     return;
   }
   // The folder is remembered even when this export later fails.
@@ -107,7 +115,7 @@ void VideoEditorWindow::finish_export_dialog(std::optional<fs::path> chosen, fs:
   start_export(std::move(recording), std::move(output), std::move(snapshot));
 }
 
-void VideoEditorWindow::start_export(fs::path recording, fs::path output, model::VideoEditorState snapshot) {
+void VideoEditorCommands::start_export(fs::path recording, fs::path output, model::VideoEditorState snapshot) {
   if (export_.exporting) return;
   std::optional<music_retention::MusicSession> session;
   if (const auto music = project::music_dir(recording)) {
@@ -124,8 +132,7 @@ void VideoEditorWindow::start_export(fs::path recording, fs::path output, model:
   }
   const SteadyTime started = std::chrono::steady_clock::now();
   begin_export(export_, started);
-  sync_exporting();
-  refresh_export_views();
+  listener_.refresh_export_views();
 
   // The progress poll: stops by itself once this export is over.
   auto* ticker = new QTimer(this);
@@ -145,9 +152,9 @@ void VideoEditorWindow::start_export(fs::path recording, fs::path output, model:
   const bool reveal = snapshot.export_settings.open_in_finder;
   // The preview's decoded sound: the export mixes the same copy.
   video_export::ExportRequest request{std::move(snapshot), std::move(recording), std::move(output),
-                                      preview_audio_.cache};
-  run_for_window(
-      QPointer<VideoEditorWindow>(this),
+                                      listener_.decoded_sound()};
+  run_for(
+      QPointer<VideoEditorCommands>(this),
       [job = std::move(job), request = std::move(request), cell = export_.progress_cell,
        cancel = export_.cancel_flag, started, reveal, session = std::move(session)]() mutable {
         auto written = job(
@@ -174,70 +181,69 @@ void VideoEditorWindow::start_export(fs::path recording, fs::path output, model:
         outcome.output = *written;
         return outcome;
       },
-      [](VideoEditorWindow& window, ExportOutcome outcome) { window.finish_export(std::move(outcome)); });
+      [](VideoEditorCommands& commands, ExportOutcome outcome) { commands.finish_export(std::move(outcome)); });
 }
 
-bool VideoEditorWindow::tick_export_progress(const ProgressCell& cell) {
+bool VideoEditorCommands::tick_export_progress(const ProgressCell& cell) {
   const bool keep = video_editor::tick_export_progress(export_, cell, std::chrono::steady_clock::now());
-  if (keep) notify();
+  if (keep) listener_.redraw();
   return keep;
 }
 
-void VideoEditorWindow::finish_export(ExportOutcome outcome) {
+void VideoEditorCommands::finish_export(ExportOutcome outcome) {
   const bool upload = video_editor::finish_export(export_, outcome, std::chrono::steady_clock::now());
-  sync_exporting();
   if (outcome.output) {
     // Not tied to this export: a second export inside the window clears early.
     QTimer::singleShot(export_complete_shown_, this, [this] {
       export_.completed_at.reset();
-      refresh_export_views();
+      listener_.refresh_export_views();
     });
   }
   if (upload && outcome.output) {
     UploadJob job = upload_job_ ? upload_job_ : UploadJob([](const config::CloudConfig& cloud, const fs::path& file) {
       return upload::upload_if_enabled(cloud, file);
     });
-    run_for_window(
-        QPointer<VideoEditorWindow>(this),
+    run_for(
+        QPointer<VideoEditorCommands>(this),
         [job = std::move(job), cloud = cloud_settings(context_), file = *outcome.output] { return job(cloud, file); },
-        [](VideoEditorWindow& window, std::expected<std::string, std::string> url) {
-          window.finish_upload(url ? std::optional(*url) : std::nullopt);
+        [](VideoEditorCommands& commands, std::expected<std::string, std::string> url) {
+          commands.finish_upload(url ? std::optional(*url) : std::nullopt);
         });
   }
-  refresh_export_views();
+  listener_.refresh_export_views();
 }
 
-void VideoEditorWindow::finish_upload(std::optional<std::string> url) {
+void VideoEditorCommands::finish_upload(std::optional<std::string> url) {
   video_editor::finish_upload(export_, std::move(url));
-  refresh_export_views();
+  listener_.refresh_export_views();
 }
 
-void VideoEditorWindow::cancel_export() {
-  if (video_editor::cancel_export(export_)) refresh_export_views();
+void VideoEditorCommands::cancel_export() {
+  if (video_editor::cancel_export(export_)) listener_.refresh_export_views();
 }
 
-void VideoEditorWindow::set_upload_after_export(bool value) {
+void VideoEditorCommands::set_upload_after_export(bool value) {
   if (!context_) {
     if (!value) export_.upload_after_export = false;
     return;
   }
-  state::set_cloud_flag(export_.upload_after_export, value, *context_, [this] { refresh_export_views(); });
+  state::set_cloud_flag(export_.upload_after_export, value, *context_, [this] { listener_.refresh_export_views(); });
 }
 
-void VideoEditorWindow::dismiss_cloud_status() {
+void VideoEditorCommands::dismiss_cloud_status() {
   export_.upload_status = panels::UploadStatus::none;
-  refresh_export_views();
+  listener_.refresh_export_views();
 }
 
-void VideoEditorWindow::copy_share_link() {
+void VideoEditorCommands::copy_share_link() {
   if (!export_.uploaded_url) return;
   clipboard::write_text(*export_.uploaded_url);
-  mark_copied(export_.link_copied_at);
+  listener_.mark_copied(export_.link_copied_at);
 }
 
-void VideoEditorWindow::open_share_link() {
+void VideoEditorCommands::open_share_link() {
   if (export_.uploaded_url) desktop::open_url(*export_.uploaded_url);
-  refresh_export_views();
+  listener_.refresh_export_views();
 }
 
 }  // namespace marvokel::video_editor

@@ -76,13 +76,14 @@ QWidget* spread_row(QWidget* left, QWidget* right) {
 QWidget* VideoEditorWindow::render_export_indicator() {
   const theme::Palette palette = context_ ? theme::current_palette(context_->theme) : theme::Palette{};
   const auto now = std::chrono::steady_clock::now();
+  const ExportState& exported = commands_->export_state();
   QWidget* trigger;
-  if (recent(export_.completed_at, now, kExportCompleteShown)) {
+  if (recent(exported.completed_at, now, kExportCompleteShown)) {
     trigger = check_badge(kIndicatorSize, palette.qcolor(theme::Palette::kAccentSoft));
   } else {
     QColor track = palette.qcolor(theme::Palette::kNeutral);
     track.setAlphaF(track.alphaF() * 0.3f);
-    trigger = new ProgressRing(export_.progress_shown, track, palette.qcolor(theme::Palette::kAccent));
+    trigger = new ProgressRing(exported.progress_shown, track, palette.qcolor(theme::Palette::kAccent));
   }
   trigger->setObjectName("video-export-indicator");
   return trigger;
@@ -104,13 +105,14 @@ QWidget* VideoEditorWindow::render_export_popover(std::string_view id) {
 
   if (id == "video-export-indicator") {
     content->setFixedWidth(256);
-    if (recent(export_.completed_at, now, kExportCompleteShown)) {
+    const ExportState& exported = commands_->export_state();
+    if (recent(exported.completed_at, now, kExportCompleteShown)) {
       layout->addWidget(spread_row(check_badge(20, palette.qcolor(theme::Palette::kAccentSoft)),
                                    sized_text("Export Complete", 14, text, 500)));
-    } else if (export_.cancel_flag && export_.cancel_flag->load()) {
+    } else if (exported.cancel_flag && exported.cancel_flag->load()) {
       layout->addWidget(sized_text("Canceling...", 14, text, 500));
-    } else if (export_.exporting) {
-      const float progress = export_.progress_shown;
+    } else if (exported.exporting) {
+      const float progress = exported.progress_shown;
       auto* percent = sized_text(QString::fromStdString(panels::format_progress_percent(progress)), 12, muted);
       percent->setObjectName("video-export-popover-percent");
       layout->addWidget(spread_row(sized_text("Exporting...", 14, text, 500), percent));
@@ -121,16 +123,16 @@ QWidget* VideoEditorWindow::render_export_popover(std::string_view id) {
       bar->setValue(static_cast<int>(std::clamp(progress * 100.0f, 0.0f, 100.0f)));
       layout->addWidget(bar);
       const QString elapsed = QString::fromStdString(
-          capture::format_minutes_seconds(whole_seconds_since(export_.started_at, now)) + " elapsed");
+          capture::format_minutes_seconds(whole_seconds_since(exported.started_at, now)) + " elapsed");
       const QString remaining =
-          export_.remaining
-              ? QString::fromStdString(capture::format_minutes_seconds(remaining_whole_seconds(*export_.remaining)) +
+          exported.remaining
+              ? QString::fromStdString(capture::format_minutes_seconds(remaining_whole_seconds(*exported.remaining)) +
                                        " remaining")
               : QString("Calculating...");
       layout->addWidget(spread_row(sized_text(elapsed, 12, muted), sized_text(remaining, 12, muted)));
       auto* cancel = primitives::icon_text_button(provider, "video-export-popover-cancel", "x", 14, "Cancel", 8);
       cancel->set_style_name("compact");
-      connect(cancel, &QAbstractButton::clicked, this, [this] { cancel_export(); });
+      connect(cancel, &QAbstractButton::clicked, this, [this] { commands_->cancel_export(); });
       layout->addWidget(cancel, 0, Qt::AlignLeft);
     }
     return content;

@@ -23,7 +23,7 @@ void VideoEditorWindow::reset_project_info() {
 }
 
 void VideoEditorWindow::rename_recording(const std::string& text) {
-  if (export_.exporting) {
+  if (commands_->exporting()) {
     notification::notify_video("Cannot rename recording",
                                "Wait for the video export to finish before renaming the recording.");
     return;

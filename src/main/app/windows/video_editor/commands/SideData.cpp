@@ -198,4 +198,11 @@ void VideoEditorWindow::add_background_image() {
   });
 }
 
+std::string VideoEditorWindow::transcription_prompt_input() const { return transcription_prompt_.toStdString(); }
+
+void VideoEditorWindow::refresh_transcription_results() {
+  refresh_data_summaries();
+  reset_preview();
+}
+
 }  // namespace marvokel::video_editor

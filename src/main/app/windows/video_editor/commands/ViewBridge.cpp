@@ -63,15 +63,15 @@ QWidget* VideoEditorWindow::build_panel(int tab) {
   inputs.camera_recording = available.camera_video;
   inputs.keyboard_data = available.keys_data;
   inputs.mic_audio = available.mic_audio;
-  inputs.exporting = exporting_;
+  inputs.exporting = commands_->exporting();
   inputs.export_progress = export_progress_fraction();
   return panels::render_active_panel(*this, inputs, panel_context());
 }
 
-float VideoEditorWindow::export_progress_fraction() const { return export_.progress_shown; }
+float VideoEditorWindow::export_progress_fraction() const { return commands_->export_state().progress_shown; }
 
 std::optional<std::chrono::steady_clock::time_point> VideoEditorWindow::export_completed_at() const {
-  return export_.completed_at;
+  return commands_->export_state().completed_at;
 }
 
 void VideoEditorWindow::request_delete_video() { delete_video(); }
@@ -98,7 +98,7 @@ void VideoEditorWindow::open_export_popover(QWidget* trigger) {
   // The figures move while the export runs.
   auto* ticker = new QTimer(popover);
   connect(ticker, &QTimer::timeout, popover, [popover] { popover->refill(true); });
-  ticker->start(export_tick_interval_);
+  ticker->start(commands_->export_tick_interval());
   popover_ = popover;
 }
 

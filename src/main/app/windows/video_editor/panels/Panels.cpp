@@ -52,7 +52,7 @@ QWidget* render_export_panel(video_editor::VideoEditorWindow& window, bool expor
                              state::AppContext& context) {
   const auto settings = state::handles(context).settings;
   const bool cloud_configured = settings && settings->store()->snapshot().cloud.upload_available();
-  ExportPanelModel model = video_editor::export_panel_model(window.export_state(), window.document().state().export_settings,
+  ExportPanelModel model = video_editor::export_panel_model(window.commands().export_state(), window.document().state().export_settings,
                                                             cloud_configured, std::chrono::steady_clock::now());
   model.exporting = exporting;
   model.progress = export_progress;
@@ -64,7 +64,7 @@ QWidget* render_export_panel(video_editor::VideoEditorWindow& window, bool expor
   QPointer<video_editor::VideoEditorWindow> target(&window);
   auto call = [target](auto method) {
     return [target, method] {
-      if (target) ((*target).*method)();
+      if (target) (target->commands().*method)();
     };
   };
   ExportPanelActions actions;
@@ -81,13 +81,13 @@ QWidget* render_export_panel(video_editor::VideoEditorWindow& window, bool expor
     if (target) target->document().set_export_open_in_finder(value);
   };
   actions.set_upload_after_export = [target](bool value) {
-    if (target) target->set_upload_after_export(value);
+    if (target) target->commands().set_upload_after_export(value);
   };
-  actions.dismiss_cloud_status = call(&video_editor::VideoEditorWindow::dismiss_cloud_status);
-  actions.copy_share_link = call(&video_editor::VideoEditorWindow::copy_share_link);
-  actions.open_share_link = call(&video_editor::VideoEditorWindow::open_share_link);
-  actions.start_export = call(&video_editor::VideoEditorWindow::choose_export_path);
-  actions.cancel_export = call(&video_editor::VideoEditorWindow::cancel_export);
+  actions.dismiss_cloud_status = call(&video_editor::VideoEditorCommands::dismiss_cloud_status);
+  actions.copy_share_link = call(&video_editor::VideoEditorCommands::copy_share_link);
+  actions.open_share_link = call(&video_editor::VideoEditorCommands::open_share_link);
+  actions.start_export = call(&video_editor::VideoEditorCommands::choose_export_path);
+  actions.cancel_export = call(&video_editor::VideoEditorCommands::cancel_export);
   return build_export_panel(model, actions, *context.theme.provider(), theme::current_palette(context.theme),
                             window.export_fields_scroll());
 }

@@ -47,7 +47,7 @@ void add_manual_sections(const PanelEnv& env, std::vector<QWidget*>& sections) {
 // disabled with the spinner and its progress.
 QWidget* transcribe_button(const PanelEnv& env, const QString& id, const QString& idle_label,
                            std::optional<std::string_view> idle_icon) {
-  const video_editor::TranscriptionStatus& status = env.window.transcription_status();
+  const video_editor::TranscriptionStatus& status = env.window.commands().transcription_status();
   const QString label = status.running() ? qs(generate_subtitles_button(status)) : idle_label;
   primitives::KitButton* button = primitives::button_from_id(env.provider, id);
   button->set_style_name("compact");
@@ -60,7 +60,7 @@ QWidget* transcribe_button(const PanelEnv& env, const QString& id, const QString
     button->content()->addWidget(new QLabel(label));
   }
   QObject::connect(button, &QAbstractButton::clicked, button,
-                   on_window(env.window, [](Window& w) { w.start_transcription(); }));
+                   on_window(env.window, [](Window& w) { w.commands().start_transcription(); }));
   return button;
 }
 
@@ -68,7 +68,7 @@ QWidget* transcribe_button(const PanelEnv& env, const QString& id, const QString
 // is missing the models folder as a path to copy, where a person can put a
 // downloaded model by hand.
 void add_transcription_failure(const PanelEnv& env, QVBoxLayout* column) {
-  const video_editor::TranscriptionStatus& status = env.window.transcription_status();
+  const video_editor::TranscriptionStatus& status = env.window.commands().transcription_status();
   if (status.phase != video_editor::TranscriptionStatus::Phase::Failed) return;
   auto* message = panel_text(qs(status.message), 12, env.palette.qcolor(theme::Palette::kErrorText));
   message->setObjectName("subtitle-generate-error");
@@ -169,12 +169,12 @@ QWidget* render_subtitle_panel(const PanelEnv& env, bool mic_audio) {
   model_column->setContentsMargins(0, 0, 0, 0);
   model_column->setSpacing(8);
   QPointer<Window> target(&window);
-  model_column->addWidget(select_row("Model", "subtitle-model", kModels, window.transcription_model(), env.palette,
+  model_column->addWidget(select_row("Model", "subtitle-model", kModels, window.commands().transcription_model(), env.palette,
                                      [target](std::string value) {
-                                       if (target) target->set_transcription_model(value);
+                                       if (target) target->commands().set_transcription_model(value);
                                      }));
   for (const ModelInfo& info : kModelInfo) {
-    if (info.name != window.transcription_model()) continue;
+    if (info.name != window.commands().transcription_model()) continue;
     model_column->addWidget(primitives::description_text(qs(info.description), env.palette));
     model_column->addWidget(
         muted_line(qs(fmt::format("Download: {} (first time only) · Memory: {}", info.download, info.memory)),

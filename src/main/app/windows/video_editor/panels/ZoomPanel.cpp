@@ -126,7 +126,7 @@ QWidget* render_zoom_panel(const PanelEnv& env, bool cursor_data) {
   const model::VideoEditorState& state = window.document().state();
   std::vector<QWidget*> sections;
   auto* generate = action_button(env, "zoom-auto-generate", "Generate from Interactions", "mouse-pointer-click",
-                                 [](Window& w) { w.auto_zoom(); });
+                                 [](Window& w) { w.commands().auto_zoom(); });
   generate->setEnabled(cursor_data);
   sections.push_back(panel_header("Auto Zoom", "Highlight clicks, drags and scrolls with zoom", env.palette, generate));
   if (!cursor_data) {

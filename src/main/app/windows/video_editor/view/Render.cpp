@@ -253,16 +253,16 @@ void VideoEditorWindow::render() {
   if (document_->recording_path()) name = model::project_display_name(*document_->recording_path());
   title.title = name.empty() ? QStringLiteral("Untitled") : QString::fromStdString(name);
   title.has_project = document_->recording_path().has_value();
-  title.exporting = exporting_;
+  title.exporting = commands_->exporting();
   title.export_progress = export_progress_fraction();
   const auto completed = export_completed_at();
   title.export_indicator =
-      exporting_ || (completed && now - *completed < std::chrono::milliseconds(kExportBadgeMs));
+      commands_->exporting() || (completed && now - *completed < std::chrono::milliseconds(kExportBadgeMs));
   title.can_undo = !document_->undo_stack().empty();
   title.can_redo = !document_->redo_stack().empty();
   title.sidebar_open = document_->state().ui.sidebar_open;
   v.title_bar->refresh(title);
-  if (completed && !exporting_ && title.export_indicator) {
+  if (completed && !commands_->exporting() && title.export_indicator) {
     // Hide the badge on the first frame after its time.
     const auto left = std::chrono::milliseconds(kExportBadgeMs) - (now - *completed);
     QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(left) + std::chrono::milliseconds(1),

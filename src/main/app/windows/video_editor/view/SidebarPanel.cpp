@@ -64,21 +64,21 @@ void VideoEditorWindow::refresh_sidebar_panel(int tab) {
   v.panel_key.state.saved_at = document_->state().saved_at;
   const PanelAvailability available = panel_availability_of(document_->recording_path());
   const PanelKey& last = v.panel_key;
-  const TranscriptionStatus& t = transcription_status_;
+  const TranscriptionStatus& t = commands_->transcription_status();
   // The loaded preview's size and sounds: the export panel says what the
   // file gets from them, also when it was built before the load ended.
   const QSize loaded_size = video_size_.value_or(QSize());
   std::string fields = fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}x{}|{}", static_cast<int>(t.phase), t.progress,
-                                   t.message, transcription_model_, keyboard_demo_stop_ != nullptr,
+                                   t.message, commands_->transcription_model(), keyboard_demo_stop_ != nullptr,
                                    subtitle_summary_.value_or(""), subtitle_segment_count_.value_or(0),
                                    cursor_summary_.value_or(""), static_cast<int>(wallpaper_thumbnail_state_),
                                    loaded_size.width(), loaded_size.height(), source_sounds_.size());
   // Compared in place: this runs at every render, also during playback.
   const bool same_panel = !tab_changed && v.panel_built && last.tab == tab && last.available == available &&
-                          last.exporting == exporting_ && last.selection == document_->selection() &&
+                          last.exporting == commands_->exporting() && last.selection == document_->selection() &&
                           last.drawing == document_->drawing_options() && last.window_fields == fields && last.state == document_->state();
   if (same_panel && last.export_progress == export_progress_fraction()) return;
-  v.panel_key = PanelKey{tab,        document_->state(),           available, exporting_, export_progress_fraction(),
+  v.panel_key = PanelKey{tab,        document_->state(),           available, commands_->exporting(), export_progress_fraction(),
                          document_->selection(), document_->drawing_options(), std::move(fields)};
   v.panel_built = true;
   QWidget* fresh = build_panel(tab);
