@@ -302,6 +302,8 @@ TEST(HandOver, WithoutAFolderNothingHappens) {
 }
 
 TEST(HandOver, DefaultEditorPortOpensTheVideoEditorOnTheBundle) {
+  // The editor's preview cannot open the stand-in "movie" and logs that.
+  test::AllowLoggedErrors stand_in_movie_errors;
   HandOverFixture f;
   bool finished = false;
   HandOverPorts ports;

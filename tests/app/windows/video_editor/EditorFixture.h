@@ -8,6 +8,7 @@
 
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "common/files/FileIo.h"
+#include "support/LoggedErrors.h"
 #include "support/QtApp.h"
 #include "support/TempTree.h"
 
@@ -41,6 +42,9 @@ struct EditorFixture {
   static constexpr std::chrono::milliseconds kAutosave{150};
   static constexpr std::chrono::milliseconds kSidebarClose{60};
 
+  // The stand-in "movie" cannot be opened by the preview, which logs that as
+  // the error it is, whenever its job comes back.
+  marvokel::test::AllowLoggedErrors stand_in_movie_errors;
   marvokel::test::TempTree tree;
   std::filesystem::path bundle = tree / "Demo.marvokel";
   std::unique_ptr<VideoEditorWindow> window;

@@ -30,6 +30,7 @@
 #include "app/windows/video_editor/commands/ProjectRename.h"
 #include "app/windows/video_editor/panels/Panels.h"
 #include "common/files/FileIo.h"
+#include "support/LoggedErrors.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/ScopedEnv.h"
@@ -68,6 +69,10 @@ struct ScriptedSaveDialog {
 
 class ExportUiTest : public ::testing::Test {
  protected:
+  // The stand-in "movie" cannot be opened by the preview, which logs that as
+  // the error it is, whenever its job comes back.
+  test::AllowLoggedErrors stand_in_movie_errors;
+
   void SetUp() override {
     test::qt_app();
     fs::create_directories(config_dir);

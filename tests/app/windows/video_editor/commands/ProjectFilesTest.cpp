@@ -26,6 +26,7 @@
 #include "app/windows/video_editor/EditorAppContext.h"
 #include "common/files/FileIo.h"
 #include "support/FakeDBusServices.h"
+#include "support/LoggedErrors.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/ScopedEnv.h"
@@ -77,6 +78,8 @@ class ProjectFilesTest : public ::testing::Test {
 };
 
 TEST_F(ProjectFilesTest, UnreadableStateIsKeptUntilTheUserChangesSomething) {
+  // Broken or stand-in files here are logged as the errors they are.
+  test::AllowLoggedErrors expected_errors;
   test::FakeNotificationServer server;
   ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
   const std::string truncated = R"({"version": 2, "savedAt": "2026-01-02T03:04:05+00:00", "segments": [{"id": "a")";
@@ -110,6 +113,8 @@ TEST_F(ProjectFilesTest, UnreadableStateIsKeptUntilTheUserChangesSomething) {
 }
 
 TEST_F(ProjectFilesTest, EveryLaterSaveOfADamagedProjectKeepsOneCopy) {
+  // Broken or stand-in files here are logged as the errors they are.
+  test::AllowLoggedErrors expected_errors;
   // The autosave and the close both write; only the first keeps a copy.
   const std::string bad_value = R"({"cursorStyle": {"size": "big"}})";
   ASSERT_TRUE(files::write_new_file(bundle / "state.json", bad_value));

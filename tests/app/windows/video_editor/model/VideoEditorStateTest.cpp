@@ -9,6 +9,7 @@
 #include "app/windows/video_editor/model/VideoEditorState.h"
 #include "common/files/FileIo.h"
 #include "common/json/Json.h"
+#include "support/LoggedErrors.h"
 #include "support/StderrCapture.h"
 #include "support/TempTree.h"
 
@@ -292,6 +293,8 @@ TEST(StateFile, SavesIntoAnExistingBundleOnly) {
 }
 
 TEST(StateFile, NonFiniteNumbersAreNotWrittenAtAll) {
+  // Broken or stand-in files here are logged as the errors they are.
+  test::AllowLoggedErrors expected_errors;
   marvokel::test::TempTree tree;
   const fs::path bundle = tree / "Demo.marvokel";
   fs::create_directories(bundle);
@@ -305,6 +308,8 @@ TEST(StateFile, NonFiniteNumbersAreNotWrittenAtAll) {
 }
 
 TEST(StateFile, LoadGivesTheDefaultStateOnEveryFailure) {
+  // Broken or stand-in files here are logged as the errors they are.
+  test::AllowLoggedErrors expected_errors;
   marvokel::test::TempTree tree;
   const fs::path bundle = tree / "Demo.marvokel";
   fs::create_directories(bundle);

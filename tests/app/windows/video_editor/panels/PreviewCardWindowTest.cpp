@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "EditorWindowFixture.h"
+#include "support/LoggedErrors.h"
 
 namespace marvokel::video_editor::window_test {
 namespace {
@@ -21,6 +22,8 @@ struct Unreadable {
 class PreviewCardTest : public PanelsWindowTest, public ::testing::WithParamInterface<Unreadable> {};
 
 TEST_P(PreviewCardTest, TheExplanationOfAnUnreadableFileIsShownWhole) {
+  // Broken or stand-in files here are logged as the errors they are.
+  test::AllowLoggedErrors expected_errors;
   const Unreadable& kind = GetParam();
   const fs::path movie = tree / kind.file;
   if (kind.ffmpeg) ASSERT_TRUE(test::make_media(movie, kind.ffmpeg));

@@ -18,6 +18,7 @@
 #include "app/windows/video_editor/view/ControlsBar.h"
 #include "app/windows/video_editor/view/PreviewArea.h"
 #include "app/windows/video_editor/view/TitleBar.h"
+#include "support/LoggedErrors.h"
 #include "support/TempTree.h"
 #include "support/TestDesktop.h"
 
@@ -89,6 +90,8 @@ TEST(VideoEditorView, ARecordingLoadsThenShowsTheComposedFrame) {
 }
 
 TEST(VideoEditorView, AnUnreadableRecordingShowsTheErrorCard) {
+  // Broken or stand-in files here are logged as the errors they are.
+  test::AllowLoggedErrors expected_errors;
   test::TempTree tree;
   const fs::path bundle = tree / "Broken.marvokel";
   fs::create_directories(bundle);

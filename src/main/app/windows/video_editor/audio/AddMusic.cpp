@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include <fmt/format.h>
 
 #include "app/video/music_retention/MusicRetention.h"
 #include "app/video/project/ProjectPaths.h"
+#include "common/log/Log.h"
 #include "common/os/ErrorText.h"
 #include "common/os/UniqueFd.h"
 #include "common/text/Utf8.h"
@@ -158,7 +158,7 @@ std::expected<ImportedMusic, std::string> import_music_file(const fs::path& reco
 
   const std::string slug = music_slug(stored_name);
   if (auto recorded = music_retention::record_retained_music(recording_path, stored_name); !recorded)
-    std::fprintf(stderr, "[video-editor] could not record imported music: %s\n", recorded.error().message.c_str());
+    log::error("video-editor", "could not record imported music: {}", recorded.error().message);
 
   model::MusicTrack clip;
   clip.group_id = "music-" + slug;

@@ -1,9 +1,8 @@
 #include "app/windows/video_editor/audio/PreviewAudioSetup.h"
 
-#include <cstdio>
-
 #include "app/video/audio/AudioSources.h"
 #include "app/windows/video_editor/model/AudioTrackList.h"
+#include "common/log/Log.h"
 
 namespace marvokel::video_editor {
 
@@ -48,7 +47,7 @@ void install_preview_audio(preview_audio::PreviewAudio& player, preview_audio::P
       player.prepared = false;
       if (!no_device_reported) {
         no_device_reported = true;
-        std::fprintf(stderr, "[preview-audio] no audio device: %s\n", opened.error().c_str());
+        log::warning("preview-audio", "no audio device: {}", opened.error());
       }
       return;
     }

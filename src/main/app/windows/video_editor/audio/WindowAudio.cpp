@@ -22,6 +22,7 @@
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/audio/AddMusic.h"
 #include "app/windows/video_editor/model/AudioTrackList.h"
+#include "common/log/Log.h"
 
 namespace marvokel::video_editor {
 
@@ -68,7 +69,7 @@ void VideoEditorWindow::record_retained_music(const std::vector<model::MusicTrac
     if (track.source != "music" || current.contains(track.file_name) || !handled.insert(track.file_name).second)
       continue;
     if (auto recorded = music_retention::record_retained_music(*document_->recording_path(), track.file_name); !recorded)
-      fmt::print(stderr, "[video-editor] could not record retained music: {}\n", recorded.error().message);
+      log::error("video-editor", "could not record retained music: {}", recorded.error().message);
   }
 }
 

@@ -2,7 +2,6 @@
 // background pool with a small picture of it, then offered (or applied) as
 // the project's background image.
 #include <cmath>
-#include <cstdio>
 
 #include <QImageReader>
 
@@ -15,6 +14,7 @@
 #include "app/system/Notification.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "common/files/ContentFile.h"
+#include "common/log/Log.h"
 
 namespace marvokel::video_editor {
 
@@ -41,7 +41,7 @@ std::optional<std::string> kept_wallpaper_file(const std::string& data_url) {
   auto kept = files::keep_content_file(config::config_dir() / "desktop-wallpapers", *bytes,
                                        format == images::ImageFormat::Png ? ".png" : ".jpg");
   if (!kept) {
-    std::fprintf(stderr, "[video-editor] could not keep the desktop wallpaper: %s\n", kept.error().c_str());
+    log::error("video-editor", "could not keep the desktop wallpaper: {}", kept.error());
     return std::nullopt;
   }
   return kept->string();

@@ -17,6 +17,7 @@
 #include "app/windows/video_editor/model/AudioTrackList.h"
 #include "app/windows/video_editor/model/TimelineEdits.h"
 #include "app/windows/video_editor/model/StateFile.h"
+#include "common/log/Log.h"
 
 namespace marvokel::video_editor {
 namespace fs = std::filesystem;
@@ -220,11 +221,11 @@ bool VideoEditorDocument::write_project_state(const model::VideoEditorState& cop
   if (state_file_damaged_) {
     auto kept = model::keep_damaged_state(*recording_path_, std::chrono::system_clock::now());
     if (!kept) {
-      fmt::print(stderr, "[video-editor] failed to keep the unreadable {} aside: {}\n",
+      log::error("video-editor", "failed to keep the unreadable {} aside: {}",
                  project::state_path(*recording_path_).string(), kept.error());
       return false;
     }
-    if (*kept) fmt::print(stderr, "[video-editor] kept the unreadable state as {}\n", (*kept)->string());
+    if (*kept) log::warning("video-editor", "kept the unreadable state as {}", (*kept)->string());
     state_file_damaged_ = false;
   }
   return save_state(*recording_path_, copy, camera_track_edited_);

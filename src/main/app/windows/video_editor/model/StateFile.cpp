@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -16,6 +15,7 @@
 #include "common/files/SyncDirectory.h"
 #include "common/json/LastWins.h"
 #include "common/json/RyuLayout.h"
+#include "common/log/Log.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::model {
@@ -33,11 +33,11 @@ bool save_state(const fs::path& recording, const VideoEditorState& state, bool c
   std::error_code error;
   if (!fs::is_directory(path.parent_path(), error)) return false;
   if (!json::all_finite(VideoEditorState::serialize(state))) {
-    fmt::print(stderr, "[video-editor] failed to serialize state: {}\n", "a number is not finite");
+    log::error("video-editor", "failed to serialize state: {}", "a number is not finite");
     return false;
   }
   if (auto written = video::write_file_atomically(path, state_text(state, camera_track)); !written) {
-    fmt::print(stderr, "[video-editor] failed to save {}: {}\n", path.string(), written.error());
+    log::error("video-editor", "failed to save {}: {}", path.string(), written.error());
     return false;
   }
   return true;
@@ -52,12 +52,12 @@ LoadedState load_state(const fs::path& recording) {
   if (!text::is_valid_utf8(*text)) return damaged;
   auto value = json::parse_last_wins(*text);
   if (!value) {
-    fmt::print(stderr, "[video-editor] failed to parse {}: {}\n", path.string(), value.error());
+    log::error("video-editor", "failed to parse {}: {}", path.string(), value.error());
     return damaged;
   }
   auto state = VideoEditorState::deserialize(*value);
   if (!state) {
-    fmt::print(stderr, "[video-editor] failed to parse {}: {}\n", path.string(), state.error());
+    log::error("video-editor", "failed to parse {}: {}", path.string(), state.error());
     return damaged;
   }
   return LoadedState{std::move(*state), value->is_object() && value->contains("cameraSegments"), false};

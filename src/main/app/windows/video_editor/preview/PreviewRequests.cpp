@@ -15,13 +15,9 @@
 #include "app/windows/video_editor/preview/PreviewQuality.h"
 #include "app/windows/video_editor/view/TimelineViewMath.h"
 #include "app/windows/video_editor/view/ViewState.h"
+#include "common/log/Log.h"
 
 namespace marvokel::video_editor {
-namespace {
-
-void log_line(const std::string& text) { fmt::print(stderr, "[video-editor] {}\n", text); }
-
-}  // namespace
 
 // What the preview jobs hand back, applied on the UI thread.
 struct VideoEditorWindow::PreviewJobs {
@@ -102,7 +98,7 @@ void VideoEditorWindow::PreviewJobs::finish_load(VideoEditorWindow& w, const std
   if (w.document_->recording_path() != recording) return;  // renamed meanwhile: a stale load
   ViewState& v = w.view();
   if (!opened) {
-    log_line(fmt::format("preview load failed: {}", opened.error()));
+    log::error("video-editor", "preview load failed: {}", opened.error());
     w.has_audio_ = 2;
     w.preview_load_state_ = 3;
     w.notify();
