@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "support/FakeDBusServices.h"
-#include "support/LoggedErrors.h"
 #include "support/QtApp.h"
 #include "support/QtWait.h"
 #include "support/StderrCapture.h"
@@ -136,7 +135,6 @@ TEST_F(NotificationServerTest, DroppedCenterCancelsItsRemovals) {
 }
 
 TEST_F(NotificationServerTest, ServerErrorIsLoggedOnce) {
-  test::AllowLoggedErrors expected_errors;
   server.fail_notify = true;
   test::StderrCapture log;
   NotificationCenter center(QDBusConnection::sessionBus());

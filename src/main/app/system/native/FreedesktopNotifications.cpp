@@ -60,7 +60,7 @@ void FreedesktopNotifications::show(const std::string& identifier, std::string_v
                      if (reply.isError()) {
                        close_on_reply_.erase(identifier);
                        if (!is_missing_server(reply.error())) {
-                         log::error("notification", "failed to show notification");
+                         log::warning("notification", "failed to show notification");
                        }
                        return;
                      }
