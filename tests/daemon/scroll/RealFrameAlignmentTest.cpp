@@ -69,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
         RealPair{"sticky header", "sticky-header-0", "sticky-header-1", 360},
         // A picture's placeholder near the bottom of the first frame had
         // loaded by the second; paragraph 031 moves up 360 rows.
-        RealPair{"late pictures", "late-pictures-0", "late-pictures-1", 360}),
+        RealPair{"late pictures", "late-pictures-0", "late-pictures-1", 360},
+        // A placeholder near the top of the second frame had turned into
+        // stripes; paragraph 161 moves up 480 rows. Paragraphs 161-163 under
+        // 166-168 differ only in a digit, too little for the strip search.
+        RealPair{"late pictures, numbers alike", "late-pictures-seam-0", "late-pictures-seam-1", 480}),
     [](const ::testing::TestParamInfo<RealPair>& info) {
       std::string name = info.param.top;
       for (char& c : name) {

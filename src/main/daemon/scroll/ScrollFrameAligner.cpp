@@ -470,15 +470,17 @@ std::optional<ScrollFrameAlignment> findOverlap(const QImage& topFrame, const QI
   if (cancelled.fired() || lines->unmoved(cancelled) || cancelled.fired()) {
     return std::nullopt;
   }
-  if (auto alignment = overlapOf(pixels->top.view(), pixels->bottom.view(), expectedOverlap, cancelled)) {
+  // Some of the view changed between the grabs besides scrolling (a picture
+  // that loaded, a pager's status line): the shift most rows agree on
+  // exactly. It goes before the strip search, whose tolerance takes lines
+  // that differ in one digit ("Line 161" on "Line 166") for the same.
+  if (auto alignment = lines->majorityOverlap(cancelled)) {
     return alignment;
   }
-  // Some of the view changed between the grabs besides scrolling (a picture
-  // that loaded, a pager's status line): the shift most rows agree on.
   if (cancelled.fired()) {
     return std::nullopt;
   }
-  return lines->majorityOverlap(cancelled);
+  return overlapOf(pixels->top.view(), pixels->bottom.view(), expectedOverlap, cancelled);
 }
 
 std::optional<FixedViewportEdges> fixedViewportEdges(const QImage& topFrame, const QImage& bottomFrame,
