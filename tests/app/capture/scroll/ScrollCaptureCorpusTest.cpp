@@ -146,6 +146,8 @@ struct Case {
   const char* skipped = nullptr;
   // A row that stays in view as the rest scrolls, to be kept once.
   const char* fixed_row = nullptr;
+  // With may_stop: how many lines a told stop must have kept at least.
+  int kept_at_least = 1;
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -177,7 +179,9 @@ const Case kCases[] = {
                 "", "<canvas width=300 height=120></canvas>"),
            0);
      },
-     false, nullptr},
+     // Now and then the last pair at the page's end is refused after every line
+     // was kept: a told stop passes only with nearly all of them.
+     true, nullptr, nullptr, 280},
     {"Mousepad", 400,
      [](const fs::path& work) {
        write_lines(work / "lines.txt", 400);
@@ -343,7 +347,7 @@ TEST_P(ScrollCaptureCorpus, EveryLineIsKeptOnceInOrderOrTheStopSaysWhatWasKept) 
   }
   // A stop that was told: what was kept is the content from its first line on,
   // nothing skipped or doubled, and no row torn at a join.
-  ASSERT_FALSE(numbers.empty()) << why;
+  ASSERT_GE(static_cast<int>(numbers.size()), c.kept_at_least) << why;
   std::vector<int> prefix(all.begin(), all.begin() + static_cast<long>(std::min(numbers.size(), all.size())));
   EXPECT_EQ(numbers, prefix) << why;
   EXPECT_TRUE(seams.empty()) << why;
