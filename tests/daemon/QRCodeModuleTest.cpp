@@ -4,6 +4,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTransform>
+
+#include <functional>
 
 #define ZX_USE_UTF8 1
 #include <BitMatrix.h>
@@ -63,6 +66,17 @@ class QRCodeModuleTest : public ::testing::Test {
     return file;
   }
 
+  // The code qrencode makes of `text` with `options`, as a picture.
+  QImage encoded(const std::string& text, const std::vector<std::string>& options) {
+    const auto file = tree / "encoded.png";
+    std::vector<std::string> argv{"qrencode", "-s", "8", "-o", file.string()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(text);
+    const auto made = test::runProgram(argv);
+    EXPECT_EQ(made.code, 0) << made.errors;
+    return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+  }
+
   test::TempTree tree;
   test::RecordingLineWriter out;
   QRCodeModule module{out, std::make_shared<backends::ZXingBarcodeDetector>()};
@@ -75,6 +89,82 @@ TEST_F(QRCodeModuleTest, ReadsTheURLOfAQRCodeAsZbarDoes) {
   ASSERT_EQ(zbar.code, 0) << zbar.errors;
   EXPECT_EQ(zbar.output, url + "\n");  // the outside reference agrees on the fixture
   EXPECT_EQ(detect(file), payload(url));
+}
+
+// `code` turned by `degrees` about its centre on a white page with room for the corners.
+QImage turned(const QImage& code, double degrees) {
+  const QImage rotated = code.transformed(QTransform().rotate(degrees), Qt::SmoothTransformation);
+  QImage page(rotated.width() + 80, rotated.height() + 80, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  // The corners the turn brought in are transparent: the page shows there.
+  QPainter(&page).drawImage(40, 40, rotated);
+  return page;
+}
+
+// Light modules on a dark ground, the quiet zone dark too.
+QImage inverted(QImage code) {
+  code.invertPixels();
+  return code;
+}
+
+// A brand's badge over the middle fifth of the code, as printed menus and posters have one.
+QImage with_logo(QImage code) {
+  QPainter painter(&code);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF badge(code.width() * 0.4, code.height() * 0.4, code.width() * 0.2, code.height() * 0.2);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0xe0, 0x40, 0x30));
+  painter.drawRoundedRect(badge, 8, 8);
+  painter.setPen(Qt::white);
+  painter.drawText(badge, Qt::AlignCenter, "M");
+  return code;
+}
+
+// A Data Matrix code: a matrix code that is no QR code.
+QImage data_matrix(const std::string& text) {
+  const auto modules = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::DataMatrix).setMargin(4).encode(text, 200, 200);
+  QImage image(modules.width(), modules.height(), QImage::Format_RGB32);
+  for (int y = 0; y < modules.height(); ++y)
+    for (int x = 0; x < modules.width(); ++x) image.setPixel(x, y, modules.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+  return image;
+}
+
+TEST_F(QRCodeModuleTest, ReadsEveryKindOfQRCodeToItsExactText) {
+  const std::string micro = "MICRO42";
+  const std::string utf8 = "Grüße aus Köln – 東京 ✓";
+  struct Case {
+    const char* what;
+    std::function<QImage()> picture;
+    std::string payload;
+  };
+  const std::vector<Case> cases{
+      {"a QR code", [&] { return encoded("https://marvokel.example/a?b=c", {"-m", "4"}); }, "https://marvokel.example/a?b=c"},
+      {"a Micro QR code", [&] { return encoded(micro, {"-M", "-m", "2"}); }, micro},
+      {"the smallest Micro QR code, digits", [&] { return encoded("12345", {"-M", "-v", "1", "-m", "2"}); }, "12345"},
+      {"a Micro QR code with a wide margin", [&] { return encoded(micro, {"-M", "-m", "10"}); }, micro},
+      {"a light Micro QR code on a dark ground", [&] { return inverted(encoded(micro, {"-M", "-m", "2"})); }, micro},
+      {"a QR code turned 30 degrees", [&] { return turned(encoded("turned", {"-m", "4"}), 30); }, "turned"},
+      {"a Micro QR code turned a quarter", [&] { return turned(encoded(micro, {"-M", "-m", "2"}), 90); }, micro},
+      {"a logo over the middle of a code of high error correction",
+       [&] { return with_logo(encoded("https://marvokel.example/menu", {"-l", "H", "-m", "4"})); },
+       "https://marvokel.example/menu"},
+      {"UTF-8 text", [&] { return encoded(utf8, {"-m", "4"}); }, utf8},
+      {"a Data Matrix code is no QR code", [] { return data_matrix("DATAMATRIX-7"); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QImage picture = c.picture();
+    ASSERT_FALSE(picture.isNull());
+    const auto file = tree / "code.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(file.string())));
+    EXPECT_EQ(detect(file), payload(c.payload));
+  }
+  // The Data Matrix code was there to be read: the detector saw its text and called it no QR code.
+  const auto seen = backends::ZXingBarcodeDetector().detect(data_matrix("DATAMATRIX-7"));
+  ASSERT_TRUE(seen.has_value()) << seen.error();
+  ASSERT_FALSE(seen->empty());
+  EXPECT_EQ(seen->front().symbology, BarcodeSymbology::other);
+  EXPECT_EQ(seen->front().payload, "DATAMATRIX-7");
 }
 
 TEST_F(QRCodeModuleTest, SkipsAProductBarcodeBesideTheQRCode) {

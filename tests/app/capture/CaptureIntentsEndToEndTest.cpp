@@ -152,6 +152,13 @@ TEST_F(CaptureIntents, TextAndQrCodeFromTheFrozenScreenReachTheClipboardAndScree
   RunningApp::drag(code.bounds());
   ASSERT_TRUE(waitUntil([&] { return clipboard_text() == payload; }, kAppWait))
       << "clipboard: " << clipboard_text() << "\n" << running.app().stop();
+  // A Micro QR code is a QR code too.
+  ASSERT_EQ(runProgram({"qrencode", "-M", "-s", "8", "-m", "2", "-o", (tree / "micro.png").string(), "MICRO42"}).code, 0);
+  ShownImage micro(tree / "micro.png", "micro-qr-code", 600, 300);
+  ASSERT_TRUE(running.open_overlay("scan-qr-code"));
+  RunningApp::drag(micro.bounds());
+  ASSERT_TRUE(waitUntil([&] { return clipboard_text() == "MICRO42"; }, kAppWait))
+      << "clipboard: " << clipboard_text() << "\n" << running.app().stop();
 
   // The freezes of both are released: an area screenshot still comes up and saves.
   ASSERT_TRUE(running.open_overlay("capture-area"));

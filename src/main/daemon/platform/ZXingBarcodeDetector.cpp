@@ -18,8 +18,10 @@ bool readInto(const QImage& gray, std::vector<BarcodeObservation>& observations)
   for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints)) {
     if (!result.isValid()) continue;
     BarcodeObservation observation;
-    observation.symbology = result.format() == ZXing::BarcodeFormat::QRCode ? BarcodeSymbology::qr
-                                                                             : BarcodeSymbology::other;
+    // A Micro QR code is a QR code, a small one: its text is the payload too.
+    const bool qrFamily = result.format() == ZXing::BarcodeFormat::QRCode ||
+                          result.format() == ZXing::BarcodeFormat::MicroQRCode;
+    observation.symbology = qrFamily ? BarcodeSymbology::qr : BarcodeSymbology::other;
     qr = qr || observation.symbology == BarcodeSymbology::qr;
     // A code of raw bytes has no text to give.
     if (result.contentType() != ZXing::ContentType::Binary) observation.payload = result.text();

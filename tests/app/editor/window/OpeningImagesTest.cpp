@@ -117,6 +117,24 @@ int srgb_of_linear(double v) {
   return int(std::lround(e * 255));
 }
 
+// oiiotool's reading of an EXR as straight 8-bit sRGB: colour divided by
+// alpha, then encoded (written to `png` on the way).
+QImage oiiotool_straight_srgb(const fs::path& exr, const fs::path& png) {
+  const auto made = test::command_output("oiiotool " + exr.string() + " --unpremult --colorconvert linear sRGB -d uint8 -o " +
+                                         png.string() + " 2>&1");
+  EXPECT_EQ(made.status, 0) << made.out;
+  return QImage(QString::fromStdString(png.string())).convertToFormat(QImage::Format_RGBA8888);
+}
+
+// The mean difference of all four straight channels, in percent of full scale.
+double mean_rgba_difference_percent(const QImage& a, const QImage& b) {
+  const QImage p = a.convertToFormat(QImage::Format_RGBA8888), q = b.convertToFormat(QImage::Format_RGBA8888);
+  double sum = 0;
+  for (int y = 0; y < p.height(); ++y)
+    for (int x = 0; x < p.width() * 4; ++x) sum += std::abs(int(p.constScanLine(y)[x]) - int(q.constScanLine(y)[x]));
+  return 100.0 * sum / (255.0 * 4 * p.width() * p.height());
+}
+
 struct Opening : ::testing::Test {
   void SetUp() override {
     environment();
@@ -388,6 +406,32 @@ TEST_F(Opening, ExrOpensInSrgbWithStraightAlpha) {
   const QImage reference = QImage(QString::fromStdString((tree / "reference.png").string())).convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(reference.size(), QSize(kWidth, 2));
   EXPECT_LT(test::mean_difference(shown.copy(0, 0, kWidth, 2).convertToFormat(QImage::Format_RGB32), reference), 2.0);
+
+  // Against oiiotool, which divides colour by alpha before encoding sRGB: the covered rows too.
+  const QImage oiio = oiiotool_straight_srgb(tree / "ramps.exr", tree / "ramps-oiiotool.png");
+  ASSERT_EQ(oiio.size(), shown.size());
+  EXPECT_LT(mean_rgba_difference_percent(shown, oiio), 1.0);
+
+  // White at alpha 92, opened and saved as PNG: white at alpha 92, not the
+  // grey that colour still multiplied by alpha shows.
+  {
+    const float a = 92 / 255.0f;
+    const std::vector<Imf::Rgba> veil(16 * 16, Imf::Rgba(a, a, a, a));
+    Imf::RgbaOutputFile file((tree / "veil.exr").c_str(), 16, 16, Imf::WRITE_RGBA);
+    file.setFrameBuffer(veil.data(), 1, 16);
+    file.writePixels(16);
+  }
+  const QImage expected = oiiotool_straight_srgb(tree / "veil.exr", tree / "veil-oiiotool.png");
+  ASSERT_EQ(expected.pixelColor(8, 8), QColor(255, 255, 255, 92)) << "oiiotool reads the fixture otherwise";
+  EditorWindow* veiled = open_from_command_line(context, tree / "veil.exr");
+  ASSERT_TRUE(veiled) << "no editor opened";
+  ASSERT_FALSE(saved_through_title_bar(*veiled, tree / "veil.png").isNull()) << "nothing saved";
+  const QImage saved = QImage(QString::fromStdString((tree / "veil.png").string())).convertToFormat(QImage::Format_RGBA8888);
+  ASSERT_EQ(saved.size(), expected.size());
+  EXPECT_LT(mean_rgba_difference_percent(saved, expected), 1.0);
+  const QColor middle = saved.pixelColor(8, 8);
+  EXPECT_NEAR(middle.red(), 255, 2);
+  EXPECT_EQ(middle.alpha(), 92);
 }
 
 // A scroll capture's size: more rows than one image may hand to the screen.

@@ -2,6 +2,7 @@
 #include <lcms2.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "ImageFixtures.h"
@@ -67,6 +68,69 @@ TEST_F(ColorProfileTest, GreyImagesKeepTheirLayout) {
   ASSERT_TRUE(image.has_value()) << image.error().message;
   EXPECT_EQ(image->layout, PixelLayout::Gray8);
   EXPECT_EQ(image->bytes[0], 128);
+}
+
+// How far two decodes of the same picture lie apart: the mean absolute
+// difference of the RGB samples in percent of full scale, and the PSNR.
+struct Distance {
+  double percent = 100;
+  double psnr = 0;
+};
+
+Distance distance(const Bytes& a, const Bytes& b) {
+  if (a.size() != b.size() || a.empty()) return {};
+  double sum = 0, squares = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double d = std::abs(int(a[i]) - int(b[i]));
+    sum += d;
+    squares += d * d;
+  }
+  const double mse = squares / double(a.size());
+  return {100.0 * sum / (255.0 * double(a.size())), mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse)};
+}
+
+// A photo separated for print with one of ghostscript's CMYK profiles, as
+// ImageMagick writes it (inverted Adobe CMYK, the profile embedded), shows as
+// ImageMagick shows it through that profile; without a profile, as the plain
+// arithmetic of ink on white does.
+TEST_F(ColorProfileTest, CmykJpegShowsThroughItsEmbeddedProfile) {
+  const std::string icc = "/usr/share/color/icc/ghostscript/";
+  const auto rgb = [&](const std::string& name) {
+    auto image = decode_image_file(file(name));
+    EXPECT_TRUE(image.has_value()) << name << ": " << image.error().message;
+    return image ? rgb_of(*image) : Bytes{};
+  };
+  struct Case {
+    std::string file;
+    Bytes reference;
+  };
+  std::vector<Case> cases;
+  for (const std::string press : {"default_cmyk", "ps_cmyk"}) {
+    const std::string jpeg = press + ".jpg";
+    convert("rose: -resize '280x184!' -profile " + icc + "srgb.icc -profile " + icc + press + ".icc -quality 92 jpeg:" +
+            file(jpeg));
+    // ImageMagick's readings: through the embedded profile into sRGB, and by the arithmetic.
+    convert(file(jpeg) + " -profile " + icc + "srgb.icc -strip png24:" + file(press + "-managed.png"));
+    convert(file(jpeg) + " +profile '*' -colorspace sRGB -strip png24:" + file(press + "-unmanaged.png"));
+    cases.push_back({jpeg, rgb(press + "-managed.png")});
+    // The profile matters: ignoring it is far off.
+    ASSERT_GT(distance(rgb(press + "-unmanaged.png"), cases.back().reference).percent, 5.0)
+        << press << ": the fixture shows no fault";
+  }
+  convert(file("default_cmyk.jpg") + " +profile '*' jpeg:" + file("bare.jpg"));
+  convert(file("bare.jpg") + " -colorspace sRGB -strip png24:" + file("bare.png"));
+  cases.push_back({"bare.jpg", rgb("bare.png")});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto image = decode_image_file(file(c.file));
+    ASSERT_TRUE(image.has_value()) << image.error().message;
+    EXPECT_EQ(image->layout, PixelLayout::Rgb8);
+    const Distance d = distance(rgb_of(*image), c.reference);
+    RecordProperty(c.file + "_percent", std::to_string(d.percent));
+    RecordProperty(c.file + "_psnr_db", std::to_string(d.psnr));
+    EXPECT_LT(d.percent, 1.0) << "PSNR " << d.psnr << " dB";
+  }
 }
 
 // A PNG whose iCCP holds bytes that are no ICC profile decodes as if it had none.

@@ -17,6 +17,8 @@ IccProfile::~IccProfile() { cmsCloseProfile(handle_); }
 
 bool IccProfile::is_rgb() const { return cmsGetColorSpace(handle_) == cmsSigRgbData; }
 
+bool IccProfile::is_cmyk() const { return cmsGetColorSpace(handle_) == cmsSigCmykData; }
+
 namespace {
 
 struct TransformHandle {
@@ -34,6 +36,28 @@ struct ProfileHandle {
 };
 
 }  // namespace
+
+std::unique_ptr<CmykToSrgb> CmykToSrgb::create(const IccProfile& profile, bool inverted) {
+  if (!profile.is_cmyk()) return nullptr;
+  ProfileHandle srgb{cmsCreate_sRGBProfile()};
+  if (!srgb.handle) return nullptr;
+  // Relative colorimetric: the press's own black and paper white, as print
+  // previews and ImageMagick show them. Perceptual towards the built-in
+  // (version 4) sRGB would stretch that black to the screen's, darkening
+  // every shadow. The finer table keeps press profiles with steep curves
+  // within a few levels of the exact transform, for a fifth more time.
+  cmsHTRANSFORM transform = cmsCreateTransform(profile.handle(), inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
+                                               srgb.handle, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
+                                               cmsFLAGS_HIGHRESPRECALC);
+  if (!transform) return nullptr;
+  return std::unique_ptr<CmykToSrgb>(new CmykToSrgb(transform));
+}
+
+CmykToSrgb::~CmykToSrgb() { cmsDeleteTransform(transform_); }
+
+void CmykToSrgb::convert(const std::uint8_t* cmyk, std::uint8_t* rgb, std::uint32_t pixels) const {
+  cmsDoTransform(transform_, cmyk, rgb, pixels);
+}
 
 DecodedImage convert_to_srgb(DecodedImage image, const IccProfile& profile) {
   if (!profile.is_rgb() || is_gray(image.layout)) return image;

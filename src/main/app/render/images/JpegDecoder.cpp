@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include "app/render/images/ColorProfile.h"
 #include "app/render/images/FormatDecoder.h"
 
 namespace marvokel::images {
@@ -100,10 +101,21 @@ class JpegDecoder final : public FormatDecoder {
     std::vector<std::uint8_t> row(std::size_t(width) * 4);
     // Adobe files store CMYK inverted.
     const bool inverted = info.saw_Adobe_marker;
+    // Ink means nothing without the press it was separated for: the
+    // embedded profile says what colour it makes. Without one, the plain
+    // arithmetic of ink on white.
+    std::unique_ptr<CmykToSrgb> managed;
+    if (auto icc = icc_profile()) {
+      if (auto profile = IccProfile::parse(*icc)) managed = CmykToSrgb::create(*profile, inverted);
+    }
     while (info.output_scanline < info.output_height) {
       const std::size_t y = info.output_scanline;
       if (!read_cmyk_row(row.data())) return std::unexpected(ImageDecodeError::rejected(error.message));
       std::uint8_t* dst = out.data() + y * width * 3;
+      if (managed) {
+        managed->convert(row.data(), dst, width);
+        continue;
+      }
       for (std::uint32_t x = 0; x < width; ++x) {
         int c = row[x * 4], m = row[x * 4 + 1], yy = row[x * 4 + 2], k = row[x * 4 + 3];
         if (!inverted) c = 255 - c, m = 255 - m, yy = 255 - yy, k = 255 - k;
