@@ -145,6 +145,7 @@ TEST_F(QRCodeModuleTest, ReadsEveryKindOfQRCodeToItsExactText) {
       {"a light Micro QR code on a dark ground", [&] { return inverted(encoded(micro, {"-M", "-m", "2"})); }, micro},
       {"a QR code turned 30 degrees", [&] { return turned(encoded("turned", {"-m", "4"}), 30); }, "turned"},
       {"a Micro QR code turned a quarter", [&] { return turned(encoded(micro, {"-M", "-m", "2"}), 90); }, micro},
+      {"a Micro QR code turned 30 degrees", [&] { return turned(encoded(micro, {"-M", "-m", "2"}), 30); }, micro},
       {"a logo over the middle of a code of high error correction",
        [&] { return with_logo(encoded("https://marvokel.example/menu", {"-l", "H", "-m", "4"})); },
        "https://marvokel.example/menu"},

@@ -366,6 +366,25 @@ TEST_F(Opening, PhotosAttachedOrChosenAsBackgroundAreUpright) {
   editor->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/editor-background-photo-orientation-6.png"));
 }
 
+// A photo separated for print, its press profile embedded, opens as
+// ImageMagick shows it through that profile.
+TEST_F(Opening, CmykPhotoOpensAsItsEmbeddedProfileShowsIt) {
+  const std::string icc = "/usr/share/color/icc/ghostscript/";
+  const fs::path photo = tree / "press.jpg", reference = tree / "press.png";
+  test::images::convert("rose: -resize '280x184!' -profile " + icc + "srgb.icc -profile " + icc +
+                        "default_cmyk.icc -quality 92 jpeg:" + photo.string());
+  test::images::convert(photo.string() + " -profile " + icc + "srgb.icc -strip png24:" + reference.string());
+  EditorWindow* editor = open_from_command_line(context, photo);
+  ASSERT_TRUE(editor) << "no editor opened";
+  const QImage shown = editor->state().image->convertToFormat(QImage::Format_RGB32);
+  const QImage expected = QImage(QString::fromStdString(reference.string())).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), expected.size());
+  // Within 1 % of full scale on average.
+  EXPECT_LT(test::mean_difference(shown, expected), 2.55);
+  QDir().mkpath(MARVOKEL_ARTIFACTS_DIR);
+  editor->grab().save(QStringLiteral(MARVOKEL_ARTIFACTS_DIR "/editor-opened-cmyk-photo.png"));
+}
+
 // Linear ramps as a renderer writes them, colour multiplied by coverage.
 TEST_F(Opening, ExrOpensInSrgbWithStraightAlpha) {
   constexpr int kWidth = 64;
