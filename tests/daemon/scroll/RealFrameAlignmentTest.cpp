@@ -68,6 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         RealPair{"mupdf maximised, page column", "mupdf-maximised-page-column-0",
                  "mupdf-maximised-page-column-1", std::nullopt},
         RealPair{"mupdf maximised, whole window", "mupdf-maximised-0", "mupdf-maximised-1", std::nullopt},
+        // 1900 x 1000, the page column, 14 pt lines: lines 1-33 of the first
+        // page, then 51-80 of the second; 34-50 are in neither frame.
+        RealPair{"mupdf page column, page turn", "mupdf-column-turn-0", "mupdf-column-turn-1", std::nullopt},
         // A sticky header at the top of the area, the page's scrollbar at its
         // right; paragraph 022 moves up 360 rows.
         RealPair{"sticky header", "sticky-header-0", "sticky-header-1", 360},

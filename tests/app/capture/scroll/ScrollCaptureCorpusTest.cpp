@@ -224,8 +224,8 @@ const Case kCases[] = {
        source.text_width = 200;
        return source;
      },
-     // The first frame shows the whole first page.
-     true, nullptr, nullptr, 40},
+     // The first frame shows the first page down to line 33.
+     true, nullptr, nullptr, 33},
     {"XtermShellOutput", 300,
      [](const fs::path&) {
        Source source;
