@@ -2,7 +2,8 @@
 // to the area a user selects. The scroll distance of each pair was read off
 // the numbered lines (OCR of both frames: where a line sits in each); the
 // aligner must add exactly that many new rows, or refuse a pair that shares
-// nothing.
+// nothing. No pair may pass for a view that did not scroll (the session would
+// drop that frame without a word) unless it is one.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include <QImage>
 
+#include "daemon/scroll/LineScrollAlignment.h"
 #include "daemon/scroll/ScrollFrameAligner.h"
 
 namespace marvokel::daemon::scroll {
@@ -24,7 +26,8 @@ struct RealPair {
   const char* what;
   const char* top;
   const char* bottom;
-  std::optional<int> newRows;  // none: the frames share no content
+  std::optional<int> newRows;  // none: nothing to add
+  bool unmoved = false;        // the view did not scroll
 };
 
 class RealFrames : public ::testing::TestWithParam<RealPair> {};
@@ -36,6 +39,7 @@ TEST_P(RealFrames, AddExactlyTheRowsScrolledIn) {
   ASSERT_FALSE(top.isNull());
   ASSERT_EQ(top.size(), bottom.size());
   const auto alignment = findOverlap(top, bottom, top.height() / 2, {});
+  EXPECT_EQ(contentUnmoved(top, bottom, {}), pair.unmoved) << pair.what;
   if (!pair.newRows) {
     EXPECT_FALSE(alignment) << pair.what << ": overlap " << alignment->overlap;
     return;
@@ -64,6 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         RealPair{"mupdf maximised, page column", "mupdf-maximised-page-column-0",
                  "mupdf-maximised-page-column-1", std::nullopt},
         RealPair{"mupdf maximised, whole window", "mupdf-maximised-0", "mupdf-maximised-1", std::nullopt},
+        // 1900 x 1000, the page column, 14 pt lines: lines 1-33 of the first
+        // page, then 51-80 of the second; 34-50 are in neither frame.
+        RealPair{"mupdf page column, page turn", "mupdf-column-turn-0", "mupdf-column-turn-1", std::nullopt},
         // A sticky header at the top of the area, the page's scrollbar at its
         // right; paragraph 022 moves up 360 rows.
         RealPair{"sticky header", "sticky-header-0", "sticky-header-1", 360},
@@ -73,7 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A placeholder near the top of the second frame had turned into
         // stripes; paragraph 161 moves up 480 rows. Paragraphs 161-163 under
         // 166-168 differ only in a digit, too little for the strip search.
-        RealPair{"late pictures, numbers alike", "late-pictures-seam-0", "late-pictures-seam-1", 480}),
+        RealPair{"late pictures, numbers alike", "late-pictures-seam-0", "late-pictures-seam-1", 480},
+        // At the page's end the wheel moved nothing, but the last picture
+        // (rows 364-483, beside no text) was drawn between the grabs: the end
+        // of the content, not a pair that cannot be aligned.
+        RealPair{"late pictures, drawn at the end", "late-pictures-end-0", "late-pictures-end-1", std::nullopt,
+                 true}),
     [](const ::testing::TestParamInfo<RealPair>& info) {
       std::string name = info.param.top;
       for (char& c : name) {

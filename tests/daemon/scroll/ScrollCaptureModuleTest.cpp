@@ -213,6 +213,32 @@ TEST(ScrollCaptureModule, AViewStillRedrawingIsGrabbedUntilItStandsStill) {
   EXPECT_EQ(stitched, session.screen->page().whole());
 }
 
+// A picture that loads only once the page has reached its end (the first two
+// grabs there show its placeholder): the frames after that show it drawn in
+// place, nothing else moved. That is the end of the content, as for frames
+// that no longer change, not a frame that cannot be aligned; the page is
+// kept whole, the picture as the kept frames show it.
+TEST(ScrollCaptureModule, APictureDrawnInPlaceAtThePageEndEndsLikeAStillPage) {
+  test::TempTree tree;
+  ScrollSession session;
+  const QRect picture(120, 1080, 200, 60);  // page rows, below the header
+  session.screen->setDrawnLate(picture, 2);
+  session.startOnView();
+  session.call("startAutoScroll", Json{{"excludedWindowIds", nullptr}});
+  ASSERT_TRUE(session.waitForEvent("scroll-ended"));
+  EXPECT_EQ(session.events("scroll-ended").front()["data"], (Json{{"reason", "duplicate"}, {"frameCount", 7}}));
+
+  const std::string path = (tree / "stitched.png").string();
+  const Json finished = session.call("finish", Json{{"outputPath", path}});
+  EXPECT_EQ(finished["result"]["height"], 1244);
+  QImage expected = session.screen->page().whole();
+  const QRect shown = picture.translated(0, session.screen->page().headerRows());
+  for (int y = shown.top(); y <= shown.bottom(); ++y)
+    for (int x = shown.left(); x <= shown.right(); ++x) expected.setPixel(x, y, test::PageScreen::kPlaceholder);
+  const QImage stitched = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+  EXPECT_EQ(stitched, expected);
+}
+
 TEST(ScrollCaptureModule, MaxHeightEndsAutoScrollWithTheEstimate) {
   ScrollSession session;
   session.startOnView(Json{{"maxHeight", 500}});

@@ -30,9 +30,8 @@ class PageScreen final : public daemon::CaptureSource {
 
   void scroll(int clicks) {
     std::lock_guard lock(mutex_);
-    const int last = std::max(0, page_.content.height() - (view_.height() - page_.headerRows() - page_.footerRows()));
     const int before = offset_;
-    offset_ = std::clamp(offset_ + clicks * rowsPerClick_, 0, last);
+    offset_ = std::clamp(offset_ + clicks * rowsPerClick_, 0, lastOffset());
     if (offset_ > before && redrawLag_ > 0) {
       grabsBeforeRedraw_ = redrawLag_;
       uncoveredRows_ = offset_ - before;
@@ -44,6 +43,15 @@ class PageScreen final : public daemon::CaptureSource {
     std::lock_guard lock(mutex_);
     redrawLag_ = grabs;
   }
+  // A region of the page's content (page rows below the header) is a plain
+  // placeholder until the view has been grabbed `grabs` times at the end of
+  // the page, then drawn: a picture that loads after it came into view.
+  void setDrawnLate(QRect region, int grabs) {
+    std::lock_guard lock(mutex_);
+    lateRegion_ = region;
+    grabsBeforeDrawn_ = grabs;
+  }
+  static constexpr QRgb kPlaceholder = qRgb(221, 221, 221);
   void setFailing(bool failing) {
     std::lock_guard lock(mutex_);
     failing_ = failing;
@@ -88,6 +96,14 @@ class PageScreen final : public daemon::CaptureSource {
     lastLeftOut_ = leaveOut;
     if (failing_ || rect != view_) return std::nullopt;
     QImage frame = page_.frame(offset_, view_.height());
+    if (grabsBeforeDrawn_ > 0) {
+      const int header = page_.headerRows();
+      const QRect content(0, header, frame.width(), view_.height() - header - page_.footerRows());
+      const QRect shown = lateRegion_.translated(0, header - offset_) & content;
+      for (int y = shown.top(); y <= shown.bottom(); ++y)
+        for (int x = shown.left(); x <= shown.right(); ++x) frame.setPixel(x, y, kPlaceholder);
+      if (offset_ == lastOffset()) --grabsBeforeDrawn_;
+    }
     if (grabsBeforeRedraw_ > 0) {
       --grabsBeforeRedraw_;
       const int contentEnd = view_.height() - page_.footerRows();
@@ -96,6 +112,10 @@ class PageScreen final : public daemon::CaptureSource {
         std::fill_n(reinterpret_cast<std::uint32_t*>(frame.scanLine(y)), frame.width(), 0xffffffffu);
     }
     return frame;
+  }
+
+  int lastOffset() const {
+    return std::max(0, page_.content.height() - (view_.height() - page_.headerRows() - page_.footerRows()));
   }
 
   std::mutex mutex_;
@@ -107,6 +127,8 @@ class PageScreen final : public daemon::CaptureSource {
   int redrawLag_ = 0;
   int grabsBeforeRedraw_ = 0;
   int uncoveredRows_ = 0;
+  QRect lateRegion_;
+  int grabsBeforeDrawn_ = 0;
   int captures_ = 0;
   std::set<std::uint32_t> lastLeftOut_;
 };

@@ -301,6 +301,7 @@ bool LineComparison::unmoved(CancelPoll& cancelled) const {
   const Hashes& t = top_;
   const Hashes& b = bottom_;
   std::vector<bool> changedBlocks(static_cast<std::size_t>(t.blocks), false);
+  std::vector<bool> rowsChanged(static_cast<std::size_t>(t.rows), false);
   int changedRows = 0;
   for (int r = 0; r < t.rows; ++r) {
     if (cancelled()) return false;
@@ -311,10 +312,26 @@ bool LineComparison::unmoved(CancelPoll& cancelled) const {
         rowChanged = true;
       }
     }
+    rowsChanged[static_cast<std::size_t>(r)] = rowChanged;
     changedRows += rowChanged ? 1 : 0;
   }
+  if (3 * changedRows > t.rows) return false;
   const auto blocks = std::count(changedBlocks.begin(), changedBlocks.end(), true);
-  return blocks <= tolerableBlocks(t.blocks) && changedRows <= t.rows / 3;
+  if (blocks <= tolerableBlocks(t.blocks)) return true;
+  // Wider changes: a region that was drawn in place (a picture that loaded
+  // once it came into view) while the rest stayed where it was. Rows that
+  // stay and occur only once in the frame (lines of text) would have moved
+  // with any scroll; besides them only fixed bars stay, and those are thin.
+  const std::vector<std::uint64_t> rows = rowHashes(t);
+  std::unordered_map<std::uint64_t, int> seen;
+  seen.reserve(rows.size());
+  for (const std::uint64_t row : rows) ++seen[row];
+  int stayingLines = 0;
+  for (int r = 0; r < t.rows; ++r) {
+    if (!rowsChanged[static_cast<std::size_t>(r)] && seen[rows[static_cast<std::size_t>(r)]] == 1 && !uniformRow(t, r))
+      ++stayingLines;
+  }
+  return !cancelled() && stayingLines >= kLeastContentRows;
 }
 
 std::optional<ScrollFrameAlignment> lineScrollOverlap(const QImage& topFrame, const QImage& bottomFrame,

@@ -75,8 +75,10 @@ std::optional<ScrollFrameAlignment> lineScrollOverlap(const QImage& topFrame, co
                                                       const IsCancelled& isCancelled);
 
 // True when the bottom frame shows what the top one shows at the same place,
-// apart from a small patch (a blinking caret, a scrollbar thumb): the view did
-// not scroll. False for frames of different sizes or when cancelled.
+// apart from a small patch (a blinking caret, a scrollbar thumb) or a region
+// drawn in place beside lines that stayed (a picture that loaded at the end
+// of a page): the view did not scroll. False for frames of different sizes or
+// when cancelled.
 bool contentUnmoved(const QImage& topFrame, const QImage& bottomFrame, const IsCancelled& isCancelled);
 
 }  // namespace marvokel::daemon::scroll

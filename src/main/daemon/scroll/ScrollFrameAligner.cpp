@@ -465,8 +465,9 @@ std::optional<ScrollFrameAlignment> findOverlap(const QImage& topFrame, const QI
   if (auto alignment = lines->overlap(cancelled)) {
     return alignment;
   }
-  // A view that did not scroll (only a caret blinked or a thumb moved) has
-  // nothing to add, whatever a strip that nearly matches somewhere suggests.
+  // A view that did not scroll (only a caret blinked, a thumb moved or a
+  // picture was drawn in place) has nothing to add, whatever a strip that
+  // nearly matches somewhere suggests.
   if (cancelled.fired() || lines->unmoved(cancelled) || cancelled.fired()) {
     return std::nullopt;
   }

@@ -178,10 +178,7 @@ const Case kCases[] = {
                 "document.querySelectorAll('canvas').forEach(c=>seen.observe(c));});</script>",
                 "", "<canvas width=300 height=120></canvas>"),
            0);
-     },
-     // Now and then the last pair at the page's end is refused after every line
-     // was kept: a told stop passes only with nearly all of them.
-     true, nullptr, nullptr, 280},
+     }},
     {"Mousepad", 400,
      [](const fs::path& work) {
        write_lines(work / "lines.txt", 400);
@@ -227,7 +224,8 @@ const Case kCases[] = {
        source.text_width = 200;
        return source;
      },
-     true, nullptr},
+     // The first frame shows the first page down to line 33.
+     true, nullptr, nullptr, 33},
     {"XtermShellOutput", 300,
      [](const fs::path&) {
        Source source;
