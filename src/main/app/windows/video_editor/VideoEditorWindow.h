@@ -288,7 +288,7 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   void closeEvent(QCloseEvent* event) override;
   // ---- end ve-export-ui ----
 
-  // ---- ve-panels: side data, image pickers, reset, desktop wallpaper ----
+  // ---- ve-panels: side data summaries, panel rebuilds ----
   // The subtitle and cursor summaries the panels show.
   void refresh_data_summaries();
   std::optional<std::size_t> subtitle_segment_count() const { return subtitle_segment_count_; }
@@ -448,7 +448,7 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   panels::SharedScroll export_fields_scroll_ = std::make_shared<panels::ScrollHandle>();
   // ---- end ve-export-ui ----
 
-  // ---- ve-panels: side data, image pickers, reset, desktop wallpaper ----
+  // ---- ve-panels: side data summaries, panel rebuilds ----
   std::optional<std::size_t> subtitle_segment_count_;
   std::optional<std::string> subtitle_summary_;
   std::optional<std::string> cursor_summary_;

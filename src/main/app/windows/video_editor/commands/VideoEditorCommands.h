@@ -62,7 +62,7 @@ class VideoEditorCommands : public QObject {
     // The window's file dialogs: at most one open at a time.
     virtual bool file_dialog_busy() const = 0;
     virtual void set_file_dialog_busy(bool open) = 0;
-    // The parent of the save panel.
+    // The parent of the commands' file dialogs (the save panel, the pickers).
     virtual QWidget* dialog_parent() = 0;
     // The sound the preview decoded: the export mixes the same copy.
     virtual preview_audio::DecodedCache decoded_sound() const = 0;
