@@ -4,16 +4,20 @@
 # code under app/video reach the video editor through the model only, never
 # through a window, view, panel or command; the editor's document adds only
 # the value types it edits (labels, slider values, the drawing style); the
-# editor's commands object reaches the document and its own export state,
-# never the window, a view or a panel.
+# editor's commands object (with its export state and the value types the
+# export panel draws) reaches the document and its own helpers, never the
+# window, a view or a panel.
 # Each rule: folder or file#guarded include#allowed includes (a regular expression).
 set(rules
   "src/main/app/windows/video_editor/model#app/windows/#app/windows/video_editor/model/"
   "src/main/app/windows/video_editor/document#app/windows/#app/windows/video_editor/(model/|document/|Labels\\.h|EditValues\\.h|drawing/DrawingStyle\\.h)"
   "src/main/app/video#app/windows/#app/windows/video_editor/model/")
 set(commands_allowed
-    "app/windows/video_editor/(model/|document/|commands/(VideoEditorCommands|ExportState|ExportProgress)\\.h)")
-foreach(file IN ITEMS VideoEditorCommands.h ExportCommands.cpp EditorCommands.cpp)
+    "app/windows/video_editor/(model/|document/|Labels\\.h|commands/(VideoEditorCommands|ExportState|ExportProgress|ExportPanelModel|ProjectRename|SrtImport)\\.h)")
+foreach(file IN ITEMS VideoEditorCommands.h ExportCommands.cpp EditorCommands.cpp ExportState.h ExportState.cpp
+                      ExportPanelModel.h ExportProgress.h ExportProgress.cpp DeleteRecording.cpp ProjectInfo.cpp
+                      ProjectRename.h ProjectRename.cpp ResetDefaults.cpp ImportCommands.cpp SrtImport.h SrtImport.cpp
+                      DataEditor.cpp DesktopWallpaper.cpp)
   list(APPEND rules "src/main/app/windows/video_editor/commands/${file}#app/windows/#${commands_allowed}")
 endforeach()
 set(broken "")

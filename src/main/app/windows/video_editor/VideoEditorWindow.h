@@ -94,9 +94,6 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
 
   // Window fields the panels set.
   void toggle_keyboard_demo();
-  void use_desktop_wallpaper(const std::filesystem::path& image);
-  void choose_desktop_background();
-  void add_background_image();
   void set_scrub_audio(bool enabled);
   void begin_scrub();
   void toggle_cut_tool();
@@ -131,7 +128,6 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   std::optional<QSize> video_size() const { return video_size_; }
   // The sound format of one of the recording's audio files, once loaded.
   std::optional<decoder::SoundFormat> source_sound(const std::filesystem::path& file) const;
-  const std::optional<std::filesystem::path>& desktop_wallpaper_path() const { return desktop_wallpaper_path_; }
 
   // Tests shorten the autosave and sidebar delays.
   void set_delays_for_tests(std::chrono::milliseconds autosave, std::chrono::milliseconds sidebar_close);
@@ -254,32 +250,23 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   // ---- end ve-audio ----
 
   // ---- ve-export-ui: export, upload, rename, reveal, delete, close ----
-  // Export, upload, subtitles and the automatic zoom: the commands that run as tasks.
+  // Export, upload, subtitles, the automatic zoom and the project's file
+  // commands (delete, rename, reset, pictures, imports, the data editor, the
+  // desktop wallpaper).
   VideoEditorCommands& commands() { return *commands_; }
   const VideoEditorCommands& commands() const { return *commands_; }
 
   // ---- ve-transcription: the transcription task (on commands()) ----
   // What the Subtitle panel's prompt field holds.
   std::string transcription_prompt_input() const override;
-  // After a transcription: the subtitle data read again and the preview reloaded.
-  void refresh_transcription_results() override;
+  // After a command changed subtitle.json or cursor.json: the summaries read
+  // again and the preview reloaded.
+  void refresh_side_data() override;
   // ---- end ve-transcription ----
 
-  // Delete Video: asks, then deletes the recording and closes the editor.
-  void delete_video();
-  void confirm_delete() { delete_video(); }
-  void finish_delete(bool confirmed, const std::filesystem::path& confirmed_path);
+  // The question the commands asked (Delete Video, Reset to Defaults).
   const std::optional<confirmation::ConfirmationView>& pending_confirmation() const { return pending_confirmation_; }
   void drop_pending_confirmation();
-
-  // Project Info: rename, copy the path, reveal it.
-  void reset_project_info();
-  void rename_recording(const std::string& text);
-  void copy_project_path();
-  void reveal_recording();
-  const QString& project_name_input() const { return project_name_input_; }
-  void set_project_name_input(const QString& text) { project_name_input_ = text; }
-  const std::optional<std::string>& rename_error() const { return rename_error_; }
 
   // The content of the title bar's popover `id` ("video-project-path" or
   // "video-export-indicator"), and the export indicator's trigger.
@@ -301,24 +288,7 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   void closeEvent(QCloseEvent* event) override;
   // ---- end ve-export-ui ----
 
-  // ---- ve-panels: side data, image pickers, reset, desktop wallpaper ----
-  // The open panels for images: at most one file dialog of the window at a
-  // time; the chosen path is stored as one edit.
-  void choose_first_frame_image();
-  void remove_first_frame_image();
-  void choose_cursor_image();
-  void remove_cursor_image();
-  void set_first_frame_image(const std::filesystem::path& image);
-  void set_cursor_image(const std::filesystem::path& image);
-  // subtitle.json and cursor.json from a file the user picks.
-  void import_subtitles();
-  void import_cursor_data();
-  void finish_subtitle_import(const std::optional<std::filesystem::path>& picked,
-                              const std::filesystem::path& recording);
-  void finish_cursor_import(const std::optional<std::filesystem::path>& picked,
-                            const std::filesystem::path& recording);
-  // Deletes subtitle.json, then reloads the side data.
-  void remove_subtitles();
+  // ---- ve-panels: side data summaries, panel rebuilds ----
   // The subtitle and cursor summaries the panels show.
   void refresh_data_summaries();
   std::optional<std::size_t> subtitle_segment_count() const { return subtitle_segment_count_; }
@@ -328,26 +298,9 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   const QString& transcription_prompt() const { return transcription_prompt_; }
   void set_transcription_prompt(const QString& text) { transcription_prompt_ = text; }
 
-  // Reset to Defaults: asks, then rebuilds the project from the new-project
-  // defaults and empties both histories.
-  void reset_to_defaults();
-  void apply_reset(bool confirmed, const std::optional<std::filesystem::path>& noted_path);
-
-  // The desktop wallpaper for the Wallpaper tab: fetched from the daemon
-  // once, as a path and a small picture.
-  enum class WallpaperThumbnail : std::uint8_t { NotRequested, Loading, Loaded, Failed };
-  WallpaperThumbnail desktop_wallpaper_state() const { return wallpaper_thumbnail_state_; }
-  const QImage& desktop_wallpaper_thumbnail() const;
-  // Starts the fetch; `apply` uses the wallpaper when it arrives, unless
-  // the background was changed meanwhile.
-  void load_desktop_wallpaper(bool apply);
-  // The fetch's answer: the wallpaper's path, or none.
-  using WallpaperSource = std::function<std::optional<std::string>()>;
-  void set_wallpaper_source_for_tests(WallpaperSource source) { wallpaper_source_ = std::move(source); }
-  void finish_desktop_wallpaper(std::optional<std::filesystem::path> path, QImage thumbnail,
-                                std::optional<model::VideoWallpaperSettings> noted);
-  // The panel shows window fields that are no part of the state: rebuild it.
-  void refresh_panel();
+  // The panel shows window or command fields that are no part of the state:
+  // rebuild it.
+  void refresh_panel() override;
   // While a pointer drag runs on a panel control that edits on every move,
   // the panel is not rebuilt under it; the release rebuilds it.
   void hold_panel(bool held);
@@ -355,23 +308,6 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   // The probe found no sound in the recording movie.
   bool movie_audio_off() const { return has_audio_ == 0; }
   // ---- end ve-panels ----
-
-  // ---- ve-data: the data editor ----
-  // The side file a data kind edits in a recording: subtitle.json or cursor.json.
-  static std::filesystem::path data_file_path(data_editor::DataKind kind, const std::filesystem::path& recording);
-  // Opens the dialog on the file's text, or on a template when it cannot be
-  // read. Needs a recording.
-  void open_data_editor(data_editor::DataKind kind);
-  // Validates the text and writes it, pretty-printed, over the side file;
-  // text that does not parse writes nothing and is shown as the dialog's error.
-  void save_data_editor();
-  // Closes without writing.
-  void close_data_editor();
-  void load_data_editor_template();
-  void load_data_editor_example();
-  void set_data_editor_text(std::string text);
-  const std::optional<data_editor::DataEditor>& data_editor() const { return data_editor_; }
-  // ---- end ve-data ----
 
   // ---- ve-drawing: drawing on the preview ----
   // A point of the preview box (the drawing overlay's coordinates) in canvas
@@ -407,11 +343,13 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   void redraw() override { notify(); }
   void gesture_unchanged() override;
   void music_replaced(const std::vector<model::MusicTrack>& previous) override;
-  // VideoEditorCommands::Listener (refresh_export_views and mark_copied below).
+  // VideoEditorCommands::Listener (refresh_export_views, mark_copied and the
+  // commands' questions below).
   bool file_dialog_busy() const override { return file_dialog_open_; }
   void set_file_dialog_busy(bool open) override { file_dialog_open_ = open; }
   QWidget* dialog_parent() override { return this; }
   preview_audio::DecodedCache decoded_sound() const override { return preview_audio_.cache; }
+  std::optional<QSize> recording_frame_size() const override { return video_size_; }
 
   state::AppContext* context_ = nullptr;
   std::unique_ptr<VideoEditorDocument> document_;
@@ -424,7 +362,6 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   double timeline_height_ = kDefaultTimelineHeight;
   double sidebar_width_ = kDefaultSidebarWidth;
   std::shared_ptr<std::atomic<bool>> keyboard_demo_stop_;
-  std::optional<std::filesystem::path> desktop_wallpaper_path_;
   double playhead_ = 0;
   bool playing_ = false;
   bool scrubbing_ = false;
@@ -492,14 +429,18 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   // had its time, so the check gives way to the copy icon again also when
   // nothing else redraws.
   void mark_copied(std::optional<SteadyTime>& copied_at) override;
+  bool ask_confirmation(const QString& title, const QString& message, const QString& confirm_label,
+                        std::uint8_t accent_look, std::function<void(bool)> reply) override;
+  void close_deleted_project() override;
+  void release_recording_files() override;
+  void reload_recording_files() override;
+  void recording_moved(const std::filesystem::path& new_bundle) override;
+  void project_replaced(const std::vector<model::MusicTrack>& previous) override;
   // The last save, the music session's end and the memory release before
   // the window goes.
   void teardown();
 
   std::optional<confirmation::ConfirmationView> pending_confirmation_;
-  QString project_name_input_;
-  std::optional<std::string> rename_error_;
-  std::optional<SteadyTime> path_copied_at_;
   std::shared_ptr<bool> close_alert_showing_ = std::make_shared<bool>(false);
   bool torn_down_ = false;
   QPointer<QWidget> popover_;  // the open title-bar popover
@@ -507,23 +448,13 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   panels::SharedScroll export_fields_scroll_ = std::make_shared<panels::ScrollHandle>();
   // ---- end ve-export-ui ----
 
-  // ---- ve-panels: side data, image pickers, reset, desktop wallpaper ----
-  // Opens an image panel unless another file dialog is open; `apply` gets
-  // the chosen path.
-  void pick_image(std::function<void(VideoEditorWindow&, const std::filesystem::path&)> apply);
+  // ---- ve-panels: side data summaries, panel rebuilds ----
   std::optional<std::size_t> subtitle_segment_count_;
   std::optional<std::string> subtitle_summary_;
   std::optional<std::string> cursor_summary_;
   QString transcription_prompt_;
-  WallpaperThumbnail wallpaper_thumbnail_state_ = WallpaperThumbnail::NotRequested;
-  std::shared_ptr<QImage> wallpaper_thumbnail_;
-  WallpaperSource wallpaper_source_;
   bool panel_held_ = false;
   // ---- end ve-panels ----
-
-  // ---- ve-data: the data editor ----
-  std::optional<data_editor::DataEditor> data_editor_;
-  // ---- end ve-data ----
 
   // ---- ve-drawing: drawing on the preview ----
   // The redaction preview and the overlay after the pending annotation changed.

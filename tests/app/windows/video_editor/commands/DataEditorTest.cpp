@@ -69,25 +69,25 @@ TEST_P(DataEditorSaveTest, RefusesWhatDoesNotParseAndKeepsTheFile) {
   const SaveCase& c = GetParam();
   EditorFixture f;
   VideoEditorWindow& window = f.open(EditorFixture::two_clips());
-  const fs::path file = VideoEditorWindow::data_file_path(c.kind, f.bundle);
+  const fs::path file = VideoEditorCommands::data_file_path(c.kind, f.bundle);
   constexpr const char* kOld = "old contents";
   ASSERT_TRUE(files::write_new_file(file, kOld));
-  window.open_data_editor(c.kind);
-  ASSERT_TRUE(window.data_editor());
-  EXPECT_EQ(window.data_editor()->text, kOld);
-  window.set_data_editor_text(c.text);
-  window.save_data_editor();
+  window.commands().open_data_editor(c.kind);
+  ASSERT_TRUE(window.commands().data_editor());
+  EXPECT_EQ(window.commands().data_editor()->text, kOld);
+  window.commands().set_data_editor_text(c.text);
+  window.commands().save_data_editor();
   if (std::string(c.error).empty()) {
-    EXPECT_FALSE(window.data_editor());
+    EXPECT_FALSE(window.commands().data_editor());
     const std::string written = *files::read_file(file);
     EXPECT_NE(written, c.text);  // reformatted
     EXPECT_EQ(written.find("\n  \""), written.find('\n')) << written;
     return;
   }
-  ASSERT_TRUE(window.data_editor());
-  ASSERT_TRUE(window.data_editor()->error);
-  EXPECT_EQ(window.data_editor()->error->rfind(c.error, 0), 0u) << *window.data_editor()->error;
-  EXPECT_EQ(window.data_editor()->text, c.text);
+  ASSERT_TRUE(window.commands().data_editor());
+  ASSERT_TRUE(window.commands().data_editor()->error);
+  EXPECT_EQ(window.commands().data_editor()->error->rfind(c.error, 0), 0u) << *window.commands().data_editor()->error;
+  EXPECT_EQ(window.commands().data_editor()->text, c.text);
   EXPECT_EQ(*files::read_file(file), kOld);
 }
 
@@ -113,30 +113,30 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DataEditorTest, OpensOnATemplateWhenTheFileIsMissing) {
   EditorFixture f;
   VideoEditorWindow& window = f.open(EditorFixture::two_clips());
-  window.open_data_editor(DataKind::Cursor);
-  ASSERT_TRUE(window.data_editor());
-  const auto doc = json::Json::parse(window.data_editor()->text);
+  window.commands().open_data_editor(DataKind::Cursor);
+  ASSERT_TRUE(window.commands().data_editor());
+  const auto doc = json::Json::parse(window.commands().data_editor()->text);
   // Before the preview has probed the movie.
   EXPECT_EQ(doc["recordingArea"]["width"].get<double>(), 1920.0);
   EXPECT_EQ(doc["recordingArea"]["height"].get<double>(), 1080.0);
   EXPECT_EQ(doc["meta"]["duration"].get<double>(), 10.0);
   // A failed save's message goes once the example is loaded; nothing was written.
-  window.set_data_editor_text("{");
-  window.save_data_editor();
-  ASSERT_TRUE(window.data_editor()->error);
-  window.load_data_editor_example();
-  EXPECT_FALSE(window.data_editor()->error);
-  EXPECT_EQ(window.data_editor()->text, data_editor::build_example(DataKind::Cursor));
-  window.close_data_editor();
-  EXPECT_FALSE(window.data_editor());
+  window.commands().set_data_editor_text("{");
+  window.commands().save_data_editor();
+  ASSERT_TRUE(window.commands().data_editor()->error);
+  window.commands().load_data_editor_example();
+  EXPECT_FALSE(window.commands().data_editor()->error);
+  EXPECT_EQ(window.commands().data_editor()->text, data_editor::build_example(DataKind::Cursor));
+  window.commands().close_data_editor();
+  EXPECT_FALSE(window.commands().data_editor());
   EXPECT_FALSE(fs::exists(f.bundle / "cursor.json"));
 }
 
 TEST(DataEditorTest, NeedsARecording) {
   EditorFixture f;
   VideoEditorWindow& window = f.open(EditorFixture::two_clips(), false);
-  window.open_data_editor(DataKind::Subtitles);
-  EXPECT_FALSE(window.data_editor());
+  window.commands().open_data_editor(DataKind::Subtitles);
+  EXPECT_FALSE(window.commands().data_editor());
 }
 
 }  // namespace

@@ -210,9 +210,9 @@ TEST_F(ExportUiTest, ProgressIsPolledAndCancelDeletesTheWrittenFile) {
   std::unique_ptr<QWidget> panel(panels::render_export_panel(w, true, w.commands().export_state().progress_shown, context));
   EXPECT_NE(panel->findChild<QAbstractButton*>("export-cancel"), nullptr);
 
-  w.delete_video();  // refused while exporting
+  w.commands().delete_video();  // refused while exporting
   EXPECT_FALSE(w.pending_confirmation());
-  w.rename_recording("Other");
+  w.commands().rename_recording("Other");
   EXPECT_TRUE(fs::exists(bundle));
 
   w.commands().cancel_export();
@@ -284,20 +284,20 @@ TEST_F(ExportUiTest, RenameValidatesMovesTheBundleAndFollowsHistory) {
   state.wallpaper.background_image = (bundle / "bg.png").string();
   auto& w = open(bundle / "recording.mov", state);
 
-  w.rename_recording("   ");
-  w.rename_recording(" Demo ");
+  w.commands().rename_recording("   ");
+  w.commands().rename_recording(" Demo ");
   EXPECT_TRUE(fs::exists(bundle));
-  EXPECT_FALSE(w.rename_error());
+  EXPECT_FALSE(w.commands().rename_error());
 
-  w.rename_recording("Taken");
-  EXPECT_EQ(w.rename_error(), std::string(kProjectNameTaken));
+  w.commands().rename_recording("Taken");
+  EXPECT_EQ(w.commands().rename_error(), std::string(kProjectNameTaken));
   EXPECT_TRUE(fs::exists(bundle / "recording.mov"));
-  w.reset_project_info();
-  EXPECT_FALSE(w.rename_error());
-  EXPECT_EQ(w.project_name_input(), "Demo");
+  w.commands().reset_project_info();
+  EXPECT_FALSE(w.commands().rename_error());
+  EXPECT_EQ(w.commands().project_name_input(), "Demo");
 
   const auto revision = w.document().revision();
-  w.rename_recording("My: clip?");
+  w.commands().rename_recording("My: clip?");
   const fs::path renamed = tree / "My- clip-.marvokel";
   ASSERT_TRUE(fs::exists(renamed / "recording.mov"));
   EXPECT_EQ(w.document().recording_path(), renamed / "recording.mov");
@@ -309,13 +309,13 @@ TEST_F(ExportUiTest, RenameValidatesMovesTheBundleAndFollowsHistory) {
 
   ASSERT_TRUE(files::write_new_file(tree / "plain.mov", "movie"));
   auto& plain = open(tree / "plain.mov");
-  plain.rename_recording("New");
-  EXPECT_EQ(plain.rename_error(), std::string(kNotARecordingProject));
+  plain.commands().rename_recording("New");
+  EXPECT_EQ(plain.commands().rename_error(), std::string(kNotARecordingProject));
 }
 
 TEST_F(ExportUiTest, CopyPathShowsTheCheckForTwoSeconds) {
   auto& w = open(bundle);
-  w.copy_project_path();
+  w.commands().copy_project_path();
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), bundle.string());
   std::unique_ptr<QWidget> popover(w.render_export_popover("video-project-path"));
   auto* copy = popover->findChild<QAbstractButton*>("video-project-copy-path");
@@ -331,17 +331,17 @@ TEST_F(ExportUiTest, ConfirmedDeleteRemovesBundleAndHistoryEntryAndCloses) {
   ASSERT_TRUE(history_store::write_items(history_store::history_file(config_dir), {item}));
   auto& w = open(bundle);
   w.show();
-  w.delete_video();
+  w.commands().delete_video();
   ASSERT_TRUE(w.pending_confirmation());
   EXPECT_EQ(w.pending_confirmation()->title, "Delete Video");
   EXPECT_EQ(w.pending_confirmation()->message, "Delete Demo? This removes the recording and all of its assets.");
-  w.delete_video();  // one question at a time
+  w.commands().delete_video();  // one question at a time
 
   w.pending_confirmation()->reply.reply(false);
   ASSERT_TRUE(test::run_until([&] { return !w.pending_confirmation(); }));
   EXPECT_TRUE(fs::exists(bundle));
 
-  w.delete_video();
+  w.commands().delete_video();
   w.pending_confirmation()->reply.reply(true);
   ASSERT_TRUE(test::run_until([&] { return !fs::exists(bundle); }));
   EXPECT_FALSE(w.isVisible());
@@ -352,7 +352,7 @@ TEST_F(ExportUiTest, ConfirmedDeleteRemovesBundleAndHistoryEntryAndCloses) {
 
 TEST_F(ExportUiTest, ConfirmingForAnotherPathDeletesNothing) {
   auto& w = open(bundle);
-  w.finish_delete(true, tree / "Other.marvokel");
+  w.commands().finish_delete(true, tree / "Other.marvokel");
   EXPECT_TRUE(fs::exists(bundle));
 }
 
@@ -418,8 +418,8 @@ TEST_F(ExportUiTest, TheWindowShowsTheExportPanelAndTheProjectPopover) {
   }));
   auto* save_button = popover->findChild<QAbstractButton*>("video-project-rename-save");
   ASSERT_NE(save_button, nullptr);
-  EXPECT_EQ(w.project_name_input(), "Demo");
-  w.set_project_name_input("Renamed");
+  EXPECT_EQ(w.commands().project_name_input(), "Demo");
+  w.commands().set_project_name_input("Renamed");
   save_button->click();
   EXPECT_TRUE(fs::exists(tree / "Renamed.marvokel" / "recording.mov"));
   popover->close();

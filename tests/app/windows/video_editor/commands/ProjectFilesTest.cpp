@@ -155,7 +155,7 @@ TEST_F(ProjectFilesTest, ADeletedRecordingIsNeverWrittenAgain) {
   window->set_delays_for_tests(std::chrono::minutes(10), std::chrono::milliseconds(10));
   window->document().set_export_open_in_finder(false);  // an edit the autosave has not written yet
   QPointer<VideoEditorWindow> alive(window);
-  window->finish_delete(true, movie);
+  window->commands().finish_delete(true, movie);
   ASSERT_TRUE(test::run_until([&] { return alive.isNull(); }));
   EXPECT_FALSE(fs::exists(movie));
   EXPECT_FALSE(fs::exists(tree / "clip.state.json"));
@@ -230,7 +230,7 @@ TEST_F(ProjectFilesTest, ARenamedProjectsSessionEndsAtItsNewPlace) {
   write_music_project(bundle);
   auto* window = open_editor(bundle);
   ASSERT_NE(window, nullptr);
-  window->rename_recording("Renamed");
+  window->commands().rename_recording("Renamed");
   const fs::path renamed = tree / "Renamed.marvokel";
   ASSERT_TRUE(fs::is_directory(renamed));
   EXPECT_EQ(session_records(renamed).size(), 1u);

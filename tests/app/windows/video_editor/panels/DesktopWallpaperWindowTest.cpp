@@ -59,12 +59,12 @@ class DesktopWallpaperWindowTest : public PanelsWindowTest {
 
 TEST_F(DesktopWallpaperWindowTest, TheDesktopTileAppliesTheDesktopsPicture) {
   open();
-  window->set_wallpaper_source_for_tests({});  // ask the daemon, as the app does
+  window->commands().set_wallpaper_source_for_tests({});  // ask the daemon, as the app does
   show_tab("wallpaper");
   // Clicked once its tile has stopped loading.
-  using Thumbnail = VideoEditorWindow::WallpaperThumbnail;
+  using Thumbnail = VideoEditorCommands::WallpaperThumbnail;
   ASSERT_TRUE(test::run_until([&] {
-    const auto state = window->desktop_wallpaper_state();
+    const auto state = window->commands().desktop_wallpaper_state();
     return state == Thumbnail::Loaded || state == Thumbnail::Failed;
   }, kLong));
   click(desktop_tile());
@@ -73,8 +73,8 @@ TEST_F(DesktopWallpaperWindowTest, TheDesktopTileAppliesTheDesktopsPicture) {
   EXPECT_EQ(wallpaper["backgroundImage"], picture.string());
   EXPECT_EQ(wallpaper["enabled"], true);
   EXPECT_EQ(wallpaper["padding"], 50.0);
-  EXPECT_EQ(window->desktop_wallpaper_path(), std::optional<fs::path>(picture));
-  ASSERT_TRUE(test::run_until([&] { return !window->desktop_wallpaper_thumbnail().isNull(); }));
+  EXPECT_EQ(window->commands().desktop_wallpaper_path(), std::optional<fs::path>(picture));
+  ASSERT_TRUE(test::run_until([&] { return !window->commands().desktop_wallpaper_thumbnail().isNull(); }));
   screenshot("wallpaper-desktop");
 
   // The padding around the recording shows the picture, in the preview and
@@ -105,10 +105,10 @@ TEST_F(CutShortDesktopWallpaperWindowTest, TheDesktopTileAppliesNothingAndTellsT
   test::FakeNotificationServer notifications;
   ASSERT_TRUE(notifications.registered()) << "needs the test desktop's session bus";
   open();
-  window->set_wallpaper_source_for_tests({});  // ask the daemon, as the app does
+  window->commands().set_wallpaper_source_for_tests({});  // ask the daemon, as the app does
   show_tab("wallpaper");
-  using Thumbnail = VideoEditorWindow::WallpaperThumbnail;
-  ASSERT_TRUE(test::run_until([&] { return window->desktop_wallpaper_state() == Thumbnail::Failed; }, kLong));
+  using Thumbnail = VideoEditorCommands::WallpaperThumbnail;
+  ASSERT_TRUE(test::run_until([&] { return window->commands().desktop_wallpaper_state() == Thumbnail::Failed; }, kLong));
   const auto background_before = window->document().state().wallpaper;
   click(desktop_tile());
   const auto told = [&] {
@@ -117,10 +117,10 @@ TEST_F(CutShortDesktopWallpaperWindowTest, TheDesktopTileAppliesNothingAndTellsT
     });
   };
   ASSERT_TRUE(test::run_until(told, kLong)) << notifications.shown.size() << " other notifications";
-  EXPECT_EQ(window->desktop_wallpaper_state(), Thumbnail::Failed);
+  EXPECT_EQ(window->commands().desktop_wallpaper_state(), Thumbnail::Failed);
   EXPECT_FALSE(window->document().state().wallpaper.background_image) << *window->document().state().wallpaper.background_image;
   EXPECT_EQ(window->document().state().wallpaper, background_before);
-  EXPECT_EQ(window->desktop_wallpaper_path(), std::nullopt);
+  EXPECT_EQ(window->commands().desktop_wallpaper_path(), std::nullopt);
   settle();
   screenshot("wallpaper-desktop-unavailable");
 }

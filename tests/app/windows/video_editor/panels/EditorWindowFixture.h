@@ -344,7 +344,7 @@ class PanelsWindowTest : public ::testing::Test {
     });
     EXPECT_NE(window, nullptr);
     window->set_delays_for_tests(20ms, 10ms);
-    window->set_wallpaper_source_for_tests([] { return std::optional<std::string>(); });
+    window->commands().set_wallpaper_source_for_tests([] { return std::optional<std::string>(); });
     window->resize(1200, 800);
     window->activateWindow();
     EXPECT_TRUE(test::run_until([&] { return window->preview_load_state() == 2; }, kLong));

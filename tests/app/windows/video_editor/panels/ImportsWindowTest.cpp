@@ -165,22 +165,22 @@ TEST_F(ImportsWindowTest, TheDesktopWallpaperIsUsedOnlyWhenItDecodes) {
   ASSERT_TRUE(files::write_new_file(slideshow, "<?xml version=\"1.0\"?>\n<background><static><duration>8640000.0"
                                                "</duration><file>/nowhere/1920x1080.svg</file></static></background>\n"));
   open();
-  window->set_wallpaper_source_for_tests([slideshow] { return std::optional<std::string>(slideshow.string()); });
+  window->commands().set_wallpaper_source_for_tests([slideshow] { return std::optional<std::string>(slideshow.string()); });
   show_tab("wallpaper");
-  ASSERT_TRUE(test::run_until([&] { return window->desktop_wallpaper_state() == VideoEditorWindow::WallpaperThumbnail::Failed; }));
+  ASSERT_TRUE(test::run_until([&] { return window->commands().desktop_wallpaper_state() == VideoEditorCommands::WallpaperThumbnail::Failed; }));
   click(find(window, "video-wallpaper-desktop"));
-  ASSERT_TRUE(test::run_until([&] { return window->desktop_wallpaper_state() == VideoEditorWindow::WallpaperThumbnail::Failed; }));
+  ASSERT_TRUE(test::run_until([&] { return window->commands().desktop_wallpaper_state() == VideoEditorCommands::WallpaperThumbnail::Failed; }));
   settle();
   EXPECT_FALSE(window->document().state().wallpaper.background_image) << *window->document().state().wallpaper.background_image;
 
   // A picture is applied.
   const fs::path photo = tree / "wallpaper.jpg";
   ASSERT_EQ(test::command_output("convert logo: -resize '640x360!' '" + photo.string() + "'").status, 0);
-  window->set_wallpaper_source_for_tests([photo] { return std::optional<std::string>(photo.string()); });
+  window->commands().set_wallpaper_source_for_tests([photo] { return std::optional<std::string>(photo.string()); });
   click(find(window, "video-wallpaper-desktop"));
   ASSERT_TRUE(test::run_until([&] { return window->document().state().wallpaper.background_image.has_value(); }));
   EXPECT_EQ(*window->document().state().wallpaper.background_image, photo.string());
-  EXPECT_EQ(window->desktop_wallpaper_state(), VideoEditorWindow::WallpaperThumbnail::Loaded);
+  EXPECT_EQ(window->commands().desktop_wallpaper_state(), VideoEditorCommands::WallpaperThumbnail::Loaded);
   settle();
   window->grab().toImage().save(QString::fromStdString((artifacts_dir() / "video-editor-desktop-wallpaper.png").string()));
 }
@@ -203,10 +203,10 @@ TEST_F(ImportsWindowTest, TheRootWindowsPictureBecomesTheBackgroundOfPreviewAndE
   const fs::path kept_dir = config_dir / "desktop-wallpapers";
   const auto show_desktop_wallpaper = [&] {
     open();
-    window->set_wallpaper_source_for_tests({});
+    window->commands().set_wallpaper_source_for_tests({});
     show_tab("wallpaper");
     EXPECT_TRUE(test::run_until(
-        [&] { return window->desktop_wallpaper_state() == VideoEditorWindow::WallpaperThumbnail::Loaded; }, kLong));
+        [&] { return window->commands().desktop_wallpaper_state() == VideoEditorCommands::WallpaperThumbnail::Loaded; }, kLong));
     settle();  // the panel shows the loaded tile in place of the loading one
   };
 
@@ -235,7 +235,7 @@ TEST_F(ImportsWindowTest, TheRootWindowsPictureBecomesTheBackgroundOfPreviewAndE
   window->close();
   ASSERT_TRUE(test::run_until([&] { return first.isNull(); }));
   show_desktop_wallpaper();
-  EXPECT_EQ(window->desktop_wallpaper_path(), std::optional<fs::path>(kept));
+  EXPECT_EQ(window->commands().desktop_wallpaper_path(), std::optional<fs::path>(kept));
   EXPECT_EQ(std::distance(fs::directory_iterator(kept_dir), fs::directory_iterator()), 1);
 }
 

@@ -32,7 +32,7 @@ TEST_P(PreviewCardTest, TheExplanationOfAnUnreadableFileIsShownWhole) {
   const auto handle = registry::window_handle(registry::WindowKind::VideoEditor);
   window = handle ? handle->view<VideoEditorWindow>() : nullptr;
   ASSERT_NE(window, nullptr);
-  window->set_wallpaper_source_for_tests([] { return std::optional<std::string>(); });
+  window->commands().set_wallpaper_source_for_tests([] { return std::optional<std::string>(); });
   ASSERT_TRUE(test::run_until([&] { return window->preview_load_state() == 3; }, kLong));
 
   for (const int width : {1280, 900, 760}) {

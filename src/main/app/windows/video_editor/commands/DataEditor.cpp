@@ -6,7 +6,8 @@
 #include "app/video/project/ProjectPaths.h"
 #include "app/video/recorder/SideFiles.h"
 #include "app/video/subtitles/SubtitleData.h"
-#include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/commands/VideoEditorCommands.h"
+#include "app/windows/video_editor/document/VideoEditorDocument.h"
 #include "common/files/FileIo.h"
 
 namespace marvokel::video_editor {
@@ -34,31 +35,29 @@ std::expected<std::string, std::string> checked_document(DataKind kind, const st
 
 }  // namespace
 
-fs::path VideoEditorWindow::data_file_path(DataKind kind, const fs::path& recording) {
+fs::path VideoEditorCommands::data_file_path(DataKind kind, const fs::path& recording) {
   return kind == DataKind::Subtitles ? project::subtitle_path(recording) : project::cursor_data_path(recording);
 }
 
-bool VideoEditorWindow::data_editor_open() const { return data_editor_.has_value(); }
-
-void VideoEditorWindow::open_data_editor(DataKind kind) {
-  if (!document_->recording_path()) return;
-  const QSize size = video_size_.value_or(QSize(1920, 1080));
-  auto text = files::read_file(data_file_path(kind, *document_->recording_path()));
+void VideoEditorCommands::open_data_editor(DataKind kind) {
+  if (!document_.recording_path()) return;
+  const QSize size = listener_.recording_frame_size().value_or(QSize(1920, 1080));
+  auto text = files::read_file(data_file_path(kind, *document_.recording_path()));
   data_editor::DataEditor editor;
   editor.kind = kind;
   editor.text =
-      text ? std::move(*text) : data_editor::build_template(kind, size.width(), size.height(), document_->edited_duration());
+      text ? std::move(*text) : data_editor::build_template(kind, size.width(), size.height(), document_.edited_duration());
   data_editor_ = std::move(editor);
-  notify();
+  listener_.redraw();
 }
 
-void VideoEditorWindow::save_data_editor() {
-  if (!data_editor_ || !document_->recording_path() || data_editor_->saving) return;
+void VideoEditorCommands::save_data_editor() {
+  if (!data_editor_ || !document_.recording_path() || data_editor_->saving) return;
   data_editor_->saving = true;
   auto document = checked_document(data_editor_->kind, data_editor_->text);
   if (document) {
     // A failed write leaves the old file whole.
-    if (auto written = video::write_file_atomically(data_file_path(data_editor_->kind, *document_->recording_path()), *document);
+    if (auto written = video::write_file_atomically(data_file_path(data_editor_->kind, *document_.recording_path()), *document);
         !written) {
       document = std::unexpected(fmt::format("Could not save: {}", written.error()));
     }
@@ -66,36 +65,35 @@ void VideoEditorWindow::save_data_editor() {
   data_editor_->saving = false;
   if (!document) {
     data_editor_->error = document.error();
-    notify();
+    listener_.redraw();
     return;
   }
   data_editor_.reset();
-  refresh_data_summaries();
-  reset_preview();
-  notify();
+  listener_.refresh_side_data();
+  listener_.redraw();
 }
 
-void VideoEditorWindow::close_data_editor() {
+void VideoEditorCommands::close_data_editor() {
   data_editor_.reset();
-  notify();
+  listener_.redraw();
 }
 
-void VideoEditorWindow::load_data_editor_template() {
+void VideoEditorCommands::load_data_editor_template() {
   if (!data_editor_) return;
-  const QSize size = video_size_.value_or(QSize(1920, 1080));
-  data_editor_->text = data_editor::build_template(data_editor_->kind, size.width(), size.height(), document_->edited_duration());
+  const QSize size = listener_.recording_frame_size().value_or(QSize(1920, 1080));
+  data_editor_->text = data_editor::build_template(data_editor_->kind, size.width(), size.height(), document_.edited_duration());
   data_editor_->error.reset();
-  notify();
+  listener_.redraw();
 }
 
-void VideoEditorWindow::load_data_editor_example() {
+void VideoEditorCommands::load_data_editor_example() {
   if (!data_editor_) return;
   data_editor_->text = data_editor::build_example(data_editor_->kind);
   data_editor_->error.reset();
-  notify();
+  listener_.redraw();
 }
 
-void VideoEditorWindow::set_data_editor_text(std::string text) {
+void VideoEditorCommands::set_data_editor_text(std::string text) {
   if (data_editor_) data_editor_->text = std::move(text);
 }
 

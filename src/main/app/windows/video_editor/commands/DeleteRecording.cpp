@@ -10,38 +10,31 @@
 #include "app/history_store/HistoryStore.h"
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
-#include "app/windows/registry/WindowRegistry.h"
-#include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/commands/VideoEditorCommands.h"
+#include "app/windows/video_editor/document/VideoEditorDocument.h"
+#include "app/windows/video_editor/model/TimelineItems.h"
 
 namespace marvokel::video_editor {
 
 namespace fs = std::filesystem;
 
-void VideoEditorWindow::delete_video() {
-  if (commands_->exporting()) {
+void VideoEditorCommands::delete_video() {
+  if (exporting()) {
     notification::notify_video("Cannot delete recording",
                                "Wait for the video export to finish before deleting the recording.");
     return;
   }
-  if (pending_confirmation_ || !document_->recording_path()) return;
-  auto [view, answer] = confirmation::ConfirmationView::create(
+  if (!document_.recording_path()) return;
+  (void)listener_.ask_confirmation(
       "Delete Video",
       QString::fromStdString(fmt::format("Delete {}? This removes the recording and all of its assets.",
-                                         model::project_display_name(*document_->recording_path()))),
-      "Delete", 0);
-  pending_confirmation_ = std::move(view);
-  notify();
-  answer.on_reply(this, [this, confirmed_path = *document_->recording_path()](bool confirmed) {
-    finish_delete(confirmed, confirmed_path);
-  });
+                                         model::project_display_name(*document_.recording_path()))),
+      "Delete", 0,
+      [this, confirmed_path = *document_.recording_path()](bool confirmed) { finish_delete(confirmed, confirmed_path); });
 }
 
-void VideoEditorWindow::drop_pending_confirmation() { pending_confirmation_.reset(); }
-
-void VideoEditorWindow::finish_delete(bool confirmed, const fs::path& confirmed_path) {
-  drop_pending_confirmation();
-  notify();
-  if (!confirmed || !document_->recording_path() || *document_->recording_path() != confirmed_path || commands_->exporting()) return;
+void VideoEditorCommands::finish_delete(bool confirmed, const fs::path& confirmed_path) {
+  if (!confirmed || !document_.recording_path() || *document_.recording_path() != confirmed_path || exporting()) return;
 
   const auto outcome =
       history_store::remove_path(config::config_dir(), confirmed_path, history_store::HistoryItemKind::Video);
@@ -55,9 +48,8 @@ void VideoEditorWindow::finish_delete(bool confirmed, const fs::path& confirmed_
     if (const auto settings = state::handles(*context_).settings)
       show_deleted = settings->store()->snapshot().general.show_deletion_notifications;
   }
-  document_->mark_removed();
-  if (registry::window_handle(registry::WindowKind::VideoEditor)) (void)registry::remove_window(registry::WindowKind::VideoEditor);
-  close();
+  document_.mark_removed();
+  listener_.close_deleted_project();
 
   if (outcome.kind == Kind::RemovedWithRecoveryCopy) {
     notification::notify_video("History recovery copy remains",

@@ -3,7 +3,10 @@
 // the project's background image.
 #include <cmath>
 
+#include <algorithm>
+
 #include <QImageReader>
+#include <QPointer>
 
 #include "app/config/ConfigDir.h"
 #include "app/daemon/DaemonRequests.h"
@@ -12,7 +15,8 @@
 #include "app/render/images/ImageFormat.h"
 #include "app/state/AppContext.h"
 #include "app/system/Notification.h"
-#include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/commands/VideoEditorCommands.h"
+#include "app/windows/video_editor/document/VideoEditorDocument.h"
 #include "common/files/ContentFile.h"
 #include "common/log/Log.h"
 
@@ -47,7 +51,7 @@ std::optional<std::string> kept_wallpaper_file(const std::string& data_url) {
   return kept->string();
 }
 
-WallpaperAnswer fetch_wallpaper(const VideoEditorWindow::WallpaperSource& source) {
+WallpaperAnswer fetch_wallpaper(const VideoEditorCommands::WallpaperSource& source) {
   WallpaperAnswer answer;
   const auto value = source();
   if (!value || value->empty()) return answer;
@@ -65,12 +69,12 @@ WallpaperAnswer fetch_wallpaper(const VideoEditorWindow::WallpaperSource& source
 
 }  // namespace
 
-const QImage& VideoEditorWindow::desktop_wallpaper_thumbnail() const {
+const QImage& VideoEditorCommands::desktop_wallpaper_thumbnail() const {
   static const QImage none;
   return wallpaper_thumbnail_ ? *wallpaper_thumbnail_ : none;
 }
 
-void VideoEditorWindow::load_desktop_wallpaper(bool apply) {
+void VideoEditorCommands::load_desktop_wallpaper(bool apply) {
   wallpaper_thumbnail_.reset();
   wallpaper_thumbnail_state_ = WallpaperThumbnail::Loading;
   WallpaperSource source = wallpaper_source_;
@@ -85,16 +89,16 @@ void VideoEditorWindow::load_desktop_wallpaper(bool apply) {
     };
   }
   std::optional<model::VideoWallpaperSettings> noted;
-  if (apply) noted = document_->state().wallpaper;
+  if (apply) noted = document_.state().wallpaper;
   window::run_output_job(
       this, [source = std::move(source)] { return fetch_wallpaper(source); },
-      [self = QPointer<VideoEditorWindow>(this), noted](WallpaperAnswer answer) {
+      [self = QPointer<VideoEditorCommands>(this), noted](WallpaperAnswer answer) {
         if (self) self->finish_desktop_wallpaper(std::move(answer.path), std::move(answer.thumbnail), noted);
       });
-  refresh_panel();
+  listener_.refresh_panel();
 }
 
-void VideoEditorWindow::finish_desktop_wallpaper(std::optional<fs::path> path, QImage thumbnail,
+void VideoEditorCommands::finish_desktop_wallpaper(std::optional<fs::path> path, QImage thumbnail,
                                                  std::optional<model::VideoWallpaperSettings> noted) {
   // A file that does not decode is no background: it would compose as black.
   const bool decoded = path && !thumbnail.isNull();
@@ -107,17 +111,17 @@ void VideoEditorWindow::finish_desktop_wallpaper(std::optional<fs::path> path, Q
     wallpaper_thumbnail_state_ = WallpaperThumbnail::Failed;
   }
   // Applied only when the user left the background alone meanwhile.
-  if (noted && decoded && *noted == document_->state().wallpaper) use_desktop_wallpaper(*path);
+  if (noted && decoded && *noted == document_.state().wallpaper) use_desktop_wallpaper(*path);
   if (noted && !decoded) notification::notify_static("Wallpaper unavailable", "The desktop wallpaper could not be read.");
-  refresh_panel();
+  listener_.refresh_panel();
 }
 
-void VideoEditorWindow::use_desktop_wallpaper(const std::filesystem::path& image) {
+void VideoEditorCommands::use_desktop_wallpaper(const std::filesystem::path& image) {
   desktop_wallpaper_path_ = image;
-  document_->set_background_image(image);
+  document_.set_background_image(image);
 }
 
-void VideoEditorWindow::choose_desktop_background() {
+void VideoEditorCommands::choose_desktop_background() {
   if (desktop_wallpaper_path_) {
     use_desktop_wallpaper(*desktop_wallpaper_path_);
     return;

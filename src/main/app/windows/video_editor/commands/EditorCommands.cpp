@@ -117,7 +117,7 @@ void VideoEditorCommands::apply_transcription_message(const transcription::Trans
     }
     // The job wrote subtitle.json (or left it): read it back for the
     // panel's summary and the preview.
-    listener_.refresh_transcription_results();
+    listener_.refresh_side_data();
   }
   listener_.redraw();
 }

@@ -7,8 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "app/windows/video_editor/commands/ExportPanelModel.h"
 #include "app/windows/video_editor/commands/ExportProgress.h"
-#include "app/windows/video_editor/panels/ExportPanel.h"
+#include "app/windows/video_editor/model/StyleSettings.h"
 
 // The video editor's export and upload fields, and the rules that move
 // them. UI thread only, except the progress cell and the cancel flag, which

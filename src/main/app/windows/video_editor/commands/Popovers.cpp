@@ -145,20 +145,20 @@ QWidget* VideoEditorWindow::render_export_popover(std::string_view id) {
   auto* row = new QHBoxLayout(name_row);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  auto* input = new QLineEdit(project_name_input_);
+  auto* input = new QLineEdit(commands_->project_name_input());
   input->setObjectName("video-project-name");
-  connect(input, &QLineEdit::textEdited, this, [this](const QString& value) { project_name_input_ = value; });
-  connect(input, &QLineEdit::returnPressed, this, [this] { rename_recording(project_name_input_.toStdString()); });
+  connect(input, &QLineEdit::textEdited, this, [this](const QString& value) { commands_->set_project_name_input(value); });
+  connect(input, &QLineEdit::returnPressed, this, [this] { commands_->rename_recording(commands_->project_name_input().toStdString()); });
   row->addWidget(input, 1);
   auto* save = primitives::button_from_id(provider, "video-project-rename-save");
   save->content()->addWidget(new QLabel("Save"));
   save->setText("Save");
   save->set_style_name("compact");
-  connect(save, &QAbstractButton::clicked, this, [this] { rename_recording(project_name_input_.toStdString()); });
+  connect(save, &QAbstractButton::clicked, this, [this] { commands_->rename_recording(commands_->project_name_input().toStdString()); });
   row->addWidget(save);
   layout->addWidget(name_row);
-  if (rename_error_) {
-    auto* error = sized_text(QString::fromStdString(*rename_error_), 12, muted);
+  if (const auto& rename_error = commands_->rename_error()) {
+    auto* error = sized_text(QString::fromStdString(*rename_error), 12, muted);
     error->setObjectName("video-project-rename-error");
     layout->addWidget(error);
   }
@@ -172,16 +172,16 @@ QWidget* VideoEditorWindow::render_export_popover(std::string_view id) {
   auto* button_row = new QHBoxLayout(buttons);
   button_row->setContentsMargins(0, 0, 0, 0);
   button_row->setSpacing(8);
-  const bool copied = recent(path_copied_at_, now, kCopiedShown);
+  const bool copied = recent(commands_->path_copied_at(), now, kCopiedShown);
   auto* copy = primitives::icon_text_button(provider, "video-project-copy-path", copied ? "check" : "copy", 14,
                                             "Copy Path", 8);
   copy->set_style_name("compact");
   copy->setProperty("icon_name", copied ? "check" : "copy");
-  connect(copy, &QAbstractButton::clicked, this, [this] { copy_project_path(); });
+  connect(copy, &QAbstractButton::clicked, this, [this] { commands_->copy_project_path(); });
   auto* reveal = primitives::icon_text_button(provider, "video-project-show-original", "folder-open", 14,
                                               "Show Original", 8);
   reveal->set_style_name("compact");
-  connect(reveal, &QAbstractButton::clicked, this, [this] { reveal_recording(); });
+  connect(reveal, &QAbstractButton::clicked, this, [this] { commands_->reveal_recording(); });
   button_row->addWidget(copy);
   button_row->addWidget(reveal);
   button_row->addStretch(1);

@@ -7,43 +7,46 @@
 #include "app/system/Clipboard.h"
 #include "app/system/Desktop.h"
 #include "app/system/Notification.h"
-#include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/commands/ProjectRename.h"
+#include "app/windows/video_editor/commands/VideoEditorCommands.h"
+#include "app/windows/video_editor/document/VideoEditorDocument.h"
+#include "app/windows/video_editor/model/TimelineItems.h"
 #include "common/text/Utf8.h"
 
 namespace marvokel::video_editor {
 
 namespace fs = std::filesystem;
 
-void VideoEditorWindow::reset_project_info() {
-  if (document_->recording_path()) project_name_input_ = QString::fromStdString(model::project_display_name(*document_->recording_path()));
+void VideoEditorCommands::reset_project_info() {
+  if (document_.recording_path())
+    project_name_input_ = QString::fromStdString(model::project_display_name(*document_.recording_path()));
   rename_error_.reset();
   path_copied_at_.reset();
-  refresh_export_views();
+  listener_.refresh_export_views();
 }
 
-void VideoEditorWindow::rename_recording(const std::string& text) {
-  if (commands_->exporting()) {
+void VideoEditorCommands::rename_recording(const std::string& text) {
+  if (exporting()) {
     notification::notify_video("Cannot rename recording",
                                "Wait for the video export to finish before renaming the recording.");
     return;
   }
-  if (!document_->recording_path()) return;
+  if (!document_.recording_path()) return;
   const std::string_view trimmed = text::trim_unicode_whitespace(text);
-  if (trimmed.empty() || trimmed == model::project_display_name(*document_->recording_path())) return;
+  if (trimmed.empty() || trimmed == model::project_display_name(*document_.recording_path())) return;
 
   // The renderer reads files inside the bundle: it goes before the bundle moves.
-  release_preview_renderer();
-  const fs::path old_recording = *document_->recording_path();
+  listener_.release_recording_files();
+  const fs::path old_recording = *document_.recording_path();
   auto renamed = rename_bundle(old_recording, text);
   if (!renamed) {
-    reload_preview();
+    listener_.reload_recording_files();
     rename_error_ = renamed.error();
-    refresh_export_views();
+    listener_.refresh_export_views();
     return;
   }
   const fs::path& new_recording = renamed->new_recording_path;
-  document_->change_outside_history(
+  document_.change_outside_history(
       [&](model::VideoEditorState& s) {
         if (s.wallpaper.background_image) {
           s.wallpaper.background_image =
@@ -57,13 +60,12 @@ void VideoEditorWindow::rename_recording(const std::string& text) {
   history_store::move_thumbnails(config, old_text, new_text);
   const auto history = history_store::update_entry_path(config, old_text, new_text);
 
-  document_->set_recording_path(new_recording);
-  setWindowTitle(QString::fromStdString(model::project_display_name(new_recording)));
-  move_music_session(renamed->new_bundle);
+  document_.set_recording_path(new_recording);
+  listener_.recording_moved(renamed->new_bundle);
   rename_error_.reset();
-  document_->bump_revision();
-  reload_preview();
-  refresh_export_views();
+  document_.bump_revision();
+  listener_.reload_recording_files();
+  listener_.refresh_export_views();
 
   using Kind = history_store::PathUpdateOutcome::Kind;
   if (history.kind == Kind::Failed) {
@@ -76,15 +78,15 @@ void VideoEditorWindow::rename_recording(const std::string& text) {
   }
 }
 
-void VideoEditorWindow::copy_project_path() {
-  if (!document_->recording_path()) return;
-  clipboard::write_text(text::sanitize_utf8(document_->recording_path()->native()));
-  mark_copied(path_copied_at_);
+void VideoEditorCommands::copy_project_path() {
+  if (!document_.recording_path()) return;
+  clipboard::write_text(text::sanitize_utf8(document_.recording_path()->native()));
+  listener_.mark_copied(path_copied_at_);
 }
 
-void VideoEditorWindow::reveal_recording() {
-  if (document_->recording_path()) desktop::reveal_path(*document_->recording_path());
-  notify();
+void VideoEditorCommands::reveal_recording() {
+  if (document_.recording_path()) desktop::reveal_path(*document_.recording_path());
+  listener_.redraw();
 }
 
 }  // namespace marvokel::video_editor

@@ -7,40 +7,37 @@
 #include "app/state/AppContext.h"
 #include "app/video/auto_zoom/AutoZoom.h"
 #include "app/video/recorder/SideFiles.h"
-#include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/Labels.h"
+#include "app/windows/video_editor/commands/VideoEditorCommands.h"
+#include "app/windows/video_editor/document/VideoEditorDocument.h"
 #include "app/windows/video_editor/model/TimelineItems.h"
 
 namespace marvokel::video_editor {
 
 namespace fs = std::filesystem;
 
-void VideoEditorWindow::reset_to_defaults() {
-  if (pending_confirmation_) return;
-  auto [view, answer] = confirmation::ConfirmationView::create(
-      "Reset Video Editor", "Reset all video editor settings to their defaults?", "Reset", 1);
-  pending_confirmation_ = std::move(view);
-  notify();
-  answer.on_reply(this, [this, noted = document_->recording_path()](bool confirmed) { apply_reset(confirmed, noted); });
+void VideoEditorCommands::reset_to_defaults() {
+  (void)listener_.ask_confirmation(
+      "Reset Video Editor", "Reset all video editor settings to their defaults?", "Reset", 1,
+      [this, noted = document_.recording_path()](bool confirmed) { apply_reset(confirmed, noted); });
 }
 
-void VideoEditorWindow::apply_reset(bool confirmed, const std::optional<fs::path>& noted_path) {
-  drop_pending_confirmation();
-  notify();
-  if (!confirmed || document_->recording_path() != noted_path) return;
+void VideoEditorCommands::apply_reset(bool confirmed, const std::optional<fs::path>& noted_path) {
+  if (!confirmed || document_.recording_path() != noted_path) return;
 
   config::SettingsConfig settings;
   if (context_) {
     if (const auto handle = state::handles(*context_).settings) settings = handle->store()->snapshot();
   }
   model::VideoEditorState fresh;
-  fresh.source_duration = document_->state().source_duration;
-  fresh.recording_type = document_->state().recording_type;
+  fresh.source_duration = document_.state().source_duration;
+  fresh.recording_type = document_.state().recording_type;
   if (fresh.source_duration && *fresh.source_duration > 0) {
     fresh.segments = {timeline::new_segment_at(*fresh.source_duration)};
   }
   fresh.camera_style.mirrored = settings.recording.camera.flipped;
-  if (settings.recording.auto_zoom && document_->recording_path()) {
-    if (const auto cursor = recorder::load_cursor_data(*document_->recording_path())) {
+  if (settings.recording.auto_zoom && document_.recording_path()) {
+    if (const auto cursor = recorder::load_cursor_data(*document_.recording_path())) {
       const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
           std::chrono::system_clock::now().time_since_epoch());
       fresh.zoom_segments = auto_zoom::generate_for_timeline(*cursor, fresh.segments, fresh.source_duration,
@@ -52,17 +49,9 @@ void VideoEditorWindow::apply_reset(bool confirmed, const std::optional<fs::path
     }
   }
 
-  model::VideoEditorState previous = document_->replace_state(std::move(fresh));
-  // The recording's own sound comes back as a newly opened project has it.
-  if (document_->recording_path()) {
-    prepare_audio_rows(*document_->recording_path());
-    if (has_audio_ == 1) on_recording_audio_known(true);
-  }
-  record_retained_music(previous.music_tracks);
-  document_->bump_revision();
-  sync_preview_renderer();
-  refresh_after_edit();
-  notify();
+  model::VideoEditorState previous = document_.replace_state(std::move(fresh));
+  document_.bump_revision();
+  listener_.project_replaced(previous.music_tracks);
 }
 
 }  // namespace marvokel::video_editor

@@ -5,11 +5,15 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QFuture>
+#include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include "app/config/CloudConfig.h"
@@ -17,6 +21,7 @@
 #include "app/video/preview_audio/PreviewAudio.h"
 #include "app/video/transcription/TranscriptionMessage.h"
 #include "app/windows/video_editor/commands/ExportState.h"
+#include "app/windows/video_editor/model/DataEditorDocuments.h"
 #include "app/windows/video_editor/model/VideoEditorState.h"
 
 class QWidget;
@@ -41,12 +46,14 @@ struct TranscriptionStatus {
   bool running() const { return phase == Phase::Downloading || phase == Phase::Transcribing; }
 };
 
-// The video editor's commands that run as tasks: the export of the project
-// to a file, the upload of a finished export, the subtitles from speech and
-// the automatic zoom. It holds the running tasks
-// and their state, reads the project from the document, and tells its
-// listener (the window) what to show. UI thread only; background jobs come
-// back through queued calls guarded by a QPointer to this object.
+// The video editor's commands: the export of the project to a file, the
+// upload of a finished export, the subtitles from speech, the automatic
+// zoom, and the project's file commands (delete, rename, reveal, reset to
+// defaults, image pickers, side-data imports, the data editor, the desktop
+// wallpaper). It holds the running tasks and their state, edits the project
+// through the document, and asks its listener (the window) for the dialogs
+// it shows and tells it what to show again. UI thread only; background jobs
+// come back through queued calls guarded by a QPointer to this object.
 class VideoEditorCommands : public QObject {
  public:
   // What the commands need of the window that shows them.
@@ -55,7 +62,7 @@ class VideoEditorCommands : public QObject {
     // The window's file dialogs: at most one open at a time.
     virtual bool file_dialog_busy() const = 0;
     virtual void set_file_dialog_busy(bool open) = 0;
-    // The parent of the save panel.
+    // The parent of the commands' file dialogs (the save panel, the pickers).
     virtual QWidget* dialog_parent() = 0;
     // The sound the preview decoded: the export mixes the same copy.
     virtual preview_audio::DecodedCache decoded_sound() const = 0;
@@ -68,8 +75,28 @@ class VideoEditorCommands : public QObject {
     virtual void mark_copied(std::optional<SteadyTime>& copied_at) = 0;
     // What the Subtitle panel's prompt field holds.
     virtual std::string transcription_prompt_input() const = 0;
-    // A transcription ended: the subtitle data read again, the preview reloaded.
-    virtual void refresh_transcription_results() = 0;
+    // The recording's subtitle or cursor file changed: the summaries read
+    // again, the preview reloaded.
+    virtual void refresh_side_data() = 0;
+    // The panel shows command fields that are no part of the state: rebuild it.
+    virtual void refresh_panel() = 0;
+    // Shows the question; `reply` gets the answer once the question is gone.
+    // False (nothing asked) while another question is showing.
+    virtual bool ask_confirmation(const QString& title, const QString& message, const QString& confirm_label,
+                                  std::uint8_t accent_look, std::function<void(bool)> reply) = 0;
+    // The recording was deleted: the editor closes.
+    virtual void close_deleted_project() = 0;
+    // Before the bundle moves: nothing of the preview reads its files.
+    virtual void release_recording_files() = 0;
+    // After a move (or a failed one): the preview reads the recording again.
+    virtual void reload_recording_files() = 0;
+    // The bundle moved to `new_bundle` (the document has the new path).
+    virtual void recording_moved(const std::filesystem::path& new_bundle) = 0;
+    // Reset to Defaults replaced the state: the recording's sound rows, the
+    // music it stopped using and the preview follow.
+    virtual void project_replaced(const std::vector<model::MusicTrack>& previous) = 0;
+    // The picture size of the recording, once loaded.
+    virtual std::optional<QSize> recording_frame_size() const = 0;
 
    protected:
     ~Listener() = default;
@@ -142,7 +169,82 @@ class VideoEditorCommands : public QObject {
   const std::string& transcription_model() const { return transcription_model_; }
   const TranscriptionStatus& transcription_status() const { return transcription_status_; }
 
+  // Delete Video: asks, then deletes the recording and closes the editor.
+  void delete_video();
+  void confirm_delete() { delete_video(); }
+  void finish_delete(bool confirmed, const std::filesystem::path& confirmed_path);
+
+  // Project Info: rename, copy the path, reveal it.
+  void reset_project_info();
+  void rename_recording(const std::string& text);
+  void copy_project_path();
+  void reveal_recording();
+  const QString& project_name_input() const { return project_name_input_; }
+  void set_project_name_input(const QString& text) { project_name_input_ = text; }
+  const std::optional<std::string>& rename_error() const { return rename_error_; }
+  const std::optional<SteadyTime>& path_copied_at() const { return path_copied_at_; }
+
+  // Reset to Defaults: asks, then rebuilds the project from the new-project
+  // defaults and empties both histories.
+  void reset_to_defaults();
+  void apply_reset(bool confirmed, const std::optional<std::filesystem::path>& noted_path);
+
+  // The open panels for images: at most one file dialog of the window at a
+  // time; the chosen path is stored as one edit.
+  void choose_first_frame_image();
+  void remove_first_frame_image();
+  void choose_cursor_image();
+  void remove_cursor_image();
+  void set_first_frame_image(const std::filesystem::path& image);
+  void set_cursor_image(const std::filesystem::path& image);
+  void add_background_image();
+  // subtitle.json and cursor.json from a file the user picks.
+  void import_subtitles();
+  void import_cursor_data();
+  void finish_subtitle_import(const std::optional<std::filesystem::path>& picked,
+                              const std::filesystem::path& recording);
+  void finish_cursor_import(const std::optional<std::filesystem::path>& picked,
+                            const std::filesystem::path& recording);
+  // Deletes subtitle.json, then reloads the side data.
+  void remove_subtitles();
+
+  // The side file a data kind edits in a recording: subtitle.json or cursor.json.
+  static std::filesystem::path data_file_path(data_editor::DataKind kind, const std::filesystem::path& recording);
+  // Opens the dialog on the file's text, or on a template when it cannot be
+  // read. Needs a recording.
+  void open_data_editor(data_editor::DataKind kind);
+  // Validates the text and writes it, pretty-printed, over the side file;
+  // text that does not parse writes nothing and is shown as the dialog's error.
+  void save_data_editor();
+  // Closes without writing.
+  void close_data_editor();
+  void load_data_editor_template();
+  void load_data_editor_example();
+  void set_data_editor_text(std::string text);
+  const std::optional<data_editor::DataEditor>& data_editor() const { return data_editor_; }
+
+  // The desktop wallpaper for the Wallpaper tab: fetched from the daemon
+  // once, as a path and a small picture.
+  enum class WallpaperThumbnail : std::uint8_t { NotRequested, Loading, Loaded, Failed };
+  WallpaperThumbnail desktop_wallpaper_state() const { return wallpaper_thumbnail_state_; }
+  const QImage& desktop_wallpaper_thumbnail() const;
+  const std::optional<std::filesystem::path>& desktop_wallpaper_path() const { return desktop_wallpaper_path_; }
+  // Starts the fetch; `apply` uses the wallpaper when it arrives, unless
+  // the background was changed meanwhile.
+  void load_desktop_wallpaper(bool apply);
+  // The fetch's answer: the wallpaper's path, or none.
+  using WallpaperSource = std::function<std::optional<std::string>()>;
+  void set_wallpaper_source_for_tests(WallpaperSource source) { wallpaper_source_ = std::move(source); }
+  void finish_desktop_wallpaper(std::optional<std::filesystem::path> path, QImage thumbnail,
+                                std::optional<model::VideoWallpaperSettings> noted);
+  void use_desktop_wallpaper(const std::filesystem::path& image);
+  void choose_desktop_background();
+
  private:
+  // Opens an image panel unless another file dialog is open; `apply` gets
+  // the chosen path.
+  void pick_image(std::function<void(VideoEditorCommands&, const std::filesystem::path&)> apply);
+
   state::AppContext* context_ = nullptr;
   VideoEditorDocument& document_;
   Listener& listener_;
@@ -157,6 +259,14 @@ class VideoEditorCommands : public QObject {
   TranscriptionRunner transcription_runner_;
   TranscriberLookup transcriber_lookup_;
   std::string last_transcription_prompt_;
+  QString project_name_input_;
+  std::optional<std::string> rename_error_;
+  std::optional<SteadyTime> path_copied_at_;
+  std::optional<data_editor::DataEditor> data_editor_;
+  WallpaperThumbnail wallpaper_thumbnail_state_ = WallpaperThumbnail::NotRequested;
+  std::shared_ptr<QImage> wallpaper_thumbnail_;
+  std::optional<std::filesystem::path> desktop_wallpaper_path_;
+  WallpaperSource wallpaper_source_;
 };
 
 }  // namespace marvokel::video_editor

@@ -1,14 +1,16 @@
-// What the editor view asks of the export side: the sidebar's panel, the
-// export figures of the title bar, Delete Video and the two title-bar
-// popovers.
+// What the editor view asks of the commands, and what the commands ask of
+// the window: the sidebar's panel, the export figures of the title bar,
+// Delete Video, the two title-bar popovers and the commands' questions.
 #include <QFrame>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/state/AppContext.h"
+#include "app/ui/confirmation/ConfirmationView.h"
 #include "app/ui/primitives/LiveContent.h"
 #include "app/ui/primitives/PopupPlacement.h"
+#include "app/windows/registry/WindowRegistry.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/commands/ExportProgress.h"
 #include "app/windows/video_editor/panels/Panels.h"
@@ -74,7 +76,9 @@ std::optional<std::chrono::steady_clock::time_point> VideoEditorWindow::export_c
   return commands_->export_state().completed_at;
 }
 
-void VideoEditorWindow::request_delete_video() { delete_video(); }
+void VideoEditorWindow::request_delete_video() { commands_->delete_video(); }
+
+bool VideoEditorWindow::data_editor_open() const { return commands_->data_editor().has_value(); }
 
 void VideoEditorWindow::open_project_popover(QWidget* trigger) {
   if (popover_) {
@@ -82,7 +86,7 @@ void VideoEditorWindow::open_project_popover(QWidget* trigger) {
     return;
   }
   if (!trigger || !document_->recording_path()) return;
-  reset_project_info();
+  commands_->reset_project_info();
   popover_ = new Popover(trigger, "video-project-path", "Project Info",
                          [this] { return render_export_popover("video-project-path"); });
 }
@@ -118,6 +122,49 @@ void VideoEditorWindow::mark_copied(std::optional<SteadyTime>& copied_at) {
   refresh_export_views();
   // A precise timer never fires early.
   QTimer::singleShot(kCopiedShown, Qt::PreciseTimer, this, [this] { refresh_export_views(); });
+}
+
+bool VideoEditorWindow::ask_confirmation(const QString& title, const QString& message, const QString& confirm_label,
+                                         std::uint8_t accent_look, std::function<void(bool)> reply) {
+  if (pending_confirmation_) return false;
+  auto [view, answer] = confirmation::ConfirmationView::create(title, message, confirm_label, accent_look);
+  pending_confirmation_ = std::move(view);
+  notify();
+  answer.on_reply(this, [this, reply = std::move(reply)](bool confirmed) {
+    drop_pending_confirmation();
+    notify();
+    reply(confirmed);
+  });
+  return true;
+}
+
+void VideoEditorWindow::drop_pending_confirmation() { pending_confirmation_.reset(); }
+
+void VideoEditorWindow::close_deleted_project() {
+  if (registry::window_handle(registry::WindowKind::VideoEditor)) (void)registry::remove_window(registry::WindowKind::VideoEditor);
+  close();
+}
+
+void VideoEditorWindow::release_recording_files() { release_preview_renderer(); }
+
+void VideoEditorWindow::reload_recording_files() { reload_preview(); }
+
+void VideoEditorWindow::recording_moved(const std::filesystem::path& new_bundle) {
+  if (document_->recording_path())
+    setWindowTitle(QString::fromStdString(model::project_display_name(*document_->recording_path())));
+  move_music_session(new_bundle);
+}
+
+void VideoEditorWindow::project_replaced(const std::vector<model::MusicTrack>& previous) {
+  // The recording's own sound comes back as a newly opened project has it.
+  if (document_->recording_path()) {
+    prepare_audio_rows(*document_->recording_path());
+    if (has_audio_ == 1) on_recording_audio_known(true);
+  }
+  record_retained_music(previous);
+  sync_preview_renderer();
+  refresh_after_edit();
+  notify();
 }
 
 }  // namespace marvokel::video_editor

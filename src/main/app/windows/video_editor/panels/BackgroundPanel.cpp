@@ -125,7 +125,7 @@ QWidget* backgrounds_section(const PanelEnv& env) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
   auto* add = action_button(env, "video-wallpaper-add", "Add Background", "plus",
-                            [](Window& w) { w.add_background_image(); }, "muted");
+                            [](Window& w) { w.commands().add_background_image(); }, "muted");
   add->setToolTip("Add Background");
   column->addWidget(row_of({primitives::title_text_medium("Backgrounds", env.palette), add}, 8, true));
 
@@ -145,21 +145,21 @@ QWidget* backgrounds_section(const PanelEnv& env) {
   }
   const bool desktop_selected =
       wallpaper.enabled && !wallpaper.gradient && wallpaper.background_image && !custom_image_in_use;
-  using Thumb = Window::WallpaperThumbnail;
-  switch (window.desktop_wallpaper_state()) {
+  using Thumb = video_editor::VideoEditorCommands::WallpaperThumbnail;
+  switch (window.commands().desktop_wallpaper_state()) {
     case Thumb::NotRequested:
     case Thumb::Loading:
       grid->addWidget(background_controls::loading_tile("video-wallpaper-desktop", kTileSize, env.palette));
       break;
     case Thumb::Loaded:
       grid->addWidget(make_tile(env, "video-wallpaper-desktop", desktop_selected, "Desktop Wallpaper",
-                                picture_content(window.desktop_wallpaper_thumbnail()),
-                                [](Window& w) { w.choose_desktop_background(); }));
+                                picture_content(window.commands().desktop_wallpaper_thumbnail()),
+                                [](Window& w) { w.commands().choose_desktop_background(); }));
       break;
     case Thumb::Failed:
       grid->addWidget(make_tile(env, "video-wallpaper-desktop", desktop_selected, "Use Desktop Wallpaper",
                                 icon_content(env, "monitor", "Use Desktop Wallpaper"),
-                                [](Window& w) { w.choose_desktop_background(); }));
+                                [](Window& w) { w.commands().choose_desktop_background(); }));
       break;
   }
 

@@ -114,7 +114,7 @@ QWidget* render_cursor_panel(const PanelEnv& env, bool cursor_data) {
     sections.push_back(primitives::body_text(
         "You can add cursor data manually by importing a JSON file or creating it in the editor.", env.palette));
     sections.push_back(row_of({action_button(env, "cursor-import-data", "Import from File", "file-up",
-                                             [](Window& w) { w.import_cursor_data(); })},
+                                             [](Window& w) { w.commands().import_cursor_data(); })},
                               8));
     sections.push_back(row_of(
         {data_editor_button(env, "cursor-edit-data", "Create Manually", "edit-3", data_editor::DataKind::Cursor)}, 8));
@@ -138,7 +138,7 @@ QWidget* render_cursor_panel(const PanelEnv& env, bool cursor_data) {
   if (!style.custom_cursor_image) {
     sections.push_back(labeled_control("Custom Cursor",
                                        row_of({action_button(env, "cursor-upload-custom", "Upload Custom Cursor",
-                                                             "upload", [](Window& w) { w.choose_cursor_image(); })},
+                                                             "upload", [](Window& w) { w.commands().choose_cursor_image(); })},
                                               8),
                                        env.palette));
     sections.push_back(
@@ -154,7 +154,7 @@ QWidget* render_cursor_panel(const PanelEnv& env, bool cursor_data) {
     sections.push_back(labeled_control(
         "Custom Cursor",
         row_of({preview, action_button(env, "cursor-remove-custom", "Remove", "x",
-                                       [](Window& w) { w.remove_cursor_image(); })},
+                                       [](Window& w) { w.commands().remove_cursor_image(); })},
                8),
         env.palette));
   }
@@ -189,7 +189,7 @@ QWidget* render_cursor_panel(const PanelEnv& env, bool cursor_data) {
   sections.push_back(separator(env.palette));
   QWidget* actions = row_of(
       {data_editor_button(env, "cursor-edit-data-panel", "Edit", "edit-3", data_editor::DataKind::Cursor),
-       action_button(env, "cursor-import-data-panel", "Import", "file-up", [](Window& w) { w.import_cursor_data(); })},
+       action_button(env, "cursor-import-data-panel", "Import", "file-up", [](Window& w) { w.commands().import_cursor_data(); })},
       8);
   sections.push_back(data_row("Cursor Data", actions,
                               qs(window.cursor_summary().value_or("Edit or replace cursor movement data")),

@@ -58,7 +58,7 @@ QWidget* render_first_frame_panel(const PanelEnv& env) {
       panel_header("First Frame", "Add a thumbnail image shown as the first frame of your video", env.palette));
   if (!first.image_data) {
     sections.push_back(row_of({action_button(env, "first-frame-upload", "Upload Image", "frame",
-                                             [](Window& w) { w.choose_first_frame_image(); })},
+                                             [](Window& w) { w.commands().choose_first_frame_image(); })},
                               8));
   } else {
     QImageReader reader(qs(*first.image_data));
@@ -68,9 +68,9 @@ QWidget* render_first_frame_panel(const PanelEnv& env) {
     sections.push_back(preview);
     auto* remove = trash_icon_button(env.provider, "first-frame-remove", "Remove first frame");
     QObject::connect(remove, &QAbstractButton::clicked, remove,
-                     on_window(env.window, [](Window& w) { w.remove_first_frame_image(); }));
+                     on_window(env.window, [](Window& w) { w.commands().remove_first_frame_image(); }));
     sections.push_back(row_of({action_button(env, "first-frame-replace", "Replace", "frame",
-                                             [](Window& w) { w.choose_first_frame_image(); }),
+                                             [](Window& w) { w.commands().choose_first_frame_image(); }),
                                remove},
                               8));
     static const ChoicePairs fits = {{"cover", "Cover"}, {"stretch", "Stretch"}};

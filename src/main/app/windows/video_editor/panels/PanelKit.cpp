@@ -80,7 +80,7 @@ primitives::KitButton* action_button(const PanelEnv& env, const QString& id, con
 
 primitives::KitButton* data_editor_button(const PanelEnv& env, const QString& id, const QString& label,
                                           std::string_view icon, data_editor::DataKind kind) {
-  return action_button(env, id, label, icon, [kind](Window& w) { w.open_data_editor(kind); });
+  return action_button(env, id, label, icon, [kind](Window& w) { w.commands().open_data_editor(kind); });
 }
 
 QWidget* window_switch(const PanelEnv& env, const QString& label, const QString& id, bool checked,

@@ -34,7 +34,7 @@ constexpr ModelInfo kModelInfo[] = {{"base", "Fast, basic accuracy", "~142 MB", 
 // "Import from File" and "Create Manually", then the format help.
 void add_manual_sections(const PanelEnv& env, std::vector<QWidget*>& sections) {
   sections.push_back(row_of(
-      {action_button(env, "subtitle-import", "Import from File", "file-up", [](Window& w) { w.import_subtitles(); }),
+      {action_button(env, "subtitle-import", "Import from File", "file-up", [](Window& w) { w.commands().import_subtitles(); }),
        data_editor_button(env, "subtitle-create", "Create Manually", "edit-3", data_editor::DataKind::Subtitles)},
       8));
   sections.push_back(data_format_help(
@@ -136,11 +136,11 @@ QWidget* render_subtitle_panel(const PanelEnv& env, bool mic_audio) {
                                                       : qs(fmt::format("{} segments", segments));
     QWidget* actions = row_of(
         {data_editor_button(env, "subtitle-edit-data", "Edit", "edit-3", data_editor::DataKind::Subtitles),
-         action_button(env, "subtitle-import-data", "Import", "file-up", [](Window& w) { w.import_subtitles(); })},
+         action_button(env, "subtitle-import-data", "Import", "file-up", [](Window& w) { w.commands().import_subtitles(); })},
         8);
     sections.push_back(data_row("Subtitle Data", actions, summary, env.palette));
     auto* remove = action_button(env, "subtitle-delete", mic_audio ? "Delete" : "Delete Subtitles", std::nullopt,
-                                 [](Window& w) { w.remove_subtitles(); }, "danger-text");
+                                 [](Window& w) { w.commands().remove_subtitles(); }, "danger-text");
     if (mic_audio) {
       QWidget* regenerate = transcribe_button(env, "subtitle-regenerate", "Regenerate", std::nullopt);
       sections.push_back(with_failure(env, row_of({regenerate, remove}, 8)));

@@ -77,7 +77,7 @@ void VideoEditorWindow::build_view() {
   title_actions.export_indicator = [this](QWidget* trigger) { open_export_popover(trigger); };
   title_actions.undo = [this] { document_->undo(); };
   title_actions.redo = [this] { document_->redo(); };
-  title_actions.reset = [this] { reset_to_defaults(); };
+  title_actions.reset = [this] { commands_->reset_to_defaults(); };
   title_actions.delete_video = [this] { request_delete_video(); };
   title_actions.toggle_sidebar = [this] { toggle_sidebar(); };
   title_actions.indicator_content = [this] { return render_export_indicator(); };
@@ -206,11 +206,11 @@ void VideoEditorWindow::build_view() {
   v.confirmation = new confirmation::ConfirmationLayer(this, QStringLiteral("video-editor-confirmation"), provider);
 
   DataEditorDialog::Callbacks data;
-  data.text_changed = [this](std::string text) { set_data_editor_text(std::move(text)); };
-  data.load_template = [this] { load_data_editor_template(); };
-  data.load_example = [this] { load_data_editor_example(); };
-  data.cancel = [this] { close_data_editor(); };
-  data.save = [this] { save_data_editor(); };
+  data.text_changed = [this](std::string text) { commands_->set_data_editor_text(std::move(text)); };
+  data.load_template = [this] { commands_->load_data_editor_template(); };
+  data.load_example = [this] { commands_->load_data_editor_example(); };
+  data.cancel = [this] { commands_->close_data_editor(); };
+  data.save = [this] { commands_->save_data_editor(); };
   v.data_editor = new DataEditorDialog(this, provider, std::move(data));
 }
 
@@ -356,7 +356,7 @@ void VideoEditorWindow::render() {
   tabs.shortcut_keys = sidebar_shortcut_keys();
   v.tabs->refresh(tabs);
 
-  v.data_editor->render(data_editor_);
+  v.data_editor->render(commands_->data_editor());
   if (v.data_editor->is_open()) return;
 
   v.confirmation->render(pending_confirmation_);

@@ -44,8 +44,9 @@ void VideoEditorWindow::refresh_sidebar_panel(int tab) {
     export_fields_scroll()->offset = 0;
   }
   // The Wallpaper tab shows the desktop wallpaper: fetched once.
-  if (tab == SidebarTab::Wallpaper && wallpaper_thumbnail_state_ == WallpaperThumbnail::NotRequested) {
-    load_desktop_wallpaper(false);
+  if (tab == SidebarTab::Wallpaper &&
+      commands_->desktop_wallpaper_state() == VideoEditorCommands::WallpaperThumbnail::NotRequested) {
+    commands_->load_desktop_wallpaper(false);
   }
   if (document_->gesture_snapshot() || panel_held_) return;
   // A popup over the window (a colour picker, a popover) stays with the
@@ -71,7 +72,7 @@ void VideoEditorWindow::refresh_sidebar_panel(int tab) {
   std::string fields = fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}x{}|{}", static_cast<int>(t.phase), t.progress,
                                    t.message, commands_->transcription_model(), keyboard_demo_stop_ != nullptr,
                                    subtitle_summary_.value_or(""), subtitle_segment_count_.value_or(0),
-                                   cursor_summary_.value_or(""), static_cast<int>(wallpaper_thumbnail_state_),
+                                   cursor_summary_.value_or(""), static_cast<int>(commands_->desktop_wallpaper_state()),
                                    loaded_size.width(), loaded_size.height(), source_sounds_.size());
   // Compared in place: this runs at every render, also during playback.
   const bool same_panel = !tab_changed && v.panel_built && last.tab == tab && last.available == available &&
