@@ -42,7 +42,7 @@ bool VideoEditorWindow::data_editor_open() const { return data_editor_.has_value
 
 void VideoEditorWindow::open_data_editor(DataKind kind) {
   if (!document_->recording_path()) return;
-  const QSize size = video_size_.value_or(QSize(1920, 1080));
+  const QSize size = playback_->video_size().value_or(QSize(1920, 1080));
   auto text = files::read_file(data_file_path(kind, *document_->recording_path()));
   data_editor::DataEditor editor;
   editor.kind = kind;
@@ -71,7 +71,7 @@ void VideoEditorWindow::save_data_editor() {
   }
   data_editor_.reset();
   refresh_data_summaries();
-  reset_preview();
+  playback_->reset_preview();
   notify();
 }
 
@@ -82,7 +82,7 @@ void VideoEditorWindow::close_data_editor() {
 
 void VideoEditorWindow::load_data_editor_template() {
   if (!data_editor_) return;
-  const QSize size = video_size_.value_or(QSize(1920, 1080));
+  const QSize size = playback_->video_size().value_or(QSize(1920, 1080));
   data_editor_->text = data_editor::build_template(data_editor_->kind, size.width(), size.height(), document_->edited_duration());
   data_editor_->error.reset();
   notify();

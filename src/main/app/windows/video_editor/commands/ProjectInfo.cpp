@@ -33,11 +33,11 @@ void VideoEditorWindow::rename_recording(const std::string& text) {
   if (trimmed.empty() || trimmed == model::project_display_name(*document_->recording_path())) return;
 
   // The renderer reads files inside the bundle: it goes before the bundle moves.
-  release_preview_renderer();
+  playback_->release_preview_renderer();
   const fs::path old_recording = *document_->recording_path();
   auto renamed = rename_bundle(old_recording, text);
   if (!renamed) {
-    reload_preview();
+    playback_->reload_preview();
     rename_error_ = renamed.error();
     refresh_export_views();
     return;
@@ -62,7 +62,7 @@ void VideoEditorWindow::rename_recording(const std::string& text) {
   move_music_session(renamed->new_bundle);
   rename_error_.reset();
   document_->bump_revision();
-  reload_preview();
+  playback_->reload_preview();
   refresh_export_views();
 
   using Kind = history_store::PathUpdateOutcome::Kind;

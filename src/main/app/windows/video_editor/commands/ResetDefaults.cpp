@@ -56,12 +56,12 @@ void VideoEditorWindow::apply_reset(bool confirmed, const std::optional<fs::path
   // The recording's own sound comes back as a newly opened project has it.
   if (document_->recording_path()) {
     prepare_audio_rows(*document_->recording_path());
-    if (has_audio_ == 1) on_recording_audio_known(true);
+    if (playback_->movie_has_sound()) playback_->on_recording_audio_known(true);
   }
   record_retained_music(previous.music_tracks);
   document_->bump_revision();
-  sync_preview_renderer();
-  refresh_after_edit();
+  playback_->sync_preview_renderer();
+  playback_->refresh_after_edit();
   notify();
 }
 

@@ -124,7 +124,7 @@ void VideoEditorWindow::finish_subtitle_import(const std::optional<fs::path>& pi
   }
   notification::notify_video("Subtitles imported", fmt::format("{} segments loaded.", *imported));
   refresh_data_summaries();
-  reset_preview();
+  playback_->reset_preview();
 }
 
 void VideoEditorWindow::import_cursor_data() {
@@ -155,7 +155,7 @@ void VideoEditorWindow::finish_cursor_import(const std::optional<fs::path>& pick
   }
   notification::notify_video("Cursor data imported", "The cursor track was replaced.");
   refresh_data_summaries();
-  reset_preview();
+  playback_->reset_preview();
 }
 
 void VideoEditorWindow::remove_subtitles() {
@@ -163,7 +163,7 @@ void VideoEditorWindow::remove_subtitles() {
   std::error_code error;
   fs::remove(project::subtitle_path(*document_->recording_path()), error);
   refresh_data_summaries();
-  reset_preview();
+  playback_->reset_preview();
 }
 
 void VideoEditorWindow::refresh_data_summaries() {
@@ -202,7 +202,7 @@ std::string VideoEditorWindow::transcription_prompt_input() const { return trans
 
 void VideoEditorWindow::refresh_transcription_results() {
   refresh_data_summaries();
-  reset_preview();
+  playback_->reset_preview();
 }
 
 }  // namespace marvokel::video_editor
