@@ -22,7 +22,6 @@
 
 #include "app/editor/annotations/Annotation.h"
 #include "app/editor/annotations/StyleChange.h"
-#include "app/video/decoder/VideoProbe.h"
 #include "app/video/preview_audio/PreviewAudio.h"
 #include "app/windows/video_editor/Labels.h"
 #include "app/windows/video_editor/document/VideoEditorDocument.h"
@@ -52,9 +51,6 @@ class QPoint;
 namespace marvokel::theme {
 class ThemeProvider;
 struct Palette;
-}
-namespace marvokel::preview_audio {
-class PreviewAudio;
 }
 
 namespace marvokel::video_editor {

@@ -1,6 +1,5 @@
 // The editor window's audio: music sessions and retention records, the
 // recording's own audio tracks, and the "Add Music" command.
-#include <QCoreApplication>
 #include <QPointer>
 
 #include <unistd.h>

@@ -1,25 +1,19 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 
-#include <QImage>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
 #include <QSize>
-#include <QTimer>
 
 #include "app/state/AppContext.h"
 #include "app/theme/ThemeProvider.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/drawing/DrawingPaint.h"
-#include "app/windows/video_editor/preview/PreviewPipeline.h"
-#include "app/windows/video_editor/preview/PreviewQuality.h"
-#include "common/thread/Channel.h"
 
 namespace marvokel::confirmation {
 class ConfirmationLayer;
