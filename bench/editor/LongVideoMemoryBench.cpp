@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   video_editor::VideoEditorWindow::open(context, movie, true);
   const auto handle = registry::window_handle(registry::WindowKind::VideoEditor);
   auto* window = handle ? handle->view<video_editor::VideoEditorWindow>() : nullptr;
-  if (!window || !run_until([&] { return window->preview_load_state() == 2 && !window->current_frame().isNull(); },
+  if (!window || !run_until([&] { return window->playback().preview_load_state() == 2 && !window->playback().current_frame().isNull(); },
                             std::chrono::minutes(5))) {
     std::fprintf(stderr, "the editor did not load the movie\n");
     return 1;
@@ -135,14 +135,14 @@ int main(int argc, char** argv) {
   run_for(std::chrono::seconds(5));  // the sound is prepared in the background
   report("opened");
 
-  window->toggle_playback();
+  window->playback().toggle_playback();
   run_for(std::chrono::seconds(5));
-  window->toggle_playback();
+  window->playback().toggle_playback();
   report("played 5 s");
-  window->seek(seconds / 2.0);
-  window->toggle_playback();
+  window->playback().seek(seconds / 2.0);
+  window->playback().toggle_playback();
   run_for(std::chrono::seconds(5));
-  window->toggle_playback();
+  window->playback().toggle_playback();
   report("seeked, played 5 s");
 
   const fs::path out = tree / "exported.mp4";

@@ -6,11 +6,14 @@
 # the value types it edits (labels, slider values, the drawing style); the
 # editor's commands object (with its export state and the value types the
 # export panel draws) reaches the document and its own helpers, never the
-# window, a view or a panel.
+# window, a view or a panel; the editor's playback (the preview frames, the
+# preview sound and the play clock) reaches the document, the preview
+# pipeline and the preview audio's setup, never the window, a view or a panel.
 # Each rule: folder or file#guarded include#allowed includes (a regular expression).
 set(rules
   "src/main/app/windows/video_editor/model#app/windows/#app/windows/video_editor/model/"
   "src/main/app/windows/video_editor/document#app/windows/#app/windows/video_editor/(model/|document/|Labels\\.h|EditValues\\.h|drawing/DrawingStyle\\.h)"
+  "src/main/app/windows/video_editor/preview#app/windows/#app/windows/video_editor/(model/|document/|preview/|audio/PreviewAudioSetup\\.h)"
   "src/main/app/video#app/windows/#app/windows/video_editor/model/")
 set(commands_allowed
     "app/windows/video_editor/(model/|document/|Labels\\.h|commands/(VideoEditorCommands|ExportState|ExportProgress|ExportPanelModel|ProjectRename|SrtImport)\\.h)")

@@ -266,7 +266,7 @@ TEST(Setters, WindowFieldsAreNotEdits) {
   EXPECT_EQ(w.commands().transcription_model(), "small");
   w.toggle_cut_tool();
   EXPECT_TRUE(w.cut_tool());
-  w.set_scrub_audio(true);
+  w.playback().set_scrub_audio(true);
   EXPECT_TRUE(w.document().state().ui.scrub_audio_enabled);
   EXPECT_TRUE(w.document().undo_stack().empty());
   EXPECT_EQ(w.document().revision(), 1u);  // the scrub switch is saved

@@ -99,7 +99,8 @@ VideoEditorWindow::VideoEditorWindow(state::AppContext* context, std::optional<f
       document_(std::make_unique<VideoEditorDocument>(static_cast<VideoEditorDocument::Listener&>(*this), std::move(path),
                                                       std::move(project))),
       commands_(std::make_unique<VideoEditorCommands>(context, *document_,
-                                                      static_cast<VideoEditorCommands::Listener&>(*this))) {
+                                                      static_cast<VideoEditorCommands::Listener&>(*this))),
+      playback_(std::make_unique<VideoEditorPlayback>(*document_, static_cast<VideoEditorPlayback::Listener&>(*this))) {
   setObjectName("video-editor-window");
   pixels_per_second_ = clamp_or(document_->state().timeline_zoom, widest_timeline_zoom(), kMaxTimelineZoom, kDefaultTimelineZoom);
   timeline_height_ = clamp_or(document_->state().ui.timeline_height, kMinTimelineHeight, kMaxTimelineHeight,
@@ -110,9 +111,7 @@ VideoEditorWindow::VideoEditorWindow(state::AppContext* context, std::optional<f
   } else {
     setWindowTitle(QStringLiteral("Untitled"));
   }
-  preview_load_state_ = 1;
-  reload_preview();
-  refresh_after_edit();
+  playback_->start();
   refresh_data_summaries();
   notify();
 }
@@ -130,8 +129,7 @@ void VideoEditorWindow::finish_open(bool focus) {
     raise();
     activateWindow();
   }
-  suspended_ = isMinimized();
-  window_active_ = isActiveWindow();
+  playback_->set_window_state(isMinimized(), isActiveWindow());
   registry::register_window(registry::WindowKind::VideoEditor, this);
   if (context_) state::DockState::show_for_window(this, *context_);
 }
@@ -139,10 +137,10 @@ void VideoEditorWindow::finish_open(bool focus) {
 void VideoEditorWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::ActivationChange) {
-    on_activation_changed(isActiveWindow());
+    playback_->on_activation_changed(isActiveWindow());
   } else if (event->type() == QEvent::WindowStateChange) {
     const bool minimized = isMinimized();
-    if (minimized != suspended_) on_visibility_changed(minimized);
+    if (minimized != playback_->suspended()) playback_->on_visibility_changed(minimized);
   }
 }
 
@@ -169,12 +167,12 @@ void VideoEditorWindow::notify() {
 }
 
 void VideoEditorWindow::state_edited() {
-  sync_preview_renderer();
-  refresh_after_edit();
+  playback_->sync_preview_renderer();
+  playback_->refresh_after_edit();
   notify();
 }
 
-void VideoEditorWindow::gesture_unchanged() { request_frame(); }
+void VideoEditorWindow::gesture_unchanged() { playback_->request_frame(); }
 
 void VideoEditorWindow::music_replaced(const std::vector<model::MusicTrack>& previous) {
   record_retained_music(previous);

@@ -22,14 +22,13 @@
 
 #include "app/editor/annotations/Annotation.h"
 #include "app/editor/annotations/StyleChange.h"
-#include "app/video/decoder/VideoProbe.h"
 #include "app/video/preview_audio/PreviewAudio.h"
-#include "app/windows/video_editor/audio/PreviewAudioSetup.h"
 #include "app/windows/video_editor/Labels.h"
 #include "app/windows/video_editor/document/VideoEditorDocument.h"
 #include "app/windows/video_editor/drawing/DrawingStyle.h"
 #include "app/windows/video_editor/model/DataEditorDocuments.h"
 #include "app/windows/video_editor/model/VideoEditorState.h"
+#include "app/windows/video_editor/preview/VideoEditorPlayback.h"
 
 // ve-export-ui
 #include <QPointer>
@@ -53,9 +52,6 @@ namespace marvokel::theme {
 class ThemeProvider;
 struct Palette;
 }
-namespace marvokel::preview_audio {
-class PreviewAudio;
-}
 
 namespace marvokel::video_editor {
 
@@ -65,7 +61,10 @@ namespace marvokel::video_editor {
 // QPointer to the window.
 //
 // Each helper adds declarations only inside its own marked block.
-class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener, private VideoEditorCommands::Listener {
+class VideoEditorWindow : public QWidget,
+                          private VideoEditorDocument::Listener,
+                          private VideoEditorCommands::Listener,
+                          private VideoEditorPlayback::Listener {
   Q_OBJECT
 
  public:
@@ -94,8 +93,6 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
 
   // Window fields the panels set.
   void toggle_keyboard_demo();
-  void set_scrub_audio(bool enabled);
-  void begin_scrub();
   void toggle_cut_tool();
   void on_timeline_zoom_slider(float value, double step);
   void set_timeline_zoom(double pixels_per_second);
@@ -107,8 +104,6 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   void update_sidebar_closing();
   // Cuts the chosen track (or every track) at output time `time`, then seeks there.
   void split_at(TrackKind tracks, double time);
-  // False only for the "system" source while the movie has no sound.
-  bool audio_track_enabled(std::string_view source) const;
 
   // Read access for the render, the panels and the commands.
   state::AppContext* context() const { return context_; }
@@ -122,12 +117,6 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   bool file_dialog_open() const { return file_dialog_open_; }
   bool exporting() const { return commands_->exporting(); }
   bool cut_tool() const { return cut_tool_; }
-  bool playing() const { return playing_; }
-  double playhead() const { return playhead_; }
-  double frame_rate() const { return frame_rate_; }
-  std::optional<QSize> video_size() const { return video_size_; }
-  // The sound format of one of the recording's audio files, once loaded.
-  std::optional<decoder::SoundFormat> source_sound(const std::filesystem::path& file) const;
 
   // Tests shorten the autosave and sidebar delays.
   void set_delays_for_tests(std::chrono::milliseconds autosave, std::chrono::milliseconds sidebar_close);
@@ -136,37 +125,11 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   // ---- ve-view: render, preview, playback, keys ----
   // Builds or refreshes the widget tree from the state.
   void render();
-  // Hands the current state to the preview renderer (one job at a time).
-  void sync_preview_renderer();
-  void request_frame();
-  void cancel_frame_request();
-  void reload_preview();
-  // Drops the renderer first, then reloads.
-  void reset_preview();
-  // Drops the renderer and the frame asked of it: nothing reads the
-  // recording's files until the preview loads again.
-  void release_preview_renderer();
-  void schedule_play_tick();
-  // The window observers installed when the window opens.
-  void on_visibility_changed(bool suspended);
-  void on_activation_changed(bool active);
-
-  // Playhead, hover preview and playback.
-  void seek(double time);
-  void seek_to(double time) { seek(time); }
-  void seek_by(double seconds);
-  void set_hover_time(std::optional<double> time);
-  bool is_dragging() const;
-  void keep_playhead_visible();
-  void resync_audio();
-  void restart_play_clock();
-  void release_idle_decoders();
-  void toggle_playback();
-  // Advances playback; whether it still runs.
-  bool playback_tick();
-  // A new frame at the stored preview size, unless playing, seeking on the
-  // ruler or dragging.
-  void refresh_preview_frame();
+  // Preview frames, preview sound and the play/pause/seek clock.
+  VideoEditorPlayback& playback() { return *playback_; }
+  const VideoEditorPlayback& playback() const { return *playback_; }
+  // The timeline scrolls so that the playhead shows.
+  void keep_playhead_visible() override;
 
   // Keys and the timeline view.
   bool handle_key(QKeyEvent& event);
@@ -192,18 +155,7 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   void show_timeline_item_menu(const TimelineLane& lane, const TimelineItem& item, const QPoint& global);
   void scroll_timeline_by(double delta);
 
-  std::uint8_t preview_load_state() const { return preview_load_state_; }
-  const QImage& current_frame();
-  std::optional<double> hover_time();
   struct ViewState;  // view/ViewState.h
-  // What the frame requests did so far (diagnostics and tests).
-  struct FrameRequestStats {
-    std::uint64_t jobs_started = 0;
-    double last_job_time = 0;
-    bool in_flight = false;
-    std::optional<double> pending;
-  };
-  FrameRequestStats frame_request_stats();
   // ---- end ve-view ----
 
   // ---- ve-audio: audio tracks, preview audio, music ----
@@ -219,19 +171,9 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   // thread pool. After a failed save the record stays, keeping the
   // project's music in use.
   void end_music_session(bool saved);
-  // Preview audio after an edit (volumes, then a new preparation when the
-  // audio key changed).
-  void refresh_after_edit();
   // Retention records for music files the state stopped referencing.
   void record_retained_music(const std::vector<model::MusicTrack>& previous);
   void prepare_audio_rows(const std::filesystem::path& recording);
-  void stop_scrub_audio();
-  // The opened movie turned out to carry sound (or not): its "Audio" track
-  // joins the project, and the preview decodes the movie again.
-  void on_recording_audio_known(bool has_audio);
-  // A finished preparation from the background; dropped unless it is the
-  // newest one.
-  void apply_preview_audio(PreviewAudioResult result);
   // "Add Music": the audio file picker, then finish_add_music.
   void add_music();
   struct AddMusicPayload {
@@ -240,13 +182,6 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
     std::optional<std::filesystem::path> chosen;
   };
   void finish_add_music(AddMusicPayload payload);
-  // Audio position = playhead minus the first-frame lead-in.
-  double audio_position() const;
-  preview_audio::PreviewAudio& preview_audio() { return preview_audio_; }
-  const preview_audio::PreviewAudio& preview_audio() const { return preview_audio_; }
-  std::uint64_t preview_audio_generation() const { return preview_audio_generation_; }
-  // Tests play through a fake output.
-  void set_audio_output_opener_for_tests(preview_audio::OutputOpener opener) { open_audio_output_ = std::move(opener); }
   // ---- end ve-audio ----
 
   // ---- ve-export-ui: export, upload, rename, reveal, delete, close ----
@@ -305,8 +240,6 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   // the panel is not rebuilt under it; the release rebuilds it.
   void hold_panel(bool held);
   bool panel_held() const { return panel_held_; }
-  // The probe found no sound in the recording movie.
-  bool movie_audio_off() const { return has_audio_ == 0; }
   // ---- end ve-panels ----
 
   // ---- ve-drawing: drawing on the preview ----
@@ -336,7 +269,7 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   // ---- ve-core: opening, the document, window fields ----
   void finish_open(bool focus);
 
-  // VideoEditorDocument::Listener (redraw serves the commands too). The
+  // VideoEditorDocument::Listener (redraw serves the commands and playback too). The
   // window's own calls go to notify(), which is not virtual: children torn
   // down after the window's destructor still call it.
   void state_edited() override;
@@ -348,13 +281,15 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   bool file_dialog_busy() const override { return file_dialog_open_; }
   void set_file_dialog_busy(bool open) override { file_dialog_open_ = open; }
   QWidget* dialog_parent() override { return this; }
-  preview_audio::DecodedCache decoded_sound() const override { return preview_audio_.cache; }
-  std::optional<QSize> recording_frame_size() const override { return video_size_; }
+  preview_audio::DecodedCache decoded_sound() const override { return playback_->preview_audio().cache; }
+  std::optional<QSize> recording_frame_size() const override { return playback_->video_size(); }
 
   state::AppContext* context_ = nullptr;
   std::unique_ptr<VideoEditorDocument> document_;
   // After the document: it reads the document, and goes before it.
   std::unique_ptr<VideoEditorCommands> commands_;
+  // After the document: it reads the document, and goes before it.
+  std::unique_ptr<VideoEditorPlayback> playback_;
   std::shared_ptr<MusicSessionHold> music_session_;
   std::uint64_t sidebar_generation_ = 0;
   bool sidebar_closing_ = false;
@@ -362,26 +297,14 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   double timeline_height_ = kDefaultTimelineHeight;
   double sidebar_width_ = kDefaultSidebarWidth;
   std::shared_ptr<std::atomic<bool>> keyboard_demo_stop_;
-  double playhead_ = 0;
-  bool playing_ = false;
-  bool scrubbing_ = false;
   bool file_dialog_open_ = false;
-  bool suspended_ = false;
-  bool window_active_ = false;
   bool cut_tool_ = false;
-  double frame_rate_ = 60;
-  std::uint8_t has_audio_ = 2;          // 0 no, 1 yes, 2 not yet loaded
-  std::vector<std::pair<std::filesystem::path, decoder::SoundFormat>> source_sounds_;
-  std::uint8_t preview_load_state_ = 0;  // 1 loading, 2 loaded, 3 failed
-  std::optional<QSize> video_size_;
-  std::uint64_t scrub_generation_ = 0;
   bool render_scheduled_ = false;
   std::optional<QSize> remembered_size_;
   std::chrono::milliseconds sidebar_close_delay_ = kSidebarCloseDelay;
   // ---- end ve-core ----
 
   // ---- ve-view: render, preview, playback, keys ----
-  struct PreviewJobs;  // preview/PreviewRequests.cpp
   ViewState& view();
   std::shared_ptr<ViewState> view_;  // made at first use
   void build_view();
@@ -397,13 +320,6 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   double timeline_viewport_width();
   // The widest timeline zoom: the whole timeline content in the visible width.
   float widest_timeline_zoom();
-  void cancel_camera_request();
-  void on_preview_resized(QSize device_pixels);
-  void stop_playback_clock();
-  bool play_tick_waits_for_end() const;
-  void pause_preview_audio();
-  bool preview_audio_has_sources() const;
-  void scrub_audio_after_seek();
   void open_project_popover(QWidget* trigger);
   void open_export_popover(QWidget* trigger);
   void request_delete_video();
@@ -414,13 +330,6 @@ class VideoEditorWindow : public QWidget, private VideoEditorDocument::Listener,
   state::AppContext& panel_context();
   // The preview audio player, when the window has one.
   // ---- end ve-view ----
-
-  // ---- ve-audio: audio tracks, preview audio, music ----
-  preview_audio::PreviewAudio preview_audio_;
-  std::uint64_t preview_audio_generation_ = 0;
-  bool no_audio_device_reported_ = false;
-  preview_audio::OutputOpener open_audio_output_ = preview_audio::open_default_output;
-  // ---- end ve-audio ----
 
   // ---- ve-export-ui: export, upload, rename, reveal, delete, close ----
   // Rebuilds what shows the export and project fields, then redraws.

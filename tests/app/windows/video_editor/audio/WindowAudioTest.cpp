@@ -31,7 +31,7 @@ TEST(WindowAudio, OpeningAddsTheOwnTracksAndPreparesEveryClip) {
   ASSERT_TRUE(test::make_movie(f.bundle / "mic.m4a", "sine=frequency=220:sample_rate=48000:duration=10", "-c:a aac"));
   int opens = 0;
   VideoEditorWindow& window = f.open(EditorFixture::two_clips());
-  window.set_audio_output_opener_for_tests(fake_opener(opens));
+  window.playback().set_audio_output_opener_for_tests(fake_opener(opens));
   const auto& tracks = window.document().clone_snapshot().music_tracks;
   // Each own source cut in two, as the two clips cut the picture.
   ASSERT_EQ(tracks.size(), 4u);
@@ -40,11 +40,11 @@ TEST(WindowAudio, OpeningAddsTheOwnTracksAndPreparesEveryClip) {
   EXPECT_EQ(tracks[2].source, "mic");
   EXPECT_EQ(tracks[3].source, "mic");
 
-  ASSERT_TRUE(test::run_until([&] { return window.preview_audio().prepared; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(test::run_until([&] { return window.playback().preview_audio().prepared; }, std::chrono::seconds(20)));
   EXPECT_EQ(opens, 1);
-  ASSERT_TRUE(window.preview_audio().has_sinks());
-  EXPECT_EQ(window.preview_audio().output->sinks.size(), 4u) << "one per piece";
-  EXPECT_EQ(window.preview_audio().cache.size(), 2u) << "one decode per file";
+  ASSERT_TRUE(window.playback().preview_audio().has_sinks());
+  EXPECT_EQ(window.playback().preview_audio().output->sinks.size(), 4u) << "one per piece";
+  EXPECT_EQ(window.playback().preview_audio().cache.size(), 2u) << "one decode per file";
 }
 
 TEST(WindowAudio, VolumeEditsOnlyResetGainsAndOtherEditsReuseDecodes) {
@@ -52,25 +52,25 @@ TEST(WindowAudio, VolumeEditsOnlyResetGainsAndOtherEditsReuseDecodes) {
   int opens = 0;
   model::VideoEditorState state = EditorFixture::two_clips();
   VideoEditorWindow& window = f.open(state);
-  window.set_audio_output_opener_for_tests(fake_opener(opens));
-  ASSERT_TRUE(test::run_until([&] { return window.preview_audio().prepared; }, std::chrono::seconds(20)));
-  const auto cached = window.preview_audio().cache;
+  window.playback().set_audio_output_opener_for_tests(fake_opener(opens));
+  ASSERT_TRUE(test::run_until([&] { return window.playback().preview_audio().prepared; }, std::chrono::seconds(20)));
+  const auto cached = window.playback().preview_audio().cache;
   ASSERT_EQ(cached.size(), 1u);
 
-  const auto sinks_before = window.preview_audio().output->sinks[0].sink;
+  const auto sinks_before = window.playback().preview_audio().output->sinks[0].sink;
   window.document().edit_state([](model::VideoEditorState& s) { s.music_tracks[0].volume = 0.25; });
   // A music clip's own volume is part of the key: prepared again, same decode.
-  ASSERT_TRUE(test::run_until([&] { return window.preview_audio().output->sinks[0].sink != sinks_before; },
+  ASSERT_TRUE(test::run_until([&] { return window.playback().preview_audio().output->sinks[0].sink != sinks_before; },
                               std::chrono::seconds(20)));
-  EXPECT_EQ(window.preview_audio().cache.begin()->second, cached.begin()->second) << "nothing decoded again";
-  EXPECT_FLOAT_EQ(window.preview_audio().output->sinks[0].sink->volume(), 0.25f);
+  EXPECT_EQ(window.playback().preview_audio().cache.begin()->second, cached.begin()->second) << "nothing decoded again";
+  EXPECT_FLOAT_EQ(window.playback().preview_audio().output->sinks[0].sink->volume(), 0.25f);
 
-  const auto sinks_now = window.preview_audio().output->sinks[0].sink;
-  const auto generation = window.preview_audio_generation();
+  const auto sinks_now = window.playback().preview_audio().output->sinks[0].sink;
+  const auto generation = window.playback().preview_audio_generation();
   window.document().edit_state([](model::VideoEditorState& s) { s.audio_style.keyboard_sound_volume = 0.1; });
-  EXPECT_EQ(window.preview_audio_generation(), generation + 1);
-  EXPECT_TRUE(window.preview_audio().prepared) << "volumes do not prepare again";
-  EXPECT_EQ(window.preview_audio().output->sinks[0].sink, sinks_now);
+  EXPECT_EQ(window.playback().preview_audio_generation(), generation + 1);
+  EXPECT_TRUE(window.playback().preview_audio().prepared) << "volumes do not prepare again";
+  EXPECT_EQ(window.playback().preview_audio().output->sinks[0].sink, sinks_now);
   EXPECT_EQ(opens, 1);
 }
 
@@ -78,16 +78,16 @@ TEST(WindowAudio, OnlyTheNewestPreparationIsInstalled) {
   EditorFixture f;
   int opens = 0;
   VideoEditorWindow& window = f.open(EditorFixture::two_clips());
-  window.set_audio_output_opener_for_tests(fake_opener(opens));
+  window.playback().set_audio_output_opener_for_tests(fake_opener(opens));
   auto buffer = std::make_shared<const audio::PcmStore>(audio::PcmBuffer(100, 1));
-  PreviewAudioResult stale{window.preview_audio_generation() + 5, {}};
+  PreviewAudioResult stale{window.playback().preview_audio_generation() + 5, {}};
   stale.preparation.sources.push_back({audio::AudioTrackKind::system(), buffer, 0, 100, 0, true});
-  window.apply_preview_audio(stale);
-  EXPECT_FALSE(window.preview_audio().output);
+  window.playback().apply_preview_audio(stale);
+  EXPECT_FALSE(window.playback().preview_audio().output);
   EXPECT_EQ(opens, 0);
-  PreviewAudioResult current{window.preview_audio_generation(), stale.preparation};
-  window.apply_preview_audio(current);
-  EXPECT_TRUE(window.preview_audio().has_sinks());
+  PreviewAudioResult current{window.playback().preview_audio_generation(), stale.preparation};
+  window.playback().apply_preview_audio(current);
+  EXPECT_TRUE(window.playback().preview_audio().has_sinks());
 }
 
 TEST(WindowAudio, AddMusicAddsAClipAtThePlayheadThroughTheEditCore) {

@@ -84,7 +84,7 @@ TEST_F(DrawingWindowTest, ArrowAndBlurShowOnThePreviewAndInTheExport) {
   QWidget* overlay = find(window, "video-drawing-overlay");
   ASSERT_NE(overlay, nullptr);
   EXPECT_EQ(overlay->cursor().shape(), Qt::ArrowCursor);  // the select tool draws nothing
-  const QImage plain = window->current_frame();
+  const QImage plain = window->playback().current_frame();
 
   // The redaction style first: afterwards the panel shows the selected arrow's style.
   click(find(window, "drawing-tool-redact"));
@@ -210,7 +210,7 @@ TEST_F(DrawingWindowTest, ANewDrawingEndsAtTheEndOfTheVideo) {
   checkerboard_recording(10);
   open();
   show_tab("drawing");
-  window->seek(9);
+  window->playback().seek(9);
   click(find(window, "drawing-tool-rectangle"));
   QWidget* overlay = find(window, "video-drawing-overlay");
   drag(overlay, {0.2, 0.2}, {0.4, 0.4});

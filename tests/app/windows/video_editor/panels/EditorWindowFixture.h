@@ -347,8 +347,8 @@ class PanelsWindowTest : public ::testing::Test {
     window->commands().set_wallpaper_source_for_tests([] { return std::optional<std::string>(); });
     window->resize(1200, 800);
     window->activateWindow();
-    EXPECT_TRUE(test::run_until([&] { return window->preview_load_state() == 2; }, kLong));
-    EXPECT_TRUE(test::run_until([&] { return !window->current_frame().isNull(); }, kLong));
+    EXPECT_TRUE(test::run_until([&] { return window->playback().preview_load_state() == 2; }, kLong));
+    EXPECT_TRUE(test::run_until([&] { return !window->playback().current_frame().isNull(); }, kLong));
     settle();
     return *window;
   }
@@ -377,13 +377,13 @@ class PanelsWindowTest : public ::testing::Test {
 
   // The preview frame at `time` once it has been composed again.
   QImage frame_at(double time) {
-    window->seek(time);
+    window->playback().seek(time);
     EXPECT_TRUE(test::run_until([&] {
-      const auto stats = window->frame_request_stats();
+      const auto stats = window->playback().frame_request_stats();
       return !stats.in_flight && !stats.pending && stats.last_job_time == time;
     }, kLong));
     settle();
-    return window->current_frame();
+    return window->playback().current_frame();
   }
 
   // Starts an export through the Export panel's button into `name` (the

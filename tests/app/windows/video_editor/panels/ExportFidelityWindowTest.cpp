@@ -312,11 +312,11 @@ TEST_P(ExportFidelity, EveryFrameAndItsSoundComeFromTheSource) {
   // The preview's sound for this edit, once prepared.
   ASSERT_TRUE(test::run_until(
       [&] {
-        const auto& player = window->preview_audio();
+        const auto& player = window->playback().preview_audio();
         return player.prepared && player.key == preview_audio::key_for_state(window->document().state());
       },
       kLong));
-  const std::vector<float> preview = preview_mix(window->preview_audio(), window->document().edited_duration());
+  const std::vector<float> preview = preview_mix(window->playback().preview_audio(), window->document().edited_duration());
   const fs::path out = export_movie(fs::path(kind.name).stem().string() + "-" + edit_name(edit) + ".mp4");
   EXPECT_TRUE(export_holds_source(out, window->document().state(), window->document().edited_duration(), kind));
   EXPECT_TRUE(preview_sounds_as_export(preview, out, window->document().state(), kind));

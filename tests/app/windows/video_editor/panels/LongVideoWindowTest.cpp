@@ -97,7 +97,7 @@ VisibleTimeline visible_timeline(VideoEditorWindow& window) {
   view.right = tracks->mapTo(&window, QPoint(tracks->width(), 0)).x();
   view.clip_left = clip->mapTo(&window, QPoint(0, 0)).x();
   view.clip_right = clip->mapTo(&window, QPoint(clip->width(), 0)).x();
-  view.playhead = timeline_point(window, &window, "video", window.playhead()).x();
+  view.playhead = timeline_point(window, &window, "video", window.playback().playhead()).x();
   view.scroll_range = scrollbar->maximum();
   return view;
 }
@@ -105,7 +105,7 @@ VisibleTimeline visible_timeline(VideoEditorWindow& window) {
 ::testing::AssertionResult playhead_in_view(VideoEditorWindow& window, const char* after) {
   const VisibleTimeline view = visible_timeline(window);
   if (view.playhead >= view.left && view.playhead <= view.right) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "after " << after << " the playhead at " << window.playhead() << " s is at x "
+  return ::testing::AssertionFailure() << "after " << after << " the playhead at " << window.playback().playhead() << " s is at x "
                                        << view.playhead << ", the timeline shows " << view.left << " to " << view.right
                                        << " (scrolled " << window.timeline_scroll_offset() << " px at "
                                        << window.pixels_per_second() << " px/s)";
@@ -152,7 +152,7 @@ TEST_F(ExportWindowTest, TwoHoursFitAtEveryWidthAndTheViewFollowsThePlayhead) {
   EXPECT_TRUE(playhead_in_view(*window, "Home"));
   EXPECT_DOUBLE_EQ(window->timeline_scroll_offset(), 0);
   for (const double t : {5400.0, 1800.0, 7000.0, 60.0}) {
-    window->seek(t);
+    window->playback().seek(t);
     EXPECT_TRUE(playhead_in_view(*window, fmt::format("a seek to {} s", t).c_str()));
   }
   QTest::keyClick(window, Qt::Key_Home);

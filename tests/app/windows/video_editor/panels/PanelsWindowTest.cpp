@@ -168,12 +168,12 @@ TEST_F(PanelsWindowTest, TheFirstPictureShowsThePointerWhereItWasWhenTheMovieBeg
   ASSERT_TRUE(test::run_until([&] {
     const auto handle = registry::window_handle(registry::WindowKind::VideoEditor);
     auto* opened = handle ? handle->view<VideoEditorWindow>() : nullptr;
-    return opened && !opened->current_frame().isNull();
+    return opened && !opened->playback().current_frame().isNull();
   }, kLong));
   const auto handle = registry::window_handle(registry::WindowKind::VideoEditor);
-  const QImage first = handle->view<VideoEditorWindow>()->current_frame();
+  const QImage first = handle->view<VideoEditorWindow>()->playback().current_frame();
   opened_window();
-  ASSERT_EQ(window->playhead(), 0.0);
+  ASSERT_EQ(window->playback().playhead(), 0.0);
   const QImage zero = frame_at(0);
 
   // The pointer's hotspot at (96, 168) of the 320 x 240 movie; the arrow

@@ -33,7 +33,7 @@ TEST_P(PreviewCardTest, TheExplanationOfAnUnreadableFileIsShownWhole) {
   window = handle ? handle->view<VideoEditorWindow>() : nullptr;
   ASSERT_NE(window, nullptr);
   window->commands().set_wallpaper_source_for_tests([] { return std::optional<std::string>(); });
-  ASSERT_TRUE(test::run_until([&] { return window->preview_load_state() == 3; }, kLong));
+  ASSERT_TRUE(test::run_until([&] { return window->playback().preview_load_state() == 3; }, kLong));
 
   for (const int width : {1280, 900, 760}) {
     SCOPED_TRACE(fmt::format("window {} px wide", width));

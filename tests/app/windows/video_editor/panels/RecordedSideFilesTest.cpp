@@ -156,7 +156,7 @@ TEST_F(RecordedSideFilesTest, APointerTrackFromAnotherRecordingIsImported) {
   screenshot("cursor-imported");
 
   // The pointer is drawn where that recording had it: the top left.
-  ASSERT_TRUE(test::run_until([&] { return window->preview_load_state() == 2; }, kLong));
+  ASSERT_TRUE(test::run_until([&] { return window->playback().preview_load_state() == 2; }, kLong));
   const QImage frame = frame_at(1.5);
   const QRect pointer = marks_on(frame, QColor(0x20, 0x40, 0xc0));
   ASSERT_FALSE(pointer.isEmpty());

@@ -47,7 +47,7 @@ class TimelineWindowTest : public ::testing::Test {
                                                   VideoEditorDocument::load_project(bundle_, config::SettingsConfig{}));
     window_->resize(1280, 820);
     window_->show();
-    ASSERT_TRUE(test::waitUntil([&] { return window_->preview_load_state() == 2; }, 30s));
+    ASSERT_TRUE(test::waitUntil([&] { return window_->playback().preview_load_state() == 2; }, 30s));
     ASSERT_TRUE(test::waitUntil([&] { return window_->document().state().segments.size() == 1 && clip(0) != nullptr; }, 20s));
     ASSERT_GT(window_->document().edited_duration(), seconds - 0.1);
   }
@@ -157,7 +157,7 @@ TEST_F(TimelineWindowTest, SelectCutTrimDeleteAndUndoEachStep) {
     EXPECT_DOUBLE_EQ(clips[1].original_start, 2.0);
     EXPECT_EQ(clips[1].id, first_id + "-2000");
   }
-  EXPECT_DOUBLE_EQ(window_->playhead(), 2.0);
+  EXPECT_DOUBLE_EQ(window_->playback().playhead(), 2.0);
   QTest::keyClick(window_.get(), Qt::Key_C);  // the Cut tool off again
   ASSERT_FALSE(window_->cut_tool());
 
@@ -167,7 +167,7 @@ TEST_F(TimelineWindowTest, SelectCutTrimDeleteAndUndoEachStep) {
   drag(handle, "video", 1.98, 0.1);
   ASSERT_TRUE(test::waitUntil([&] { return saved().segments[0].original_end == 0.5; }, 5s));
   EXPECT_TRUE(window_->document().is_selected_id(first_id));
-  EXPECT_DOUBLE_EQ(window_->playhead(), 0);  // the trimmed clip shows from its start
+  EXPECT_DOUBLE_EQ(window_->playback().playhead(), 0);  // the trimmed clip shows from its start
   ASSERT_TRUE(test::waitUntil([&] { return shown("video-timeline-delete-focus"); }));
 
   // Delete removes the selected clip.
@@ -213,12 +213,12 @@ TEST_F(TimelineWindowTest, AShorterVideoTakesThePlayheadToItsNewEnd) {
   // Deleting the first piece from the end of the video.
   QTest::keyClick(window_.get(), Qt::Key_End);
   const double full = window_->document().edited_duration();
-  ASSERT_NEAR(window_->playhead(), full - 0.01, 1e-9);
+  ASSERT_NEAR(window_->playback().playhead(), full - 0.01, 1e-9);
   QTest::keyClick(window_.get(), Qt::Key_Delete);
   ASSERT_TRUE(test::waitUntil([&] { return window_->document().state().segments.size() == 1; }));
   const double shorter = window_->document().edited_duration();
   ASSERT_LT(shorter, full - 1);
-  EXPECT_DOUBLE_EQ(window_->playhead(), shorter);
+  EXPECT_DOUBLE_EQ(window_->playback().playhead(), shorter);
   EXPECT_TRUE(test::waitUntil(at_end)) << time->text().toStdString();
   // The preview shows the frame at the new end.
   auto* preview = child<PreviewArea>("video-editor-preview");
@@ -231,10 +231,10 @@ TEST_F(TimelineWindowTest, AShorterVideoTakesThePlayheadToItsNewEnd) {
   QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
   ASSERT_TRUE(test::waitUntil([&] { return window_->document().state().segments.size() == 2; }));
   QTest::keyClick(window_.get(), Qt::Key_End);
-  ASSERT_NEAR(window_->playhead(), full - 0.01, 1e-9);
+  ASSERT_NEAR(window_->playback().playhead(), full - 0.01, 1e-9);
   QTest::keyClick(window_.get(), Qt::Key_Y, Qt::ControlModifier);
   ASSERT_TRUE(test::waitUntil([&] { return window_->document().state().segments.size() == 1; }));
-  EXPECT_DOUBLE_EQ(window_->playhead(), shorter);
+  EXPECT_DOUBLE_EQ(window_->playback().playhead(), shorter);
   EXPECT_TRUE(test::waitUntil(at_end)) << time->text().toStdString();
 }
 
@@ -461,7 +461,7 @@ TEST_F(TimelineWindowTest, ExportAfterCuttingToSixSeconds) {
 // moved) and comes back on the new one.
 TEST_F(TimelineWindowTest, RenamingTheProjectReleasesThePreviewBeforeTheBundleMoves) {
   ASSERT_NO_FATAL_FAILURE(open_recording(3));
-  ASSERT_TRUE(test::waitUntil([&] { return !window_->frame_request_stats().in_flight; }, 20s));
+  ASSERT_TRUE(test::waitUntil([&] { return !window_->playback().frame_request_stats().in_flight; }, 20s));
   QAbstractButton* info = nullptr;
   for (auto* button : window_->findChildren<QAbstractButton*>("video-project-path"))
     if (button->isVisible()) info = button;
@@ -482,15 +482,15 @@ TEST_F(TimelineWindowTest, RenamingTheProjectReleasesThePreviewBeforeTheBundleMo
   const fs::path moved = tree_ / "Moved.marvokel";
   ASSERT_TRUE(fs::is_directory(moved));
   ASSERT_FALSE(fs::exists(bundle_));
-  const auto before = window_->frame_request_stats().jobs_started;
-  window_->seek(2.0);
-  EXPECT_EQ(window_->frame_request_stats().jobs_started, before) << "a frame was asked of the moved bundle's renderer";
-  ASSERT_TRUE(test::waitUntil([&] { return window_->preview_load_state() == 2; }, 30s));
+  const auto before = window_->playback().frame_request_stats().jobs_started;
+  window_->playback().seek(2.0);
+  EXPECT_EQ(window_->playback().frame_request_stats().jobs_started, before) << "a frame was asked of the moved bundle's renderer";
+  ASSERT_TRUE(test::waitUntil([&] { return window_->playback().preview_load_state() == 2; }, 30s));
   ASSERT_TRUE(test::waitUntil([&] {
-    const auto stats = window_->frame_request_stats();
+    const auto stats = window_->playback().frame_request_stats();
     return stats.last_job_time == 2.0 && !stats.in_flight;
   }, 20s));
-  EXPECT_FALSE(window_->current_frame().isNull());
+  EXPECT_FALSE(window_->playback().current_frame().isNull());
   EXPECT_EQ(window_->document().recording_path(), std::optional<fs::path>(moved));
 }
 

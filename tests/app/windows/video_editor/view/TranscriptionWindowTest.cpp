@@ -59,8 +59,8 @@ TEST(TranscriptionWindow, GenerateInTheSubtitleTabWritesTheSubtitlesAndThePanelS
                                                     VideoEditorDocument::load_project(bundle, config::SettingsConfig{}));
   window->resize(1100, 700);
   window->show();
-  ASSERT_TRUE(test::waitUntil([&] { return window->preview_load_state() == 2; }, std::chrono::seconds(30)));
-  ASSERT_TRUE(test::waitUntil([&] { return !window->current_frame().isNull(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(test::waitUntil([&] { return window->playback().preview_load_state() == 2; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(test::waitUntil([&] { return !window->playback().current_frame().isNull(); }, std::chrono::seconds(20)));
 
   const auto child = [&](const char* name) { return window->findChild<QWidget*>(name); };
   const auto shown = [&](const char* name) { return child(name) != nullptr && child(name)->isVisible(); };

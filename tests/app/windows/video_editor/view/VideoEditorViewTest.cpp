@@ -58,7 +58,7 @@ T* child(const VideoEditorWindow& window, const char* id) {
 }
 
 bool loaded_frame(VideoEditorWindow& window) {
-  return test::waitUntil([&] { return !window.current_frame().isNull(); }, std::chrono::seconds(20));
+  return test::waitUntil([&] { return !window.playback().current_frame().isNull(); }, std::chrono::seconds(20));
 }
 
 TEST(VideoEditorView, ARecordingLoadsThenShowsTheComposedFrame) {
@@ -69,14 +69,14 @@ TEST(VideoEditorView, ARecordingLoadsThenShowsTheComposedFrame) {
   auto* preview = child<PreviewArea>(*window, "video-editor-preview");
   ASSERT_NE(preview, nullptr);
   ASSERT_TRUE(test::waitUntil([&] { return preview->isVisible(); }));
-  EXPECT_EQ(window->preview_load_state(), 1);
+  EXPECT_EQ(window->playback().preview_load_state(), 1);
   EXPECT_EQ(preview->content(), PreviewContent::Loading);
 
   ASSERT_TRUE(loaded_frame(*window));
   ASSERT_TRUE(test::waitUntil([&] { return preview->content() == PreviewContent::Frame; }));
-  EXPECT_EQ(window->preview_load_state(), 2);
+  EXPECT_EQ(window->playback().preview_load_state(), 2);
   // The recording's red fills the middle of the composed frame.
-  const QImage frame = window->current_frame();
+  const QImage frame = window->playback().current_frame();
   const QColor middle = frame.pixelColor(frame.width() / 2, frame.height() / 2);
   EXPECT_GT(middle.red(), 200);
   EXPECT_LT(middle.green(), 60);
@@ -97,7 +97,7 @@ TEST(VideoEditorView, AnUnreadableRecordingShowsTheErrorCard) {
   fs::create_directories(bundle);
   std::ofstream(bundle / "recording.mov") << "not a movie";
   auto window = open_window(bundle);
-  ASSERT_TRUE(test::waitUntil([&] { return window->preview_load_state() == 3; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(test::waitUntil([&] { return window->playback().preview_load_state() == 3; }, std::chrono::seconds(20)));
   auto* preview = child<PreviewArea>(*window, "video-editor-preview");
   ASSERT_TRUE(test::waitUntil([&] { return preview->content() == PreviewContent::Error; }));
   EXPECT_EQ(child<QLabel>(*window, "video-preview-message-title")->text(), "Could not read this recording");
@@ -113,31 +113,31 @@ TEST(VideoEditorView, PlayPauseAndSeeking) {
   const double duration = window->document().edited_duration();
   ASSERT_GT(duration, 2.5);
 
-  window->seek(-5);
-  EXPECT_EQ(window->playhead(), 0);
-  window->seek(1e9);
-  EXPECT_DOUBLE_EQ(window->playhead(), duration);
+  window->playback().seek(-5);
+  EXPECT_EQ(window->playback().playhead(), 0);
+  window->playback().seek(1e9);
+  EXPECT_DOUBLE_EQ(window->playback().playhead(), duration);
 
   // Play at the very end starts again from 0, and the playhead advances.
   auto* play = child<QAbstractButton>(*window, "timeline-play");
   ASSERT_NE(play, nullptr);
-  window->toggle_playback();
-  EXPECT_TRUE(window->playing());
-  EXPECT_LT(window->playhead(), 0.1);
-  ASSERT_TRUE(test::waitUntil([&] { return window->playhead() > 0.3; }));
-  window->toggle_playback();
-  EXPECT_FALSE(window->playing());
-  const double paused_at = window->playhead();
+  window->playback().toggle_playback();
+  EXPECT_TRUE(window->playback().playing());
+  EXPECT_LT(window->playback().playhead(), 0.1);
+  ASSERT_TRUE(test::waitUntil([&] { return window->playback().playhead() > 0.3; }));
+  window->playback().toggle_playback();
+  EXPECT_FALSE(window->playback().playing());
+  const double paused_at = window->playback().playhead();
   EXPECT_GT(paused_at, 0.3);
   // Paused, the playhead stays put.
   QTest::qWait(150);
-  EXPECT_DOUBLE_EQ(window->playhead(), paused_at);
+  EXPECT_DOUBLE_EQ(window->playback().playhead(), paused_at);
 
   // Playing to the end stops there.
-  window->seek(duration - 0.2);
-  window->toggle_playback();
-  ASSERT_TRUE(test::waitUntil([&] { return !window->playing(); }));
-  EXPECT_DOUBLE_EQ(window->playhead(), duration);
+  window->playback().seek(duration - 0.2);
+  window->playback().toggle_playback();
+  ASSERT_TRUE(test::waitUntil([&] { return !window->playback().playing(); }));
+  EXPECT_DOUBLE_EQ(window->playback().playhead(), duration);
 }
 
 TEST(VideoEditorView, SeeksDuringARenderCoalesceToTheLatestTime) {
@@ -145,21 +145,21 @@ TEST(VideoEditorView, SeeksDuringARenderCoalesceToTheLatestTime) {
   const fs::path bundle = make_recording(tree, "yellow", 3);
   auto window = open_window(bundle);
   ASSERT_TRUE(loaded_frame(*window));
-  ASSERT_TRUE(test::waitUntil([&] { return !window->frame_request_stats().in_flight; }));
-  const auto before = window->frame_request_stats().jobs_started;
-  window->seek(0.5);
-  ASSERT_TRUE(window->frame_request_stats().in_flight);
-  window->seek(1.0);
-  window->seek(1.5);
-  window->seek(2.0);
-  EXPECT_EQ(window->frame_request_stats().jobs_started, before + 1);
-  EXPECT_EQ(window->frame_request_stats().pending, 2.0);
+  ASSERT_TRUE(test::waitUntil([&] { return !window->playback().frame_request_stats().in_flight; }));
+  const auto before = window->playback().frame_request_stats().jobs_started;
+  window->playback().seek(0.5);
+  ASSERT_TRUE(window->playback().frame_request_stats().in_flight);
+  window->playback().seek(1.0);
+  window->playback().seek(1.5);
+  window->playback().seek(2.0);
+  EXPECT_EQ(window->playback().frame_request_stats().jobs_started, before + 1);
+  EXPECT_EQ(window->playback().frame_request_stats().pending, 2.0);
   ASSERT_TRUE(test::waitUntil([&] {
-    const auto stats = window->frame_request_stats();
+    const auto stats = window->playback().frame_request_stats();
     return !stats.in_flight && !stats.pending;
   }));
-  EXPECT_EQ(window->frame_request_stats().jobs_started, before + 2);
-  EXPECT_EQ(window->frame_request_stats().last_job_time, 2.0);
+  EXPECT_EQ(window->playback().frame_request_stats().jobs_started, before + 2);
+  EXPECT_EQ(window->playback().frame_request_stats().last_job_time, 2.0);
 }
 
 TEST(VideoEditorView, KeysDriveThePlayheadZoomAndSidebar) {
@@ -172,15 +172,15 @@ TEST(VideoEditorView, KeysDriveThePlayheadZoomAndSidebar) {
   ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == window.get(); }));
 
   QTest::keyClick(window.get(), Qt::Key_Right);
-  EXPECT_DOUBLE_EQ(window->playhead(), 1);
+  EXPECT_DOUBLE_EQ(window->playback().playhead(), 1);
   QTest::keyClick(window.get(), Qt::Key_Right, Qt::ShiftModifier);
-  EXPECT_DOUBLE_EQ(window->playhead(), window->document().edited_duration());
+  EXPECT_DOUBLE_EQ(window->playback().playhead(), window->document().edited_duration());
   QTest::keyClick(window.get(), Qt::Key_Home);
-  EXPECT_EQ(window->playhead(), 0);
+  EXPECT_EQ(window->playback().playhead(), 0);
   QTest::keyClick(window.get(), Qt::Key_Period);
-  EXPECT_NEAR(window->playhead(), 1.0 / 30.0, 1e-9);
+  EXPECT_NEAR(window->playback().playhead(), 1.0 / 30.0, 1e-9);
   QTest::keyClick(window.get(), Qt::Key_Left, Qt::ShiftModifier);
-  EXPECT_EQ(window->playhead(), 0);
+  EXPECT_EQ(window->playback().playhead(), 0);
 
   QTest::keyClick(window.get(), Qt::Key_Equal, Qt::ControlModifier);
   EXPECT_DOUBLE_EQ(window->pixels_per_second(), 125);
@@ -199,9 +199,9 @@ TEST(VideoEditorView, KeysDriveThePlayheadZoomAndSidebar) {
   EXPECT_LT(window->pixels_per_second(), 400);
 
   QTest::keyClick(window.get(), Qt::Key_Space);
-  EXPECT_TRUE(window->playing());
+  EXPECT_TRUE(window->playback().playing());
   QTest::keyClick(window.get(), Qt::Key_Space);
-  EXPECT_FALSE(window->playing());
+  EXPECT_FALSE(window->playback().playing());
 
   QTest::keyClick(window.get(), Qt::Key_C);
   EXPECT_TRUE(window->cut_tool());

@@ -1,7 +1,5 @@
 // The editor window's audio: music sessions and retention records, the
-// recording's own audio tracks, preview-audio preparation and installation,
-// and the "Add Music" command.
-#include <QCoreApplication>
+// recording's own audio tracks, and the "Add Music" command.
 #include <QPointer>
 
 #include <unistd.h>
@@ -79,69 +77,10 @@ void VideoEditorWindow::prepare_audio_rows(const std::filesystem::path& recordin
       [&](model::VideoEditorState& s) { add_recording_audio_tracks(s, recording, false); }, false);
 }
 
-void VideoEditorWindow::on_recording_audio_known(bool has_audio) {
-  has_audio_ = has_audio ? 1 : 0;
-  if (!document_->recording_path() || !has_audio) return;
-  if (auto embedded = project::embedded_audio_source(*document_->recording_path()))
-    preview_audio::invalidate_track(preview_audio_, *embedded);
-  bool added = false;
-  // Over an unreadable state.json only the user's own edits write: the
-  // track reaches the file with the first of them.
-  document_->change_outside_history(
-      [&](model::VideoEditorState& s) { added = add_recording_audio_tracks(s, document_->recording_path(), true); },
-      false);
-  if (added) {
-    if (!document_->state_file_damaged()) document_->bump_revision();
-    notify();
-  }
-  refresh_after_edit();
-}
-
-void VideoEditorWindow::stop_scrub_audio() { preview_audio_.stop_scrub(); }
-
-std::optional<decoder::SoundFormat> VideoEditorWindow::source_sound(const std::filesystem::path& file) const {
-  for (const auto& [path, sound] : source_sounds_)
-    if (path == file) return sound;
-  return std::nullopt;
-}
-
-double VideoEditorWindow::audio_position() const { return playhead_ - model::VideoEditorState::first_frame_duration(document_->state()); }
-
-void VideoEditorWindow::refresh_after_edit() {
-  if (!document_->recording_path()) return;
-  const std::uint64_t generation = ++preview_audio_generation_;
-  preview_audio_.apply_volumes(document_->state());
-  if (preview_audio_.prepared && preview_audio_.key == preview_audio::key_for_state(document_->state())) return;
-
-  auto request = preview_audio_request(document_->state(), *document_->recording_path(), generation, preview_audio_.cache);
-  QPointer<VideoEditorWindow> window(this);
-  util::job_pool()->start([window, request = std::move(request)]() mutable {
-    auto result = std::make_shared<PreviewAudioResult>(prepare_preview_audio(std::move(request)));
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [window, result] {
-          if (window) window->apply_preview_audio(std::move(*result));
-        },
-        Qt::QueuedConnection);
-  });
-}
-
-void VideoEditorWindow::apply_preview_audio(PreviewAudioResult result) {
-  if (result.generation != preview_audio_generation_) return;
-  const auto tick_needed = [this] { return playing_ && suspended_ && !preview_audio_.has_sinks(); };
-  const bool needed_before = tick_needed();
-  install_preview_audio(preview_audio_, std::move(result.preparation), document_->state(), audio_position(), open_audio_output_,
-                        no_audio_device_reported_);
-  if (tick_needed() != needed_before) {
-    preview_audio_.resync(audio_position(), playing_);
-    schedule_play_tick();
-  }
-}
-
 void VideoEditorWindow::add_music() {
   if (!document_->recording_path() || file_dialog_open_) return;
   file_dialog_open_ = true;
-  AddMusicPayload payload{*document_->recording_path(), playhead_, std::nullopt};
+  AddMusicPayload payload{*document_->recording_path(), playback_->playhead(), std::nullopt};
   auto chosen = dialog::choose_file(this, QString::fromLatin1(kAddMusicTitle.data(), kAddMusicTitle.size()),
                                     dialog::name_filter(kAddMusicFilterName, kAddMusicExtensions));
   QPointer<VideoEditorWindow> window(this);
@@ -163,7 +102,7 @@ void VideoEditorWindow::finish_add_music(AddMusicPayload payload) {
     notification::notify_video(kAddMusicFailedTitle, imported.error());
     return;
   }
-  preview_audio::invalidate_track(preview_audio_, imported->stored_path);
+  preview_audio::invalidate_track(playback_->preview_audio(), imported->stored_path);
   document_->set_selection(ItemSelection{TrackKind::Music, imported->clip.id});
   model::MusicTrack clip = std::move(imported->clip);
   document_->edit_state([&clip](model::VideoEditorState& state) { state.music_tracks.push_back(std::move(clip)); });

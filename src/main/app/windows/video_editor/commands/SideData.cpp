@@ -45,7 +45,7 @@ std::string VideoEditorWindow::transcription_prompt_input() const { return trans
 
 void VideoEditorWindow::refresh_side_data() {
   refresh_data_summaries();
-  reset_preview();
+  playback_->reset_preview();
 }
 
 }  // namespace marvokel::video_editor

@@ -145,9 +145,9 @@ void VideoEditorWindow::close_deleted_project() {
   close();
 }
 
-void VideoEditorWindow::release_recording_files() { release_preview_renderer(); }
+void VideoEditorWindow::release_recording_files() { playback_->release_preview_renderer(); }
 
-void VideoEditorWindow::reload_recording_files() { reload_preview(); }
+void VideoEditorWindow::reload_recording_files() { playback_->reload_preview(); }
 
 void VideoEditorWindow::recording_moved(const std::filesystem::path& new_bundle) {
   if (document_->recording_path())
@@ -159,11 +159,11 @@ void VideoEditorWindow::project_replaced(const std::vector<model::MusicTrack>& p
   // The recording's own sound comes back as a newly opened project has it.
   if (document_->recording_path()) {
     prepare_audio_rows(*document_->recording_path());
-    if (has_audio_ == 1) on_recording_audio_known(true);
+    if (playback_->movie_has_sound()) playback_->on_recording_audio_known(true);
   }
   record_retained_music(previous);
-  sync_preview_renderer();
-  refresh_after_edit();
+  playback_->sync_preview_renderer();
+  playback_->refresh_after_edit();
   notify();
 }
 

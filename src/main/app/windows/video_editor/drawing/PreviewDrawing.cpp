@@ -28,10 +28,9 @@ constexpr double kLineStartDistance = 5.0;
 }  // namespace
 
 std::optional<QPointF> VideoEditorWindow::preview_to_canvas(bool require_inside, double x, double y) {
-  ViewState& v = view();
-  if (!v.output_size) return std::nullopt;
-  return drawing::box_to_canvas(v.output_size->width(), v.output_size->height(), v.drawing_bounds, require_inside, x,
-                                y);
+  const std::optional<QSize> size = playback_->video_size();
+  if (!size) return std::nullopt;
+  return drawing::box_to_canvas(size->width(), size->height(), view().drawing_bounds, require_inside, x, y);
 }
 
 const Annotation* VideoEditorWindow::pending_annotation() {
@@ -43,8 +42,8 @@ const Annotation* VideoEditorWindow::pending_annotation() {
 void VideoEditorWindow::repaint_drawing_layer() {
   ViewState& v = view();
   std::optional<QSizeF> canvas;
-  if (v.output_size) canvas = QSizeF(*v.output_size);
-  drawing_paint::paint_drawing_layer(v.redaction_preview, pending_annotation(), canvas, v.current_frame);
+  if (const auto size = playback_->video_size()) canvas = QSizeF(*size);
+  drawing_paint::paint_drawing_layer(v.redaction_preview, pending_annotation(), canvas, playback_->current_frame());
   if (v.drawing_overlay) v.drawing_overlay->update();
 }
 
@@ -56,7 +55,7 @@ void VideoEditorWindow::paint_drawing_selection(QPainter& painter, const QRectF&
   for (const model::DrawingSegment& drawing : document_->state().drawing_segments) {
     if (drawing.id != document_->selection()->id || drawing.annotations.empty()) continue;
     if (!(drawing.canvas_width > 0) || !(drawing.canvas_height > 0)) return;
-    if (playhead_ < drawing.start_time || playhead_ > drawing.end_time) return;
+    if (playback_->playhead() < drawing.start_time || playback_->playhead() > drawing.end_time) return;
     QRectF united;
     for (const Annotation& annotation : drawing.annotations) {
       const editor::AnnotationBounds b = annotation.bounds();
@@ -175,14 +174,14 @@ void VideoEditorWindow::on_preview_mouse_up() {
 void VideoEditorWindow::add_annotation(Annotation annotation) { add_drawing_annotation(std::move(annotation)); }
 
 void VideoEditorWindow::add_drawing_annotation(Annotation annotation) {
-  ViewState& v = view();
-  if (!v.output_size) return;
-  const double canvas_width = v.output_size->width(), canvas_height = v.output_size->height();
+  const std::optional<QSize> size = playback_->video_size();
+  if (!size) return;
+  const double canvas_width = size->width(), canvas_height = size->height();
   const std::string id = document_->new_item_id("drawing");
   const bool freehand =
       annotation.kind() == editor::AnnotationKind::Pen || annotation.kind() == editor::AnnotationKind::Highlight;
   const double duration = document_->edited_duration();
-  const double t = playhead_;
+  const double t = playback_->playhead();
   std::optional<std::string> select;
   document_->edit_state([&](model::VideoEditorState& s) {
     if (document_->selection()) {

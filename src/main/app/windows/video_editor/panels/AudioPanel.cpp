@@ -139,7 +139,7 @@ QWidget* render_audio_panel(const PanelEnv& env, bool keyboard_data) {
   // Groups in the order of their first clip.
   std::vector<std::string> keys;
   for (const model::MusicTrack& track : state.music_tracks) {
-    if (track.source == "system" && window.movie_audio_off()) continue;
+    if (track.source == "system" && window.playback().movie_audio_off()) continue;
     const std::string key = group_key(track);
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
   }
@@ -147,7 +147,7 @@ QWidget* render_audio_panel(const PanelEnv& env, bool keyboard_data) {
     const model::MusicTrack* first = nullptr;
     bool any_enabled = false;
     for (const model::MusicTrack& track : state.music_tracks) {
-      if (group_key(track) != key || (track.source == "system" && window.movie_audio_off())) continue;
+      if (group_key(track) != key || (track.source == "system" && window.playback().movie_audio_off())) continue;
       if (!first) first = &track;
       any_enabled = any_enabled || track.enabled;
     }

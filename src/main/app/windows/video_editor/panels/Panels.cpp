@@ -23,7 +23,7 @@ ExportOutputFacts output_facts(const video_editor::VideoEditorWindow& window) {
   ExportOutputFacts facts;
   facts.gif = settings.format == "gif";
   facts.frame_rate = video_export::parse_frame_rate(settings.frame_rate);
-  if (const auto canvas = window.video_size()) {
+  if (const auto canvas = window.playback().video_size()) {
     std::error_code error;
     const auto kind = !facts.gif ? video_export::ExportedKind::mp4
                       : std::filesystem::is_regular_file(video::ffmpeg_path(), error)
@@ -40,7 +40,7 @@ ExportOutputFacts output_facts(const video_editor::VideoEditorWindow& window) {
          video_editor::build_audio_tracks(state, sources, state.source_duration.value_or(window.document().edited_duration()))) {
       if (!(audio::track_volume(track.kind, state) > 0)) continue;
       facts.sound = true;
-      if (auto sound = window.source_sound(track.path)) facts.sources.push_back(*sound);
+      if (auto sound = window.playback().source_sound(track.path)) facts.sources.push_back(*sound);
     }
   }
   return facts;

@@ -149,7 +149,7 @@ QWidget* render_zoom_panel(const PanelEnv& env, bool cursor_data) {
   sections.push_back(
       window_select(env, "Zoom Target", "zoom-target-mode", kTargets, target, &Document::set_zoom_target_mode));
   if (target == "manual") {
-    sections.push_back(new FocusPicker(window, window.current_frame(), segment->focus_point));
+    sections.push_back(new FocusPicker(window, window.playback().current_frame(), segment->focus_point));
   } else {
     sections.push_back(primitives::description_text("Zoom follows cursor position and movement", env.palette));
   }

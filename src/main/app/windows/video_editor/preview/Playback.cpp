@@ -1,12 +1,12 @@
 // Playback: the play/pause toggle, the play clock and its tick, and keeping
 // the preview audio with the playhead.
 #include <cmath>
+#include <limits>
 
-#include <QPointer>
 #include <QTimer>
 
-#include "app/windows/video_editor/VideoEditorWindow.h"
-#include "app/windows/video_editor/view/ViewState.h"
+#include "app/windows/video_editor/document/VideoEditorDocument.h"
+#include "app/windows/video_editor/preview/VideoEditorPlayback.h"
 
 namespace marvokel::video_editor {
 namespace {
@@ -25,94 +25,115 @@ double frame_interval(double fps) {
 
 }  // namespace
 
-void VideoEditorWindow::toggle_playback() {
-  ViewState& v = view();
+VideoEditorPlayback::VideoEditorPlayback(VideoEditorDocument& document, Listener& listener)
+    : document_(document), listener_(listener) {}
+
+VideoEditorPlayback::~VideoEditorPlayback() = default;
+
+void VideoEditorPlayback::start() {
+  preview_load_state_ = 1;
+  reload_preview();
+  refresh_after_edit();
+}
+
+void VideoEditorPlayback::set_window_state(bool suspended, bool active) {
+  suspended_ = suspended;
+  window_active_ = active;
+}
+
+void VideoEditorPlayback::toggle_playback() {
   cancel_frame_request();
-  if (v.play_clock && !suspended_) {
-    playhead_ = std::min(v.play_clock->first + seconds_since(v.play_clock->second), document_->edited_duration());
+  if (play_clock_ && !suspended_) {
+    playhead_ = std::min(play_clock_->first + seconds_since(play_clock_->second), document_.edited_duration());
   }
   playing_ = !playing_;
   if (!playing_) {
     stop_playback_clock();
     request_frame();
   } else {
-    double start = v.pending_scrub.value_or(playhead_);
-    v.pending_scrub.reset();
-    if (start >= document_->edited_duration()) start = 0;
+    double start = playhead_;
+    if (start >= document_.edited_duration()) start = 0;
     playhead_ = start;
-    ++v.playback_generation;
     resync_audio();
     restart_play_clock();
   }
-  notify();
+  listener_.redraw();
 }
 
-void VideoEditorWindow::stop_playback_clock() {
-  ViewState& v = view();
-  v.play_clock.reset();
-  if (v.play_tick) v.play_tick->stop();
+void VideoEditorPlayback::stop_playback_clock() {
+  play_clock_.reset();
+  if (play_tick_) play_tick_->stop();
   pause_preview_audio();
 }
 
-bool VideoEditorWindow::playback_tick() {
-  ViewState& v = view();
-  if (!v.play_clock) return false;
-  const double position = v.play_clock->first + seconds_since(v.play_clock->second);
-  const double duration = document_->edited_duration();
+bool VideoEditorPlayback::playback_tick() {
+  if (!play_clock_) return false;
+  const double position = play_clock_->first + seconds_since(play_clock_->second);
+  const double duration = document_.edited_duration();
   playhead_ = std::min(position, duration);
   if (duration <= position) {
     playing_ = false;
     stop_playback_clock();
     cancel_frame_request();
     request_frame();
-    notify();
+    listener_.redraw();
     return false;
   }
   resync_audio();
   if (suspended_) return true;
-  keep_playhead_visible();
+  listener_.keep_playhead_visible();
   request_frame();
-  notify();
+  listener_.redraw();
   return playing_;
 }
 
-void VideoEditorWindow::restart_play_clock() {
-  view().play_clock = std::make_pair(playhead_, Clock::now());
+void VideoEditorPlayback::restart_play_clock() {
+  play_clock_ = std::make_pair(playhead_, Clock::now());
   schedule_play_tick();
 }
 
-bool VideoEditorWindow::play_tick_waits_for_end() const {
+bool VideoEditorPlayback::play_tick_waits_for_end() const {
   return playing_ && suspended_ && !preview_audio_has_sources();
 }
 
-void VideoEditorWindow::schedule_play_tick() {
-  ViewState& v = view();
-  if (!v.play_tick) {
-    v.play_tick = new QTimer(this);
-    v.play_tick->setSingleShot(true);
-    v.play_tick->setTimerType(Qt::PreciseTimer);
-    QObject::connect(v.play_tick, &QTimer::timeout, this, [this] {
+void VideoEditorPlayback::schedule_play_tick() {
+  if (!play_tick_) {
+    play_tick_ = new QTimer(this);
+    play_tick_->setSingleShot(true);
+    play_tick_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(play_tick_, &QTimer::timeout, this, [this] {
       if (playback_tick()) schedule_play_tick();
     });
   }
-  v.play_tick->stop();
-  if (!v.play_clock) return;
-  const double elapsed = seconds_since(v.play_clock->second);
+  play_tick_->stop();
+  if (!play_clock_) return;
+  const double elapsed = seconds_since(play_clock_->second);
   double wait = 0;
   if (play_tick_waits_for_end()) {
-    wait = std::max(document_->edited_duration() - (v.play_clock->first + elapsed), 0.0);
+    wait = std::max(document_.edited_duration() - (play_clock_->first + elapsed), 0.0);
   } else {
     const double interval = frame_interval(frame_rate_);
     wait = interval - std::fmod(elapsed, interval);
   }
   // Too large to represent as a timer interval: tick at the next frame instead.
   if (!std::isfinite(wait) || wait * 1000 > std::numeric_limits<int>::max()) wait = frame_interval(frame_rate_);
-  v.play_tick->start(static_cast<int>(std::ceil(wait * 1000)));
+  play_tick_->start(static_cast<int>(std::ceil(wait * 1000)));
 }
 
-void VideoEditorWindow::begin_scrub() {
+void VideoEditorPlayback::begin_scrub() {
   const bool was_scrubbing = std::exchange(scrubbing_, true);
   if (!was_scrubbing) cancel_frame_request();
+}
+
+void VideoEditorPlayback::begin_ruler_seek() {
+  if (!std::exchange(ruler_seek_, true)) cancel_frame_request();
+}
+
+void VideoEditorPlayback::end_scrub() {
+  if (std::exchange(ruler_seek_, false) || std::exchange(scrubbing_, false)) {
+    cancel_frame_request();
+    request_frame();
+  }
 }
 
 }  // namespace marvokel::video_editor

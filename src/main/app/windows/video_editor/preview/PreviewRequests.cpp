@@ -1,127 +1,94 @@
-// The window side of the preview: loading the renderer, frame requests with
-// cancellation and latest-time coalescing, seeking and hover, decoder parking.
+// The preview: loading the renderer, frame requests with cancellation and
+// latest-time coalescing, seeking and hover, decoder parking.
 #include <algorithm>
 #include <cmath>
 
 #include <QCoreApplication>
 #include <QPointer>
 
-#include <fmt/format.h>
-
 #include "app/util/JobPool.h"
 #include "app/video/reconcile/Reconcile.h"
-#include "app/windows/video_editor/VideoEditorWindow.h"
+#include "app/windows/video_editor/document/VideoEditorDocument.h"
 #include "app/windows/video_editor/preview/PreviewPipeline.h"
 #include "app/windows/video_editor/preview/PreviewQuality.h"
-#include "app/windows/video_editor/view/TimelineViewMath.h"
-#include "app/windows/video_editor/view/ViewState.h"
+#include "app/windows/video_editor/preview/VideoEditorPlayback.h"
 #include "common/log/Log.h"
 
 namespace marvokel::video_editor {
 
-// What the preview jobs hand back, applied on the UI thread.
-struct VideoEditorWindow::PreviewJobs {
-  static void finish_load(VideoEditorWindow& window, const std::filesystem::path& recording,
-                          std::expected<OpenedPreview, std::string> opened);
-  static void finish_frame(VideoEditorWindow& window, FrameJobResult result);
-  static void finish_sync(VideoEditorWindow& window, const RendererSyncResult& result);
-  // Brings the state in line with the loaded recording (duration, clips,
-  // camera segments).
-  static void reconcile_after_load(VideoEditorWindow& window, const std::filesystem::path& recording,
-                                   double duration);
-};
-
-VideoEditorWindow::ViewState& VideoEditorWindow::view() {
-  if (!view_) {
-    view_ = std::make_shared<ViewState>();
-    view_->key_filter = install_key_filter();
-  }
-  return *view_;
+VideoEditorPlayback::FrameRequestStats VideoEditorPlayback::frame_request_stats() const {
+  return {frame_jobs_started_, last_job_time_, frame_in_flight_, pending_frame_time_};
 }
 
-const QImage& VideoEditorWindow::current_frame() { return view().current_frame; }
+bool VideoEditorPlayback::is_dragging() const { return document_.gesture_snapshot().has_value(); }
 
-std::optional<double> VideoEditorWindow::hover_time() { return view().hover_time; }
-
-VideoEditorWindow::FrameRequestStats VideoEditorWindow::frame_request_stats() {
-  const ViewState& v = view();
-  return {v.frame_jobs_started, v.last_job_time, v.frame_in_flight, v.pending_frame_time};
+void VideoEditorPlayback::cancel_frame_request() {
+  ++frame_generation_;
+  if (frame_task_) frame_task_->cancel();
+  frame_task_.reset();
 }
 
-bool VideoEditorWindow::is_dragging() const { return document_->gesture_snapshot().has_value(); }
-
-void VideoEditorWindow::cancel_frame_request() {
-  ViewState& v = view();
-  ++v.frame_generation;
-  if (v.frame_task) v.frame_task->cancel();
-  v.frame_task.reset();
+void VideoEditorPlayback::cancel_camera_request() {
+  if (camera_task_) camera_task_->cancel();
+  camera_task_.reset();
 }
 
-void VideoEditorWindow::cancel_camera_request() {
-  ViewState& v = view();
-  if (v.camera_task) v.camera_task->cancel();
-  v.camera_task.reset();
-}
-
-void VideoEditorWindow::reload_preview() {
-  if (!document_->recording_path()) return;
-  const model::VideoEditorState snapshot = document_->state();
-  const std::filesystem::path recording = *document_->recording_path();
+void VideoEditorPlayback::reload_preview() {
+  if (!document_.recording_path()) return;
+  const model::VideoEditorState snapshot = document_.state();
+  const std::filesystem::path recording = *document_.recording_path();
   cancel_frame_request();
   preview_load_state_ = 1;
-  notify();
-  QPointer<VideoEditorWindow> self(this);
+  listener_.redraw();
+  QPointer<VideoEditorPlayback> self(this);
   util::job_pool()->start([self, snapshot, recording] {
     auto opened = open_preview(snapshot, recording);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self, recording, opened = std::move(opened)]() mutable {
-          if (self) PreviewJobs::finish_load(*self, recording, std::move(opened));
+          if (self) self->finish_load(recording, std::move(opened));
         },
         Qt::QueuedConnection);
   });
 }
 
-void VideoEditorWindow::release_preview_renderer() {
+void VideoEditorPlayback::release_preview_renderer() {
   cancel_frame_request();
   cancel_camera_request();
-  view().renderer.reset();
+  renderer_.reset();
 }
 
-void VideoEditorWindow::reset_preview() {
+void VideoEditorPlayback::reset_preview() {
   release_preview_renderer();
   reload_preview();
 }
 
-void VideoEditorWindow::PreviewJobs::finish_load(VideoEditorWindow& w, const std::filesystem::path& recording,
-                                                std::expected<OpenedPreview, std::string> opened) {
-  if (w.document_->recording_path() != recording) return;  // renamed meanwhile: a stale load
-  ViewState& v = w.view();
+void VideoEditorPlayback::finish_load(const std::filesystem::path& recording,
+                                      std::expected<OpenedPreview, std::string> opened) {
+  if (document_.recording_path() != recording) return;  // renamed meanwhile: a stale load
   if (!opened) {
     log::error("video-editor", "preview load failed: {}", opened.error());
-    w.has_audio_ = 2;
-    w.preview_load_state_ = 3;
-    w.notify();
+    has_audio_ = 2;
+    preview_load_state_ = 3;
+    listener_.redraw();
     return;
   }
-  w.frame_rate_ = usable_frame_rate(opened->frame_rate);
-  w.has_audio_ = static_cast<std::uint8_t>(opened->has_sound);
-  w.source_sounds_ = std::move(opened->sounds);
-  w.video_size_ = QSize(static_cast<int>(opened->output.width), static_cast<int>(opened->output.height));
-  v.output_size = w.video_size_;
-  v.preview_quality = kFullPreviewQuality;
-  v.fast_frame_count = 0;
-  v.renderer = std::move(opened->renderer);
-  reconcile_after_load(w, recording, opened->duration);
-  w.preview_load_state_ = 2;
-  if (opened->has_sound != HasSound::Unknown) w.on_recording_audio_known(opened->has_sound == HasSound::Yes);
-  w.request_frame();
-  w.notify();
+  frame_rate_ = usable_frame_rate(opened->frame_rate);
+  has_audio_ = static_cast<std::uint8_t>(opened->has_sound);
+  source_sounds_ = std::move(opened->sounds);
+  video_size_ = QSize(static_cast<int>(opened->output.width), static_cast<int>(opened->output.height));
+  preview_quality_ = kFullPreviewQuality;
+  fast_frame_count_ = 0;
+  renderer_ = std::move(opened->renderer);
+  reconcile_after_load(recording, opened->duration);
+  preview_load_state_ = 2;
+  if (opened->has_sound != HasSound::Unknown) on_recording_audio_known(opened->has_sound == HasSound::Yes);
+  request_frame();
+  listener_.redraw();
 }
 
-void VideoEditorWindow::PreviewJobs::reconcile_after_load(VideoEditorWindow& w, const std::filesystem::path& recording,
-                                                         double duration) {
-  VideoEditorDocument& document = w.document();
+void VideoEditorPlayback::reconcile_after_load(const std::filesystem::path& recording, double duration) {
+  VideoEditorDocument& document = document_;
   const bool trust_file = !document.camera_track_edited();
   std::expected<video_export::ReconcileChanges, video_export::InvalidDuration> changes =
       std::unexpected(video_export::InvalidDuration{});
@@ -137,116 +104,113 @@ void VideoEditorWindow::PreviewJobs::reconcile_after_load(VideoEditorWindow& w, 
   // reaches state.json with the next save.
   // Items placed before the movie's length was known (automatic zoom from a
   // cursor track longer than the movie) end with the timeline.
-  if (changes->source_duration || changes->clips) w.document().clamp_tracks_to_duration(w.document().edited_duration());
+  if (changes->source_duration || changes->clips) document.clamp_tracks_to_duration(document.edited_duration());
   const bool resync = changes->source_duration || changes->clips || changes->camera;
   if (resync) {
     // The renderer was built from the state before the reconcile.
-    w.sync_preview_renderer();
-    w.refresh_after_edit();
+    sync_preview_renderer();
+    refresh_after_edit();
   }
 }
 
-void VideoEditorWindow::request_frame() {
-  ViewState& v = view();
+void VideoEditorPlayback::request_frame() {
   if (suspended_) {
-    v.frame_request_deferred = true;
+    frame_request_deferred_ = true;
     release_idle_decoders();
     return;
   }
-  if (!v.renderer) return;
-  const double t = v.hover_time.value_or(playhead_);
+  if (!renderer_) return;
+  const double t = hover_time_.value_or(playhead_);
   const bool interactive = playing_ || scrubbing_ || is_dragging();
-  const std::optional<QSize> target = frame_target_size(v.viewport, interactive, v.preview_quality);
+  const std::optional<QSize> target = frame_target_size(viewport_, interactive, preview_quality_);
   const bool camera_covers =
-      playing_ && model::VideoEditorState::camera_segment_at(document_->state(), t, model::VideoEditorState::first_frame_duration(document_->state()));
+      playing_ && model::VideoEditorState::camera_segment_at(document_.state(), t, model::VideoEditorState::first_frame_duration(document_.state()));
 
-  if (v.frame_in_flight || v.frames_held_for_sync) {
-    v.pending_frame_time = t;
+  if (frame_in_flight_ || frames_held_for_sync_) {
+    pending_frame_time_ = t;
     if (playing_ && !camera_covers) cancel_camera_request();
     return;
   }
 
   auto [frame_sender, frame_receiver] = thread::make_cancel_channel();
-  v.frame_task = std::move(frame_sender);
+  frame_task_ = std::move(frame_sender);
   std::optional<thread::CancelReceiver> camera_receiver;
-  v.camera_task.reset();
+  camera_task_.reset();
   bool with_camera = !playing_ || scrubbing_;
   if (!with_camera && camera_covers) {
     // Tried without waiting: a held lock counts as a camera being there.
-    if (v.renderer->lock.try_lock()) {
-      with_camera = v.renderer->pipeline.camera.has_value();
-      v.renderer->lock.unlock();
+    if (renderer_->lock.try_lock()) {
+      with_camera = renderer_->pipeline.camera.has_value();
+      renderer_->lock.unlock();
     } else {
       with_camera = true;
     }
   }
   if (with_camera) {
     auto [camera_sender, receiver] = thread::make_cancel_channel();
-    v.camera_task = std::move(camera_sender);
+    camera_task_ = std::move(camera_sender);
     camera_receiver = std::move(receiver);
   }
-  v.frame_in_flight = true;
-  v.pending_frame_time.reset();
-  ++v.frame_jobs_started;
-  v.last_job_time = t;
+  frame_in_flight_ = true;
+  pending_frame_time_.reset();
+  ++frame_jobs_started_;
+  last_job_time_ = t;
 
   FrameJobRequest request;
-  request.renderer = v.renderer;
+  request.renderer = renderer_;
   request.time = t;
   request.target = target;
   request.cancel = std::move(frame_receiver);
   request.camera_cancel = std::move(camera_receiver);
-  request.generation = v.frame_generation;
+  request.generation = frame_generation_;
   request.interactive = interactive;
-  request.first_frame = !interactive && v.current_frame.isNull();
-  request.at_end = !interactive && t > 0 && !v.hover_time && t >= document_->edited_duration();
+  request.first_frame = !interactive && current_frame_.isNull();
+  request.at_end = !interactive && t > 0 && !hover_time_ && t >= document_.edited_duration();
 
-  QPointer<VideoEditorWindow> self(this);
+  QPointer<VideoEditorPlayback> self(this);
   util::job_pool()->start([self, request = std::move(request)] {
     FrameJobResult result = run_frame_job(request);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self, result = std::move(result)]() mutable {
-          if (self) PreviewJobs::finish_frame(*self, std::move(result));
+          if (self) self->finish_frame(std::move(result));
         },
         Qt::QueuedConnection);
   });
 }
 
-void VideoEditorWindow::PreviewJobs::finish_frame(VideoEditorWindow& w, FrameJobResult result) {
-  ViewState& v = w.view();
-  v.frame_in_flight = false;
-  v.frame_task.reset();
-  v.camera_task.reset();
-  if (result.generation == v.frame_generation) {
+void VideoEditorPlayback::finish_frame(FrameJobResult result) {
+  frame_in_flight_ = false;
+  frame_task_.reset();
+  camera_task_.reset();
+  if (result.generation == frame_generation_) {
     bool show = !result.image.isNull();
     if (result.interactive) {
       if (result.image.isNull()) {
-        v.fast_frame_count = 0;
+        fast_frame_count_ = 0;
       } else {
         const QualityStep step =
-            adapt_preview_quality({v.preview_quality, v.fast_frame_count}, result.render_seconds(), w.frame_rate_);
-        v.preview_quality = step.quality;
-        v.fast_frame_count = step.fast_frames;
+            adapt_preview_quality({preview_quality_, fast_frame_count_}, result.render_seconds(), frame_rate_);
+        preview_quality_ = step.quality;
+        fast_frame_count_ = step.fast_frames;
       }
     }
     if (show) {
-      v.current_frame = std::move(result.image);
-      w.notify();
+      current_frame_ = std::move(result.image);
+      listener_.redraw();
     }
   }
-  if (v.pending_frame_time) {
-    v.pending_frame_time.reset();
-    w.request_frame();
+  if (pending_frame_time_) {
+    pending_frame_time_.reset();
+    request_frame();
   }
-  w.release_idle_decoders();
+  release_idle_decoders();
 }
 
-void VideoEditorWindow::release_idle_decoders() {
-  ViewState& v = view();
-  if (v.frame_in_flight || !v.renderer) return;
-  if (!v.renderer->lock.try_lock()) return;
-  PreviewPipeline& pipeline = v.renderer->pipeline;
+void VideoEditorPlayback::release_idle_decoders() {
+  if (frame_in_flight_ || !renderer_) return;
+  if (!renderer_->lock.try_lock()) return;
+  PreviewPipeline& pipeline = renderer_->pipeline;
   if (suspended_) {
     pipeline.last_screen.reset();
     pipeline.last_camera.reset();
@@ -256,57 +220,53 @@ void VideoEditorWindow::release_idle_decoders() {
     pipeline.screen.release_stream();
     if (pipeline.camera) pipeline.camera->release_stream();
   }
-  v.renderer->lock.unlock();
+  renderer_->lock.unlock();
 }
 
-void VideoEditorWindow::sync_preview_renderer() {
-  ViewState& v = view();
+void VideoEditorPlayback::sync_preview_renderer() {
   // An edit that shortens the video brings the playhead back to its new end.
-  playhead_ = std::min(playhead_, std::max(document_->edited_duration(), 0.0));
-  if (v.play_clock && play_tick_waits_for_end()) schedule_play_tick();
-  if (!v.renderer) return;
+  playhead_ = std::min(playhead_, std::max(document_.edited_duration(), 0.0));
+  if (play_clock_ && play_tick_waits_for_end()) schedule_play_tick();
+  if (!renderer_) return;
   if (!is_dragging()) {
     cancel_frame_request();
-    v.frames_held_for_sync = true;
+    frames_held_for_sync_ = true;
   }
-  if (v.renderer_sync_in_flight) {
-    v.renderer_sync_again = true;
+  if (renderer_sync_in_flight_) {
+    renderer_sync_again_ = true;
     return;
   }
-  v.renderer_sync_in_flight = true;
-  const model::VideoEditorState snapshot = document_->state();
-  std::shared_ptr<PreviewRenderer> renderer = v.renderer;
-  QPointer<VideoEditorWindow> self(this);
+  renderer_sync_in_flight_ = true;
+  const model::VideoEditorState snapshot = document_.state();
+  std::shared_ptr<PreviewRenderer> renderer = renderer_;
+  QPointer<VideoEditorPlayback> self(this);
   util::job_pool()->start([self, snapshot, renderer] {
     const RendererSyncResult result = sync_renderer(*renderer, snapshot);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self, result] {
-          if (self) PreviewJobs::finish_sync(*self, result);
+          if (self) self->finish_sync(result);
         },
         Qt::QueuedConnection);
   });
 }
 
-void VideoEditorWindow::PreviewJobs::finish_sync(VideoEditorWindow& w, const RendererSyncResult& result) {
-  ViewState& v = w.view();
-  v.renderer_sync_in_flight = false;
-  w.video_size_ = QSize(static_cast<int>(result.output.width), static_cast<int>(result.output.height));
-  v.output_size = w.video_size_;
-  if (v.renderer_sync_again) {
-    v.renderer_sync_again = false;
-    w.sync_preview_renderer();
+void VideoEditorPlayback::finish_sync(const RendererSyncResult& result) {
+  renderer_sync_in_flight_ = false;
+  video_size_ = QSize(static_cast<int>(result.output.width), static_cast<int>(result.output.height));
+  if (renderer_sync_again_) {
+    renderer_sync_again_ = false;
+    sync_preview_renderer();
     return;
   }
-  v.frames_held_for_sync = false;
-  w.request_frame();
-  w.notify();
+  frames_held_for_sync_ = false;
+  request_frame();
+  listener_.redraw();
 }
 
-void VideoEditorWindow::seek(double time) {
-  ViewState& v = view();
-  const double clamped = std::clamp(std::isnan(time) ? 0.0 : time, 0.0, std::max(document_->edited_duration(), 0.0));
-  if (clamped != playhead_ || std::isnan(playhead_) || v.hover_time) {
+void VideoEditorPlayback::seek(double time) {
+  const double clamped = std::clamp(std::isnan(time) ? 0.0 : time, 0.0, std::max(document_.edited_duration(), 0.0));
+  if (clamped != playhead_ || std::isnan(playhead_) || hover_time_) {
     if (scrubbing_) {
       cancel_camera_request();
     } else {
@@ -314,9 +274,8 @@ void VideoEditorWindow::seek(double time) {
     }
   }
   playhead_ = clamped;
-  v.hover_time.reset();
-  v.pending_scrub.reset();
-  keep_playhead_visible();
+  hover_time_.reset();
+  listener_.keep_playhead_visible();
   request_frame();
   if (playing_) {
     resync_audio();
@@ -324,45 +283,35 @@ void VideoEditorWindow::seek(double time) {
   } else {
     scrub_audio_after_seek();
   }
-  notify();
+  listener_.redraw();
 }
 
-void VideoEditorWindow::seek_by(double seconds) { seek(playhead_ + seconds); }
+void VideoEditorPlayback::seek_by(double seconds) { seek(playhead_ + seconds); }
 
-void VideoEditorWindow::set_hover_time(std::optional<double> time) {
-  ViewState& v = view();
+void VideoEditorPlayback::set_hover_time(std::optional<double> time) {
   if (time) {
     if (playing_ || scrubbing_ || is_dragging()) return;
-    time = std::clamp(*time, 0.0, std::max(document_->edited_duration(), 0.0));
+    time = std::clamp(*time, 0.0, std::max(document_.edited_duration(), 0.0));
   }
-  if (time == v.hover_time) return;
+  if (time == hover_time_) return;
   if (time) {
     cancel_camera_request();
   } else {
     cancel_frame_request();
   }
-  v.hover_time = time;
+  hover_time_ = time;
   request_frame();
-  notify();
+  listener_.redraw();
 }
 
-void VideoEditorWindow::keep_playhead_visible() {
-  ViewState& v = view();
-  const double width = timeline_viewport_width();
-  const double content = std::max(v.content_duration, document_->edited_duration()) * pixels_per_second_;
-  if (auto offset = playhead_scroll_offset(playhead_, pixels_per_second_, v.scroll_offset, width, content)) {
-    v.scroll_offset = *offset;
-  }
-}
-
-void VideoEditorWindow::refresh_preview_frame() {
-  if (playing_ || view().ruler_seek || is_dragging()) return;
+void VideoEditorPlayback::refresh_preview_frame() {
+  if (playing_ || ruler_seek_ || is_dragging()) return;
   request_frame();
 }
 
-void VideoEditorWindow::on_preview_resized(QSize device_pixels) {
-  view().viewport = device_pixels;
-  QPointer<VideoEditorWindow> self(this);
+void VideoEditorPlayback::on_preview_resized(QSize device_pixels) {
+  viewport_ = device_pixels;
+  QPointer<VideoEditorPlayback> self(this);
   QMetaObject::invokeMethod(
       this,
       [self] {
@@ -371,34 +320,33 @@ void VideoEditorWindow::on_preview_resized(QSize device_pixels) {
       Qt::QueuedConnection);
 }
 
-void VideoEditorWindow::on_activation_changed(bool active) {
+void VideoEditorPlayback::on_activation_changed(bool active) {
   window_active_ = active;
   release_idle_decoders();
 }
 
-void VideoEditorWindow::on_visibility_changed(bool suspended) {
-  ViewState& v = view();
+void VideoEditorPlayback::on_visibility_changed(bool suspended) {
   if (suspended == suspended_) return;
   suspended_ = suspended;
   if (suspended) {
-    const bool had_pending = v.pending_frame_time.has_value();
-    v.pending_frame_time.reset();
-    if (had_pending || v.frame_in_flight) {
+    const bool had_pending = pending_frame_time_.has_value();
+    pending_frame_time_.reset();
+    if (had_pending || frame_in_flight_) {
       cancel_frame_request();
-      v.frame_request_deferred = true;
+      frame_request_deferred_ = true;
     }
     release_idle_decoders();
     if (play_tick_waits_for_end()) schedule_play_tick();
     return;
   }
-  const bool deferred = std::exchange(v.frame_request_deferred, false);
+  const bool deferred = std::exchange(frame_request_deferred_, false);
   if (playing_) {
     (void)playback_tick();
     schedule_play_tick();
   } else if (deferred) {
-    keep_playhead_visible();
+    listener_.keep_playhead_visible();
     request_frame();
-    notify();
+    listener_.redraw();
   }
 }
 

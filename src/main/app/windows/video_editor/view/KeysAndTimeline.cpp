@@ -105,7 +105,7 @@ bool VideoEditorWindow::handle_key(QKeyEvent& event) {
     case KeyCommand::Escape:
       if (focus.text_field_focused) setFocus(Qt::OtherFocusReason);
       document_->set_selection(std::nullopt);
-      set_hover_time(std::nullopt);
+      playback_->set_hover_time(std::nullopt);
       {
         ViewState& v = view();
         v.range_drag.reset();
@@ -141,7 +141,7 @@ bool VideoEditorWindow::handle_key(QKeyEvent& event) {
       document_->move_selected_clip(outcome.command == KeyCommand::MoveClipEarlier ? -1 : 1);
       break;
     case KeyCommand::TogglePlayback:
-      toggle_playback();
+      playback_->toggle_playback();
       break;
     case KeyCommand::ToggleCutTool:
       toggle_cut_tool();
@@ -150,13 +150,13 @@ bool VideoEditorWindow::handle_key(QKeyEvent& event) {
       fit_timeline();
       break;
     case KeyCommand::SeekBy:
-      seek_by(outcome.seek_seconds);
+      playback_->seek_by(outcome.seek_seconds);
       break;
     case KeyCommand::SeekToStart:
-      seek(0);
+      playback_->seek(0);
       break;
     case KeyCommand::SeekToEnd:
-      seek(std::max(document_->edited_duration() - 0.01, 0.0));
+      playback_->seek(std::max(document_->edited_duration() - 0.01, 0.0));
       break;
     case KeyCommand::DeleteSelected:
       delete_selected_item();
@@ -222,6 +222,16 @@ void VideoEditorWindow::scroll_timeline(double delta, double content_width) {
 
 double VideoEditorWindow::timeline_scroll_offset() { return view().scroll_offset; }
 
+void VideoEditorWindow::keep_playhead_visible() {
+  ViewState& v = view();
+  const double width = timeline_viewport_width();
+  const double content = std::max(v.content_duration, document_->edited_duration()) * pixels_per_second_;
+  const double playhead = playback_->playhead();
+  if (auto offset = playhead_scroll_offset(playhead, pixels_per_second_, v.scroll_offset, width, content)) {
+    v.scroll_offset = *offset;
+  }
+}
+
 void VideoEditorWindow::toggle_cut_tool() {
   cut_tool_ = !cut_tool_;
   document_->set_selection(std::nullopt);
@@ -260,7 +270,7 @@ void VideoEditorWindow::split_at(TrackKind tracks, double time) {
       edit::split_music_track_at(s.music_tracks, time);
     }
   });
-  seek(time);
+  playback_->seek(time);
 }
 
 }  // namespace marvokel::video_editor

@@ -55,6 +55,14 @@ const theme::ThemeProvider& VideoEditorWindow::theme_provider() {
 
 theme::Palette VideoEditorWindow::theme_palette() { return theme::current_palette(panel_context().theme); }
 
+VideoEditorWindow::ViewState& VideoEditorWindow::view() {
+  if (!view_) {
+    view_ = std::make_shared<ViewState>();
+    view_->key_filter = install_key_filter();
+  }
+  return *view_;
+}
+
 void VideoEditorWindow::build_view() {
   ViewState& v = view();
   const theme::ThemeProvider& provider = theme_provider();
@@ -94,7 +102,7 @@ void VideoEditorWindow::build_view() {
   main_column->setSpacing(0);
   body->addLayout(main_column, 1);
 
-  v.preview = new PreviewArea(palette, [this](QSize size) { on_preview_resized(size); }, this);
+  v.preview = new PreviewArea(palette, [this](QSize size) { playback_->on_preview_resized(size); }, this);
   DrawingOverlay::Callbacks drawing;
   drawing.press = [this](QPointF at) { on_preview_mouse_down(at.x(), at.y()); };
   drawing.move = [this](QPointF at, bool shift) { on_preview_mouse_move(at.x(), at.y(), shift); };
@@ -103,8 +111,8 @@ void VideoEditorWindow::build_view() {
   const QColor outline = palette.qcolor(theme::Palette::kAccent);
   drawing.paint = [this, outline](QPainter& painter, const QRectF& bounds) {
     ViewState& s = view();
-    if (!s.output_size) return;
-    const QSizeF canvas(*s.output_size);
+    if (!playback_->video_size()) return;
+    const QSizeF canvas(*playback_->video_size());
     paint_drawing_selection(painter, bounds, canvas, outline);
     if (const editor::Annotation* pending = pending_annotation())
       drawing_overlay::paint_pending_annotation(painter, bounds, *pending, canvas, s.redaction_preview, outline);
@@ -114,7 +122,7 @@ void VideoEditorWindow::build_view() {
   main_column->addWidget(v.preview, 1);
 
   ControlsActions controls;
-  controls.toggle_playback = [this] { toggle_playback(); };
+  controls.toggle_playback = [this] { playback_->toggle_playback(); };
   controls.toggle_cut_tool = [this] { toggle_cut_tool(); };
   controls.delete_segment = [this] { document_->delete_selected_clip(); };
   controls.speed_down = [this] { document_->step_selected_clip_speed(-1); };
@@ -123,7 +131,7 @@ void VideoEditorWindow::build_view() {
   controls.zoom_in = [this] { zoom_timeline_in(); };
   controls.fit = [this] { fit_timeline(); };
   controls.set_zoom = [this](float zoom) { set_timeline_zoom(zoom); };
-  controls.set_scrub_audio = [this](bool on) { set_scrub_audio(on); };
+  controls.set_scrub_audio = [this](bool on) { playback_->set_scrub_audio(on); };
   v.controls = new ControlsBar(provider, palette, std::move(controls), this);
   main_column->addWidget(v.controls);
 
@@ -169,7 +177,7 @@ void VideoEditorWindow::build_view() {
   timeline.area_press = [this](double x) { on_timeline_area_press(x); };
   timeline.pointer_move = [this](double x, bool primary, Qt::KeyboardModifiers) { on_window_mouse_move(x, primary); };
   timeline.release = [this] { on_window_mouse_up(); };
-  timeline.hover_end = [this] { set_hover_time(std::nullopt); };
+  timeline.hover_end = [this] { playback_->set_hover_time(std::nullopt); };
   timeline.zoom_at = [this](double amount, double x) { zoom_timeline_at(amount, x); };
   timeline.scroll_by = [this](double delta) { scroll_timeline_by(delta); };
   timeline.scroll_to = [this](double offset) { scroll_timeline_by(offset - view().scroll_offset); };
@@ -270,11 +278,11 @@ void VideoEditorWindow::render() {
   }
 
   PreviewInputs preview;
-  preview.frame = v.current_frame;
-  preview.output_size = v.output_size;
-  preview.load = preview_load_state_ == 1   ? PreviewLoad::Loading
-                 : preview_load_state_ == 3 ? PreviewLoad::Failed
-                                            : PreviewLoad::Loaded;
+  preview.frame = playback_->current_frame();
+  preview.output_size = playback_->video_size();
+  preview.load = playback_->preview_load_state() == 1   ? PreviewLoad::Loading
+                 : playback_->preview_load_state() == 3 ? PreviewLoad::Failed
+                                                        : PreviewLoad::Loaded;
   if (document_->recording_path()) {
     preview.project_path = qpath(*document_->recording_path());
     const fs::path config_dir = config::config_dir();
@@ -284,7 +292,7 @@ void VideoEditorWindow::render() {
   v.preview->refresh(std::move(preview));
   // Drawing on the frame while the Drawing tab is open.
   const bool drawing_tab = document_->state().ui.sidebar_open && active_sidebar_tab().value == SidebarTab::Drawing;
-  const bool drawable = drawing_tab && v.output_size && v.preview->content() == PreviewContent::Frame;
+  const bool drawable = drawing_tab && playback_->video_size() && v.preview->content() == PreviewContent::Frame;
   if (!drawable && v.drawing_stroke) {
     v.drawing_stroke.reset();
     v.redaction_preview.reset();
@@ -294,14 +302,14 @@ void VideoEditorWindow::render() {
   if (drawable) v.drawing_overlay->raise();
 
   ControlsInputs controls;
-  controls.playing = playing_;
+  controls.playing = playback_->playing();
   controls.cut_tool = cut_tool_;
   controls.clip_count = document_->state().segments.size();
   if (const auto index = document_->selected_segment_index()) {
     controls.clip_selected = true;
     controls.speed = document_->state().segments[*index].speed.value_or(1.0);
   }
-  controls.playhead = playhead_;
+  controls.playhead = playback_->playhead();
   controls.duration = duration;
   controls.zoom = static_cast<float>(pixels_per_second_);
   controls.widest_zoom = widest_timeline_zoom();
@@ -316,13 +324,13 @@ void VideoEditorWindow::render() {
   lane_inputs.audio_enabled = [this](std::string_view source) {
     if (source == "system" && !document_->state().audio_style.system_audio_enabled) return false;
     if (source == "mic" && !document_->state().audio_style.mic_audio_enabled) return false;
-    return audio_track_enabled(source);
+    return playback_->audio_track_enabled(source);
   };
   timeline.lanes = build_timeline_lanes(document_->state(), lane_inputs);
   timeline.content_duration = timeline_content_duration(timeline.lanes, duration);
   v.content_duration = timeline.content_duration;
   timeline.duration = duration;
-  timeline.shown_time = v.hover_time.value_or(playhead_);
+  timeline.shown_time = playback_->hover_time().value_or(playback_->playhead());
   timeline.pixels_per_second = pixels_per_second_;
   v.content_width = std::max(timeline.content_duration * pixels_per_second_, 0.0);
   // A zoom, a shorter timeline or a wider window can leave the view past the

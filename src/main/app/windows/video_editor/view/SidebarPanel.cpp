@@ -68,12 +68,12 @@ void VideoEditorWindow::refresh_sidebar_panel(int tab) {
   const TranscriptionStatus& t = commands_->transcription_status();
   // The loaded preview's size and sounds: the export panel says what the
   // file gets from them, also when it was built before the load ended.
-  const QSize loaded_size = video_size_.value_or(QSize());
+  const QSize loaded_size = playback_->video_size().value_or(QSize());
   std::string fields = fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}x{}|{}", static_cast<int>(t.phase), t.progress,
                                    t.message, commands_->transcription_model(), keyboard_demo_stop_ != nullptr,
                                    subtitle_summary_.value_or(""), subtitle_segment_count_.value_or(0),
                                    cursor_summary_.value_or(""), static_cast<int>(commands_->desktop_wallpaper_state()),
-                                   loaded_size.width(), loaded_size.height(), source_sounds_.size());
+                                   loaded_size.width(), loaded_size.height(), playback_->source_sound_count());
   // Compared in place: this runs at every render, also during playback.
   const bool same_panel = !tab_changed && v.panel_built && last.tab == tab && last.available == available &&
                           last.exporting == commands_->exporting() && last.selection == document_->selection() &&

@@ -105,10 +105,6 @@ bool overlaps_any(const std::vector<Item>& items, double start, double end) {
 
 }  // namespace
 
-bool VideoEditorWindow::audio_track_enabled(std::string_view source) const {
-  return source != "system" || has_audio_ == 1;
-}
-
 void VideoEditorWindow::on_timeline_lane_press(const TimelineLane& lane, double x, bool shift) {
   const double duration = document_->edited_duration();
   const double t = x_to_time_clamped(x, 0, 0, pixels_per_second_, duration);
@@ -117,7 +113,7 @@ void VideoEditorWindow::on_timeline_lane_press(const TimelineLane& lane, double 
     return;
   }
   if (!clickable_kind(lane.kind) || !(duration > 0)) {
-    seek(t);
+    playback_->seek(t);
     on_timeline_area_press(x);
     return;
   }
@@ -159,18 +155,18 @@ void VideoEditorWindow::on_timeline_handle_press(const TimelineLane& lane, const
 }
 
 void VideoEditorWindow::on_timeline_area_press(double x) {
-  begin_scrub();
-  seek(x_to_time_clamped(x, 0, 0, pixels_per_second_, document_->edited_duration()));
+  playback_->begin_scrub();
+  playback_->seek(x_to_time_clamped(x, 0, 0, pixels_per_second_, document_->edited_duration()));
 }
 
 void VideoEditorWindow::on_ruler_press(double x) {
-  ViewState& v = view();
-  if (!std::exchange(v.ruler_seek, true)) cancel_frame_request();
-  seek(x_to_time_clamped(x, 0, 0, pixels_per_second_, document_->edited_duration()));
+  playback_->begin_ruler_seek();
+  playback_->seek(x_to_time_clamped(x, 0, 0, pixels_per_second_, document_->edited_duration()));
 }
 
 void VideoEditorWindow::on_ruler_drag(double x) {
-  if (view().ruler_seek) seek(x_to_time_clamped(x, 0, 0, pixels_per_second_, document_->edited_duration()));
+  if (playback_->ruler_seeking())
+    playback_->seek(x_to_time_clamped(x, 0, 0, pixels_per_second_, document_->edited_duration()));
 }
 
 void VideoEditorWindow::on_window_mouse_move(double x, bool primary_held) {
@@ -179,10 +175,10 @@ void VideoEditorWindow::on_window_mouse_move(double x, bool primary_held) {
   const double t = x_to_time(x, 0, 0, pixels_per_second_);
   if (!primary_held) {
     const double clamped = x_to_time_clamped(x, 0, 0, pixels_per_second_, duration);
-    set_hover_time(std::floor(std::max(clamped, 0.0) / kHoverStep) * kHoverStep);
+    playback_->set_hover_time(std::floor(std::max(clamped, 0.0) / kHoverStep) * kHoverStep);
     return;
   }
-  if (v.item_drag && is_dragging()) {
+  if (v.item_drag && playback_->is_dragging()) {
     const ItemDrag drag = *v.item_drag;
     const double u = t - drag.grab_offset;
     if (drag.kind == TrackKind::Clips) {
@@ -229,11 +225,12 @@ void VideoEditorWindow::on_window_mouse_move(double x, bool primary_held) {
     notify();
     return;
   }
-  if (v.ruler_seek) {
-    seek(x_to_time_clamped(x, 0, 0, pixels_per_second_, duration));
+  if (playback_->ruler_seeking()) {
+    playback_->seek(x_to_time_clamped(x, 0, 0, pixels_per_second_, duration));
     return;
   }
-  if (scrubbing_ && !is_dragging()) seek(x_to_time_clamped(x, 0, 0, pixels_per_second_, duration));
+  if (playback_->scrubbing() && !playback_->is_dragging())
+    playback_->seek(x_to_time_clamped(x, 0, 0, pixels_per_second_, duration));
 }
 
 void VideoEditorWindow::on_window_mouse_up() {
@@ -267,9 +264,9 @@ void VideoEditorWindow::on_window_mouse_up() {
           drawing.id = *id;
           drawing.start_time = start;
           drawing.end_time = end;
-          if (v.output_size) {
-            drawing.canvas_width = v.output_size->width();
-            drawing.canvas_height = v.output_size->height();
+          if (const auto size = playback_->video_size()) {
+            drawing.canvas_width = size->width();
+            drawing.canvas_height = size->height();
           }
           document_->edit_state([&](VideoEditorState& s) { s.drawing_segments.push_back(std::move(drawing)); });
           break;
@@ -293,16 +290,13 @@ void VideoEditorWindow::on_window_mouse_up() {
       const int index = clip_index(document_->state(), drag->id);
       if (index >= 0) {
         const std::span<const model::Segment> before(document_->state().segments.data(), static_cast<std::size_t>(index));
-        seek(edit::total_output_duration(before));
+        playback_->seek(edit::total_output_duration(before));
       }
     }
     document_->end_gesture();
     notify();
   }
-  if (std::exchange(v.ruler_seek, false) || std::exchange(scrubbing_, false)) {
-    cancel_frame_request();
-    request_frame();
-  }
+  playback_->end_scrub();
 }
 
 void VideoEditorWindow::scroll_timeline_by(double delta) {

@@ -1,25 +1,19 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 
-#include <QImage>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
 #include <QSize>
-#include <QTimer>
 
 #include "app/state/AppContext.h"
 #include "app/theme/ThemeProvider.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/drawing/DrawingPaint.h"
-#include "app/windows/video_editor/preview/PreviewPipeline.h"
-#include "app/windows/video_editor/preview/PreviewQuality.h"
-#include "common/thread/Channel.h"
 
 namespace marvokel::confirmation {
 class ConfirmationLayer;
@@ -36,9 +30,6 @@ class TabStrip;
 class ResizeHandle;
 class DataEditorDialog;
 class DrawingOverlay;
-
-// How long one scrub snippet sounds after a seek.
-inline constexpr std::chrono::milliseconds kScrubSnippet{120};
 
 // Which side files the bundle has, for the panels.
 struct PanelAvailability {
@@ -67,8 +58,8 @@ struct PanelKey {
   bool operator==(const PanelKey&) const = default;
 };
 
-// The window's preview, playback and layout fields that the render, the
-// preview requests and the keys share. UI thread only.
+// The window's widgets and layout fields that the render, the timeline
+// input and the keys share. UI thread only.
 struct VideoEditorWindow::ViewState {
   // Widgets, built by the first render and children of the window.
   QPointer<VideoTitleBar> title_bar;
@@ -84,27 +75,6 @@ struct VideoEditorWindow::ViewState {
   QPointer<DataEditorDialog> data_editor;
   QPointer<DrawingOverlay> drawing_overlay;
   QObject* key_filter = nullptr;
-
-  // Preview renderer and frame requests.
-  std::shared_ptr<PreviewRenderer> renderer;
-  std::optional<double> hover_time;
-  bool frame_request_deferred = false;
-  std::uint64_t frame_generation = 0;
-  bool frame_in_flight = false;
-  std::optional<double> pending_frame_time;
-  std::optional<thread::CancelSender> frame_task;
-  std::optional<thread::CancelSender> camera_task;
-  QImage current_frame;
-  std::optional<QSize> output_size;
-  unsigned preview_quality = kFullPreviewQuality;
-  std::uint16_t fast_frame_count = 0;
-  std::optional<QSize> viewport;  // preview area in device pixels
-  bool renderer_sync_in_flight = false;
-  bool renderer_sync_again = false;
-  bool frames_held_for_sync = false;
-  bool ruler_seek = false;
-  std::uint64_t frame_jobs_started = 0;
-  double last_job_time = 0;
 
   // Timeline view.
   double scroll_offset = 0;
@@ -134,13 +104,6 @@ struct VideoEditorWindow::ViewState {
     TrackKind kind = TrackKind::Zoom;
   };
   std::optional<RangeDrag> range_drag;
-
-  // Playback: the clock anchor (position, instant) while it runs.
-  std::optional<std::pair<double, std::chrono::steady_clock::time_point>> play_clock;
-  std::optional<double> pending_scrub;
-  std::uint64_t playback_generation = 0;
-  QPointer<QTimer> play_tick;
-  std::chrono::milliseconds scrub_snippet = kScrubSnippet;
 
   // Layout drags.
   bool sidebar_drag = false;
