@@ -21,8 +21,9 @@
 // the daemon's frozen picture on screen, the overlay window mapped, the
 // overlay painted; the daemon's own timing lines say how long its grab and
 // its cover took. Needs an X display without a compositing manager (the
-// overlay then paints its own picture of the screen); run through
-// bench/run-peers or inside /work/shared/tools/user-desktop.
+// overlay then paints its own picture of the screen), and one of its own:
+// the full desktop replaces its wallpaper. Run through bench/run-peers or
+// inside /work/shared/tools/user-desktop.
 //
 // The peer, when flameshot is installed, runs in the same process over the
 // same scenery, its presses interleaved with ours: its tray program is
