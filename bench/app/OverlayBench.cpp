@@ -231,8 +231,14 @@ class Flameshot {
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "flameshot.ini") << "[General]\nshowHelp=false\nshowStartupLaunchMessage=false\n"
                                                "showDesktopNotification=false\ndisabledTrayIcon=true\n";
-    return marvokel::test::environment_with(
-        {{"HOME", folders.home.string()}, {"XDG_CONFIG_HOME", (folders.home / ".config").string()}});
+    // Its one-instance lock lives in the temporary folder: in the machine's
+    // own, a flameshot of any other desktop on the machine holds it, and this
+    // one would exit at once.
+    const auto temporary = folders.home / "tmp";
+    std::filesystem::create_directories(temporary);
+    return marvokel::test::environment_with({{"HOME", folders.home.string()},
+                                             {"XDG_CONFIG_HOME", (folders.home / ".config").string()},
+                                             {"TMPDIR", temporary.string()}});
   }
 
   std::filesystem::path program_;
