@@ -91,13 +91,44 @@ void XProbe::walk(xcb_window_t window, const Visit& visit) {
   for (const xcb_window_t child : list) walk(child, visit);
 }
 
-std::vector<xcb_window_t> XProbe::viewable_top_levels() {
-  std::vector<xcb_window_t> shown;
+std::size_t XProbe::managed_windows() {
+  auto list = reply(xcb_get_property_reply(
+      conn_, xcb_get_property(conn_, 0, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024), nullptr));
+  return list ? static_cast<std::size_t>(xcb_get_property_value_length(list.get())) / 4 : 0;
+}
+
+std::vector<XProbe::TopLevel> XProbe::shown_top_levels() {
+  std::vector<TopLevel> shown;
   auto tree = reply(xcb_query_tree_reply(conn_, xcb_query_tree(conn_, root_), nullptr));
   if (!tree) return shown;
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
-  for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
-    if (viewable(children[i])) shown.push_back(children[i]);
+  const int count = xcb_query_tree_children_length(tree.get());
+  std::vector<xcb_get_window_attributes_cookie_t> attributes;
+  for (int i = 0; i < count; ++i) attributes.push_back(xcb_get_window_attributes(conn_, children[i]));
+  for (int i = 0; i < count; ++i) {
+    auto attrs = reply(xcb_get_window_attributes_reply(conn_, attributes[i], nullptr));
+    if (attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE) shown.push_back({children[i], {}, std::nullopt, {}});
+  }
+  struct Cookies {
+    xcb_get_geometry_cookie_t geometry;
+    xcb_get_property_cookie_t pid, title;
+  };
+  std::vector<Cookies> cookies;
+  for (const TopLevel& t : shown)
+    cookies.push_back({xcb_get_geometry(conn_, t.window),
+                       xcb_get_property(conn_, 0, t.window, pid_atom_, XCB_ATOM_CARDINAL, 0, 1),
+                       xcb_get_property(conn_, 0, t.window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256)});
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    // The root's children: their position is already in root coordinates.
+    if (auto geometry = reply(xcb_get_geometry_reply(conn_, cookies[i].geometry, nullptr)))
+      shown[i].rect = {geometry->x, geometry->y, geometry->width, geometry->height};
+    auto pid = reply(xcb_get_property_reply(conn_, cookies[i].pid, nullptr));
+    if (pid && xcb_get_property_value_length(pid.get()) == 4)
+      shown[i].pid = *static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get()));
+    if (auto name = reply(xcb_get_property_reply(conn_, cookies[i].title, nullptr)))
+      shown[i].title.assign(static_cast<const char*>(xcb_get_property_value(name.get())),
+                            static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
+  }
   return shown;
 }
 
@@ -120,14 +151,6 @@ std::optional<std::uint32_t> XProbe::pid_of(xcb_window_t window) {
       xcb_get_property_reply(conn_, xcb_get_property(conn_, 0, window, pid_atom_, XCB_ATOM_CARDINAL, 0, 1), nullptr));
   if (!value || xcb_get_property_value_length(value.get()) != 4) return std::nullopt;
   return *static_cast<const std::uint32_t*>(xcb_get_property_value(value.get()));
-}
-
-std::string XProbe::title_of(xcb_window_t window) {
-  auto name = reply(xcb_get_property_reply(
-      conn_, xcb_get_property(conn_, 0, window, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256), nullptr));
-  if (!name) return {};
-  const auto* text = static_cast<const char*>(xcb_get_property_value(name.get()));
-  return std::string(text, static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
 }
 
 std::optional<WindowRect> XProbe::embedded_window(pid_t pid, pid_t host) {
@@ -163,6 +186,7 @@ bool XProbe::tray_present() {
 }
 
 void XProbe::watch_screen() {
+  if (damage_) return;  // watched already
   const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
   xcb_change_window_attributes(conn_, root_, XCB_CW_EVENT_MASK, &mask);
   const xcb_query_extension_reply_t* extension = xcb_get_extension_data(conn_, &xcb_damage_id);
@@ -175,7 +199,7 @@ void XProbe::watch_screen() {
   xcb_flush(conn_);
 }
 
-void XProbe::wait_for_change(std::chrono::milliseconds limit) {
+bool XProbe::wait_for_change(std::chrono::milliseconds limit) {
   pollfd entry{xcb_get_file_descriptor(conn_), POLLIN, 0};
   xcb_generic_event_t* event = xcb_poll_for_event(conn_);
   if (!event && ::poll(&entry, 1, static_cast<int>(limit.count())) > 0) event = xcb_poll_for_event(conn_);
@@ -188,6 +212,7 @@ void XProbe::wait_for_change(std::chrono::milliseconds limit) {
   // Report level non-empty: the next change is reported once this one is taken away.
   if (damaged) xcb_damage_subtract(conn_, damage_, XCB_NONE, XCB_NONE);
   xcb_flush(conn_);
+  return damaged;
 }
 
 Figures figures_of(const std::vector<double>& ms) {

@@ -40,11 +40,21 @@ class XProbe {
   void type_chord(const std::vector<std::uint32_t>& keysyms);
   void move_pointer(int x, int y);
 
-  // The shown direct children of the root (top-level and override-redirect windows).
-  std::vector<xcb_window_t> viewable_top_levels();
+  // How many windows the window manager's list names (_NET_CLIENT_LIST).
+  std::size_t managed_windows();
+  // A shown direct child of the root (a top-level or override-redirect window).
+  struct TopLevel {
+    xcb_window_t window = 0;
+    WindowRect rect;
+    std::optional<std::uint32_t> pid;
+    std::string title;
+  };
+  // The shown direct children of the root. Every request of a step goes out
+  // before the first answer is read: the look costs the server a few waits,
+  // not a few per window, and so slows what is measured as little as it can.
+  std::vector<TopLevel> shown_top_levels();
   WindowRect rect_of(xcb_window_t window);
   std::optional<std::uint32_t> pid_of(xcb_window_t window);
-  std::string title_of(xcb_window_t window);
   bool viewable(xcb_window_t window);
   // A shown window of process `pid` inside a top-level window of process
   // `host`: an icon that the tray `host` embedded.
@@ -56,8 +66,9 @@ class XProbe {
   // Reports every change of the screen's pixels and of the root's children
   // from now on; wait_for_change then returns early when one comes.
   void watch_screen();
-  // Waits up to `limit` for a watched change (or any event); drains the queue.
-  void wait_for_change(std::chrono::milliseconds limit);
+  // Waits up to `limit` for a watched change (or any event); drains the
+  // queue. Whether the screen's pixels changed.
+  bool wait_for_change(std::chrono::milliseconds limit);
 
  private:
   template <typename Visit>

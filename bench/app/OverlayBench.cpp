@@ -1,11 +1,17 @@
 // From the area-capture shortcut to the area overlay on screen, through the
-// built marvokel-app and marvokel-daemon: the shortcut (Ctrl+Shift+4, the
+// built marvokel-app and marvokel-daemon, on a desktop as users have one: a
+// page of text as the wallpaper, set as desktops set it (the root's picture,
+// published as _XROOTPMAP_ID, through hsetroot as feh and nitrogen do), client
+// windows of text over it (two terminals, two GTK windows, chromium when it is
+// installed) and a bright test window on top. The shortcut (Ctrl+Shift+4, the
 // default) is typed through XTEST, as xdotool would, and the time runs until
-// the overlay's dimming is on screen (a grab of the root shows a probe
-// point of a test window at half its brightness), then Escape closes it and
-// the screen is left to settle before the next press.
+// the overlay's dimming is on screen (the root's pixels read back show probe
+// points of the bright window at half their brightness), then Escape closes
+// it and the screen is left to settle before the next press.
 //
-//   overlay_bench [runs] [--no-freeze]     (default: 10 runs, freezeScreen on)
+//   overlay_bench [runs] [--no-freeze] [--bare]
+//     (default: 10 runs, freezeScreen on, the full desktop; --bare: the
+//     bright window alone on the bare root)
 //
 // MARVOKEL_BENCH_APP names another marvokel-app to run (with its daemon
 // beside it), e.g. a copy kept from before a change, for before/after runs.
@@ -15,19 +21,28 @@
 // the daemon's frozen picture on screen, the overlay window mapped, the
 // overlay painted; the daemon's own timing lines say how long its grab and
 // its cover took. Needs an X display without a compositing manager (the
-// overlay then paints its own picture of the screen); run through
-// bench/run-peers or inside /work/shared/tools/user-desktop.
+// overlay then paints its own picture of the screen), and one of its own:
+// the full desktop replaces its wallpaper. Run through bench/run-peers or
+// inside /work/shared/tools/user-desktop.
 //
 // The peer, when flameshot is installed, runs in the same process over the
-// same scenery: its tray program is started, and each press is the exec of
+// same scenery, its presses interleaved with ours: its tray program is
+// started beside our app, and each of its presses is the exec of
 // `flameshot gui` (what a shortcut bound to it runs) until its darkened
 // picture is on screen, then Escape.
 #include <X11/keysym.h>
+#include <signal.h>
 #include <xcb/xcb.h>
 
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -35,6 +50,7 @@
 
 #include "AppBench.h"
 #include "app/main/AppProgram.h"
+#include "common/process/ChildProcess.h"
 #include "common/process/FindProgram.h"
 #include "support/KeyGrabber.h"
 #include "support/TestDesktop.h"
@@ -46,9 +62,14 @@ using marvokel::bench::Clock;
 using marvokel::bench::XProbe;
 
 // The scenery window: bright, away from the pointer's corner, where the
-// overlay's guide lines cross.
+// overlay's guide lines cross. On the full desktop a smaller one, so that
+// the client windows around it show.
 constexpr std::uint32_t kSceneryColour = 0xf0e0c0;
-constexpr int kSceneryX = 260, kSceneryY = 140, kSceneryWidth = 1400, kSceneryHeight = 800;
+struct Scenery {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+constexpr Scenery kBareScenery{260, 140, 1400, 800};
+constexpr Scenery kDesktopScenery{620, 330, 760, 440};
 const std::string kOverlayTitle = "Marvokel capture overlay";
 
 int channel(std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xff); }
@@ -76,10 +97,13 @@ struct ProbePoint {
 // Points spread over the scenery window where it shows its bright colour
 // (the test window paints a checkerboard of it and black): one near each
 // of a few places, looked for within a checker square or two.
-std::vector<ProbePoint> bright_points(XProbe& probe) {
+std::vector<ProbePoint> bright_points(XProbe& probe, const Scenery& scenery) {
   std::vector<ProbePoint> points;
-  const std::pair<int, int> places[] = {{700, 560}, {1300, 300}, {450, 820}, {1500, 800}};
-  for (const auto& [px, py] : places) {
+  // Fractions of the window's width and height, away from its edges.
+  const std::pair<double, double> places[] = {{0.31, 0.52}, {0.74, 0.2}, {0.14, 0.85}, {0.88, 0.82}};
+  for (const auto& [fx, fy] : places) {
+    const int px = scenery.x + static_cast<int>(fx * scenery.width);
+    const int py = scenery.y + static_cast<int>(fy * scenery.height);
     std::optional<ProbePoint> found;
     for (int dy = 0; dy < 16 && !found; dy += 4)
       for (int dx = 0; dx < 16 && !found; dx += 4)
@@ -101,10 +125,8 @@ bool all_dimmed(XProbe& probe, const std::vector<ProbePoint>& points) {
 bool at_rest(XProbe& probe, const std::vector<ProbePoint>& points) {
   for (const ProbePoint& p : points)
     if (probe.pixel(p.x, p.y) != p.original) return false;
-  for (const xcb_window_t window : probe.viewable_top_levels()) {
-    const auto rect = probe.rect_of(window);
-    if (rect.width >= probe.screen_width() && rect.height >= probe.screen_height()) return false;
-  }
+  for (const auto& window : probe.shown_top_levels())
+    if (window.rect.width >= probe.screen_width() && window.rect.height >= probe.screen_height()) return false;
   return true;
 }
 
@@ -118,13 +140,12 @@ double ms_between(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-// A full-screen window of the daemon's on screen: its frozen picture.
-bool cover_shown(XProbe& probe, pid_t daemon) {
-  for (const xcb_window_t window : probe.viewable_top_levels()) {
-    if (probe.pid_of(window) != static_cast<std::uint32_t>(daemon)) continue;
-    const auto rect = probe.rect_of(window);
-    if (rect.width >= probe.screen_width() && rect.height >= probe.screen_height()) return true;
-  }
+// A full-screen window of the daemon's among those shown: its frozen picture.
+bool cover_shown(const XProbe& probe, const std::vector<XProbe::TopLevel>& shown, pid_t daemon) {
+  for (const auto& window : shown)
+    if (window.pid == static_cast<std::uint32_t>(daemon) && window.rect.width >= probe.screen_width() &&
+        window.rect.height >= probe.screen_height())
+      return true;
   return false;
 }
 
@@ -166,77 +187,225 @@ bool bus_name_owned(const std::string& name) {
   return result.code == 0 && result.output.find("boolean true") != std::string::npos;
 }
 
-// flameshot's presses in milliseconds, exec of `flameshot gui` to its
-// darkened picture on screen; none when it is not installed or failed.
-std::optional<std::vector<double>> flameshot_presses(XProbe& probe, const std::vector<ProbePoint>& points, int runs) {
-  const auto flameshot = marvokel::process::find_program("flameshot");
-  if (!flameshot) {
-    std::printf("\nflameshot is not installed: no peer run (apt-get install flameshot)\n");
-    return std::nullopt;
-  }
-  marvokel::test::AppFolders folders;
-  const auto settings = folders.home / ".config" / "flameshot";
-  std::filesystem::create_directories(settings);
-  // As a user who has dismissed its first-run texts: no help text over the
-  // picture, no start-up message, no notifications, no tray icon to wait for.
-  std::ofstream(settings / "flameshot.ini") << "[General]\nshowHelp=false\nshowStartupLaunchMessage=false\n"
-                                               "showDesktopNotification=false\ndisabledTrayIcon=true\n";
-  const auto environment = marvokel::test::environment_with(
-      {{"HOME", folders.home.string()}, {"XDG_CONFIG_HOME", (folders.home / ".config").string()}});
-  marvokel::test::Program tray({flameshot->string()}, environment);
-  if (!marvokel::test::wait_until([] { return bus_name_owned("org.flameshot.Flameshot"); }, 15s)) {
-    std::fprintf(stderr, "overlay_bench: flameshot never came up on the session bus\n%s", tray.stop().c_str());
-    return std::nullopt;
-  }
-  std::vector<double> painted_ms;
-  for (int run = 0; run < runs; ++run) {
-    if (!marvokel::bench::wait_until(probe, [&] { return at_rest(probe, points); }, 15s)) {
-      std::fprintf(stderr, "overlay_bench: the screen did not settle after flameshot's run %d\n", run);
-      break;
+// flameshot's tray program, started beside our app; each press is the exec
+// of `flameshot gui` until its darkened picture is on screen, then Escape.
+class Flameshot {
+ public:
+  // None when it is not installed or never came up.
+  static std::unique_ptr<Flameshot> start() {
+    const auto program = marvokel::process::find_program("flameshot");
+    if (!program) {
+      std::printf("\nflameshot is not installed: no peer run (apt-get install flameshot)\n");
+      return nullptr;
     }
+    auto peer = std::unique_ptr<Flameshot>(new Flameshot(*program));
+    if (!marvokel::test::wait_until([] { return bus_name_owned("org.flameshot.Flameshot"); }, 15s)) {
+      std::fprintf(stderr, "overlay_bench: flameshot never came up on the session bus\n%s", peer->tray_.stop().c_str());
+      return nullptr;
+    }
+    return peer;
+  }
+
+  // Milliseconds from the exec to the picture on screen; none when it never came.
+  std::optional<double> press(XProbe& probe, const std::vector<ProbePoint>& points) {
     const auto started = Clock::now();
-    marvokel::test::Program gui({flameshot->string(), "gui"}, environment);
+    marvokel::test::Program gui({program_.string(), "gui"}, environment_);
     const auto painted = marvokel::bench::wait_until(probe, [&] { return all_darkened(probe, points); }, 15s);
     if (!painted) {
-      std::fprintf(stderr, "overlay_bench: no flameshot picture on screen after run %d\n%s", run, gui.stop().c_str());
-      break;
+      std::fprintf(stderr, "overlay_bench: no flameshot picture on screen\n%s", gui.stop().c_str());
+      return std::nullopt;
     }
-    painted_ms.push_back(ms_between(started, *painted));
     probe.type_chord({XK_Escape});
     gui.wait_exit(15s);
+    return ms_between(started, *painted);
   }
-  marvokel::bench::wait_until(probe, [&] { return at_rest(probe, points); }, 15s);
-  tray.stop();
-  if (painted_ms.size() < 2) return std::nullopt;
-  return painted_ms;
+
+ private:
+  explicit Flameshot(std::filesystem::path program)
+      : program_(std::move(program)), environment_(settings(folders_)), tray_({program_.string()}, environment_) {}
+
+  // As a user who has dismissed its first-run texts: no help text over the
+  // picture, no start-up message, no notifications, no tray icon to wait for.
+  static std::vector<std::string> settings(const marvokel::test::AppFolders& folders) {
+    const auto folder = folders.home / ".config" / "flameshot";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "flameshot.ini") << "[General]\nshowHelp=false\nshowStartupLaunchMessage=false\n"
+                                               "showDesktopNotification=false\ndisabledTrayIcon=true\n";
+    // Its one-instance lock lives in the temporary folder: in the machine's
+    // own, a flameshot of any other desktop on the machine holds it, and this
+    // one would exit at once.
+    const auto temporary = folders.home / "tmp";
+    std::filesystem::create_directories(temporary);
+    return marvokel::test::environment_with({{"HOME", folders.home.string()},
+                                             {"XDG_CONFIG_HOME", (folders.home / ".config").string()},
+                                             {"TMPDIR", temporary.string()}});
+  }
+
+  std::filesystem::path program_;
+  marvokel::test::AppFolders folders_;
+  std::vector<std::string> environment_;
+  marvokel::test::Program tray_;
+};
+
+// The programs of the full desktop, gone with it (and the wallpaper with them).
+class FullDesktop {
+ public:
+  FullDesktop(XProbe& probe, const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path text = std::filesystem::exists("/usr/share/common-licenses/GPL-3")
+                                           ? "/usr/share/common-licenses/GPL-3"
+                                           : "/etc/services";
+    std::vector<QString> lines;
+    {
+      std::ifstream in(text);
+      for (std::string line; std::getline(in, line);) lines.push_back(QString::fromStdString(line));
+    }
+    // The wallpaper: a page of text, two columns of it, black on white.
+    const int width = probe.screen_width(), height = probe.screen_height();
+    QImage page(width, height, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+      QPainter painter(&page);
+      QFont font("DejaVu Sans");
+      font.setPixelSize(14);
+      painter.setFont(font);
+      painter.setPen(Qt::black);
+      const int line_height = 18, per_column = (height - 40) / line_height;
+      for (std::size_t i = 0; i < lines.size() && i < static_cast<std::size_t>(2 * per_column); ++i) {
+        const int column = static_cast<int>(i) / per_column, row = static_cast<int>(i) % per_column;
+        painter.drawText(30 + column * width / 2, 30 + row * line_height, lines[i]);
+      }
+    }
+    const auto picture = folder / "page.png";
+    page.save(QString::fromStdString(picture.string()));
+    const auto set = marvokel::test::runProgram({"hsetroot", "-fill", picture.string()});
+    if (set.code != 0) {
+      std::fprintf(stderr, "overlay_bench: hsetroot failed (apt-get install hsetroot): %s\n", set.errors.c_str());
+      return;
+    }
+    wallpaper_set_ = true;
+    const std::string show_text = "cat '" + text.string() + "'; exec sleep 100000";
+    start({"xterm", "-geometry", "100x40+0+0", "-e", "sh", "-c", show_text});
+    start({"xterm", "-geometry", "90x30+1300+620", "-e", "sh", "-c", show_text});
+    start({"zenity", "--text-info", "--title=Licence", "--width=640", "--height=520", "--filename=" + text.string()});
+    start({"mousepad", "--disable-server", text.string()});
+    if (marvokel::process::find_program("chromium")) {
+      std::ofstream(folder / "page.html") << "<html><body><h1>Licence</h1><pre>" << std::ifstream(text).rdbuf()
+                                          << "</pre></body></html>";
+      start({"chromium", "--no-sandbox", "--no-first-run", "--no-default-browser-check", "--disable-gpu",
+             "--user-data-dir=" + (folder / "chromium").string(), "--window-position=1180,40", "--window-size=720,560",
+             "--app=file://" + (folder / "page.html").string()});
+    }
+    // Each program's window in the window manager's list, and then some
+    // quiet: a browser paints a while after it maps.
+    const std::size_t wanted = programs_.size();
+    ready_ = marvokel::test::wait_until([&] { return probe.managed_windows() >= wanted; }, 60s);
+    if (ready_) settle(probe);
+  }
+  ~FullDesktop() {
+    for (auto& program : programs_) program.kill_group(SIGKILL);
+    if (wallpaper_set_) (void)marvokel::test::runProgram({"hsetroot", "-solid", "#000000"});
+  }
+  FullDesktop(const FullDesktop&) = delete;
+  FullDesktop& operator=(const FullDesktop&) = delete;
+
+  bool ready() const { return ready_; }
+  std::size_t windows() const { return programs_.size(); }
+
+ private:
+  void start(std::vector<std::string> argv) {
+    const auto found = marvokel::process::find_program(argv.front());
+    if (!found) {
+      std::fprintf(stderr, "overlay_bench: %s is not installed: the desktop goes without it\n", argv.front().c_str());
+      return;
+    }
+    argv.front() = found->string();
+    // Their chatter on standard error is not the bench's.
+    argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$@\" 2>/dev/null", "sh"});
+    marvokel::process::SpawnOptions options;
+    options.argv = std::move(argv);
+    options.null_stdin = true;
+    options.own_process_group = true;
+    auto child = marvokel::process::ChildProcess::spawn(options);
+    if (child) programs_.push_back(std::move(*child));
+  }
+
+  // Until no pixel of the screen has changed for half a second (at most 20 s).
+  static void settle(XProbe& probe) {
+    probe.watch_screen();
+    const auto deadline = Clock::now() + 20s;
+    auto quiet_since = Clock::now();
+    while (Clock::now() < deadline && Clock::now() - quiet_since < 500ms)
+      if (probe.wait_for_change(100ms)) quiet_since = Clock::now();
+  }
+
+  std::vector<marvokel::process::ChildProcess> programs_;
+  bool ready_ = false;
+  bool wallpaper_set_ = false;
+};
+
+// One press of our shortcut until the dimming is on screen; none when it never came.
+std::optional<Press> our_press(XProbe& probe, const std::vector<ProbePoint>& points, bool freeze, pid_t daemon) {
+  std::optional<Clock::time_point> mapped, cover;
+  const auto pressed = Clock::now();
+  probe.type_chord({XK_Control_L, XK_Shift_L, XK_4});
+  const auto painted = marvokel::bench::wait_until(
+      probe,
+      [&] {
+        if (all_dimmed(probe, points)) return true;
+        if (mapped && (cover || !freeze || !daemon)) return false;
+        const auto shown = probe.shown_top_levels();
+        const auto now = Clock::now();
+        if (!mapped && std::ranges::any_of(shown, [](const auto& w) { return w.title == kOverlayTitle; })) mapped = now;
+        if (freeze && !cover && daemon && cover_shown(probe, shown, daemon)) cover = now;
+        return false;
+      },
+      15s);
+  if (!painted) return std::nullopt;
+  probe.type_chord({XK_Escape});
+  return Press{cover ? ms_between(pressed, *cover) : -1, ms_between(pressed, mapped.value_or(*painted)),
+               ms_between(pressed, *painted)};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = 10;
-  bool freeze = true;
+  bool freeze = true, bare = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--no-freeze")
       freeze = false;
+    else if (arg == "--bare")
+      bare = true;
     else
       runs = std::max(2, std::atoi(argv[i]));
   }
   marvokel::test::ensureApplication();
   XProbe probe;
-  // A bright window under the probe point, so that the dimming shows.
-  const std::string spec = std::to_string(kSceneryWidth) + "x" + std::to_string(kSceneryHeight) + "+" +
-                           std::to_string(kSceneryX) + "+" + std::to_string(kSceneryY) + ":overlay-bench:" +
+  marvokel::test::AppFolders scratch;
+  std::optional<FullDesktop> desktop;
+  if (!bare) {
+    desktop.emplace(probe, scratch.tree / "desktop");
+    if (!desktop->ready()) {
+      std::fprintf(stderr, "overlay_bench: the desktop's windows never all came up\n");
+      return 1;
+    }
+  }
+  // A bright window under the probe points, so that the dimming shows; the
+  // last one mapped, on top of the others.
+  const Scenery scenery = bare ? kBareScenery : kDesktopScenery;
+  const std::string spec = std::to_string(scenery.width) + "x" + std::to_string(scenery.height) + "+" +
+                           std::to_string(scenery.x) + "+" + std::to_string(scenery.y) + ":overlay-bench:" +
                            fmt_hex(kSceneryColour);
-  marvokel::test::TestWindows scenery({spec}, marvokel::test::TestWindows::Wait::untilMapped);
+  marvokel::test::TestWindows bright_window({spec}, marvokel::test::TestWindows::Wait::untilMapped);
   // Mapped is not yet painted: the probes are taken once the window shows its colour.
   probe.watch_screen();
   std::vector<ProbePoint> points;
   marvokel::bench::wait_until(
       probe,
       [&] {
-        points = bright_points(probe);
+        points = bright_points(probe, scenery);
         return points.size() == 4;
       },
       15s);
@@ -273,45 +442,50 @@ int main(int argc, char** argv) {
   marvokel::test::wait_until([&] { return !marvokel::test::children_of(app.pid()).empty(); });
   const auto children = marvokel::test::children_of(app.pid());
   const pid_t daemon = children.empty() ? 0 : children.front().first;
+  auto peer = Flameshot::start();
 
   probe.move_pointer(40, 40);  // the guide lines cross there, away from the probe
-  std::vector<double> painted_ms, mapped_ms;
+  std::vector<double> painted_ms, mapped_ms, peer_ms;
   std::vector<Press> presses;
+  std::vector<std::string> loads;
+  const auto settled = [&] { return marvokel::bench::wait_until(probe, [&] { return at_rest(probe, points); }, 15s); };
+  // Ours and the peer's in turn, so that both meet the same load.
   for (int run = 0; run < runs; ++run) {
-    if (!marvokel::bench::wait_until(probe, [&] { return at_rest(probe, points); }, 15s)) {
-      std::fprintf(stderr, "overlay_bench: the screen did not settle after run %d\n", run);
+    if (!settled()) {
+      std::fprintf(stderr, "overlay_bench: the screen did not settle before run %d\n", run);
       break;
     }
-    std::optional<Clock::time_point> mapped, cover;
-    const auto pressed = Clock::now();
-    probe.type_chord({XK_Control_L, XK_Shift_L, XK_4});
-    const auto painted = marvokel::bench::wait_until(
-        probe,
-        [&] {
-          if (!mapped)
-            for (const xcb_window_t window : probe.viewable_top_levels())
-              if (probe.title_of(window) == kOverlayTitle) mapped = Clock::now();
-          if (freeze && !cover && daemon && cover_shown(probe, daemon)) cover = Clock::now();
-          return all_dimmed(probe, points);
-        },
-        15s);
-    if (!painted) {
+    loads.push_back(marvokel::bench::load_average());
+    const auto press = our_press(probe, points, freeze, daemon);
+    if (!press) {
       std::fprintf(stderr, "overlay_bench: no overlay on screen after run %d's shortcut\n%s", run,
                    app.stop().c_str());
       return 1;
     }
-    painted_ms.push_back(ms_between(pressed, *painted));
-    mapped_ms.push_back(ms_between(pressed, mapped.value_or(*painted)));
-    presses.push_back({cover ? ms_between(pressed, *cover) : -1, mapped_ms.back(), painted_ms.back()});
-    probe.type_chord({XK_Escape});
+    painted_ms.push_back(press->painted);
+    mapped_ms.push_back(press->mapped);
+    presses.push_back(*press);
+    if (!peer) continue;
+    if (!settled()) {
+      std::fprintf(stderr, "overlay_bench: the screen did not settle after run %d\n", run);
+      break;
+    }
+    if (const auto ms = peer->press(probe, points))
+      peer_ms.push_back(*ms);
+    else
+      peer.reset();
   }
-  marvokel::bench::wait_until(probe, [&] { return at_rest(probe, points); }, 15s);
+  settled();
   const std::string log = app.stop();
+  peer.reset();
 
+  const std::string scene =
+      bare ? "the bright window alone"
+           : "full desktop: text page wallpaper, " + std::to_string(desktop->windows() + 1) + " client windows";
   const auto painted = marvokel::bench::figures_of(painted_ms);
   const auto mapped = marvokel::bench::figures_of(mapped_ms);
-  std::printf("| overlay, freezeScreen %s (%d presses) | first ms | warm median ms | warm max ms | load |\n",
-              freeze ? "on" : "off", painted.runs);
+  std::printf("| overlay, freezeScreen %s, %s (%d presses) | first ms | warm median ms | warm max ms | load |\n",
+              freeze ? "on" : "off", scene.c_str(), painted.runs);
   std::printf("| --- | --- | --- | --- | --- |\n");
   std::printf("| key to overlay window mapped | %.1f | %.1f | %.1f | %s |\n", mapped.first, mapped.median_warm,
               mapped.max_warm, marvokel::bench::load_average().c_str());
@@ -320,27 +494,30 @@ int main(int argc, char** argv) {
   // Where each press's time went; -1: not seen (a window the probe missed
   // between two looks, or no freeze).
   const auto timings = freeze_timings(log);
-  std::printf("\n| press | cover on screen ms | overlay mapped ms | painted ms | daemon grab ms | daemon cover ms |\n");
-  std::printf("| --- | --- | --- | --- | --- | --- |\n");
+  std::printf("\n| press | cover on screen ms | overlay mapped ms | painted ms | daemon grab ms | daemon cover ms | "
+              "flameshot ms | load |\n");
+  std::printf("| --- | --- | --- | --- | --- | --- | --- | --- |\n");
   for (std::size_t i = 0; i < presses.size(); ++i) {
     const bool timed = freeze && i < timings.size();
-    std::printf("| %zu | %.1f | %.1f | %.1f | %.1f | %.1f |\n", i + 1, presses[i].cover, presses[i].mapped,
-                presses[i].painted, timed ? timings[i].first : -1.0, timed ? timings[i].second : -1.0);
+    std::printf("| %zu | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %s |\n", i + 1, presses[i].cover, presses[i].mapped,
+                presses[i].painted, timed ? timings[i].first : -1.0, timed ? timings[i].second : -1.0,
+                i < peer_ms.size() ? peer_ms[i] : -1.0, loads[i].c_str());
   }
   if (log.find("[overlay]") != std::string::npos || log.find("[freeze]") != std::string::npos)
     std::fprintf(stderr, "overlay_bench: the app reported trouble:\n%s", log.c_str());
 
-  if (const auto peer_ms = flameshot_presses(probe, points, runs)) {
-    const auto peer = marvokel::bench::figures_of(*peer_ms);
-    std::printf("\n| overlay on screen (%d presses each) | first ms | warm median ms | warm max ms | load |\n",
-                peer.runs);
+  if (peer_ms.size() >= 2) {
+    const auto other = marvokel::bench::figures_of(peer_ms);
+    std::printf("\n| overlay on screen, %s (%d presses each, interleaved) | first ms | warm median ms | warm max ms "
+                "| load |\n",
+                scene.c_str(), other.runs);
     std::printf("| --- | --- | --- | --- | --- |\n");
     std::printf("| ours, key to overlay painted | %.1f | %.1f | %.1f | |\n", painted.first, painted.median_warm,
                 painted.max_warm);
-    std::printf("| flameshot, exec of flameshot gui to picture painted | %.1f | %.1f | %.1f | %s |\n", peer.first,
-                peer.median_warm, peer.max_warm, marvokel::bench::load_average().c_str());
-    std::printf("| ours / flameshot | %.2f | %.2f | %.2f | |\n", painted.first / peer.first,
-                painted.median_warm / peer.median_warm, painted.max_warm / peer.max_warm);
+    std::printf("| flameshot, exec of flameshot gui to picture painted | %.1f | %.1f | %.1f | %s |\n", other.first,
+                other.median_warm, other.max_warm, marvokel::bench::load_average().c_str());
+    std::printf("| ours / flameshot | %.2f | %.2f | %.2f | |\n", painted.first / other.first,
+                painted.median_warm / other.median_warm, painted.max_warm / other.max_warm);
   }
   return 0;
 }

@@ -186,24 +186,52 @@ std::optional<std::vector<Rect>> shapeOf(const TopLevel& t, const xcb_shape_get_
   return shape;
 }
 
-// The root's child that holds `window` (its frame when a window manager reparented it).
-xcb_window_t topLevelOf(XConnection& x, xcb_window_t window) {
-  for (int depth = 0; depth < 64; ++depth) {
-    XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x.raw(), xcb_query_tree(x.raw(), window), nullptr));
-    if (!tree) return XCB_NONE;
-    if (tree->parent == x.root() || tree->parent == XCB_NONE) return window;
-    window = tree->parent;
+// The root's children that hold each of `windows` (their frames when a window
+// manager reparented them), in the same order; XCB_NONE for one that is gone.
+// All climb a level at a time together: one wait for the server per level,
+// not one per level and window.
+std::vector<xcb_window_t> topLevelsOf(XConnection& x, std::span<const xcb_window_t> windows) {
+  xcb_connection_t* c = x.raw();
+  std::vector<xcb_window_t> tops(windows.begin(), windows.end());
+  std::vector<std::size_t> climbing(tops.size());
+  for (std::size_t i = 0; i < climbing.size(); ++i) climbing[i] = i;
+  for (int depth = 0; depth < 64 && !climbing.empty(); ++depth) {
+    std::vector<xcb_query_tree_cookie_t> cookies;
+    cookies.reserve(climbing.size());
+    for (const std::size_t i : climbing) cookies.push_back(xcb_query_tree(c, tops[i]));
+    std::vector<std::size_t> higher;
+    for (std::size_t k = 0; k < climbing.size(); ++k) {
+      const std::size_t i = climbing[k];
+      XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, cookies[k], nullptr));
+      if (!tree) {
+        tops[i] = XCB_NONE;
+      } else if (tree->parent != x.root() && tree->parent != XCB_NONE) {
+        tops[i] = tree->parent;
+        higher.push_back(i);
+      }
+    }
+    climbing = std::move(higher);
   }
-  return XCB_NONE;
+  for (const std::size_t i : climbing) tops[i] = XCB_NONE;  // deeper than any real tree
+  return tops;
 }
+
+xcb_window_t topLevelOf(XConnection& x, xcb_window_t window) { return topLevelsOf(x, {&window, 1}).front(); }
 
 // The root's children bottom to top; nothing when the tree cannot be read.
 // Marked windows and the windows `alsoLeaveOut` names are `excluded`.
 std::optional<std::vector<TopLevel>> topLevels(XConnection& x, std::span<const std::uint32_t> alsoLeaveOut = {}) {
   xcb_connection_t* c = x.raw();
   std::vector<TopLevel> result;
-  XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr));
+  const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(c, x.root());
+  // Asked for with the tree: managed windows carry the mark on the client,
+  // inside the window manager's frame.
+  const xcb_get_property_cookie_t clientList =
+      requestProperty(c, x.root(), x.atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+  XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeCookie, nullptr));
+  const auto listed = takeProperty(c, clientList, XCB_ATOM_WINDOW);
   if (!tree) return std::nullopt;
+  const std::vector<xcb_window_t> managed = listed ? listed->cardinals() : std::vector<xcb_window_t>{};
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
   const int count = xcb_query_tree_children_length(tree.get());
   const xcb_atom_t mark = captureExclusionAtom(x);
@@ -224,6 +252,8 @@ std::optional<std::vector<TopLevel>> topLevels(XConnection& x, std::span<const s
                        shapes ? std::optional(xcb_shape_get_rectangles(c, children[i], XCB_SHAPE_SK_BOUNDING))
                               : std::nullopt});
   }
+  std::vector<xcb_get_property_cookie_t> marks;
+  for (xcb_window_t id : managed) marks.push_back(requestProperty(c, id, mark));
   std::unordered_set<xcb_window_t> excluded;
   for (int i = 0; i < count; ++i) {
     XcbReply<xcb_get_window_attributes_reply_t> attrs(xcb_get_window_attributes_reply(c, cookies[i].attrs, nullptr));
@@ -244,18 +274,23 @@ std::optional<std::vector<TopLevel>> topLevels(XConnection& x, std::span<const s
     result.push_back(t);
   }
 
-  // Managed windows carry the mark on the client, inside the window manager's frame.
   std::vector<xcb_window_t> clients = captureExcludedWindows();
   clients.insert(clients.end(), alsoLeaveOut.begin(), alsoLeaveOut.end());
-  const auto managed = managedClients(x);
-  std::vector<xcb_get_property_cookie_t> marks;
-  for (xcb_window_t id : managed) marks.push_back(requestProperty(c, id, mark));
   for (std::size_t i = 0; i < managed.size(); ++i) {
     if (takeProperty(c, marks[i])) clients.push_back(managed[i]);
   }
-  for (xcb_window_t client : clients) {
-    if (const xcb_window_t top = topLevelOf(x, client); top != XCB_NONE) excluded.insert(top);
+  // A child of the root is its own top-level window; the others are looked up.
+  std::unordered_set<xcb_window_t> onRoot;
+  for (const TopLevel& t : result) onRoot.insert(t.window);
+  std::vector<xcb_window_t> inside;
+  for (const xcb_window_t client : clients) {
+    if (onRoot.contains(client))
+      excluded.insert(client);
+    else
+      inside.push_back(client);
   }
+  for (const xcb_window_t top : topLevelsOf(x, inside))
+    if (top != XCB_NONE) excluded.insert(top);
   for (TopLevel& t : result) t.excluded = excluded.contains(t.window);
   return result;
 }
@@ -502,9 +537,10 @@ std::optional<std::vector<std::uint32_t>> onScreenWindowIds() {
   const auto stack = topLevels(*x);
   if (!stack) return std::nullopt;
   std::unordered_map<xcb_window_t, xcb_window_t> clientOf;
-  for (xcb_window_t client : managedClients(*x)) {
-    if (const xcb_window_t top = topLevelOf(*x, client); top != XCB_NONE && top != client) clientOf[top] = client;
-  }
+  const std::vector<xcb_window_t> clients = managedClients(*x);
+  const std::vector<xcb_window_t> tops = topLevelsOf(*x, clients);
+  for (std::size_t i = 0; i < clients.size(); ++i)
+    if (tops[i] != XCB_NONE && tops[i] != clients[i]) clientOf[tops[i]] = clients[i];
   std::vector<std::uint32_t> ids;
   for (auto it = stack->rbegin(); it != stack->rend(); ++it) {
     if (!it->drawn) continue;

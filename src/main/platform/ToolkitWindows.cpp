@@ -10,6 +10,7 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/WindowStacking.h"
@@ -26,20 +27,41 @@ void syncToolkit() {
 
 namespace {
 
+void restack(QWidget* window) {
+  if (!window->isVisible()) return;
+  syncToolkit();
+  restackByLevel(static_cast<std::uint32_t>(window->winId()));
+}
+
 class LevelKeeper : public QObject {
  public:
   explicit LevelKeeper(QWidget* window) : QObject(window), window_(window) {}
 
+  // The window's own code restacked it (restackAtLevel). Done after it
+  // mapped and before its first expose, that restack stands for the one the
+  // expose would make: the first picture on screen waits for one less.
+  void restacked() {
+    if (phase_ == Phase::shown) phase_ = Phase::restackedBeforeExpose;
+  }
+
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Expose && window_ && watched == window_->windowHandle() &&
-        window_->windowHandle()->isExposed()) {
-      restackAtLevel(window_);
+    if (!window_ || watched != window_->windowHandle()) return false;
+    switch (event->type()) {
+      case QEvent::Show: phase_ = Phase::shown; break;
+      case QEvent::Hide: phase_ = Phase::hidden; break;
+      case QEvent::Expose:
+        if (!window_->windowHandle()->isExposed()) break;
+        if (std::exchange(phase_, Phase::exposed) != Phase::restackedBeforeExpose) restack(window_);
+        break;
+      default: break;
     }
     return false;
   }
 
  private:
+  enum class Phase { hidden, shown, restackedBeforeExpose, exposed };
   QPointer<QWidget> window_;
+  Phase phase_ = Phase::hidden;
 };
 
 // The painted pixels (alpha at least half): one rectangle per run of a row.
@@ -144,8 +166,9 @@ void keepAtLevel(QWidget* window, std::uint32_t level) {
 
 void restackAtLevel(QWidget* window) {
   if (window == nullptr || !window->isVisible()) return;
-  syncToolkit();
-  restackByLevel(static_cast<std::uint32_t>(window->winId()));
+  restack(window);
+  for (QObject* child : window->children())
+    if (auto* keeper = dynamic_cast<LevelKeeper*>(child)) keeper->restacked();
 }
 
 void shapeToContent(QWidget* window) {

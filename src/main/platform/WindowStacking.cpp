@@ -74,32 +74,92 @@ void stackAboveDesktop(std::uint32_t window) {
   xcb_flush(x->raw());
 }
 
+namespace {
+
+// A child of the root, with the value of a property on it or, for a frame,
+// on the first window inside it that has one.
+struct RootChild {
+  xcb_window_t top = XCB_NONE;
+  bool viewable = false;
+  bool overrideRedirect = false;
+  std::optional<XConnection::Property> value;  // looked for on viewable windows only
+};
+
+// The root's children bottom to top, with the values of `atom` that `accept`
+// takes; inside override-redirect windows too when `insideOverrideRedirect`.
+// Every request of a step goes out before the first answer is read: three
+// waits for the server in all, not a few per window. A desktop has hundreds
+// of windows, most of them unmapped, and a busy server makes each wait cost.
+template <typename Accept>
+std::vector<RootChild> rootChildren(XConnection& x, xcb_atom_t atom, xcb_atom_t type, bool insideOverrideRedirect,
+                                    const Accept& accept) {
+  xcb_connection_t* c = x.raw();
+  std::vector<RootChild> out;
+  XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr));
+  if (!tree) return out;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const auto count = static_cast<std::size_t>(xcb_query_tree_children_length(tree.get()));
+  const auto taken = [&](xcb_get_property_cookie_t cookie) -> std::optional<XConnection::Property> {
+    auto value = takeProperty(c, cookie, type);
+    if (value && accept(*value)) return value;
+    return std::nullopt;
+  };
+  // Each window's own value and the windows inside it are asked for with its
+  // state, unmapped ones too: asking only once the state is known would be
+  // one more wait.
+  struct Asked {
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_property_cookie_t value;
+    xcb_query_tree_cookie_t inside;
+  };
+  std::vector<Asked> asked;
+  asked.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    asked.push_back({xcb_get_window_attributes(c, children[i]), requestProperty(c, children[i], atom, type),
+                     xcb_query_tree(c, children[i])});
+  // One level down: a window manager's frame holds the client.
+  std::vector<std::vector<xcb_get_property_cookie_t>> inner;
+  for (std::size_t i = 0; i < count; ++i) {
+    XcbReply<xcb_get_window_attributes_reply_t> attrs(
+        xcb_get_window_attributes_reply(c, asked[i].attributes, nullptr));
+    auto value = taken(asked[i].value);
+    XcbReply<xcb_query_tree_reply_t> kids(xcb_query_tree_reply(c, asked[i].inside, nullptr));
+    if (!attrs) continue;
+    RootChild child{children[i], attrs->map_state == XCB_MAP_STATE_VIEWABLE, attrs->override_redirect != 0, {}};
+    std::vector<xcb_get_property_cookie_t> cookies;
+    if (child.viewable) {
+      child.value = std::move(value);
+      if (!child.value && kids && (insideOverrideRedirect || !child.overrideRedirect)) {
+        const xcb_window_t* windows = xcb_query_tree_children(kids.get());
+        for (int k = 0; k < xcb_query_tree_children_length(kids.get()); ++k)
+          cookies.push_back(requestProperty(c, windows[k], atom, type));
+      }
+    }
+    out.push_back(std::move(child));
+    inner.push_back(std::move(cookies));
+  }
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    for (const xcb_get_property_cookie_t cookie : inner[i]) {
+      auto value = taken(cookie);  // every answer is read, also past the first found
+      if (!out[i].value) out[i].value = std::move(value);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 void stackBelowCaptureExcluded(std::uint32_t window) {
   XConnection* x = XConnection::shared();
   if (x == nullptr) return;
   xcb_connection_t* c = x->raw();
-  XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x->root()), nullptr));
-  if (!tree) return;
-  const xcb_window_t* children = xcb_query_tree_children(tree.get());
-  const int count = xcb_query_tree_children_length(tree.get());
-  const xcb_atom_t mark = captureExclusionAtom(*x);
   // Managed windows carry the mark on the client inside their frame.
-  auto marked = [&](xcb_window_t top) {
-    if (x->property(top, mark)) return true;
-    XcbReply<xcb_query_tree_reply_t> inner(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
-    if (!inner) return false;
-    const xcb_window_t* kids = xcb_query_tree_children(inner.get());
-    for (int i = 0; i < xcb_query_tree_children_length(inner.get()); ++i) {
-      if (x->property(kids[i], mark)) return true;
-    }
-    return false;
-  };
+  const auto stack = rootChildren(*x, captureExclusionAtom(*x), XCB_ATOM_ANY, true, [](const auto&) { return true; });
   xcb_window_t sibling = XCB_NONE;
-  for (int i = 0; i < count && sibling == XCB_NONE; ++i) {  // bottom to top
-    if (children[i] == window) continue;
-    XcbReply<xcb_get_window_attributes_reply_t> attrs(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
-    if (attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE && marked(children[i])) sibling = children[i];
+  for (const RootChild& child : stack) {  // bottom to top
+    if (child.top == window || !child.viewable || !child.value) continue;
+    sibling = child.top;
+    break;
   }
   if (sibling != XCB_NONE) {
     const std::uint32_t values[] = {sibling, XCB_STACK_MODE_BELOW};
@@ -122,43 +182,17 @@ struct StackEntry {
   bool viewable = false;
 };
 
-std::optional<std::uint32_t> levelOf(XConnection& x, xcb_window_t window, xcb_atom_t atom) {
-  auto value = x.property(window, atom, XCB_ATOM_CARDINAL);
-  if (!value || value->format != 32) return std::nullopt;
-  const auto values = value->cardinals();
-  if (values.empty()) return std::nullopt;
-  return values.front();
-}
-
 // The root's children bottom to top, with the level of each (read from the
 // window or, for a frame, from the client inside it).
 std::vector<StackEntry> rootStack(XConnection& x) {
-  xcb_connection_t* c = x.raw();
-  const xcb_atom_t atom = x.atom("_MARVOKEL_WINDOW_LEVEL");
+  const auto level = [](const XConnection::Property& value) { return value.format == 32 && !value.cardinals().empty(); };
   std::vector<StackEntry> out;
-  XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr));
-  if (!tree) return out;
-  const xcb_window_t* children = xcb_query_tree_children(tree.get());
-  const int count = xcb_query_tree_children_length(tree.get());
-  for (int i = 0; i < count; ++i) {
+  for (const RootChild& child : rootChildren(x, x.atom("_MARVOKEL_WINDOW_LEVEL"), XCB_ATOM_CARDINAL, false, level)) {
     StackEntry entry;
-    entry.top = children[i];
-    XcbReply<xcb_get_window_attributes_reply_t> attrs(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
-    if (!attrs) continue;
-    entry.viewable = attrs->map_state == XCB_MAP_STATE_VIEWABLE;
-    entry.overrideRedirect = attrs->override_redirect != 0;
-    if (entry.viewable) {
-      entry.level = levelOf(x, children[i], atom);
-      if (!entry.level && !entry.overrideRedirect) {
-        XcbReply<xcb_query_tree_reply_t> inner(xcb_query_tree_reply(c, xcb_query_tree(c, children[i]), nullptr));
-        if (inner) {
-          const xcb_window_t* kids = xcb_query_tree_children(inner.get());
-          for (int k = 0; k < xcb_query_tree_children_length(inner.get()) && !entry.level; ++k)
-            entry.level = levelOf(x, kids[k], atom);
-        }
-      }
-    }
+    entry.top = child.top;
+    entry.viewable = child.viewable;
+    entry.overrideRedirect = child.overrideRedirect;
+    if (child.value) entry.level = child.value->cardinals().front();
     out.push_back(entry);
   }
   return out;
@@ -197,9 +231,11 @@ void restackByLevel(std::uint32_t window) {
   XConnection* x = XConnection::shared();
   if (x == nullptr) return;
   xcb_connection_t* c = x->raw();
-  const xcb_window_t top = topLevelOf(*x, window);
-  if (top == XCB_NONE) return;
   std::vector<StackEntry> stack = rootStack(*x);
+  // A window the window manager left alone is a child of the root itself.
+  const xcb_window_t top =
+      std::ranges::find(stack, window, &StackEntry::top) != stack.end() ? window : topLevelOf(*x, window);
+  if (top == XCB_NONE) return;
   auto self = std::ranges::find(stack, top, &StackEntry::top);
   if (self == stack.end() || !self->viewable || !self->level) return;
   const std::uint32_t level = *self->level;
@@ -209,15 +245,14 @@ void restackByLevel(std::uint32_t window) {
     const auto higher = std::ranges::find_if(stack, [&](const StackEntry& e) {
       return e.top != top && leveled(e) && *e.level > level;
     });
-    if (higher != stack.end()) {
-      stackRelative(c, top, higher->top, XCB_STACK_MODE_BELOW);
-    } else {
-      stackRelative(c, top, XCB_NONE, XCB_STACK_MODE_ABOVE);
-    }
-    // Same connection: the server has done the restack before it answers.
-    stack = rootStack(*x);
-    self = std::ranges::find(stack, top, &StackEntry::top);
-    if (self == stack.end()) return;
+    const xcb_window_t sibling = higher != stack.end() ? higher->top : XCB_NONE;
+    stackRelative(c, top, sibling, sibling != XCB_NONE ? XCB_STACK_MODE_BELOW : XCB_STACK_MODE_ABOVE);
+    // The stack as the server now has it: the window moved directly below
+    // that sibling, or to the top.
+    const StackEntry moved = *self;
+    stack.erase(self);
+    const auto at = sibling != XCB_NONE ? std::ranges::find(stack, sibling, &StackEntry::top) : stack.end();
+    self = stack.insert(at, moved);
   }
   const auto position = static_cast<std::size_t>(self - stack.begin());
   // Lower levels above it, bottom to top: each directly below it keeps their order.
