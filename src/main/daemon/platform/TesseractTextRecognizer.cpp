@@ -114,6 +114,11 @@ bool holdsItsScript(const LineReading& reading, Script script) {
   return own > 0 && own * 2 >= counted;
 }
 
+bool holdsLetters(const std::string& text) {
+  const QString s = QString::fromStdString(text);
+  return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter(); });
+}
+
 // The pass's languages grouped by script, in order of each script's first language.
 std::vector<std::vector<std::string>> byScript(const std::vector<std::string>& languages) {
   std::vector<std::vector<std::string>> groups;
@@ -327,11 +332,14 @@ std::expected<std::vector<TextObservation>, std::string> TesseractTextRecognizer
     const QRect box = first.box;
     const LineReading* best = &(readings[first.language] = std::move(first));
     const bool latinLayout = scriptOf(layout) == Script::latin;
-    // A sure Latin reading is the line. Anything else is read again, alone,
-    // by the languages of one script after another (loaded together,
+    // A sure Latin reading is the line, and so is one of figures and signs
+    // alone (a Chinese model reads "+" as "十"). Anything else is read again,
+    // alone, by the languages of one script after another (loaded together,
     // Tesseract keeps reading in whichever language it used last, so Chinese
     // came back half in the other script and digits went through Chinese).
-    if (!(latinLayout && best->confidence >= kSure)) {
+    const bool settled = latinLayout && (best->confidence >= kSure ||
+                                         (best->confidence >= kJunk && !holdsLetters(best->text)));
+    if (!settled) {
       for (const std::vector<std::string>& group : scripts) {
         const Script script = scriptOf(group.front());
         bool claimed = false;  // the script's first reading holds its text
