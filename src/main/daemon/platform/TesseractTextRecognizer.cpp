@@ -326,12 +326,12 @@ std::expected<std::vector<TextObservation>, std::string> TesseractTextRecognizer
   auto page = readWith(layout, correction, flat, std::nullopt);
   if (!page) return std::unexpected(std::move(page.error()));
   const std::vector<std::vector<std::string>> scripts = byScript(languages);
+  const bool latinLayout = scriptOf(layout) == Script::latin;
   std::vector<TextObservation> observations;
   for (LineReading& first : *page) {
     std::map<std::string, LineReading> readings;
     const QRect box = first.box;
     const LineReading* best = &(readings[first.language] = std::move(first));
-    const bool latinLayout = scriptOf(layout) == Script::latin;
     // A sure Latin reading is the line, and so is one of figures and signs
     // alone (a Chinese model reads "+" as "十"). Anything else is read again,
     // alone, by the languages of one script after another (loaded together,
@@ -356,10 +356,9 @@ std::expected<std::vector<TextObservation>, std::string> TesseractTextRecognizer
           LineReading& reading = readings[language] = std::move(line->front());
           if (!holdsItsScript(reading, script)) break;
           claimed = true;
-          if (best->confidence < kJunk || !holdsItsScript(*best, scriptOf(best->language)) ||
-              reading.confidence > best->confidence + kClearlyBetter) {
-            best = &reading;
-          }
+          // Over a reading that is no line's, any better one wins.
+          const bool bestCounts = best->confidence >= kJunk && holdsItsScript(*best, scriptOf(best->language));
+          if (reading.confidence > best->confidence + (bestCounts ? kClearlyBetter : 0)) best = &reading;
         }
         if (claimed && best->confidence >= kSure && scriptOf(best->language) == script) break;
       }
