@@ -75,8 +75,7 @@ int main(int argc, char** argv) {
 
   std::printf("| block | ours ms | CLI ms | CLI 1 thread ms | ours / faster CLI | ours CER | CLI CER | -l | load |\n");
   std::printf("| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
-  for (TextBlock (*make)() : {&englishParagraph, &codeEditor, &numberTable, &mixedScripts}) {
-    const TextBlock block = make();
+  for (const TextBlock& block : {englishParagraph(), codeEditor(), numberTable(), mixedScripts()}) {
     const std::filesystem::path image = folder / "block.png";
     block.image.save(QString::fromStdString(image.string()), "PNG");
     const QString expected = block.lines.join('\n');

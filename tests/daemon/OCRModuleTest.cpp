@@ -293,7 +293,8 @@ TEST_F(OCRModuleTest, TesseractGivesEachLineInItsOwnScript) {
 
 
 // Beside the tesseract command line given the block's own language: no
-// block reads worse, whatever else is installed.
+// block reads worse, whatever else is installed. Each block also at a small
+// size, where the two readings come apart.
 struct BlockCase {
   const char* id;
   test::TextBlock (*make)();
@@ -332,13 +333,20 @@ TEST_P(OCRAccuracyTest, ReadsEachBlockAtLeastAsWellAsTheCommandLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, OCRAccuracyTest,
-                         ::testing::Values(BlockCase{"English", &test::englishParagraph},
-                                           BlockCase{"SimplifiedChinese", &test::simplifiedChinese},
-                                           BlockCase{"TraditionalChinese", &test::traditionalChinese},
-                                           BlockCase{"Japanese", &test::japanese},
-                                           BlockCase{"TableOfFigures", &test::numberTable},
-                                           BlockCase{"CodeEditor", &test::codeEditor},
-                                           BlockCase{"Hebrew", &test::hebrew}),
+                         ::testing::Values(BlockCase{"English", [] { return test::englishParagraph(); }},
+                                           BlockCase{"EnglishSmall", [] { return test::englishParagraph(13); }},
+                                           BlockCase{"SimplifiedChinese", [] { return test::simplifiedChinese(); }},
+                                           BlockCase{"SimplifiedChineseSmall", [] { return test::simplifiedChinese(15); }},
+                                           BlockCase{"TraditionalChinese", [] { return test::traditionalChinese(); }},
+                                           BlockCase{"TraditionalChineseSmall", [] { return test::traditionalChinese(15); }},
+                                           BlockCase{"Japanese", [] { return test::japanese(); }},
+                                           BlockCase{"JapaneseSmall", [] { return test::japanese(15); }},
+                                           BlockCase{"TableOfFigures", [] { return test::numberTable(); }},
+                                           BlockCase{"CrampedTableOfFigures", [] { return test::numberTable(true); }},
+                                           BlockCase{"CodeEditor", [] { return test::codeEditor(); }},
+                                           BlockCase{"CodeEditorSmall", [] { return test::codeEditor(13); }},
+                                           BlockCase{"Hebrew", [] { return test::hebrew(); }},
+                                           BlockCase{"HebrewSmall", [] { return test::hebrew(15); }}),
                          [](const auto& info) { return std::string(info.param.id); });
 
 // Tesseract's data folder as installed, without some of its languages.

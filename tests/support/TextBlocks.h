@@ -57,8 +57,8 @@ inline TextBlock blockInOneFont(std::string name, std::string cliLanguages, cons
   return {std::move(name), std::move(cliLanguages), std::move(lines), std::move(image)};
 }
 
-inline TextBlock englishParagraph() {
-  return blockInOneFont("English paragraph", "eng", "DejaVu Sans", 18,
+inline TextBlock englishParagraph(int pixelSize = 18) {
+  return blockInOneFont("English paragraph", "eng", "DejaVu Sans", pixelSize,
                         {"Release notes for the spring update of the capture tools.",
                          "Screenshots of a scrolling window are now stitched without seams,",
                          "and recordings keep their sound when the microphone is changed.",
@@ -68,29 +68,29 @@ inline TextBlock englishParagraph() {
                          "Thanks to everyone who sent feedback and reported problems to us."});
 }
 
-inline TextBlock simplifiedChinese() {
-  return blockInOneFont("Simplified Chinese", "chi_sim", "WenQuanYi Micro Hei", 20,
+inline TextBlock simplifiedChinese(int pixelSize = 20) {
+  return blockInOneFont("Simplified Chinese", "chi_sim", "WenQuanYi Micro Hei", pixelSize,
                         {"我们的软件套件由志愿者维护", "这些内容来自许多用户的反馈", "请在设置中选择语言然后重新启动"});
 }
 
-inline TextBlock traditionalChinese() {
-  return blockInOneFont("Traditional Chinese", "chi_tra", "WenQuanYi Micro Hei", 20,
+inline TextBlock traditionalChinese(int pixelSize = 20) {
+  return blockInOneFont("Traditional Chinese", "chi_tra", "WenQuanYi Micro Hei", pixelSize,
                         {"這些內容來自許多用戶的回饋", "我們的軟體套件由志願者維護", "請在設定中選擇語言然後重新啟動"});
 }
 
-inline TextBlock japanese() {
-  return blockInOneFont("Japanese", "jpn", "IPAGothic", 20,
+inline TextBlock japanese(int pixelSize = 20) {
+  return blockInOneFont("Japanese", "jpn", "IPAGothic", pixelSize,
                         {"設定画面で言語を選んでから、アプリを再起動してください", "録画は自動的にデスクトップに保存されます",
                          "スクロールしながら長いページを撮影できます"});
 }
 
-inline TextBlock hebrew() {
-  return blockInOneFont("Hebrew", "heb", "DejaVu Sans", 22,
+inline TextBlock hebrew(int pixelSize = 22) {
+  return blockInOneFont("Hebrew", "heb", "DejaVu Sans", pixelSize,
                         {"שלום לכולם וברוכים הבאים", "התוכנה שומרת את התמונות בתיקייה", "אפשר לשנות את הקיצורים בהגדרות"});
 }
 
 // A code editor's view: monospace, keywords, strings and comments in colours.
-inline TextBlock codeEditor() {
+inline TextBlock codeEditor(int pixelSize = 15) {
   const QString mono = "DejaVu Sans Mono";
   const QColor keyword(0x00, 0x33, 0xb3), text(0x20, 0x20, 0x20), comment(0x3d, 0x7a, 0x3d), string(0xa3, 0x15, 0x15);
   const std::vector<DrawnLine> drawn{
@@ -107,11 +107,12 @@ inline TextBlock codeEditor() {
   };
   QStringList lines;
   for (const DrawnLine& line : drawn) lines << line.text;
-  return {"Code editor", "eng", lines, drawLines(drawn, 15, 22, 1000, QColor(0xfb, 0xfb, 0xf8))};
+  return {"Code editor", "eng", lines, drawLines(drawn, pixelSize, pixelSize * 3 / 2, 1000, QColor(0xfb, 0xfb, 0xf8))};
 }
 
-// A 9 x 5 table of figures with signs and per cents, with its borders.
-inline TextBlock numberTable() {
+// A 9 x 5 table of figures with signs and per cents, with its borders;
+// `cramped`, its cells barely wider and taller than their text.
+inline TextBlock numberTable(bool cramped = false) {
   const std::vector<QStringList> rows{
       {"Region", "2023", "2024", "2025", "Change"},   {"North", "1,204", "1,310", "1,288", "-1.7%"},
       {"South", "987", "1,062", "1,143", "+7.6%"},    {"East", "2,450", "2,398", "2,511", "+4.7%"},
@@ -119,7 +120,8 @@ inline TextBlock numberTable() {
       {"Coast", "1,023", "998", "1,010", "+1.2%"},    {"Islands", "312", "340", "329", "-3.2%"},
       {"Total", "8,507", "8,715", "8,852", "+1.6%"},
   };
-  constexpr int kCellWidth = 120, kCellHeight = 30, kLeft = 20, kTop = 20;
+  const int kCellWidth = cramped ? 80 : 120, kCellHeight = cramped ? 21 : 30, kPadding = cramped ? 3 : 8;
+  constexpr int kLeft = 20, kTop = 20;
   QImage image(2 * kLeft + 5 * kCellWidth, 2 * kTop + int(rows.size()) * kCellHeight, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
@@ -135,7 +137,7 @@ inline TextBlock numberTable() {
   QStringList lines;
   for (int r = 0; r < int(rows.size()); ++r) {
     for (int c = 0; c < 5; ++c) {
-      const QRect cell(kLeft + c * kCellWidth + 8, kTop + r * kCellHeight, kCellWidth - 16, kCellHeight);
+      const QRect cell(kLeft + c * kCellWidth + kPadding, kTop + r * kCellHeight, kCellWidth - 2 * kPadding, kCellHeight);
       painter.drawText(cell, Qt::AlignVCenter | (c == 0 ? Qt::AlignLeft : Qt::AlignRight), rows[r][c]);
     }
     lines << rows[r].join(' ');
