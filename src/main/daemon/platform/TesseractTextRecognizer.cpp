@@ -86,7 +86,7 @@ bool writtenIn(char32_t c, Script script) {
       return isIdeograph(c) || (c >= 0x3040 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) ||
              (c >= 0xFF66 && c <= 0xFF9F);
     case Script::hebrew:
-      return (c >= 0x5D0 && c <= 0x5F4) || (c >= 0xFB1D && c <= 0xFB4F);
+      return (c >= 0x591 && c <= 0x5F4) || (c >= 0xFB1D && c <= 0xFB4F);  // points and accents too
     case Script::arabic:
       return (c >= 0x620 && c <= 0x6FF) || (c >= 0x750 && c <= 0x77F) || (c >= 0xFB50 && c <= 0xFDFF) ||
              (c >= 0xFE70 && c <= 0xFEFF);
