@@ -145,6 +145,12 @@ inline TextBlock numberTable(bool cramped = false) {
   return {"Table of figures", "eng", lines, image};
 }
 
+// Figures and signs on lines of their own under a heading, as a column of a spreadsheet shows them.
+inline TextBlock signsAndFigures(int pixelSize = 18) {
+  return blockInOneFont("Signs and figures", "eng", "DejaVu Sans", pixelSize,
+                        {"Change since the last quarter", "+7.6%", "-1.7%", "+", "1,204.50", "= 42", "+ 3 - 1"});
+}
+
 // English, Chinese in both scripts and Japanese on one page.
 inline TextBlock mixedScripts() {
   const std::vector<DrawnLine> drawn{

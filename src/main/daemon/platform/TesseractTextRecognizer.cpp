@@ -49,6 +49,9 @@ constexpr double kSure = 88;
 constexpr double kClearlyBetter = 3;
 // Below this no reading is the line's: a script none of the languages knows reads as junk.
 constexpr double kJunk = 60;
+// The same for a reading of figures and signs alone, which junk never is and which
+// Tesseract reads less surely than words ("= 42" at 54).
+constexpr double kFiguresJunk = 30;
 // Simplified and traditional readings this far apart in confidence need no look at the ink.
 constexpr double kVariantMargin = 2;
 
@@ -117,6 +120,12 @@ bool holdsItsScript(const LineReading& reading, Script script) {
 bool holdsLetters(const std::string& text) {
   const QString s = QString::fromStdString(text);
   return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter(); });
+}
+
+// Whether a reading is sure enough, and of its own script, to be a line's text.
+bool isALine(const LineReading& reading) {
+  return reading.confidence >= (holdsLetters(reading.text) ? kJunk : kFiguresJunk) &&
+         holdsItsScript(reading, scriptOf(reading.language));
 }
 
 // The pass's languages grouped by script, in order of each script's first language.
@@ -338,7 +347,7 @@ std::expected<std::vector<TextObservation>, std::string> TesseractTextRecognizer
     // Tesseract keeps reading in whichever language it used last, so Chinese
     // came back half in the other script and digits went through Chinese).
     const bool settled = latinLayout && (best->confidence >= kSure ||
-                                         (best->confidence >= kJunk && !holdsLetters(best->text)));
+                                         (best->confidence >= kFiguresJunk && !holdsLetters(best->text)));
     if (!settled) {
       for (const std::vector<std::string>& group : scripts) {
         const Script script = scriptOf(group.front());
@@ -357,7 +366,7 @@ std::expected<std::vector<TextObservation>, std::string> TesseractTextRecognizer
           if (!holdsItsScript(reading, script)) break;
           claimed = true;
           // Over a reading that is no line's, any better one wins.
-          const bool bestCounts = best->confidence >= kJunk && holdsItsScript(*best, scriptOf(best->language));
+          const bool bestCounts = isALine(*best);
           if (reading.confidence > best->confidence + (bestCounts ? kClearlyBetter : 0)) best = &reading;
         }
         if (claimed && best->confidence >= kSure && scriptOf(best->language) == script) break;
@@ -365,7 +374,7 @@ std::expected<std::vector<TextObservation>, std::string> TesseractTextRecognizer
       best = &chooseHanVariant(flat, *best, readings, languages);
     }
     // A line no language reads with some confidence is in a script none of them knows.
-    if (best->confidence < kJunk || !holdsItsScript(*best, scriptOf(best->language))) continue;
+    if (!isALine(*best)) continue;
     // Table borders read as lines of blanks.
     if (!text::trim_unicode_whitespace(best->text).empty()) observations.push_back({{best->text}});
   }
