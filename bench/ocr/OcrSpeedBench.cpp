@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
   std::printf("| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
   // English and mixed text are the speed goals' cases; the others show the error rates at
   // that speed, against the command line given the one right language.
-  for (const TextBlock& block : {englishParagraph(), codeEditor(), numberTable(), mixedScripts(), traditionalChinese(15),
-                                 japanese(), hebrew()}) {
+  for (const TextBlock& block :
+       {englishParagraph(), codeEditor(), numberTable(), mixedScripts(), traditionalChinese(15), japanese(), hebrew()}) {
     const std::filesystem::path image = folder / "block.png";
     block.image.save(QString::fromStdString(image.string()), "PNG");
     const QString expected = block.lines.join('\n');

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 
@@ -291,7 +292,6 @@ TEST_F(OCRModuleTest, TesseractGivesEachLineInItsOwnScript) {
   }
 }
 
-
 // Beside the tesseract command line given the block's own language: no
 // block reads worse, whatever else is installed. Each block also at a small
 // size, where the two readings come apart.
@@ -326,39 +326,44 @@ TEST_P(OCRAccuracyTest, ReadsEachBlockAtLeastAsWellAsTheCommandLine) {
   const std::optional<QString> cli = test::tesseractCommandLine(file, language, kTesseractWait);
   ASSERT_TRUE(cli) << "the tesseract command line failed";
   const QString& theirs = *cli;
-  const double oursRate = test::characterErrorRate(expected, ours), cliRate = test::characterErrorRate(expected, theirs);
+  const double oursRate = test::characterErrorRate(expected, ours);
+  const double cliRate = test::characterErrorRate(expected, theirs);
   EXPECT_LE(oursRate, cliRate) << "ours:\n" << ours.toStdString() << "\ncommand line:\n" << theirs.toStdString();
   // The block is one the command line reads, so the comparison means something.
   EXPECT_LT(cliRate, 0.2) << theirs.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, OCRAccuracyTest,
-                         ::testing::Values(BlockCase{"English", [] { return test::englishParagraph(); }},
-                                           BlockCase{"EnglishSmall", [] { return test::englishParagraph(13); }},
-                                           BlockCase{"SimplifiedChinese", [] { return test::simplifiedChinese(); }},
-                                           BlockCase{"SimplifiedChineseSmall", [] { return test::simplifiedChinese(15); }},
-                                           BlockCase{"TraditionalChinese", [] { return test::traditionalChinese(); }},
-                                           BlockCase{"TraditionalChineseSmall", [] { return test::traditionalChinese(15); }},
-                                           BlockCase{"Japanese", [] { return test::japanese(); }},
-                                           BlockCase{"JapaneseSmall", [] { return test::japanese(15); }},
-                                           BlockCase{"TableOfFigures", [] { return test::numberTable(); }},
-                                           BlockCase{"CrampedTableOfFigures", [] { return test::numberTable(true); }},
-                                           BlockCase{"SignsAndFigures", [] { return test::signsAndFigures(); }},
-                                           BlockCase{"SignsAndFiguresSmall", [] { return test::signsAndFigures(13); }},
-                                           BlockCase{"CodeEditor", [] { return test::codeEditor(); }},
-                                           BlockCase{"CodeEditorSmall", [] { return test::codeEditor(13); }},
-                                           BlockCase{"Hebrew", [] { return test::hebrew(); }},
-                                           BlockCase{"HebrewSmall", [] { return test::hebrew(15); }}),
-                         [](const auto& info) { return std::string(info.param.id); });
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, OCRAccuracyTest,
+    ::testing::Values(BlockCase{"English", [] { return test::englishParagraph(); }},
+                      BlockCase{"EnglishSmall", [] { return test::englishParagraph(13); }},
+                      BlockCase{"SimplifiedChinese", [] { return test::simplifiedChinese(); }},
+                      BlockCase{"SimplifiedChineseSmall", [] { return test::simplifiedChinese(15); }},
+                      BlockCase{"TraditionalChinese", [] { return test::traditionalChinese(); }},
+                      BlockCase{"TraditionalChineseSmall", [] { return test::traditionalChinese(15); }},
+                      BlockCase{"Japanese", [] { return test::japanese(); }},
+                      BlockCase{"JapaneseSmall", [] { return test::japanese(15); }},
+                      BlockCase{"TableOfFigures", [] { return test::numberTable(); }},
+                      BlockCase{"CrampedTableOfFigures", [] { return test::numberTable(true); }},
+                      BlockCase{"SignsAndFigures", [] { return test::signsAndFigures(); }},
+                      BlockCase{"SignsAndFiguresSmall", [] { return test::signsAndFigures(13); }},
+                      BlockCase{"CodeEditor", [] { return test::codeEditor(); }},
+                      BlockCase{"CodeEditorSmall", [] { return test::codeEditor(13); }},
+                      BlockCase{"Hebrew", [] { return test::hebrew(); }},
+                      BlockCase{"HebrewSmall", [] { return test::hebrew(15); }}),
+    [](const auto& info) { return std::string(info.param.id); });
 
 // Tesseract's data folder as installed, without some of its languages.
 std::filesystem::path dataWithout(const test::TempTree& tree, const std::vector<std::string>& left) {
+  const char* prefix = std::getenv("TESSDATA_PREFIX");
+  const std::filesystem::path installed =
+      prefix != nullptr && *prefix != '\0' ? prefix : "/usr/share/tesseract-ocr/5/tessdata";
   const std::filesystem::path folder = tree / "tessdata";
   std::filesystem::create_directories(folder);
   for (const std::string& language : backends::TesseractTextRecognizer().installedLanguages()) {
     if (std::ranges::find(left, language) != left.end()) continue;
-    std::filesystem::create_symlink(std::filesystem::path("/usr/share/tesseract-ocr/5/tessdata") / (language + ".traineddata"),
-                                    folder / (language + ".traineddata"));
+    const std::string file = language + ".traineddata";
+    std::filesystem::create_symlink(installed / file, folder / file);
   }
   return folder;
 }

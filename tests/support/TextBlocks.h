@@ -137,7 +137,8 @@ inline TextBlock numberTable(bool cramped = false) {
   QStringList lines;
   for (int r = 0; r < int(rows.size()); ++r) {
     for (int c = 0; c < 5; ++c) {
-      const QRect cell(kLeft + c * kCellWidth + kPadding, kTop + r * kCellHeight, kCellWidth - 2 * kPadding, kCellHeight);
+      const QRect cell(kLeft + c * kCellWidth + kPadding, kTop + r * kCellHeight, kCellWidth - 2 * kPadding,
+                       kCellHeight);
       painter.drawText(cell, Qt::AlignVCenter | (c == 0 ? Qt::AlignLeft : Qt::AlignRight), rows[r][c]);
     }
     lines << rows[r].join(' ');
