@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 
@@ -14,6 +15,7 @@
 #include "support/QtWait.h"
 #include "support/RecordingLineWriter.h"
 #include "support/TempTree.h"
+#include "support/TextBlocks.h"
 #include "support/TextPicture.h"
 
 namespace marvokel::daemon {
@@ -288,6 +290,106 @@ TEST_F(OCRModuleTest, TesseractGivesEachLineInItsOwnScript) {
       EXPECT_EQ(heldOf(line, expected.other), 0);
     }
   }
+}
+
+// Beside the tesseract command line given the block's own language: no
+// block reads worse, whatever else is installed. Each block also at a small
+// size, where the two readings come apart.
+struct BlockCase {
+  const char* id;
+  test::TextBlock (*make)();
+};
+
+class OCRAccuracyTest : public OCRModuleTest, public ::testing::WithParamInterface<BlockCase> {
+ protected:
+  OCRModule module{out, std::make_shared<backends::TesseractTextRecognizer>()};
+};
+
+bool installed(const std::string& language) {
+  const std::vector<std::string> languages = backends::TesseractTextRecognizer().installedLanguages();
+  return std::ranges::find(languages, language) != languages.end();
+}
+
+TEST_P(OCRAccuracyTest, ReadsEachBlockAtLeastAsWellAsTheCommandLine) {
+  const test::TextBlock block = GetParam().make();
+  SCOPED_TRACE(block.name);
+  const auto file = savePng(block.image, "block.png");
+  const Json answer = call(module, path(file), kTesseractWait);
+  ASSERT_EQ(answer["success"], true) << answer.dump();
+  const QString ours = QString::fromStdString(answer["result"]["text"].get<std::string>());
+  const QString expected = block.lines.join('\n');
+  const std::string language = block.cliLanguages;
+  if (!installed(language)) {
+    EXPECT_EQ(ours, "") << "a script no installed language knows gives no text";
+    return;
+  }
+  const std::optional<QString> cli = test::tesseractCommandLine(file, language, kTesseractWait);
+  ASSERT_TRUE(cli) << "the tesseract command line failed";
+  const QString& theirs = *cli;
+  const double oursRate = test::characterErrorRate(expected, ours);
+  const double cliRate = test::characterErrorRate(expected, theirs);
+  EXPECT_LE(oursRate, cliRate) << "ours:\n" << ours.toStdString() << "\ncommand line:\n" << theirs.toStdString();
+  // The block is one the command line reads, so the comparison means something.
+  EXPECT_LT(cliRate, 0.2) << theirs.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, OCRAccuracyTest,
+    ::testing::Values(BlockCase{"English", [] { return test::englishParagraph(); }},
+                      BlockCase{"EnglishSmall", [] { return test::englishParagraph(13); }},
+                      BlockCase{"SimplifiedChinese", [] { return test::simplifiedChinese(); }},
+                      BlockCase{"SimplifiedChineseSmall", [] { return test::simplifiedChinese(15); }},
+                      BlockCase{"TraditionalChinese", [] { return test::traditionalChinese(); }},
+                      BlockCase{"TraditionalChineseSmall", [] { return test::traditionalChinese(15); }},
+                      BlockCase{"Japanese", [] { return test::japanese(); }},
+                      BlockCase{"JapaneseSmall", [] { return test::japanese(15); }},
+                      BlockCase{"TableOfFigures", [] { return test::numberTable(); }},
+                      BlockCase{"CrampedTableOfFigures", [] { return test::numberTable(true); }},
+                      BlockCase{"SignsAndFigures", [] { return test::signsAndFigures(); }},
+                      BlockCase{"SignsAndFiguresSmall", [] { return test::signsAndFigures(13); }},
+                      BlockCase{"CodeEditor", [] { return test::codeEditor(); }},
+                      BlockCase{"CodeEditorSmall", [] { return test::codeEditor(13); }},
+                      BlockCase{"Hebrew", [] { return test::hebrew(); }},
+                      BlockCase{"HebrewSmall", [] { return test::hebrew(15); }}),
+    [](const auto& info) { return std::string(info.param.id); });
+
+// Tesseract's data folder as installed, without some of its languages.
+std::filesystem::path dataWithout(const test::TempTree& tree, const std::vector<std::string>& left) {
+  const char* prefix = std::getenv("TESSDATA_PREFIX");
+  const std::filesystem::path installed =
+      prefix != nullptr && *prefix != '\0' ? prefix : "/usr/share/tesseract-ocr/5/tessdata";
+  const std::filesystem::path folder = tree / "tessdata";
+  std::filesystem::create_directories(folder);
+  for (const std::string& language : backends::TesseractTextRecognizer().installedLanguages()) {
+    if (std::ranges::find(left, language) != left.end()) continue;
+    const std::string file = language + ".traineddata";
+    std::filesystem::create_symlink(installed / file, folder / file);
+  }
+  return folder;
+}
+
+TEST_F(OCRModuleTest, AScriptOutsideThePreferredLanguagesIsReadInItsOwnPackOrNotAtAll) {
+  const test::TextBlock hebrew = test::hebrew();
+  const auto page = savePng(hebrew.image, "hebrew.png");
+  const auto text = [&](OCRModule& m, const std::filesystem::path& file) {
+    const Json answer = call(m, path(file), kTesseractWait);
+    return answer["result"]["text"].get<std::string>();
+  };
+  {
+    // Without its pack Hebrew is no text, never Latin or Chinese junk.
+    const auto folder = dataWithout(tree, {"heb"});
+    OCRModule without(out, std::make_shared<backends::TesseractTextRecognizer>(folder.string()));
+    EXPECT_EQ(text(without, page), "");
+  }
+  if (!installed("heb")) GTEST_SKIP() << "the Hebrew pack is not installed";
+  OCRModule module(out, std::make_shared<backends::TesseractTextRecognizer>());
+  EXPECT_LT(test::characterErrorRate(hebrew.lines.join('\n'), QString::fromStdString(text(module, page))), 0.1);
+  // Beside English the first pass finds text, and the Hebrew lines it cannot read are left out.
+  const std::vector<test::DrawnLine> mixed{{"Settings are saved when the window closes", "DejaVu Sans"},
+                                           {hebrew.lines[0], "DejaVu Sans"},
+                                           {"Press the shortcut again to stop", "DejaVu Sans"}};
+  EXPECT_EQ(text(module, savePng(test::drawLines(mixed, 22, 44), "mixed.png")),
+            "Settings are saved when the window closes\nPress the shortcut again to stop");
 }
 
 }  // namespace

@@ -43,34 +43,112 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kTagLang
     {"fr-FR", "fra"},
 }};
 
-// A first reading this sure already has the line's script right.
-constexpr double kSure = 90;
-// A later language's reading wins only by this much mean confidence.
+// A Latin reading this sure is the line: it never goes through another script's pass.
+constexpr double kSure = 88;
+// A later reading wins only by this much mean confidence.
 constexpr double kClearlyBetter = 3;
+// Below this no reading is the line's: a script none of the languages knows reads as junk.
+constexpr double kJunk = 60;
+// The same for a reading of figures and signs alone, which junk never is and which
+// Tesseract reads less surely than words ("= 42" at 54).
+constexpr double kFiguresJunk = 30;
+// Simplified and traditional readings this far apart in confidence need no look at the ink.
+constexpr double kVariantMargin = 2;
 
-enum class Script { han, japanese, latin, other };
+enum class Script { latin, han, japanese, hebrew, arabic, cyrillic, devanagari, other };
 
 Script scriptOf(std::string_view language) {
-  if (language == "chi_sim" || language == "chi_tra") return Script::han;
-  if (language == "jpn") return Script::japanese;
-  for (std::string_view latin : {"eng", "spa", "por", "deu", "fra"}) {
+  static constexpr std::array<std::pair<std::string_view, Script>, 12> kScripts{{
+      {"chi_sim", Script::han},      {"chi_tra", Script::han},   {"jpn", Script::japanese},
+      {"heb", Script::hebrew},       {"yid", Script::hebrew},    {"ara", Script::arabic},
+      {"fas", Script::arabic},       {"urd", Script::arabic},    {"rus", Script::cyrillic},
+      {"ukr", Script::cyrillic},     {"hin", Script::devanagari}, {"mar", Script::devanagari},
+  }};
+  for (const auto& [name, script] : kScripts) {
+    if (name == language) return script;
+  }
+  for (std::string_view latin : {"eng", "spa", "por", "deu", "fra", "ita", "nld", "pol", "ces", "swe", "dan", "nor",
+                                 "fin", "tur", "vie", "ron", "hun", "cat", "ind"}) {
     if (language == latin) return Script::latin;
   }
   return Script::other;
 }
 
-// The other languages a line's first reading leaves open, in order: when it
-// is sure, those of its own script (Chinese text: the other Chinese; Latin
-// letters: the other Latin languages), else all.
-std::vector<std::string> languagesWorthTrying(const LineReading& first, const std::vector<std::string>& languages) {
-  std::vector<std::string> worth;
-  const bool sure = first.confidence >= kSure;
-  const Script script = text::contains_cjk_ideograph(first.text) ? Script::han : Script::latin;
-  for (const std::string& language : languages) {
-    if (language == first.language) continue;
-    if (!sure || scriptOf(language) == script) worth.push_back(language);
+bool isIdeograph(char32_t c) {
+  return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
+}
+
+// Whether `c` is written in `script` (never for digits and signs, which every script shares).
+bool writtenIn(char32_t c, Script script) {
+  switch (script) {
+    case Script::latin:
+      return c < 0x250 && QChar::isLetter(c);
+    case Script::han:
+      return isIdeograph(c);
+    case Script::japanese:
+      return isIdeograph(c) || (c >= 0x3040 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF) ||
+             (c >= 0xFF66 && c <= 0xFF9F);
+    case Script::hebrew:
+      return (c >= 0x591 && c <= 0x5F4) || (c >= 0xFB1D && c <= 0xFB4F);  // points and accents too
+    case Script::arabic:
+      return (c >= 0x620 && c <= 0x6FF) || (c >= 0x750 && c <= 0x77F) || (c >= 0xFB50 && c <= 0xFDFF) ||
+             (c >= 0xFE70 && c <= 0xFEFF);
+    case Script::cyrillic:
+      return c >= 0x400 && c <= 0x52F;
+    case Script::devanagari:
+      return c >= 0x900 && c <= 0x97F;
+    case Script::other:
+      return c >= 0x250 && QChar::isLetter(c);
   }
-  return worth;
+  return false;
+}
+
+// Whether a reading by a language of `script` holds that script's text: at
+// least half of its characters, not counting blanks and ASCII digits (a
+// Chinese model turns "+7.6%" into "十7.6%", and a date is "2024年3月").
+bool holdsItsScript(const LineReading& reading, Script script) {
+  if (script == Script::latin) return true;
+  int own = 0, counted = 0;
+  for (const char32_t c : QString::fromStdString(reading.text).toUcs4()) {
+    if (c == ' ' || c == '\t' || c == 0x3000 || (c >= '0' && c <= '9')) continue;
+    ++counted;
+    own += writtenIn(c, script) ? 1 : 0;
+  }
+  return own > 0 && own * 2 >= counted;
+}
+
+bool holdsLetters(const std::string& text) {
+  const QString s = QString::fromStdString(text);
+  return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isLetter(); });
+}
+
+// Whether a reading is sure enough, and of its own script, to be a line's text.
+bool isALine(const LineReading& reading) {
+  return reading.confidence >= (holdsLetters(reading.text) ? kJunk : kFiguresJunk) &&
+         holdsItsScript(reading, scriptOf(reading.language));
+}
+
+// The pass's languages grouped by script, in order of each script's first language.
+std::vector<std::vector<std::string>> byScript(const std::vector<std::string>& languages) {
+  std::vector<std::vector<std::string>> groups;
+  for (const std::string& language : languages) {
+    const auto group = std::find_if(groups.begin(), groups.end(),
+                                    [&](const auto& g) { return scriptOf(g.front()) == scriptOf(language); });
+    if (group != groups.end()) {
+      group->push_back(language);
+    } else {
+      groups.push_back({language});
+    }
+  }
+  return groups;
+}
+
+// The language that reads the page and finds its lines: the first Latin one
+// (cheap, and the one that reads digits and signs right), else the first.
+const std::string& layoutLanguage(const std::vector<std::string>& languages) {
+  const auto latin = std::find_if(languages.begin(), languages.end(),
+                                  [](const std::string& l) { return scriptOf(l) == Script::latin; });
+  return latin != languages.end() ? *latin : languages.front();
 }
 
 // The lines of the engine's last recognition, with their characters.
@@ -156,6 +234,11 @@ const LineReading& chooseHanVariant(const QImage& page, const LineReading& best,
   if (scriptOf(best.language) != Script::han) return best;
   const auto simplified = readings.find("chi_sim"), traditional = readings.find("chi_tra");
   if (simplified == readings.end() || traditional == readings.end()) return best;
+  // Each model knows only its own characters and reads the other's with some
+  // it is unsure of: a clear gap in confidence tells the variant.
+  const double gap = simplified->second.confidence - traditional->second.confidence;
+  if (gap > kVariantMargin) return simplified->second;
+  if (gap < -kVariantMargin) return traditional->second;
   // Each character that the two read differently votes for the reading it looks like.
   double vote = 0;  // above 0: simplified
   for (const LineReading::Character& s : simplified->second.characters) {
@@ -247,26 +330,53 @@ std::expected<std::vector<TextObservation>, std::string> TesseractTextRecognizer
 
 std::expected<std::vector<TextObservation>, std::string> TesseractTextRecognizer::recognizeLines(
     const QImage& flat, const std::vector<std::string>& languages, bool correction) {
-  // The page in the first language: where the lines are, and a first reading of each.
-  auto page = readWith(languages.front(), correction, flat, std::nullopt);
+  // The page in the layout language: where the lines are, and a first reading of each.
+  const std::string& layout = layoutLanguage(languages);
+  auto page = readWith(layout, correction, flat, std::nullopt);
   if (!page) return std::unexpected(std::move(page.error()));
+  const std::vector<std::vector<std::string>> scripts = byScript(languages);
+  const bool latinLayout = scriptOf(layout) == Script::latin;
   std::vector<TextObservation> observations;
   for (LineReading& first : *page) {
     std::map<std::string, LineReading> readings;
     const QRect box = first.box;
     const LineReading* best = &(readings[first.language] = std::move(first));
-    // Each line is read by one language only: loaded together, Tesseract
-    // keeps reading in whichever language it used last, so Chinese came back
-    // half in the other script and every line cost every language.
-    for (const std::string& language : languagesWorthTrying(*best, languages)) {
-      auto line = readWith(language, correction, flat, box);
-      if (!line) return std::unexpected(std::move(line.error()));
-      if (line->empty()) continue;
-      LineReading& reading = readings[language] = std::move(line->front());
-      if (reading.confidence > best->confidence + kClearlyBetter) best = &reading;
+    // A sure Latin reading is the line, and so is one of figures and signs
+    // alone (a Chinese model reads "+" as "十"). Anything else is read again,
+    // alone, by the languages of one script after another (loaded together,
+    // Tesseract keeps reading in whichever language it used last, so Chinese
+    // came back half in the other script and digits went through Chinese).
+    const bool settled = latinLayout && (best->confidence >= kSure ||
+                                         (best->confidence >= kFiguresJunk && !holdsLetters(best->text)));
+    if (!settled) {
+      for (const std::vector<std::string>& group : scripts) {
+        const Script script = scriptOf(group.front());
+        bool claimed = false;  // the script's first reading holds its text
+        for (const std::string& language : group) {
+          if (language == layout) {
+            claimed = holdsItsScript(*best, script);
+            continue;
+          }
+          // The other languages of a script are tried only once the script has claimed the line.
+          if (language != group.front() && !claimed) break;
+          auto line = readWith(language, correction, flat, box);
+          if (!line) return std::unexpected(std::move(line.error()));
+          if (line->empty()) break;
+          LineReading& reading = readings[language] = std::move(line->front());
+          if (!holdsItsScript(reading, script)) break;
+          claimed = true;
+          // Over a reading that is no line's, any better one wins.
+          const bool bestCounts = isALine(*best);
+          if (reading.confidence > best->confidence + (bestCounts ? kClearlyBetter : 0)) best = &reading;
+        }
+        if (claimed && best->confidence >= kSure && scriptOf(best->language) == script) break;
+      }
+      best = &chooseHanVariant(flat, *best, readings, languages);
     }
-    best = &chooseHanVariant(flat, *best, readings, languages);
-    if (!best->text.empty()) observations.push_back({{best->text}});
+    // A line no language reads with some confidence is in a script none of them knows.
+    if (!isALine(*best)) continue;
+    // Table borders read as lines of blanks.
+    if (!text::trim_unicode_whitespace(best->text).empty()) observations.push_back({{best->text}});
   }
   return observations;
 }

@@ -34,7 +34,8 @@ struct LineReading {
   std::vector<Character> characters;
 };
 
-// Of a line read as simplified and as traditional Chinese, the reading whose
+// Of a line read as simplified and as traditional Chinese, the reading with
+// the clearly higher confidence; when the two are close, the one whose
 // differing characters look more like the ink where they stand (drawn in the
 // system's fonts); on a tie, the one whose language comes first in
 // `languages`. Any other reading is returned as it is. `readings` holds the
@@ -44,15 +45,19 @@ const LineReading& chooseHanVariant(const QImage& page, const LineReading& best,
                                     const std::vector<std::string>& languages);
 
 // Text recognition with Tesseract's LSTM engine, one language at a time: the
-// first language finds the lines, and each line is read again in the other
-// languages that could be its own; the clearest reading wins (a later
-// language only when clearly better), and simplified and traditional Chinese
-// are told apart by the shapes of the characters where they differ. One
-// engine per language and correction setting, made at first use and reused by
-// every request; an engine reads one image at a time, and at most
-// kConcurrentRecognitions run at once. When the last recognition of a burst
-// ends, the memory the recognitions freed goes back to the system.
-// Tesseract gives one reading per line, so every observation has one candidate.
+// first Latin language (else the first) reads the page and finds the lines;
+// a line it reads surely, or as figures and signs alone, is done. Any other
+// line is read again by the languages of one script after another, a script
+// counting only when its reading holds that script's characters; the clearest
+// reading wins (a later one only when clearly better), simplified and
+// traditional Chinese are told apart by confidence and then by the shapes of
+// the characters where they differ, and a line no language reads with some
+// confidence is left out. One engine per language and correction setting,
+// made at first use and reused by every request; an engine reads one image at
+// a time, and at most kConcurrentRecognitions run at once. When the last
+// recognition of a burst ends, the memory the recognitions freed goes back to
+// the system. Tesseract gives one reading per line, so every observation has
+// one candidate.
 class TesseractTextRecognizer final : public TextRecognizer {
  public:
   // Each recognition holds hundreds of megabytes of network state while it
