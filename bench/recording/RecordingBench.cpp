@@ -26,7 +26,8 @@
 // MARVOKEL_BENCH_DAEMON names another daemon binary to measure instead of
 // the built one; MARVOKEL_BENCH_EARLIER_DAEMON one (a copy kept from before
 // a change) to record first in each run, as "marvokel (earlier)";
-// MARVOKEL_BENCH_FRAME_TIMES a folder to write each movie's frame times to.
+// MARVOKEL_BENCH_FRAME_TIMES a folder to write each movie's frame times to;
+// with MARVOKEL_LOG set, the daemon's log is passed on to stderr.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -305,6 +306,8 @@ Result recordWithDaemon(const Configuration& c, double seconds, pid_t xPid, cons
   const Json stopped = replyTo(daemon, "t");
   r.runnable = runnable.stop();
   r.recorderCpu = cpuSecondsOf(daemon.pid()) - cpu0;
+  // With MARVOKEL_LOG set (debug: the frames the stream skipped), the daemon's log goes on to ours.
+  if (std::getenv("MARVOKEL_LOG") != nullptr) std::fprintf(stderr, "%s", daemon.stderrText(200ms).c_str());
   r.serverCpu = cpuSecondsOf(xPid) - x0;
   r.peakMegabytes = peakMegabytesOf(daemon.pid());
   r.load = marvokel::bench::loadAverage();

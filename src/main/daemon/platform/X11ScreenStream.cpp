@@ -370,7 +370,7 @@ class X11ScreenStream final : public ScreenStream {
           next += interval;
         }
       }
-      if (auto error = captureOne(target, damage.get(), grabber)) {
+      if (auto error = captureOne(target, damage.get(), grabber, next, next + interval)) {
         stopped_->store(true);
         // Told from the control queue, where a stop asked for first silences it.
         control_.async([this, error = *error] {
@@ -399,20 +399,28 @@ class X11ScreenStream final : public ScreenStream {
   }
 
   // One grab handed over for conversion; an error stops the stream. Nothing
-  // drawn since the last frame: no grab, an idle frame. Never waits for the
-  // conversion: with it behind, the frame is skipped.
+  // drawn since the last frame: no grab, an idle frame. Waits for the
+  // conversion to free its slot up to `slotDeadline` (a moment of the slot's
+  // conversion running late on a busy machine) and moves `due`, the frame's
+  // moment, to when it got it; with the conversion further behind the frame
+  // is skipped.
   std::optional<StreamError> captureOne(const Target& target, platform::DamageWatch* damage,
-                                        std::shared_ptr<platform::ScreenAreaGrabber>& grabber) {
+                                        std::shared_ptr<platform::ScreenAreaGrabber>& grabber, Clock::time_point& due,
+                                        Clock::time_point slotDeadline) {
     // Skipped before the damage is taken, so that the change shows in the next frame.
     // Frames count from their hand-over until the handler has run them.
     if (inFlight_->count.load() >= configuration_.queueDepth) {
       ++skipped_.handlerBusy;
       return std::nullopt;
     }
-    const std::optional<int> slot = handoff_.reserve();
+    std::optional<int> slot = handoff_.reserve();
     if (!slot) {
-      ++skipped_.conversionBusy;
-      return std::nullopt;
+      slot = handoff_.reserve(slotDeadline);
+      if (!slot) {
+        ++skipped_.conversionBusy;
+        return std::nullopt;
+      }
+      due = std::max(due, Clock::now());
     }
     auto job = grabInto(*slot, target, damage, grabber);
     if (!job) {
