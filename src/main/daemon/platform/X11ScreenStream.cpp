@@ -73,7 +73,7 @@ struct InFlight {
 };
 
 // See X11ScreenStream::frameBuffers.
-constexpr std::size_t kFrameMemory = std::size_t(64) << 20;
+constexpr std::size_t kFrameMemory = std::size_t(100) << 20;
 constexpr std::size_t kFewestFrames = 4;
 
 // Grabs that may wait for conversion while the next one is made. A slot is
@@ -227,7 +227,10 @@ class X11ScreenStream final : public ScreenStream {
   // The queue depth, but for large frames no more than kFrameMemory of
   // them (and never fewer than kFewestFrames): frames waiting beyond that only
   // add latency behind an encoder that does not keep up, at 12 MB (4K, 4:2:0)
-  // to 33 MB (4K BGRA) each.
+  // to 33 MB (4K BGRA) each. Enough for a 4K 4:2:0 recording to have all
+  // eight: on a busy machine the encoder falls a few frames behind for a
+  // moment and catches up, and with fewer the grabs in that moment would be
+  // skipped. Buffers are made only when all the others are held.
   static std::size_t frameBuffers(const StreamConfiguration& c) {
     const std::size_t pixels = static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height);
     const std::size_t bytes = c.pixelFormat == media::PixelBuffer::Format::yuv420 ? pixels * 3 / 2 : pixels * 4;
