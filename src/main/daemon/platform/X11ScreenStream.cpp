@@ -331,6 +331,7 @@ class X11ScreenStream final : public ScreenStream {
     for (;;) {
       Target target;
       std::vector<Done> applied;
+      drainWake();  // a wake-up from here on ends the wait for a drawing below
       {
         std::unique_lock lock(mutex_);
         tick_.wait_until(lock, next, [this] { return stopping_ || !pendingDone_.empty(); });
@@ -355,16 +356,16 @@ class X11ScreenStream final : public ScreenStream {
           next = Clock::now();
         }
       }
-      if (damage && !cursorSource_ && !redrawNext_.load()) {
-        // Nothing drawn yet: the grab waits for the next drawing, up to one
-        // more interval, and is made the moment it comes, and the frames after
-        // it are paced from there. A video drawing at the frame rate is then
-        // looked at just after its pictures change, instead of beside those
-        // changes, where jitter on either side shows one picture twice and
-        // loses the next.
-        const std::optional<platform::Rect> area =
-            target.filter.windowId ? std::nullopt : std::optional(target.area);
-        drainWake();
+      const std::optional<platform::Rect> area =
+          target.filter.windowId ? std::nullopt : std::optional(target.area);
+      if (damage && !cursorSource_ && !redrawNext_.load() && !damage->waitForDamage(area, {}, -1)) {
+        // Nothing drawn since the last grab: this one waits for the next
+        // drawing, up to one more interval, and is made the moment it comes,
+        // and the frames after it are paced from there. A video drawing at
+        // the frame rate is then looked at just after its pictures change,
+        // instead of beside those changes, where jitter on either side shows
+        // one picture twice and loses the next. (Something drawn already is
+        // grabbed at its tick, which keeps the schedule.)
         if (damage->waitForDamage(area, next + interval, wake_.get())) {
           next = std::max(next, Clock::now());
         } else if (Clock::now() < next + interval) {
