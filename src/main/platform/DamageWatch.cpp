@@ -17,6 +17,8 @@ struct DamageWatch::State {
   xcb_damage_damage_t damage = 0;
   std::uint8_t firstEvent = 0;
   bool looked = false;
+  // Drawn rectangles read off the connection by a wait and not yet taken.
+  std::vector<Rect> held;
 
   ~State() {
     if (connection == nullptr) return;
@@ -35,6 +37,18 @@ std::unique_ptr<DamageWatch::State> connect(int* screen) {
   state->connection = xcb_connect(nullptr, screen);
   if (xcb_connection_has_error(state->connection)) return nullptr;
   return state;
+}
+
+// The drawn rectangles of the damage events waiting on the connection,
+// after those a wait already read.
+std::vector<Rect> takeDrawn(DamageWatch::State& s) {
+  std::vector<Rect> drawn = std::exchange(s.held, {});
+  while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(s.connection)}) {
+    if ((event->response_type & 0x7f) != s.firstEvent + XCB_DAMAGE_NOTIFY) continue;
+    const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event.get());
+    drawn.push_back({notify->area.x, notify->area.y, notify->area.width, notify->area.height});
+  }
+  return drawn;
 }
 
 }  // namespace
@@ -78,13 +92,8 @@ bool DamageWatch::takeDamage(std::optional<Rect> area) {
   State& s = *state_;
   if (xcb_connection_has_error(s.connection)) return true;
   bool damaged = !std::exchange(s.looked, true);
-  while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(s.connection)}) {
-    if ((event->response_type & 0x7f) != s.firstEvent + XCB_DAMAGE_NOTIFY) continue;
-    const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event.get());
-    const Rect drawn{notify->area.x, notify->area.y, notify->area.width, notify->area.height};
-    if (!area || !intersect(*area, drawn).empty()) {
-      damaged = true;
-    }
+  for (const Rect& drawn : takeDrawn(s)) {
+    if (!area || !intersect(*area, drawn).empty()) damaged = true;
   }
   return damaged;
 }
@@ -94,14 +103,31 @@ std::optional<std::vector<Rect>> DamageWatch::takeDamagedParts(const Rect& area)
   if (xcb_connection_has_error(s.connection)) return std::nullopt;
   bool all = !std::exchange(s.looked, true);
   std::vector<Rect> parts;
-  while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(s.connection)}) {
-    if ((event->response_type & 0x7f) != s.firstEvent + XCB_DAMAGE_NOTIFY) continue;
-    const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event.get());
-    const Rect drawn = intersect(area, {notify->area.x, notify->area.y, notify->area.width, notify->area.height});
+  for (const Rect& r : takeDrawn(s)) {
+    const Rect drawn = intersect(area, r);
     if (!drawn.empty()) parts.push_back({drawn.x - area.x, drawn.y - area.y, drawn.width, drawn.height});
   }
   if (all) return std::nullopt;
   return parts;
+}
+
+bool DamageWatch::waitForDamage(std::optional<Rect> area, std::chrono::steady_clock::time_point until, int wake) {
+  State& s = *state_;
+  if (!s.looked) return true;
+  for (;;) {
+    if (xcb_connection_has_error(s.connection)) return true;
+    s.held = takeDrawn(s);
+    for (const Rect& drawn : s.held) {
+      if (!area || !intersect(*area, drawn).empty()) return true;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) return false;
+    pollfd fds[2] = {{xcb_get_file_descriptor(s.connection), POLLIN, 0}, {wake, POLLIN, 0}};
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+    const int ready = ::poll(fds, wake >= 0 ? 2 : 1, static_cast<int>(wait.count()));
+    if (ready < 0 && errno != EINTR) return true;  // no wait to be had: look now
+    if (wake >= 0 && (fds[1].revents & POLLIN) != 0) return false;
+  }
 }
 
 bool DamageWatch::waitUntilRedrawn(const Rect& area, std::chrono::milliseconds quiet,
@@ -117,10 +143,8 @@ bool DamageWatch::waitUntilRedrawn(const Rect& area, std::chrono::milliseconds q
   std::size_t left = drawn.size();
   for (;;) {
     if (xcb_connection_has_error(s.connection)) return false;
-    while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(s.connection)}) {
-      if ((event->response_type & 0x7f) != s.firstEvent + XCB_DAMAGE_NOTIFY) continue;
-      const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event.get());
-      const Rect part = intersect(area, {notify->area.x, notify->area.y, notify->area.width, notify->area.height});
+    for (const Rect& r : takeDrawn(s)) {
+      const Rect part = intersect(area, r);
       if (part.empty()) continue;
       last_drawn = Clock::now();
       for (int y = part.y; y < part.bottom(); ++y) {

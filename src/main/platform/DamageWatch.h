@@ -34,6 +34,13 @@ class DamageWatch {
   // once the connection has failed.
   std::optional<std::vector<Rect>> takeDamagedParts(const Rect& area);
 
+  // Blocks until something is drawn inside `area` (the window's own
+  // coordinates; anywhere when none), `until` passes or `wake` (a descriptor,
+  // -1 for none) turns readable; whether something was drawn. What was drawn
+  // is kept for the next takeDamage or takeDamagedParts. True at once before
+  // the first look, once the connection has failed and when no wait can be made.
+  bool waitForDamage(std::optional<Rect> area, std::chrono::steady_clock::time_point until, int wake);
+
   // Blocks until every pixel of `area` (the window's own coordinates) was
   // drawn since the previous look and then nothing was drawn there for
   // `quiet`, or `limit` passed; whether it was. After a window over `area`

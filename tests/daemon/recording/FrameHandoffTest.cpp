@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +111,37 @@ TEST(FrameHandoff, AWaitingConverterWakesForAJobAndForTheClose) {
   handoff.close();
   converter.join();
   EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// A grab may wait a little for the converter to let go of a slot: it gets
+// the slot as soon as that happens, is told none once its deadline passes,
+// and a close ends its wait.
+TEST(FrameHandoff, AGrabWaitingForASlotGetsItWhenFreedAndNoneAfterItsDeadlineOrTheClose) {
+  using std::chrono::steady_clock;
+  using namespace std::chrono_literals;
+  FrameHandoff<int> handoff(1);
+  ASSERT_EQ(handoff.reserve().value_or(-1), 0);
+  ASSERT_TRUE(handoff.submit(0, 1));
+
+  std::thread converter([&] {
+    const auto job = handoff.next();
+    if (job) handoff.release(job->first);
+  });
+  const auto asked = steady_clock::now();
+  EXPECT_EQ(handoff.reserve(asked + 30s).value_or(-1), 0);
+  EXPECT_LT(steady_clock::now() - asked, 20s) << "the wait outlasted the release";
+  converter.join();
+
+  const auto deadline = steady_clock::now() + 50ms;
+  EXPECT_FALSE(handoff.reserve(deadline).has_value());
+  EXPECT_GE(steady_clock::now(), deadline);
+
+  // A close from the other side, before the wait starts or while it lasts, ends it.
+  std::thread closer([&] { handoff.close(); });
+  const auto waited = steady_clock::now();
+  EXPECT_FALSE(handoff.reserve(waited + 30s).has_value());
+  EXPECT_LT(steady_clock::now() - waited, 20s) << "the close did not end the wait";
+  closer.join();
 }
 
 // B, G, R, X pixels of a w x h part, each pixel's blue its column and green its row.

@@ -175,6 +175,62 @@ TEST_F(X11ScreenStreamTest, DisplayFramesFollowDrawingPacedAtTheFrameInterval) {
   EXPECT_TRUE(output.stops.items().empty());
 }
 
+// A drawing that comes while the stream has found nothing new is grabbed as
+// it comes, not at the next tick: content drawn at the frame rate is then
+// looked at just after each of its changes, where a fixed tick beside them
+// shows one picture twice and loses the next. Frames still come no sooner
+// than an interval apart, and a stop ends the wait for a drawing at once.
+TEST_F(X11ScreenStreamTest, ADrawingAfterAQuietTickIsGrabbedAsItComesAndFramesStayAnIntervalApart) {
+  test::TestWindows windows({"120x90+100+100:rec-aligned:11aa55"});
+  const auto display = platform::listDisplays().at(0);
+  StreamConfiguration configuration;
+  configuration.width = display.frame.width;
+  configuration.height = display.frame.height;
+  configuration.minimumFrameInterval = MediaTime::make(1, 1);
+  configuration.scalesToFit = false;
+  // A pixel of the window that shows its colour (its checker's first square).
+  const platform::Rect where = boundsOf(windows.ids()[0]);
+  const int x = where.x - display.frame.x + 2, y = where.y - display.frame.y + 2;
+  auto stream = make({std::nullopt, display.id, {}}, configuration);
+  ASSERT_EQ(await([&](auto done) { stream->startCapture(done); }), std::nullopt);
+  ASSERT_TRUE(output.frames.waitFor([](const auto& f) { return !f.empty(); }));
+  const auto idleAfter = [&](MediaTime since) {
+    return output.statuses.waitFor([&](const auto& all) {
+      return std::any_of(all.begin(), all.end(), [&](const Output::Status& s) {
+        return s.status == FrameInfo::Status::idle && s.pts > since;
+      });
+    }, 10s);
+  };
+  const auto seconds = [](MediaTime t) { return t.seconds(); };
+
+  // A quiet tick, then a drawing well inside the next interval (the sleep
+  // places it there): a tick-bound grab would show it about 0.6 s late.
+  ASSERT_TRUE(idleAfter(output.frames.items().back().pts));
+  std::this_thread::sleep_for(1400ms);
+  const MediaTime drawn = media::monotonicClock().now();
+  windows.recolour(0, 0xaa2211);
+  ASSERT_TRUE(output.frames.waitFor([&](const auto& f) { return f.back().pts > drawn; }, 10s));
+  const MediaTime grabbed = output.frames.items().back().pts;
+  EXPECT_LT(seconds(grabbed - drawn), 0.3);
+  EXPECT_EQ(rgbAt(*output.frames.items().back().image, x, y), 0xaa2211u);
+
+  // Drawn again soon after: it waits for the interval to end.
+  std::this_thread::sleep_for(300ms);
+  windows.recolour(0, 0x2211aa);
+  ASSERT_TRUE(output.frames.waitFor([&](const auto& f) { return f.back().pts > grabbed; }, 10s));
+  EXPECT_GE(seconds(output.frames.items().back().pts - grabbed), 0.95);
+  EXPECT_EQ(rgbAt(*output.frames.items().back().image, x, y), 0x2211aau);
+
+  // Stopped while waiting for a drawing (a quiet tick, then into the next
+  // interval): the answer does not wait for the end of that interval.
+  ASSERT_TRUE(idleAfter(output.frames.items().back().pts));
+  std::this_thread::sleep_for(1300ms);
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_EQ(await([&](auto done) { stream->stopCapture(done); }), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 300ms);
+  EXPECT_TRUE(output.stops.items().empty());
+}
+
 // Later frames read again only where something was drawn: a change in one
 // window shows exactly, and the rest of the screen keeps its pixels.
 TEST_F(X11ScreenStreamTest, ADrawnPartOfTheDisplayReachesTheNextFrameAndTheRestStays) {

@@ -1,4 +1,7 @@
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -8,6 +11,7 @@
 #include <utility>
 
 #include "common/log/Log.h"
+#include "common/os/UniqueFd.h"
 #include "common/thread/ThreadName.h"
 #include "daemon/platform/PulseAudio.h"
 #include "daemon/platform/PulseAudioChunks.h"
@@ -69,7 +73,7 @@ struct InFlight {
 };
 
 // See X11ScreenStream::frameBuffers.
-constexpr std::size_t kFrameMemory = std::size_t(64) << 20;
+constexpr std::size_t kFrameMemory = std::size_t(100) << 20;
 constexpr std::size_t kFewestFrames = 4;
 
 // Grabs that may wait for conversion while the next one is made. A slot is
@@ -194,7 +198,8 @@ class X11ScreenStream final : public ScreenStream {
       // The capture thread takes it before its next frame and answers then.
       pendingTarget_ = *target;
       pendingDone_.push_back(std::move(done));
-      wake_.notify_all();
+      tick_.notify_all();
+      wakeCapture();
     });
   }
 
@@ -222,7 +227,10 @@ class X11ScreenStream final : public ScreenStream {
   // The queue depth, but for large frames no more than kFrameMemory of
   // them (and never fewer than kFewestFrames): frames waiting beyond that only
   // add latency behind an encoder that does not keep up, at 12 MB (4K, 4:2:0)
-  // to 33 MB (4K BGRA) each.
+  // to 33 MB (4K BGRA) each. Enough for a 4K 4:2:0 recording to have all
+  // eight: on a busy machine the encoder falls a few frames behind for a
+  // moment and catches up, and with fewer the grabs in that moment would be
+  // skipped. Buffers are made only when all the others are held.
   static std::size_t frameBuffers(const StreamConfiguration& c) {
     const std::size_t pixels = static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height);
     const std::size_t bytes = c.pixelFormat == media::PixelBuffer::Format::yuv420 ? pixels * 3 / 2 : pixels * 4;
@@ -243,11 +251,18 @@ class X11ScreenStream final : public ScreenStream {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
-      wake_.notify_all();
+      tick_.notify_all();
     }
+    wakeCapture();
     if (capture_.joinable()) capture_.join();
     inFlight_->count -= handoff_.close();
     if (convert_.joinable()) convert_.join();
+    if (const int handler = skipped_.handlerBusy.exchange(0), conversion = skipped_.conversionBusy.exchange(0),
+        buffer = skipped_.noBuffer.exchange(0);
+        handler + conversion + buffer > 0) {
+      log::debug("screen-stream", "frames skipped: {} with the handler behind, {} with the conversion behind, {} with "
+                 "every buffer held", handler, conversion, buffer);
+    }
     audio_.reset();
     // Updates the capture thread never took are answered: they apply to the next start.
     std::vector<Done> pending;
@@ -316,9 +331,10 @@ class X11ScreenStream final : public ScreenStream {
     for (;;) {
       Target target;
       std::vector<Done> applied;
+      drainWake();  // a wake-up from here on ends the wait for a drawing below
       {
         std::unique_lock lock(mutex_);
-        wake_.wait_until(lock, next, [this] { return stopping_ || !pendingDone_.empty(); });
+        tick_.wait_until(lock, next, [this] { return stopping_ || !pendingDone_.empty(); });
         if (stopping_) return;
         if (pendingTarget_) target_ = *std::exchange(pendingTarget_, std::nullopt);
         applied.swap(pendingDone_);
@@ -340,7 +356,25 @@ class X11ScreenStream final : public ScreenStream {
           next = Clock::now();
         }
       }
-      if (auto error = captureOne(target, damage.get(), grabber)) {
+      const std::optional<platform::Rect> area =
+          target.filter.windowId ? std::nullopt : std::optional(target.area);
+      if (damage && !cursorSource_ && !redrawNext_.load() && !damage->waitForDamage(area, {}, -1)) {
+        // Nothing drawn since the last grab: this one waits for the next
+        // drawing, up to one more interval, and is made the moment it comes,
+        // and the frames after it are paced from there. A video drawing at
+        // the frame rate is then looked at just after its pictures change,
+        // instead of beside those changes, where jitter on either side shows
+        // one picture twice and loses the next. (Something drawn already is
+        // grabbed at its tick, which keeps the schedule.)
+        if (damage->waitForDamage(area, next + interval, wake_.get())) {
+          next = std::max(next, Clock::now());
+        } else if (Clock::now() < next + interval) {
+          continue;  // a stop or an update
+        } else {
+          next += interval;
+        }
+      }
+      if (auto error = captureOne(target, damage.get(), grabber, next, next + interval)) {
         stopped_->store(true);
         // Told from the control queue, where a stop asked for first silences it.
         control_.async([this, error = *error] {
@@ -354,16 +388,44 @@ class X11ScreenStream final : public ScreenStream {
     }
   }
 
+  // Capture thread: forgets earlier wake-ups, before the flags they stand
+  // for are looked at again.
+  void drainWake() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto read = ::read(wake_.get(), &count, sizeof count);
+  }
+
+  // Any thread, after setting the flag under the mutex: ends a wait for a drawing.
+  void wakeCapture() {
+    const std::uint64_t one = 1;
+    // An eventfd only refuses a write when its counter is full, which one write cannot make it.
+    [[maybe_unused]] const auto written = ::write(wake_.get(), &one, sizeof one);
+  }
+
   // One grab handed over for conversion; an error stops the stream. Nothing
-  // drawn since the last frame: no grab, an idle frame. Never waits for the
-  // conversion: with it behind, the frame is skipped.
+  // drawn since the last frame: no grab, an idle frame. Waits for the
+  // conversion to free its slot up to `slotDeadline` (a moment of the slot's
+  // conversion running late on a busy machine) and moves `due`, the frame's
+  // moment, to when it got it; with the conversion further behind the frame
+  // is skipped.
   std::optional<StreamError> captureOne(const Target& target, platform::DamageWatch* damage,
-                                        std::shared_ptr<platform::ScreenAreaGrabber>& grabber) {
+                                        std::shared_ptr<platform::ScreenAreaGrabber>& grabber, Clock::time_point& due,
+                                        Clock::time_point slotDeadline) {
     // Skipped before the damage is taken, so that the change shows in the next frame.
     // Frames count from their hand-over until the handler has run them.
-    if (inFlight_->count.load() >= configuration_.queueDepth) return std::nullopt;
-    const std::optional<int> slot = handoff_.reserve();
-    if (!slot) return std::nullopt;
+    if (inFlight_->count.load() >= configuration_.queueDepth) {
+      ++skipped_.handlerBusy;
+      return std::nullopt;
+    }
+    std::optional<int> slot = handoff_.reserve();
+    if (!slot) {
+      slot = handoff_.reserve(slotDeadline);
+      if (!slot) {
+        ++skipped_.conversionBusy;
+        return std::nullopt;
+      }
+      due = std::max(due, Clock::now());
+    }
     auto job = grabInto(*slot, target, damage, grabber);
     if (!job) {
       handoff_.cancel(*slot);
@@ -500,6 +562,7 @@ class X11ScreenStream final : public ScreenStream {
         // screen that then stands still still shows its last change.
         --inFlight_->count;
         redrawNext_.store(true);
+        ++skipped_.noBuffer;
         continue;
       }
       RectD content;
@@ -590,10 +653,16 @@ class X11ScreenStream final : public ScreenStream {
   const std::shared_ptr<std::atomic<bool>> stopped_ = std::make_shared<std::atomic<bool>>(false);
   // Set by the conversion when it skipped a frame for want of a buffer.
   std::atomic<bool> redrawNext_{false};
+  // Frames skipped since the start, and why; told when the capture ends.
+  struct {
+    std::atomic<int> handlerBusy{0};
+    std::atomic<int> conversionBusy{0};
+    std::atomic<int> noBuffer{0};
+  } skipped_;
   FrameHandoff<GrabJob> handoff_{kGrabSlots};
 
   std::mutex mutex_;  // guards the fields below; a leaf
-  std::condition_variable wake_;
+  std::condition_variable tick_;
   StreamFilter filter_;
   Target target_;
   std::optional<Target> pendingTarget_;
@@ -601,6 +670,9 @@ class X11ScreenStream final : public ScreenStream {
   bool stopping_ = false;
 
   const std::shared_ptr<std::atomic<bool>> audioEnabled_;
+  // An eventfd written when a stop or an update wants the capture thread,
+  // which may be waiting for a drawing rather than on tick_.
+  const os::UniqueFd wake_{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
   // Capture thread only: the pointer's source while the stream shows it,
   // and the pointer in the last frame.
   std::unique_ptr<X11CursorSource> cursorSource_;

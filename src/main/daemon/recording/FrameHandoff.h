@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -12,25 +13,29 @@ namespace marvokel::daemon {
 
 // Grabbed frames on their way from the grabbing thread to the converting
 // thread, through a fixed set of slots (the buffers a grab writes into). The
-// grabbing side never waits: with every slot queued or being converted it is
-// told so and skips that frame, so a slow conversion drops frames instead of
-// holding up the grab's timing. Jobs are converted in the order handed over.
+// grabbing side waits for a slot no longer than it says: with every slot
+// queued or being converted until then it is told so and skips that frame, so
+// a slow conversion drops frames instead of holding up the grab's timing. Jobs
+// are converted in the order handed over.
 template <class Job>
 class FrameHandoff {
  public:
   explicit FrameHandoff(int slots) : free_(static_cast<std::size_t>(std::max(slots, 1)), true) {}
 
-  // Grabbing side: a free slot to grab into, or none.
-  std::optional<int> reserve() {
-    std::lock_guard lock(mutex_);
-    if (closed_) return std::nullopt;
-    for (std::size_t i = 0; i < free_.size(); ++i) {
-      if (free_[i]) {
-        free_[i] = false;
-        return static_cast<int>(i);
-      }
-    }
-    return std::nullopt;
+  // Grabbing side: a free slot to grab into, waiting for one until `until`
+  // (not at all by default); none when there is none by then, or once closed.
+  std::optional<int> reserve(std::chrono::steady_clock::time_point until = {}) {
+    std::unique_lock lock(mutex_);
+    std::optional<int> slot;
+    freed_.wait_until(lock, until, [&] {
+      if (closed_) return true;
+      const auto it = std::find(free_.begin(), free_.end(), true);
+      if (it == free_.end()) return false;
+      *it = false;
+      slot = static_cast<int>(it - free_.begin());
+      return true;
+    });
+    return slot;
   }
 
   // Grabbing side: the grab into a reserved slot is ready for conversion.
@@ -63,8 +68,11 @@ class FrameHandoff {
 
   // Converting side: the slot's pixels are no longer needed.
   void release(int slot) {
-    std::lock_guard lock(mutex_);
-    free_[static_cast<std::size_t>(slot)] = true;
+    {
+      std::lock_guard lock(mutex_);
+      free_[static_cast<std::size_t>(slot)] = true;
+    }
+    freed_.notify_all();
   }
 
   // Jobs handed over and not yet taken by the converting side.
@@ -85,6 +93,7 @@ class FrameHandoff {
       queue_.clear();
     }
     ready_.notify_all();
+    freed_.notify_all();
     return dropped;
   }
 
@@ -99,6 +108,7 @@ class FrameHandoff {
  private:
   mutable std::mutex mutex_;  // a leaf
   std::condition_variable ready_;
+  std::condition_variable freed_;
   std::vector<bool> free_;
   std::deque<std::pair<int, Job>> queue_;
   bool closed_ = false;
