@@ -81,6 +81,19 @@ void XProbe::move_pointer(int x, int y) {
   xcb_flush(conn_);
 }
 
+void XProbe::drag(int x0, int y0, int x1, int y1) {
+  auto motion = [&](int x, int y) {
+    xcb_test_fake_input(conn_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(x),
+                        static_cast<std::int16_t>(y), 0);
+  };
+  motion(x0, y0);
+  xcb_test_fake_input(conn_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, root_, 0, 0, 0);
+  constexpr int kSteps = 8;
+  for (int step = 1; step <= kSteps; ++step) motion(x0 + (x1 - x0) * step / kSteps, y0 + (y1 - y0) * step / kSteps);
+  xcb_test_fake_input(conn_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, root_, 0, 0, 0);
+  xcb_flush(conn_);
+}
+
 template <typename Visit>
 void XProbe::walk(xcb_window_t window, const Visit& visit) {
   visit(window);
