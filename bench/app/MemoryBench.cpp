@@ -12,7 +12,9 @@
 //
 // MARVOKEL_BENCH_APP names another marvokel-app to run (with its daemon
 // beside it), e.g. a copy kept from before a change. Each round starts both
-// programs afresh with their own settings folders.
+// programs afresh with their own settings folders. MARVOKEL_BENCH_SMAPS
+// names a folder that receives each process's /proc smaps at each reading,
+// to see where the memory is.
 #include <X11/keysym.h>
 
 #include <cstdio>
@@ -55,6 +57,22 @@ double field(const std::filesystem::path& file, const std::string& name) {
     return number;
   }
   return 0;
+}
+
+// Copies of the processes' smaps, named after the reading and the program.
+void keep_smaps(const std::vector<pid_t>& pids, const std::string& reading) {
+  const char* folder = std::getenv("MARVOKEL_BENCH_SMAPS");
+  if (!folder || !*folder) return;
+  std::filesystem::create_directories(folder);
+  for (const pid_t pid : pids) {
+    const std::filesystem::path proc = "/proc/" + std::to_string(pid);
+    std::ifstream comm(proc / "comm");
+    std::string name;
+    std::getline(comm, name);
+    // Read as a stream: /proc files tell no size for a plain copy to go by.
+    std::ifstream smaps(proc / "smaps");
+    std::ofstream(std::filesystem::path(folder) / (reading + "-" + name + ".smaps")) << smaps.rdbuf();
+  }
 }
 
 Memory memory_of(const std::vector<pid_t>& pids) {
@@ -104,6 +122,8 @@ bool overlay_shown(XProbe& probe) {
 // screen, and the capture counts once its file is written and the screen is
 // back to the desktop.
 bool drag_and_wait(XProbe& probe, const std::filesystem::path& folder, std::size_t files_before, pid_t cover_owner) {
+  // Mapped is not yet painted nor taking the pointer: the first paint comes first.
+  probe.wait_for_change(500ms);
   probe.drag(400, 300, 900, 650);
   return marvokel::bench::wait_until(
              probe, [&] { return files_in(folder) > files_before && !full_screen_window(probe, cover_owner); }, 20s)
@@ -126,6 +146,7 @@ class Ours {
   bool up() const { return up_; }
   Memory memory() const { return memory_of(app_and_daemon(app_->pid())); }
   Memory app_memory() const { return memory_of({app_->pid()}); }
+  void keep_smaps(const std::string& reading) const { ::keep_smaps(app_and_daemon(app_->pid()), reading); }
 
   bool capture() {
     const std::size_t before = files_in(saved_);
@@ -161,14 +182,16 @@ class Flameshot {
   }
   bool up() const { return up_; }
   Memory memory() const { return memory_of({tray_program_->pid()}); }
+  void keep_smaps(const std::string& reading) const { ::keep_smaps({tray_program_->pid()}, reading); }
 
   bool capture() {
     const std::size_t before = files_in(saved_);
     marvokel::test::Program gui({program_.string(), "gui", "--accept-on-select", "--path", saved_.string()},
                                 environment_);
-    if (!marvokel::bench::wait_until(probe_, [&] { return full_screen_window(probe_, tray_program_->pid()); }, 15s))
-      return false;
-    const bool saved = drag_and_wait(probe_, saved_, before, tray_program_->pid());
+    // Its picture is a window of the tray program or of the gui one.
+    if (!marvokel::bench::wait_until(probe_, [&] { return full_screen_window(probe_, 0); }, 15s)) return false;
+    const bool saved = drag_and_wait(probe_, saved_, before, 0);
+    if (!saved) std::fprintf(stderr, "flameshot gui said:\n%s", gui.stop().c_str());
     gui.wait_exit(15s);
     return saved;
   }
@@ -247,12 +270,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "memory_bench: no tray icon of flameshot in round %d\n%s", round, peer->stop().c_str());
       return 1;
     }
-    auto read = [&] {
+    auto read = [&](const std::string& reading) {
+      ours.keep_smaps(reading);
+      if (peer) peer->keep_smaps(reading);
       return Reading{ours.memory(), ours.app_memory(), peer ? peer->memory() : Memory{},
                      marvokel::bench::load_average()};
     };
     stay_idle(probe, idle);
-    const Reading at_idle = read();
+    const Reading at_idle = read("idle");
     for (int i = 0; i < kCaptures; ++i) {
       if (!ours.capture()) {
         std::fprintf(stderr, "memory_bench: our capture %d of round %d did not finish\n", i, round);
@@ -263,9 +288,9 @@ int main(int argc, char** argv) {
         ++failures;
       }
     }
-    const Reading right_after = read();
+    const Reading right_after = read("captured");
     stay_idle(probe, settle);
-    const Reading settled = read();
+    const Reading settled = read("settled");
     print_reading("idle after launch", at_idle, peer.has_value());
     print_reading("right after the captures", right_after, peer.has_value());
     print_reading("settled after the captures", settled, peer.has_value());

@@ -35,11 +35,12 @@ void onMainQueue(F&& work) {
 // How long after the last request the daemon counts as idle.
 constexpr std::chrono::seconds kIdleDelay{5};
 
-// What grabs keep for the next one (a full screen's pixels and shared
-// memory) helps captures that follow one another; between them, in the
-// tray for hours, it is memory held for nothing. Let go once no request has
-// come for a while, with the allocator's free pages.
-void releaseIdleMemory() {
+// What grabs and modules keep for the next capture (a full screen's pixels,
+// shared memory, window surfaces) helps captures that follow one another;
+// between them, in the tray for hours, it is memory held for nothing. Let go
+// once no request has come for a while, with the allocator's free pages.
+void releaseIdleMemory(Router& router) {
+  router.releaseIdleMemory();
   platform::releaseKeptGrabMemory();
   ::malloc_trim(0);
 }
@@ -100,7 +101,7 @@ void runDaemon(int argc, char** argv) {
   QTimer idle;
   idle.setSingleShot(true);
   idle.setInterval(kIdleDelay);
-  QObject::connect(&idle, &QTimer::timeout, &releaseIdleMemory);
+  QObject::connect(&idle, &QTimer::timeout, [&router] { releaseIdleMemory(router); });
   idle.start();
 
   sendEvent(protocol::Event{"system:ready", json::Json{{"pid", static_cast<std::int64_t>(::getpid())}}}, out);
