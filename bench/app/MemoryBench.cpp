@@ -121,9 +121,11 @@ bool overlay_shown(XProbe& probe) {
 // One capture: the selection is dragged once the picture to select on is on
 // screen, and the capture counts once its file is written and the screen is
 // back to the desktop.
-bool drag_and_wait(XProbe& probe, const std::filesystem::path& folder, std::size_t files_before, pid_t cover_owner) {
-  // Mapped is not yet painted nor taking the pointer: the first paint comes first.
-  probe.wait_for_change(500ms);
+bool drag_and_wait(XProbe& probe, const std::filesystem::path& folder, std::size_t files_before, pid_t cover_owner,
+                   std::chrono::milliseconds look = 500ms) {
+  // Mapped is not yet painted nor taking the pointer: a user looks first.
+  const auto looked = Clock::now() + look;
+  marvokel::bench::wait_until(probe, [&] { return Clock::now() >= looked; }, look);
   probe.drag(400, 300, 900, 650);
   return marvokel::bench::wait_until(
              probe, [&] { return files_in(folder) > files_before && !full_screen_window(probe, cover_owner); }, 20s)
@@ -190,7 +192,8 @@ class Flameshot {
                                 environment_);
     // Its picture is a window of the tray program or of the gui one.
     if (!marvokel::bench::wait_until(probe_, [&] { return full_screen_window(probe_, 0); }, 15s)) return false;
-    const bool saved = drag_and_wait(probe_, saved_, before, 0);
+    // It takes the pointer a while after its window maps; a drag before that is lost.
+    const bool saved = drag_and_wait(probe_, saved_, before, 0, 1500ms);
     if (!saved) std::fprintf(stderr, "flameshot gui said:\n%s", gui.stop().c_str());
     gui.wait_exit(15s);
     return saved;
