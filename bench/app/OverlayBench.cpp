@@ -5,7 +5,11 @@
 // point of a test window at half its brightness), then Escape closes it and
 // the screen is left to settle before the next press.
 //
-//   overlay_bench [runs] [--no-freeze]     (default: 10 runs, freezeScreen on)
+//   overlay_bench [runs] [--no-freeze] [--idle SECONDS]     (default: 10 runs, freezeScreen on)
+//
+// --idle leaves the app alone that long before each press, as a user who
+// comes back to it does: long enough and the app and the daemon have let go
+// of what they keep for the next capture.
 //
 // MARVOKEL_BENCH_APP names another marvokel-app to run (with its daemon
 // beside it), e.g. a copy kept from before a change, for before/after runs.
@@ -216,10 +220,13 @@ std::optional<std::vector<double>> flameshot_presses(XProbe& probe, const std::v
 int main(int argc, char** argv) {
   int runs = 10;
   bool freeze = true;
+  std::chrono::seconds idle{0};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--no-freeze")
       freeze = false;
+    else if (arg == "--idle" && i + 1 < argc)
+      idle = std::chrono::seconds(std::max(0, std::atoi(argv[++i])));
     else
       runs = std::max(2, std::atoi(argv[i]));
   }
@@ -282,6 +289,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "overlay_bench: the screen did not settle after run %d\n", run);
       break;
     }
+    if (idle.count() > 0) {
+      const auto until = Clock::now() + idle;
+      marvokel::bench::wait_until(probe, [&] { return Clock::now() >= until; }, idle + 1s);
+    }
     std::optional<Clock::time_point> mapped, cover;
     const auto pressed = Clock::now();
     probe.type_chord({XK_Control_L, XK_Shift_L, XK_4});
@@ -310,8 +321,9 @@ int main(int argc, char** argv) {
 
   const auto painted = marvokel::bench::figures_of(painted_ms);
   const auto mapped = marvokel::bench::figures_of(mapped_ms);
-  std::printf("| overlay, freezeScreen %s (%d presses) | first ms | warm median ms | warm max ms | load |\n",
-              freeze ? "on" : "off", painted.runs);
+  std::printf("| overlay, freezeScreen %s (%d presses, %lds idle before each) | first ms | warm median ms | warm max ms |"
+              " load |\n",
+              freeze ? "on" : "off", painted.runs, static_cast<long>(idle.count()));
   std::printf("| --- | --- | --- | --- | --- |\n");
   std::printf("| key to overlay window mapped | %.1f | %.1f | %.1f | %s |\n", mapped.first, mapped.median_warm,
               mapped.max_warm, marvokel::bench::load_average().c_str());

@@ -32,8 +32,10 @@ void onMainQueue(F&& work) {
   QMetaObject::invokeMethod(qApp, std::forward<F>(work), Qt::QueuedConnection);
 }
 
-// How long after the last request the daemon counts as idle.
-constexpr std::chrono::seconds kIdleDelay{5};
+// How long after the last request the daemon counts as idle: captures taken
+// a few seconds apart still find everything warm (a cold freeze grabs some
+// 20 ms slower), and the daemon is lean again well within a minute.
+constexpr std::chrono::seconds kIdleDelay{20};
 
 // What grabs and modules keep for the next capture (a full screen's pixels,
 // shared memory, window surfaces) helps captures that follow one another;
