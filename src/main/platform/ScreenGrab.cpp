@@ -29,7 +29,8 @@ namespace {
 // The segment that screen grabs reuse: a fresh one per grab makes both sides
 // fault in every page of it, tens of milliseconds for a full screen. It grows
 // to the largest grab asked for and is dropped only while the program sits
-// idle (releaseKeptGrabMemory); the connection it belongs to stays. A grab that finds it in use makes a segment of its own.
+// idle (releaseKeptGrabMemory); the connection it belongs to stays. A grab
+// that finds it in use makes a segment of its own.
 struct KeptSegment {
   std::mutex mutex;
   std::unique_ptr<ShmSegment> segment;  // guarded by mutex
