@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace marvokel::bench {
 namespace {
@@ -78,6 +79,25 @@ void XProbe::type_chord(const std::vector<std::uint32_t>& keysyms) {
 void XProbe::move_pointer(int x, int y) {
   xcb_warp_pointer(conn_, XCB_WINDOW_NONE, root_, 0, 0, 0, 0, static_cast<std::int16_t>(x),
                    static_cast<std::int16_t>(y));
+  xcb_flush(conn_);
+}
+
+void XProbe::drag(int x0, int y0, int x1, int y1) {
+  auto motion = [&](int x, int y) {
+    xcb_test_fake_input(conn_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(x),
+                        static_cast<std::int16_t>(y), 0);
+  };
+  motion(x0, y0);
+  xcb_test_fake_input(conn_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, root_, 0, 0, 0);
+  xcb_flush(conn_);
+  // At a hand's pace: a press, moves and a release all in one go read as a click.
+  constexpr int kSteps = 8;
+  for (int step = 1; step <= kSteps; ++step) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    motion(x0 + (x1 - x0) * step / kSteps, y0 + (y1 - y0) * step / kSteps);
+    xcb_flush(conn_);
+  }
+  xcb_test_fake_input(conn_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, root_, 0, 0, 0);
   xcb_flush(conn_);
 }
 

@@ -39,6 +39,9 @@ class XProbe {
   // Presses the keys in order and releases them in reverse, through XTEST.
   void type_chord(const std::vector<std::uint32_t>& keysyms);
   void move_pointer(int x, int y);
+  // Presses the first button at (x0, y0), moves in steps to (x1, y1) and
+  // releases there, through XTEST: a selection dragged as a hand would.
+  void drag(int x0, int y0, int x1, int y1);
 
   // How many windows the window manager's list names (_NET_CLIENT_LIST).
   std::size_t managed_windows();

@@ -9,9 +9,13 @@
 // points of the bright window at half their brightness), then Escape closes
 // it and the screen is left to settle before the next press.
 //
-//   overlay_bench [runs] [--no-freeze] [--bare]
+//   overlay_bench [runs] [--no-freeze] [--bare] [--idle SECONDS]
 //     (default: 10 runs, freezeScreen on, the full desktop; --bare: the
 //     bright window alone on the bare root)
+//
+// --idle leaves the app alone that long before each press, as a user who
+// comes back to it does: long enough and the app and the daemon have let go
+// of what they keep for the next capture.
 //
 // MARVOKEL_BENCH_APP names another marvokel-app to run (with its daemon
 // beside it), e.g. a copy kept from before a change, for before/after runs.
@@ -372,12 +376,15 @@ std::optional<Press> our_press(XProbe& probe, const std::vector<ProbePoint>& poi
 int main(int argc, char** argv) {
   int runs = 10;
   bool freeze = true, bare = false;
+  std::chrono::seconds idle{0};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--no-freeze")
       freeze = false;
     else if (arg == "--bare")
       bare = true;
+    else if (arg == "--idle" && i + 1 < argc)
+      idle = std::chrono::seconds(std::max(0, std::atoi(argv[++i])));
     else
       runs = std::max(2, std::atoi(argv[i]));
   }
@@ -455,6 +462,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "overlay_bench: the screen did not settle before run %d\n", run);
       break;
     }
+    if (idle.count() > 0) {
+      const auto until = Clock::now() + idle;
+      marvokel::bench::wait_until(probe, [&] { return Clock::now() >= until; }, idle + 1s);
+    }
     loads.push_back(marvokel::bench::load_average());
     const auto press = our_press(probe, points, freeze, daemon);
     if (!press) {
@@ -484,8 +495,9 @@ int main(int argc, char** argv) {
            : "full desktop: text page wallpaper, " + std::to_string(desktop->windows() + 1) + " client windows";
   const auto painted = marvokel::bench::figures_of(painted_ms);
   const auto mapped = marvokel::bench::figures_of(mapped_ms);
-  std::printf("| overlay, freezeScreen %s, %s (%d presses) | first ms | warm median ms | warm max ms | load |\n",
-              freeze ? "on" : "off", scene.c_str(), painted.runs);
+  std::printf("| overlay, freezeScreen %s, %s (%d presses, %lds idle before each) | first ms | warm median ms |"
+              " warm max ms | load |\n",
+              freeze ? "on" : "off", scene.c_str(), painted.runs, static_cast<long>(idle.count()));
   std::printf("| --- | --- | --- | --- | --- |\n");
   std::printf("| key to overlay window mapped | %.1f | %.1f | %.1f | %s |\n", mapped.first, mapped.median_warm,
               mapped.max_warm, marvokel::bench::load_average().c_str());

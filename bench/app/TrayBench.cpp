@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "AppBench.h"
+#include "SystemTray.h"
 #include "app/main/AppProgram.h"
 #include "support/PrivateDisplay.h"
 
@@ -52,20 +53,9 @@ int main(int argc, char** argv) {
   if (programs.empty()) programs.push_back(marvokel::test::app_program());
   XProbe probe;
   std::optional<marvokel::test::Program> own_tray;
-  pid_t tray = 0;
-  if (const auto running = marvokel::bench::program_on_display("trayer")) {
-    tray = *running;
-  } else {
-    const std::string trayer = marvokel::test::find_on_path("trayer");
-    if (trayer.empty()) {
-      std::fprintf(stderr, "tray_bench: no trayer on PATH (apt-get install trayer)\n");
-      return 1;
-    }
-    own_tray.emplace(std::vector<std::string>{trayer, "--edge", "top", "--align", "right", "--widthtype", "request",
-                                              "--height", "24", "--SetDockType", "true"},
-                     marvokel::test::environment_with({}));
-    tray = own_tray->pid();
-  }
+  const auto found_tray = marvokel::bench::system_tray(own_tray);
+  if (!found_tray) return 1;
+  const pid_t tray = *found_tray;
   probe.watch_screen();
   if (!marvokel::bench::wait_until(probe, [&] { return probe.tray_present(); }, 15s)) {
     std::fprintf(stderr, "tray_bench: no system tray took the tray selection\n");

@@ -297,7 +297,7 @@ TEST(PlatformGrabTest, GrabsOfAnySizeInAnyOrderAndAtOnceShowTheirArea) {
 
 // The warm-up at a program's start: grabs asked for while it runs wait for
 // it and still show exactly their area, and it leaves a buffer of the whole
-// screen for later grabs.
+// screen for later grabs, until the keep is let go.
 TEST(PlatformGrabTest, GrabsDuringTheWarmUpShowTheirAreaAndItLeavesAWholeScreenBuffer) {
   TestWindows host({"400x300+50+60:Warmed:AA2266"});
   const auto windows = listWindows();
@@ -317,6 +317,15 @@ TEST(PlatformGrabTest, GrabsDuringTheWarmUpShowTheirAreaAndItLeavesAWholeScreenB
   warmUp.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_GE(largestKeptPixelBuffer(), std::size_t{1920} * 1080 * 4);
+
+  // Let go while idle, the keep is empty, and grabs after it (and at once
+  // with a second release) make their memory again and still show their area.
+  releaseKeptGrabMemory();
+  EXPECT_EQ(largestKeptPixelBuffer(), 0u);
+  std::thread releasing([] { releaseKeptGrabMemory(); });
+  EXPECT_TRUE(grabShows(Rect{b.x, b.y, b.width, b.height}));
+  releasing.join();
+  EXPECT_TRUE(grabShows(small));
 }
 
 }  // namespace

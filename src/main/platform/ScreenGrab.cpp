@@ -11,6 +11,7 @@
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/CaptureExclusion.h"
 #include "platform/CompositingManager.h"
@@ -27,8 +28,9 @@ namespace {
 
 // The segment that screen grabs reuse: a fresh one per grab makes both sides
 // fault in every page of it, tens of milliseconds for a full screen. It grows
-// to the largest grab asked for and is never dropped (nor is the connection
-// it belongs to). A grab that finds it in use makes a segment of its own.
+// to the largest grab asked for and is dropped only while the program sits
+// idle (releaseKeptGrabMemory); the connection it belongs to stays. A grab
+// that finds it in use makes a segment of its own.
 struct KeptSegment {
   std::mutex mutex;
   std::unique_ptr<ShmSegment> segment;  // guarded by mutex
@@ -499,6 +501,22 @@ std::jthread startGrabWarmUp() {
     // of ours (a recording's full-screen overlays) may later cover: read now.
     if (compositorRunning()) (void)rootBackgroundPicture({0, 0, 1, 1});
   });
+}
+
+void releaseKeptGrabMemory() {
+  std::vector<std::vector<std::uint8_t>> buffers;
+  std::unique_ptr<ShmSegment> segment;
+  {
+    SparePixels& spare = sparePixels();
+    std::lock_guard lock(spare.mutex);
+    buffers = std::exchange(spare.buffers, {});
+  }
+  {
+    KeptSegment& kept = keptSegment();
+    std::lock_guard lock(kept.mutex);
+    segment = std::move(kept.segment);
+  }
+  // Freed here, outside the locks: a grab meanwhile need not wait for it.
 }
 
 std::size_t largestKeptPixelBuffer() {

@@ -45,6 +45,12 @@ std::vector<std::uint8_t> takeKeptPixels(std::size_t size);
 // same work beside it, each the slower). Nothing to do without a display.
 std::jthread startGrabWarmUp();
 
+// Lets go of what grabs keep for later ones (the pixel buffers handed back
+// and the shared memory): megabytes for a full screen, worth holding while
+// captures follow one another, not while the program sits idle. The next
+// grab makes them again. Any thread.
+void releaseKeptGrabMemory();
+
 // The capacity of the largest pixel buffer kept for later grabs (0 when
 // none). For tests.
 std::size_t largestKeptPixelBuffer();

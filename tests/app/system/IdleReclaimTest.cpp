@@ -179,18 +179,21 @@ TEST(IdleReclaim, CachesAreEmptiedAndPrewarmedOverlaysRecreatedWhileBusy) {
     generation_at_reopen = f.context.idle_reclaim.generation;
     session.prewarmed_windows.push_back(&fresh_overlay);
   };
+  // What the closed overlays held is freed before free memory is given back.
+  hooks.release_free_memory = [&] {
+    f.calls.push_back(old_overlay.isNull() && hidden_overlay.isNull() ? "overlays freed" : "overlays alive");
+    f.calls.push_back("trim");
+  };
 
   schedule_idle_reclaim(f.context);
   const auto scheduled = f.context.idle_reclaim.generation;
   ASSERT_TRUE(test::run_until([&] { return f.trims() == 1; }));
-  EXPECT_EQ(f.calls, (Calls{"caches", "busy old overlay closed", "trim"}));
+  EXPECT_EQ(f.calls, (Calls{"caches", "busy old overlay closed", "overlays freed", "trim"}));
   // Closing the old overlay while busy scheduled nothing.
   EXPECT_EQ(generation_at_reopen, scheduled);
   EXPECT_FALSE(f.context.idle_reclaim.busy);
   ASSERT_EQ(session.prewarmed_windows.size(), 1u);
   EXPECT_EQ(session.prewarmed_windows.front(), &fresh_overlay);
-  // The closed overlays are gone for good, with their window surfaces.
-  EXPECT_TRUE(test::run_until([&] { return old_overlay.isNull() && hidden_overlay.isNull(); }));
   ReclaimFixture::let_delays_pass();
   EXPECT_EQ(f.trims(), 1);
 }

@@ -270,6 +270,11 @@ std::optional<int> on_launch(state::AppContext& context, const std::vector<std::
   context.idle_reclaim.hooks.open_prewarmed_overlay = [&context] {
     capture::AreaOverlay::open_prewarmed_window(context);
   };
+  // The grabs' kept buffers are free memory too, held for the next capture.
+  context.idle_reclaim.hooks.release_free_memory = [] {
+    native::release_kept_grabs();
+    memory::trim_malloc_heap();
+  };
   capture::AreaOverlay::open_prewarmed_window(context);
   if (update::periodic_checks_wanted(os::current_executable(), std::getenv("MARVOKEL_DEV_UPDATE_VERSION")))
     update::start_periodic_checks(context);

@@ -147,6 +147,14 @@ void FreezeScreenModule::removeOverlays() {
   frozen_.clear();
 }
 
+void FreezeScreenModule::releaseIdleMemory() {
+  // A cover that has been shown holds a surface of its display's size; a
+  // fresh one has only its native window, as the prewarm made it.
+  if (spareCovers_.empty()) return;
+  spareCovers_.clear();
+  prepareCovers();
+}
+
 void FreezeScreenModule::prepareCovers() {
   const std::size_t displays = source_->displays().size();
   while (overlayWindows_.size() + spareCovers_.size() < displays) {

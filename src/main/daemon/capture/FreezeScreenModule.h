@@ -41,6 +41,8 @@ class FreezeScreenModule final : public ContractModule<protocol::DaemonContract:
   // Hidden covers made ahead, one per display, for the next freeze. Main thread.
   void prepareCovers();
   const std::vector<std::unique_ptr<FreezeCoverWindow>>& spareCovers() const { return spareCovers_; }
+  // Spare covers that were shown give their surfaces back: fresh ones take their place.
+  void releaseIdleMemory() override;
   // The Space-key watch that ends a freeze; a watch that cannot start is left out silently.
   void startKeyMonitor();
   void stopKeyMonitor();

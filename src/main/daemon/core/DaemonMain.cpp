@@ -1,9 +1,12 @@
 #include "daemon/core/DaemonMain.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -27,6 +30,21 @@ namespace {
 template <typename F>
 void onMainQueue(F&& work) {
   QMetaObject::invokeMethod(qApp, std::forward<F>(work), Qt::QueuedConnection);
+}
+
+// How long after the last request the daemon counts as idle: captures taken
+// a few seconds apart still find everything warm (a cold freeze grabs some
+// 20 ms slower), and the daemon is lean again well within a minute.
+constexpr std::chrono::seconds kIdleDelay{20};
+
+// What grabs and modules keep for the next capture (a full screen's pixels,
+// shared memory, window surfaces) helps captures that follow one another;
+// between them, in the tray for hours, it is memory held for nothing. Let go
+// once no request has come for a while, with the allocator's free pages.
+void releaseIdleMemory(Router& router) {
+  router.releaseIdleMemory();
+  platform::releaseKeptGrabMemory();
+  ::malloc_trim(0);
 }
 
 constexpr std::string_view kUsage =
@@ -82,13 +100,21 @@ void runDaemon(int argc, char** argv) {
     if (const auto folder = files::private_temp_dir()) removeLeftoverPngTemporaries(*folder);
   }
 
+  QTimer idle;
+  idle.setSingleShot(true);
+  idle.setInterval(kIdleDelay);
+  QObject::connect(&idle, &QTimer::timeout, [&router] { releaseIdleMemory(router); });
+  idle.start();
+
   sendEvent(protocol::Event{"system:ready", json::Json{{"pid", static_cast<std::int64_t>(::getpid())}}}, out);
 
   // Once the end has begun, later lines are not handled.
   StdinReader reader(STDIN_FILENO, {
-      .onRequest = [&router, &ending](protocol::Request request) {
-        onMainQueue([&router, &ending, request = std::move(request)] {
-          if (!ending.begun()) router.route(request);
+      .onRequest = [&router, &ending, &idle](protocol::Request request) {
+        onMainQueue([&router, &ending, &idle, request = std::move(request)] {
+          if (ending.begun()) return;
+          idle.start();
+          router.route(request);
         });
       },
       .onRejected = [&out, &ending] {

@@ -35,6 +35,10 @@ class Module {
   // outlives a request and are done at once.
   virtual void finishForExit(std::function<void()> done) { done(); }
 
+  // The daemon has had no request for a while: the module lets go of what
+  // it keeps only to answer the next one sooner (main thread).
+  virtual void releaseIdleMemory() {}
+
   void respond(const std::string& id, std::optional<protocol::AnyCodable> result = std::nullopt) const;
   void respondError(const std::string& id, std::string code, std::string message) const;
   // Writes the event "<name>:<event>".

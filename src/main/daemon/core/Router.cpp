@@ -57,6 +57,10 @@ void Router::finishModules(std::function<void()> done) {
   oneDone();
 }
 
+void Router::releaseIdleMemory() {
+  for (auto& [name, module] : modules_) module->releaseIdleMemory();
+}
+
 void Router::handleSystem(const protocol::Request& request) {
   const std::string& method = request.method;
   if (method == "ping") {

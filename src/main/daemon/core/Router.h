@@ -36,6 +36,8 @@ class Router {
   // Asks every module to finish for the end of the process; `done` runs
   // once all have (main thread).
   void finishModules(std::function<void()> done);
+  // Every module's releaseIdleMemory (main thread).
+  void releaseIdleMemory();
 
  private:
   void handleSystem(const protocol::Request& request);

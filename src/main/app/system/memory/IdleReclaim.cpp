@@ -74,8 +74,10 @@ void reclaim_task(state::AppContext& context, std::uint64_t generation) {
     for (const auto& window : std::exchange(session.prewarmed_windows, {})) {
       if (!window) continue;
       window->close();
-      // Closing a hidden window frees nothing: its surfaces go with the widget.
-      window->deleteLater();
+      // Closing a hidden window frees nothing: its surfaces and pictures go
+      // with the widget, and now, so that the release below finds them freed
+      // (a picture's pixels go back to the grabs' keep when it is dropped).
+      delete window.data();
     }
     if (state.hooks.open_prewarmed_overlay) state.hooks.open_prewarmed_overlay();
     state.busy = false;

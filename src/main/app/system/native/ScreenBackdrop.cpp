@@ -39,6 +39,8 @@ void prepare_backdrop_grabs() {
   static const std::jthread warm_up = platform::startGrabWarmUp();
 }
 
+void release_kept_grabs() { platform::releaseKeptGrabMemory(); }
+
 void push_window_requests() { platform::syncToolkit(); }
 
 }  // namespace marvokel::native

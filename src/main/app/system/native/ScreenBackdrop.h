@@ -24,6 +24,10 @@ std::optional<QImage> grab_backdrop(const QRect& area);
 // not wait for a cold one. Once per process; any thread.
 void prepare_backdrop_grabs();
 
+// Lets go of what the grabs keep for the next one (a full screen's pixels
+// and shared memory), for the app sitting idle. Any thread.
+void release_kept_grabs();
+
 // Pushes the toolkit's window requests (windows just hidden, shown or
 // moved) to the server, so a grab from another connection sees them done.
 // UI thread.
