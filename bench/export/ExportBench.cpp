@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <map>
 #include <charconv>
 #include <chrono>
@@ -34,6 +33,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -86,13 +86,27 @@ bool run(const std::string& command) {
   return result.status == 0;
 }
 
+// The first line of /proc/<pid>/<name> starting with `key` (the whole first
+// line when `key` is empty); empty once the process is gone. Through stdio:
+// a file stream throws when a process ends while it is read.
+std::string proc_line(pid_t pid, const char* name, std::string_view key = {}) {
+  FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/" + name).c_str(), "r");
+  if (!file) return {};
+  char line[512];
+  std::string found;
+  while (std::fgets(line, sizeof line, file))
+    if (std::string_view(line).starts_with(key)) {
+      found = line;
+      break;
+    }
+  std::fclose(file);
+  return found;
+}
+
 // Resident kilobytes of one process, 0 once it is gone.
 long resident_kb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return 0;
+  const std::string line = proc_line(pid, "status", "VmRSS:");
+  return line.empty() ? 0 : std::atol(line.c_str() + 6);
 }
 
 // This process and every process below it, summed: the export's encoder
@@ -103,8 +117,7 @@ long tree_resident_kb() {
     while (const dirent* entry = ::readdir(proc)) {
       const pid_t pid = std::atoi(entry->d_name);
       if (pid <= 0) continue;
-      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      const std::string text = proc_line(pid, "stat");
       const auto close = text.rfind(')');
       if (close == std::string::npos) continue;
       int ppid = 0;

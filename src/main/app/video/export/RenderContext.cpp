@@ -101,7 +101,8 @@ std::expected<QImage, std::string> render_export_frame(ExportRenderContext& cont
 std::expected<void, std::string> encode_video(const model::VideoEditorState& state,
                                               const std::filesystem::path& recording_path,
                                               const std::filesystem::path& output, ExportRenderContext& context,
-                                              const ProgressCallback& progress, const CancelCheck& cancel) {
+                                              VideoUse use, const ProgressCallback& progress,
+                                              const CancelCheck& cancel) {
   EncodePlan plan;
   plan.width = context.width;
   plan.height = context.height;
@@ -112,7 +113,10 @@ std::expected<void, std::string> encode_video(const model::VideoEditorState& sta
   // the edit's end, and the sound must not stop before it.
   const double picture = static_cast<double>(context.frame_count) / std::max<std::uint32_t>(context.frame_rate, 1);
   const double audio_duration = std::max(std::max(picture, context.duration) - plan.lead_in, 0.0);
-  plan.sound = export_mix(state, recording_path, context.source_duration, audio_duration, context.decoded_sound);
+  if (use == VideoUse::file)
+    plan.sound = export_mix(state, recording_path, context.source_duration, audio_duration, context.decoded_sound);
+  else
+    plan.encoder_threads = kGifIntermediateEncoderThreads;
   plan.bitrate = video_bitrate(state.export_settings.quality_preset, plan.width, plan.height, plan.frame_rate,
                                context.camera_decoder.has_value());
 
@@ -129,7 +133,8 @@ std::expected<void, std::string> encode_video(const model::VideoEditorState& sta
     TranscodePlan transcode{tools.ffmpeg,
                             project::recording_path(recording_path),
                             tools.staging_dir,
-                            {plan.width, plan.height, plan.frame_rate, plan.bitrate, false},
+                            {plan.width, plan.height, plan.frame_rate, plan.bitrate, false,
+                             encoder::FramePixels::bgra, plan.encoder_threads},
                             plan.frame_count,
                             context.duration,
                             std::move(plan.sound)};
