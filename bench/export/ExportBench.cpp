@@ -10,7 +10,7 @@
 // Runs alternate so that a change in the machine's load hits both sides; the
 // table gives the median wall time, the CPU seconds (this process and its
 // children), the peak memory the job added (this process's growth and its
-// child processes together, sampled every 10 ms) and the load average.
+// child processes together, sampled every 25 ms) and the load average.
 //
 //   export_bench [seconds] [runs] [recording frame rate] [ours]   (default: 20 3 30)
 //
@@ -147,7 +147,7 @@ class PeakMemory {
   PeakMemory() : start_(tree_resident_kb()), thread_([this] {
     while (!done_.load()) {
       peak_ = std::max(peak_, tree_resident_kb());
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the sampling period
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));  // the sampling period
     }
   }) {}
   PeakMemory(const PeakMemory&) = delete;
