@@ -109,6 +109,15 @@ std::expected<void, std::string> encode_video(const model::VideoEditorState& sta
   plan.frame_rate = context.frame_rate;
   plan.frame_count = context.frame_count;
   plan.lead_in = context.compositor.lead_in_duration();
+  // The recording's decoder starts first, so that its start-up overlaps the
+  // decoding of the sound.
+  std::optional<RecordingFrameReader> reader;
+  if (exports_recording_with_cursor(context)) {
+    auto opened = RecordingFrameReader::open(video::ffmpeg_path(), project::recording_path(recording_path),
+                                             recording_reader_settings(plan), plan.frame_count);
+    if (!opened) return std::unexpected(opened.error());
+    reader.emplace(std::move(*opened));
+  }
   // As long as the picture: its last frame is shown whole, up to a frame past
   // the edit's end, and the sound must not stop before it.
   const double picture = static_cast<double>(context.frame_count) / std::max<std::uint32_t>(context.frame_rate, 1);
@@ -125,9 +134,8 @@ std::expected<void, std::string> encode_video(const model::VideoEditorState& sta
   if (auto staging = files::private_temp_dir()) tools.staging_dir = *staging;
   else if (has_sound(plan.sound)) return std::unexpected("audio staging failed: " + staging.error());
 
-  if (exports_recording_with_cursor(context)) {
-    return encode_recording_with_cursor(plan, tools, project::recording_path(recording_path), context, output,
-                                        progress, cancel);
+  if (reader) {
+    return encode_recording_with_cursor(plan, tools, std::move(*reader), context, output, progress, cancel);
   }
   if (exports_recording_as_is(context)) {
     TranscodePlan transcode{tools.ffmpeg,
