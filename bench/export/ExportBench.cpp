@@ -3,18 +3,25 @@
 // system.m4a and cursor.json, as a user's bundle has them) through the app's
 // export job with the default composition at 1080p, then transcodes the same
 // movie and sound with plain ffmpeg (libx264 veryfast, aac), and the same
-// again with the export's own encoder settings. The recording is made on an
-// X server and sound server of the benchmark's own, which are gone before
-// the exports run. Runs alternate so that a change in the machine's load hits
-// both sides; the table gives the median wall time, the CPU seconds (this
-// process and its children) and the load average.
+// again with the export's own encoder settings; then the GIF preset (720p,
+// 20 fps) through the export job beside ffmpeg's two-pass palettegen and
+// paletteuse with the same filters. The recording is made on an X server and
+// sound server of the benchmark's own, which are gone before the exports run.
+// Runs alternate so that a change in the machine's load hits both sides; the
+// table gives the median wall time, the CPU seconds (this process and its
+// children), the peak memory the job added (this process's growth and its
+// child processes together, sampled every 25 ms) and the load average.
 //
 //   export_bench [seconds] [runs] [recording frame rate] [ours]   (default: 20 3 30)
 //
 // With "ours" as the fourth argument only the export runs (for a profiler).
+#include <dirent.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <map>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -26,16 +33,19 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
 #include <QApplication>
+#include <fmt/format.h>
 
 #include "BenchDesktop.h"
 #include "app/video/export/ExportJob.h"
 #include "app/video/export/ExportSizing.h"
 #include "app/video/project/ProjectPaths.h"
+#include "app/windows/video_editor/model/StyleSettings.h"
 #include "common/json/Json.h"
 #include "support/CommandOutput.h"
 #include "support/DaemonProcess.h"
@@ -76,21 +86,109 @@ bool run(const std::string& command) {
   return result.status == 0;
 }
 
-// One side of the comparison: every run's wall and CPU seconds.
+// The first line of /proc/<pid>/<name> starting with `key` (the whole first
+// line when `key` is empty); empty once the process is gone. Through stdio:
+// a file stream throws when a process ends while it is read.
+std::string proc_line(pid_t pid, const char* name, std::string_view key = {}) {
+  FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/" + name).c_str(), "r");
+  if (!file) return {};
+  char line[512];
+  std::string found;
+  while (std::fgets(line, sizeof line, file))
+    if (std::string_view(line).starts_with(key)) {
+      found = line;
+      break;
+    }
+  std::fclose(file);
+  return found;
+}
+
+// Resident kilobytes of one process, 0 once it is gone.
+long resident_kb(pid_t pid) {
+  const std::string line = proc_line(pid, "status", "VmRSS:");
+  return line.empty() ? 0 : std::atol(line.c_str() + 6);
+}
+
+// This process and every process below it, summed: the export's encoder
+// children and the peer's ffmpeg runs alike.
+long tree_resident_kb() {
+  std::map<pid_t, pid_t> parent;
+  if (DIR* proc = ::opendir("/proc")) {
+    while (const dirent* entry = ::readdir(proc)) {
+      const pid_t pid = std::atoi(entry->d_name);
+      if (pid <= 0) continue;
+      const std::string text = proc_line(pid, "stat");
+      const auto close = text.rfind(')');
+      if (close == std::string::npos) continue;
+      int ppid = 0;
+      char state = 0;
+      if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) == 2) parent[pid] = ppid;
+    }
+    ::closedir(proc);
+  }
+  const pid_t self = ::getpid();
+  long total = resident_kb(self);
+  for (const auto& [pid, ppid] : parent) {
+    for (pid_t up = ppid; up > 1;) {
+      if (up == self) {
+        total += resident_kb(pid);
+        break;
+      }
+      const auto it = parent.find(up);
+      up = it == parent.end() ? 0 : it->second;
+    }
+  }
+  return total;
+}
+
+// The highest tree_resident_kb while it lives, minus the figure at its start.
+class PeakMemory {
+ public:
+  PeakMemory() : start_(tree_resident_kb()), thread_([this] {
+    while (!done_.load()) {
+      peak_ = std::max(peak_, tree_resident_kb());
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));  // the sampling period
+    }
+  }) {}
+  PeakMemory(const PeakMemory&) = delete;
+  PeakMemory& operator=(const PeakMemory&) = delete;
+  ~PeakMemory() { stop(); }
+  double added_mib() {
+    stop();
+    return double(std::max(peak_ - start_, 0L)) / 1024.0;
+  }
+
+ private:
+  void stop() {
+    done_.store(true);
+    if (thread_.joinable()) thread_.join();
+  }
+  long start_;
+  long peak_ = 0;  // the sampler's until it is joined
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// One side of the comparison: every run's wall and CPU seconds and memory.
 struct Side {
-  Side(std::string name, std::function<bool()> once) : name(std::move(name)), once(std::move(once)) {}
+  Side(std::string name, fs::path output, std::function<bool()> once)
+      : name(std::move(name)), output(std::move(output)), once(std::move(once)) {}
   std::string name;
+  fs::path output;
   std::function<bool()> once;
-  std::vector<double> wall, cpu;
+  const Side* peer = nullptr;  // what its ratios are against
+  std::vector<double> wall, cpu, memory;
   std::string load;
   bool failed = false;
 
   void measure() {
     if (failed) return;
     const double cpu_before = cpu_seconds();
+    PeakMemory peak;
     const auto start = Clock::now();
     failed = !once();
     wall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    memory.push_back(peak.added_mib());
     cpu.push_back(cpu_seconds() - cpu_before);
     load = load_average();
   }
@@ -227,20 +325,36 @@ int main(int argc, char** argv) {
       request.state.export_settings.quality_preset, 1920, 1080,
       marvokel::video_export::parse_frame_rate(request.state.export_settings.frame_rate), false);
 
+  // The GIF preset as a user picks it: the export panel applies it with the format.
+  marvokel::video_export::ExportRequest gif_request = request;
+  gif_request.state.export_settings.format = "gif";
+  marvokel::model::ExportSettings::apply_preset(gif_request.state.export_settings);
+  const fs::path gif_ours_out = folder / "ours.gif";
+  const fs::path gif_peer_out = folder / "peer.gif";
+  const fs::path palette = folder / "palette.png";
+  gif_request.output_path = gif_ours_out;
+  const std::string gif_rate = gif_request.state.export_settings.frame_rate;
+  const std::string gif_scale = "fps=" + gif_rate + ",scale=" +
+                                std::to_string(marvokel::video_export::gif_width_for_resolution(
+                                    gif_request.state.export_settings.resolution)) +
+                                ":-1:flags=lanczos";
+
   std::string export_error;
+  const auto export_side = [&](std::string name, const marvokel::video_export::ExportRequest& job) {
+    return Side(std::move(name), job.output_path, [&] {
+      auto result = marvokel::video_export::run_export(job, true, {}, {});
+      if (!result) export_error = result.error();
+      return result.has_value();
+    });
+  };
   std::vector<Side> sides{
-      {"ours: export job, default composition, MP4 1080p",
-       [&] {
-         auto result = marvokel::video_export::run_export(request, true, {}, {});
-         if (!result) export_error = result.error();
-         return result.has_value();
-       }},
-      {"ffmpeg -c:v libx264 -preset veryfast -c:a aac",
+      export_side("ours: export job, default composition, MP4 1080p", request),
+      {"ffmpeg -c:v libx264 -preset veryfast -c:a aac", plain_out,
        [&] {
          return run("ffmpeg -y -hide_banner -loglevel error -i " + quoted(movie) + audio_input +
                     " -c:v libx264 -preset veryfast -c:a aac " + quoted(plain_out));
        }},
-      {"ffmpeg with the export's encoder settings",
+      {"ffmpeg with the export's encoder settings", same_out,
        [&] {
          return run("ffmpeg -y -hide_banner -loglevel error -i " + quoted(movie) + audio_input + " -r " +
                     request.state.export_settings.frame_rate +
@@ -248,29 +362,55 @@ int main(int argc, char** argv) {
                     " -pix_fmt yuv420p -force_key_frames 'expr:eq(t,0)' -c:a aac -b:a 128k -movflags +faststart " +
                     quoted(same_out));
        }},
+      export_side("ours: export job, GIF preset (" + gif_request.state.export_settings.resolution + ", " + gif_rate +
+                      " fps)",
+                  gif_request),
+      {"ffmpeg 2-pass palettegen + paletteuse", gif_peer_out,
+       [&] {
+         return run("ffmpeg -y -hide_banner -loglevel error -i " + quoted(movie) + " -vf '" + gif_scale +
+                    ",palettegen=max_colors=256:stats_mode=diff' " + quoted(palette)) &&
+                run("ffmpeg -y -hide_banner -loglevel error -i " + quoted(movie) + " -i " + quoted(palette) +
+                    " -filter_complex '[0:v]" + gif_scale +
+                    "[s];[s][1:v]paletteuse=dither=bayer:bayer_scale=5:diff_mode=rectangle' -loop 0 " +
+                    quoted(gif_peer_out));
+       }},
   };
-  if (args->ours_only) sides.erase(sides.begin() + 1, sides.end());
+  if (args->ours_only) {
+    sides = {sides[0], sides[3]};
+  } else {
+    // The MP4 export against ffmpeg with the same encoder settings, and the
+    // plain transcode beside that one too.
+    sides[0].peer = sides[1].peer = &sides[2];
+    sides[3].peer = &sides[4];
+  }
   for (int i = 0; i < runs; ++i)
     for (auto& side : sides) side.measure();
-  if (sides[0].failed) {
+  const auto ours_failed = std::any_of(sides.begin(), sides.end(),
+                                       [](const Side& side) { return side.failed && side.name.starts_with("ours"); });
+  if (ours_failed) {
     std::fprintf(stderr, "export_bench: the export failed: %s\n", export_error.c_str());
     return 1;
   }
 
-  std::printf("%g s of 1920x1080 at %d fps, %d runs each, alternating; medians\n\n", seconds, rate, runs);
-  std::printf("| job | wall s | CPU s | speed vs plain ffmpeg | load (1 min) | output |\n");
-  std::printf("| --- | --- | --- | --- | --- | --- |\n");
-  const double plain = sides.size() > 1 ? Side::median(sides[1].wall) : -1;
-  const fs::path outputs[] = {ours_out, plain_out, same_out};
+  std::printf("%g s of 1920x1080 at %d fps, %d runs each, alternating; medians; memory: the peak the job added\n\n",
+              seconds, rate, runs);
+  std::printf("| job | wall s | CPU s | time vs peer | peak MiB | memory vs peer | load (1 min) | output |\n");
+  std::printf("| --- | --- | --- | --- | --- | --- | --- | --- |\n");
   for (std::size_t i = 0; i < sides.size(); ++i) {
     const auto& side = sides[i];
     if (side.failed) {
-      std::printf("| %s | failed | | | %s | |\n", side.name.c_str(), side.load.c_str());
+      std::printf("| %s | failed | | | | | %s | |\n", side.name.c_str(), side.load.c_str());
       continue;
     }
-    const double wall = Side::median(side.wall);
-    std::printf("| %s | %.2f | %.1f | %.2f | %s | %s |\n", side.name.c_str(), wall, Side::median(side.cpu),
-                plain > 0 ? plain / wall : 0.0, side.load.c_str(), stream_summary(outputs[i]).c_str());
+    const double wall = Side::median(side.wall), memory = Side::median(side.memory);
+    const bool against = side.peer && !side.peer->failed;
+    const auto ratio = [&](double ours, double theirs) {
+      return against && theirs > 0 ? fmt::format("{:.2f}x", ours / theirs) : std::string();
+    };
+    std::printf("| %s | %.2f | %.1f | %s | %.0f | %s | %s | %s |\n", side.name.c_str(), wall, Side::median(side.cpu),
+                ratio(wall, against ? Side::median(side.peer->wall) : 0).c_str(), memory,
+                ratio(memory, against ? Side::median(side.peer->memory) : 0).c_str(), side.load.c_str(),
+                stream_summary(side.output).c_str());
   }
   return 0;
 }

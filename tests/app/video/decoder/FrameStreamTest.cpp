@@ -36,14 +36,15 @@ FrameMessage next(FrameStream& stream) {
 
 TEST(FrameStreamCommand, SeekTrimAndScaleAppearOnlyWhenWanted) {
   const auto plain = frame_stream_arguments("/m.mp4", probe_of(64, 48), 0.0, 0.0, false);
-  const std::vector<std::string> expected{"-hide_banner", "-loglevel", "info", "-copyts", "-i", "/m.mp4", "-map",
-                                          "0:v:0", "-an", "-vf", "showinfo=checksum=0", "-fps_mode", "passthrough",
-                                          "-threads:v", "4", "-f", "rawvideo", "-pix_fmt", "bgra", "pipe:1"};
+  // The thread count before "-i", where it is the decoder's.
+  const std::vector<std::string> expected{"-hide_banner", "-loglevel", "info", "-copyts", "-threads:v", "4", "-i",
+                                          "/m.mp4", "-map", "0:v:0", "-an", "-vf", "showinfo=checksum=0",
+                                          "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "bgra", "pipe:1"};
   EXPECT_EQ(plain, expected);
 
   const auto seeking = frame_stream_arguments("/m.mp4", probe_of(1920, 1080, 0, true), 12.5, 10.4, true);
-  ASSERT_GE(seeking.size(), 8u);
-  EXPECT_EQ(std::vector<std::string>(seeking.begin() + 4, seeking.begin() + 8),
+  ASSERT_GE(seeking.size(), 10u);
+  EXPECT_EQ(std::vector<std::string>(seeking.begin() + 6, seeking.begin() + 10),
             (std::vector<std::string>{"-ss", "12.500000", "-noaccurate_seek", "-i"}));
   EXPECT_EQ(frame_stream_filter(probe_of(1920, 1080, 0, true), 10.4, true),
             "trim=start=10.400000000,scale=1920:1080,setsar=1,showinfo=checksum=0");

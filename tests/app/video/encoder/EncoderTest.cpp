@@ -134,6 +134,18 @@ TEST(EncoderArguments, AudioInputOnlyWithAudio) {
   EXPECT_EQ(b[11], "1");  // the frame rate is at least 1
 }
 
+TEST(EncoderArguments, ThreadCountOnlyWhenCapped) {
+  EncoderSettings settings{64, 48, 30, 1500000, false};
+  EXPECT_THAT(encode_arguments(settings, "/p/a.pcm", "/o/x.mp4"), ::testing::Not(::testing::Contains("-threads")));
+  settings.threads = 6;
+  const auto capped = encode_arguments(settings, "/p/a.pcm", "/o/x.mp4");
+  const auto at = std::find(capped.begin(), capped.end(), "-threads");
+  ASSERT_NE(at, capped.end());
+  EXPECT_EQ(*(at + 1), "6");
+  // An output option: after the input, for the video encoder.
+  EXPECT_GT(at, std::find(capped.begin(), capped.end(), "pipe:0"));
+}
+
 TEST(EncoderPadding, LeadInSilenceInWholeFrames) {
   EXPECT_EQ(lead_in_padding_bytes(0), 0u);
   EXPECT_EQ(lead_in_padding_bytes(-5), 0u);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include <fmt/format.h>
@@ -49,14 +50,20 @@ TEST(GifConversion, IntermediateBesideTheOutput) {
 }
 
 TEST(GifConversion, ArgumentsCarryTheFilterTemplate) {
-  const auto args = gif_conversion_arguments("/t/a.gif-temp.mp4", "/t/a.gif", 30, 1280, 3);
-  const std::vector<std::string> expected = {
+  EXPECT_EQ(palette_path("/v/clip.gif"), std::filesystem::path("/v/clip.gif-palette.png"));
+  // The palette of every frame first, then the frames mapped to it: the one
+  // filter template in two passes.
+  const std::vector<std::string> palette = {
       "-hide_banner", "-loglevel", "error", "-nostats", "-progress", "pipe:1", "-y", "-i", "/t/a.gif-temp.mp4",
-      "-filter_complex",
-      "[0:v]fps=30,scale=1280:-1:flags=lanczos,split[s0][s1];[s0]palettegen=max_colors=256:stats_mode=diff[p];"
-      "[s1][p]paletteuse=dither=bayer:bayer_scale=5:diff_mode=rectangle[out]",
+      "-vf", "fps=30,scale=1280:-1:flags=lanczos,palettegen=max_colors=256:stats_mode=diff", "-frames:v", "1",
+      "/t/a.gif-palette.png"};
+  EXPECT_EQ(gif_palette_arguments("/t/a.gif-temp.mp4", "/t/a.gif-palette.png", 30, 1280), palette);
+  const std::vector<std::string> gif = {
+      "-hide_banner", "-loglevel", "error", "-nostats", "-progress", "pipe:1", "-y", "-i", "/t/a.gif-temp.mp4",
+      "-i", "/t/a.gif-palette.png", "-filter_complex",
+      "[0:v]fps=30,scale=1280:-1:flags=lanczos[s];[s][1:v]paletteuse=dither=bayer:bayer_scale=5:diff_mode=rectangle[out]",
       "-map", "[out]", "-loop", "0", "-final_delay", "3", "/t/a.gif"};
-  EXPECT_EQ(args, expected);
+  EXPECT_EQ(gif_conversion_arguments("/t/a.gif-temp.mp4", "/t/a.gif-palette.png", "/t/a.gif", 30, 1280, 3), gif);
 }
 
 TEST(GifConversion, TheLastFrameEndsTheGifWithTheEdit) {
@@ -91,10 +98,38 @@ TEST(GifConversion, RealFfmpegMakesALoopingGifOfTheChosenWidth) {
   EXPECT_NE(bytes->find("NETSCAPE2.0"), std::string::npos);  // loops
   EXPECT_EQ(probe(out, "-show_entries stream=width,height"), "32,24\n");
   EXPECT_FALSE(std::filesystem::exists(intermediate_path(out)));
+  EXPECT_FALSE(std::filesystem::exists(palette_path(out)));
   ASSERT_FALSE(progress.empty());
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_FLOAT_EQ(progress.back(), 1.0f);
   EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](float p) { return p > 0.69f && p <= 0.7f; }));
+}
+
+TEST(GifConversion, TwoPassesWriteTheGifOfTheOnePassFilter) {
+  // The GIF of one pass with split (which holds every frame until the
+  // palette is known), byte for byte.
+  GifFixture f;
+  const auto movie = f.tree / "movie.mp4";
+  ASSERT_TRUE(f.encode(30)(movie, {}));
+  const auto reference = f.tree / "reference.gif";
+  const std::string one_pass =
+      "[0:v]fps=15,scale=32:-1:flags=lanczos,split[s0][s1];[s0]palettegen=max_colors=256:stats_mode=diff[p];"
+      "[s1][p]paletteuse=dither=bayer:bayer_scale=5:diff_mode=rectangle[out]";
+  ASSERT_EQ(std::system(fmt::format("ffmpeg -loglevel error -y -i '{}' -filter_complex '{}' -map '[out]' -loop 0 "
+                                    "-final_delay {} '{}'",
+                                    movie.string(), one_pass, gif_final_delay(30, 15, 2.0), reference.string())
+                            .c_str()),
+            0);
+  const auto out = f.tree / "clip.gif";
+  const Mp4Encode copy = [&](const std::filesystem::path& intermediate,
+                             const ProgressCallback&) -> std::expected<void, std::string> {
+    std::filesystem::copy_file(movie, intermediate);
+    return {};
+  };
+  ASSERT_TRUE(export_gif_with_ffmpeg({"/usr/bin/ffmpeg", 15, 32, 2.0, 30}, copy, out, {}, {}));
+  const auto ours = files::read_file(out), theirs = files::read_file(reference);
+  ASSERT_TRUE(ours && theirs);
+  EXPECT_TRUE(*ours == *theirs) << ours->size() << " bytes against " << theirs->size();
 }
 
 TEST(GifConversion, CancelWhileConvertingLeavesNeitherFile) {
@@ -108,6 +143,7 @@ TEST(GifConversion, CancelWhileConvertingLeavesNeitherFile) {
   EXPECT_EQ(result.error(), "could not run FFmpeg: the export was cancelled");
   EXPECT_FALSE(std::filesystem::exists(out));
   EXPECT_FALSE(std::filesystem::exists(intermediate_path(out)));
+  EXPECT_FALSE(std::filesystem::exists(palette_path(out)));
   EXPECT_TRUE(child_pids().empty());
 }
 
@@ -124,6 +160,11 @@ TEST(GifConversion, FailuresRemoveBothFiles) {
   const std::vector<Case> cases = {
       {"stderr", touch + "printf '  palette trouble \\n' >&2; exit 1", f.encode(3), "palette trouble"},
       {"silent", touch + "exit 1", f.encode(3), "the GIF could not be written"},
+      // The palette pass succeeds (its palette is the last argument); the GIF pass fails.
+      {"second pass",
+       "case \"$*\" in *palettegen*) for last; do :; done; touch \"$last\"; exit 0;; esac; " + touch +
+           "echo 'no palette use' >&2; exit 1",
+       f.encode(3), "no palette use"},
       {"encode",  "exit 0",
        [](const std::filesystem::path& intermediate, const ProgressCallback&) -> std::expected<void, std::string> {
          std::ofstream(intermediate) << "partial";
@@ -139,22 +180,22 @@ TEST(GifConversion, FailuresRemoveBothFiles) {
     EXPECT_EQ(result.error(), c.error);
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_FALSE(std::filesystem::exists(intermediate_path(out)));
+    EXPECT_FALSE(std::filesystem::exists(palette_path(out)));
   }
 }
 
 TEST(GifConversion, ProgressFollowsTheWrittenSeconds) {
   GifFixture f;
   const auto out = f.tree / "clip.gif";
-  // Reports half, then all, of a 2 s output.
+  // Each pass reports half, then all, of a 2 s output.
   const auto fake = f.script("convert", "printf 'out_time_us=1000000\\nprogress=continue\\nout_time_ms=2000000\\n'; touch '" +
                                             out.string() + "'");
   std::vector<float> progress;
   GifConversionPlan plan{fake, 15, 32, 2.0};
   ASSERT_TRUE(export_gif_with_ffmpeg(plan, f.encode(3), out, [&](float p) { progress.push_back(p); }, {}));
-  ASSERT_GE(progress.size(), 3u);
-  EXPECT_FLOAT_EQ(progress[progress.size() - 3], 0.85f);
-  EXPECT_FLOAT_EQ(progress[progress.size() - 2], 1.0f);
-  EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+  ASSERT_GE(progress.size(), 5u);
+  const std::vector<float> last(progress.end() - 5, progress.end());
+  EXPECT_THAT(last, testing::Pointwise(testing::FloatEq(), std::vector<float>{0.775f, 0.85f, 0.925f, 1.0f, 1.0f}));
 }
 
 }  // namespace

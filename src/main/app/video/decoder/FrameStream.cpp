@@ -98,7 +98,10 @@ std::string frame_stream_filter(const VideoProbe& probe, double trim_start, bool
 
 std::vector<std::string> frame_stream_arguments(const std::filesystem::path& movie, const VideoProbe& probe,
                                                 double seek_position, double trim_start, bool trim_wanted) {
-  std::vector<std::string> args{"-hide_banner", "-loglevel", "info", "-copyts"};
+  // The thread count goes before "-i": there it is the decoder's. After it,
+  // it was the raw output's, and the decoder took a thread per core, each
+  // with frames of its own (a hundred megabytes more at 1080p).
+  std::vector<std::string> args{"-hide_banner", "-loglevel", "info", "-copyts", "-threads:v", "4"};
   if (seek_position > 0) {
     args.push_back("-ss");
     args.push_back(fmt::format("{:.6f}", seek_position));
@@ -106,7 +109,7 @@ std::vector<std::string> frame_stream_arguments(const std::filesystem::path& mov
   }
   args.insert(args.end(), {"-i", movie.string(), "-map", "0:v:0", "-an", "-vf",
                            frame_stream_filter(probe, trim_start, trim_wanted), "-fps_mode", "passthrough",
-                           "-threads:v", "4", "-f", "rawvideo", "-pix_fmt", "bgra", "pipe:1"});
+                           "-f", "rawvideo", "-pix_fmt", "bgra", "pipe:1"});
   return args;
 }
 

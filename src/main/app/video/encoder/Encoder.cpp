@@ -269,6 +269,7 @@ void add_staged_audio_input(std::vector<std::string>& a, const EncoderSettings& 
 void add_output(std::vector<std::string>& a, const EncoderSettings& s, const std::filesystem::path& output) {
   a.insert(a.end(), {"-c:v", kVideoCodec, "-preset", kVideoCodecPreset, "-b:v", std::to_string(s.bitrate),
                      "-pix_fmt", "yuv420p", "-force_key_frames", "expr:eq(t,0)"});
+  if (s.threads > 0) a.insert(a.end(), {"-threads", std::to_string(s.threads)});
   if (s.has_audio) a.insert(a.end(), {"-c:a", kAudioCodec, "-b:a", fmt::format("{}k", kAudioBitrateKbit)});
   else a.push_back("-an");
   // The container is named, not guessed from the name: the save dialog keeps

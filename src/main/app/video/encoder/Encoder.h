@@ -30,6 +30,7 @@ struct EncoderSettings {
   std::uint32_t bitrate = 0;  // video, bits per second
   bool has_audio = false;
   FramePixels pixels = FramePixels::bgra;
+  std::uint32_t threads = 0;  // the video encoder's; 0: FFmpeg's choice (one and a half per core)
 };
 
 // Bytes of one frame of the settings' size and pixels.

@@ -160,7 +160,8 @@ std::expected<void, std::string> encode_raw_frames(const EncodePlan& plan, encod
   auto slot = std::make_shared<encoder::ChildSlot>();
   std::optional<thread::Sender<EncoderMessage>> sender(std::move(frames_tx));
 
-  const encoder::EncoderSettings settings{plan.width, plan.height, plan.frame_rate, plan.bitrate, has_audio, pixels};
+  const encoder::EncoderSettings settings{plan.width, plan.height, plan.frame_rate,      plan.bitrate,
+                                          has_audio,  pixels,      plan.encoder_threads};
   encoder::EncoderInputs inputs{std::move(frames_rx),
                                 std::move(buffers_tx),
                                 std::move(status_tx),

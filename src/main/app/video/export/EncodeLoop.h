@@ -35,6 +35,7 @@ struct EncodePlan {
   std::uint32_t bitrate = 0;
   // The mix, read once from its start; none or fewer than 2 samples: no audio.
   std::shared_ptr<audio::MixStream> sound;
+  std::uint32_t encoder_threads = 0;  // 0: FFmpeg's choice
 };
 
 // Samples of the mix handed to the encoder at a time (a second and a half).

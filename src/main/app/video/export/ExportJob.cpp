@@ -120,7 +120,7 @@ std::expected<std::filesystem::path, std::string> run_export(ExportRequest reque
 
   std::expected<void, std::string> written;
   if (!gif) {
-    written = encode_video(state, recording, output, context, progress, cancel);
+    written = encode_video(state, recording, output, context, VideoUse::file, progress, cancel);
     if (!written) files::remove_quietly(output);
   } else if (const auto ffmpeg = video::ffmpeg_path(); regular_file_at(ffmpeg)) {
     GifConversionPlan plan{ffmpeg, frame_rate, gif_width_for_resolution(state.export_settings.resolution), duration,
@@ -128,7 +128,7 @@ std::expected<std::filesystem::path, std::string> run_export(ExportRequest reque
     written = export_gif_with_ffmpeg(
         plan,
         [&](const std::filesystem::path& intermediate, const ProgressCallback& mapped) {
-          return encode_video(state, recording, intermediate, context, mapped, cancel);
+          return encode_video(state, recording, intermediate, context, VideoUse::gif_intermediate, mapped, cancel);
         },
         output, progress, cancel);
   } else {

@@ -11,8 +11,9 @@
 #include "app/video/export/ExportJob.h"
 #include "app/video/tools/FfmpegTool.h"
 
-// The GIF export through FFmpeg: an intermediate MP4 at full size, then
-// FFmpeg's palette filters turn it into the GIF.
+// The GIF export through FFmpeg: an intermediate MP4 at full size, then two
+// FFmpeg passes over it: the palette of all its frames, then the GIF of them
+// mapped to that palette.
 namespace marvokel::video_export {
 
 struct ConversionOutput {
@@ -52,9 +53,18 @@ std::filesystem::path intermediate_path(const std::filesystem::path& output);
 // longer than the edit.
 std::uint32_t gif_final_delay(std::uint64_t frame_count, std::uint32_t frame_rate, double duration);
 
-// The conversion's FFmpeg arguments for frame rate F and GIF width G, the
-// last frame held `final_delay` hundredths.
+// "clip.gif" -> "clip.gif-palette.png": the first pass's palette, beside the intermediate.
+std::filesystem::path palette_path(const std::filesystem::path& output);
+
+// The first pass's FFmpeg arguments for frame rate F and GIF width G: the palette as a PNG.
+std::vector<std::string> gif_palette_arguments(const std::filesystem::path& intermediate,
+                                               const std::filesystem::path& palette, std::uint32_t frame_rate,
+                                               std::uint32_t gif_width);
+
+// The second pass's arguments: the GIF of F and G in that palette, the last
+// frame held `final_delay` hundredths.
 std::vector<std::string> gif_conversion_arguments(const std::filesystem::path& intermediate,
+                                                  const std::filesystem::path& palette,
                                                   const std::filesystem::path& output, std::uint32_t frame_rate,
                                                   std::uint32_t gif_width, std::uint32_t final_delay);
 
@@ -71,8 +81,9 @@ struct GifConversionPlan {
   std::chrono::nanoseconds time_limit = video::kGifConversionTimeLimit;
 };
 
-// Progress: 0.7 x the MP4's, then 0.7 + 0.3 x the conversion's, then 1.0.
-// The intermediate never survives; the output only on success.
+// Progress: 0.7 x the MP4's, then 0.7 + 0.15 x the palette pass's and
+// 0.85 + 0.15 x the GIF pass's, then 1.0. The intermediate and the palette
+// never survive; the output only on success.
 std::expected<void, std::string> export_gif_with_ffmpeg(const GifConversionPlan& plan, const Mp4Encode& encode,
                                                         const std::filesystem::path& output,
                                                         const ProgressCallback& progress, const CancelCheck& cancel);

@@ -146,23 +146,24 @@ std::optional<PlacedCursor> cursor_picture_at(const composition::CursorContext& 
   return PlacedCursor{std::move(*canvas).into_pixmap(), left, top};
 }
 
+encoder::EncoderSettings recording_reader_settings(const EncodePlan& plan) {
+  return {plan.width, plan.height, plan.frame_rate, plan.bitrate, false, encoder::FramePixels::recording_yuv420p};
+}
+
 std::expected<void, std::string> encode_recording_with_cursor(const EncodePlan& plan, const EncoderTools& tools,
-                                                              const std::filesystem::path& movie,
+                                                              RecordingFrameReader reader,
                                                               const ExportRenderContext& context,
                                                               const std::filesystem::path& output,
                                                               const ProgressCallback& progress,
                                                               const CancelCheck& cancel) {
   const encoder::FramePixels pixels = encoder::FramePixels::recording_yuv420p;
-  const encoder::EncoderSettings settings{plan.width, plan.height, plan.frame_rate, plan.bitrate, false, pixels};
-  auto reader = RecordingFrameReader::open(tools.ffmpeg, movie, settings, plan.frame_count);
-  if (!reader) return std::unexpected(reader.error());
   const composition::CursorContext cursor = context.compositor.plain_cursor_context();
   const int width = static_cast<int>(plan.width), height = static_cast<int>(plan.height);
   const double rate = std::max<std::uint32_t>(plan.frame_rate, 1);
   return encode_raw_frames(
       plan, pixels, tools, output,
       [&](std::uint64_t i, encoder::PixelBuffer& frame) -> std::expected<void, std::string> {
-        if (auto read = reader->next(frame); !read) return read;
+        if (auto read = reader.next(frame); !read) return read;
         if (auto placed = cursor_picture_at(cursor, width, height, static_cast<double>(i) / rate))
           blend_into_yuv420(frame, width, height, placed->picture, placed->x, placed->y);
         return {};

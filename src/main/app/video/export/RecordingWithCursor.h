@@ -63,9 +63,13 @@ struct PlacedCursor {
 std::optional<PlacedCursor> cursor_picture_at(const composition::CursorContext& context, int width, int height,
                                               double t);
 
-// Encodes the export from the recording's frames with the cursor drawn over them.
+// What the reader of the plan's frames is opened with.
+encoder::EncoderSettings recording_reader_settings(const EncodePlan& plan);
+
+// Encodes the export from the recording's frames, read by `reader` (opened
+// with recording_reader_settings), with the cursor drawn over them.
 std::expected<void, std::string> encode_recording_with_cursor(const EncodePlan& plan, const EncoderTools& tools,
-                                                              const std::filesystem::path& movie,
+                                                              RecordingFrameReader reader,
                                                               const ExportRenderContext& context,
                                                               const std::filesystem::path& output,
                                                               const ProgressCallback& progress,

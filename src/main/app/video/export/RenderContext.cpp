@@ -101,18 +101,31 @@ std::expected<QImage, std::string> render_export_frame(ExportRenderContext& cont
 std::expected<void, std::string> encode_video(const model::VideoEditorState& state,
                                               const std::filesystem::path& recording_path,
                                               const std::filesystem::path& output, ExportRenderContext& context,
-                                              const ProgressCallback& progress, const CancelCheck& cancel) {
+                                              VideoUse use, const ProgressCallback& progress,
+                                              const CancelCheck& cancel) {
   EncodePlan plan;
   plan.width = context.width;
   plan.height = context.height;
   plan.frame_rate = context.frame_rate;
   plan.frame_count = context.frame_count;
   plan.lead_in = context.compositor.lead_in_duration();
+  // The recording's decoder starts first, so that its start-up overlaps the
+  // decoding of the sound.
+  std::optional<RecordingFrameReader> reader;
+  if (exports_recording_with_cursor(context)) {
+    auto opened = RecordingFrameReader::open(video::ffmpeg_path(), project::recording_path(recording_path),
+                                             recording_reader_settings(plan), plan.frame_count);
+    if (!opened) return std::unexpected(opened.error());
+    reader.emplace(std::move(*opened));
+  }
   // As long as the picture: its last frame is shown whole, up to a frame past
   // the edit's end, and the sound must not stop before it.
   const double picture = static_cast<double>(context.frame_count) / std::max<std::uint32_t>(context.frame_rate, 1);
   const double audio_duration = std::max(std::max(picture, context.duration) - plan.lead_in, 0.0);
-  plan.sound = export_mix(state, recording_path, context.source_duration, audio_duration, context.decoded_sound);
+  if (use == VideoUse::file)
+    plan.sound = export_mix(state, recording_path, context.source_duration, audio_duration, context.decoded_sound);
+  else
+    plan.encoder_threads = kGifIntermediateEncoderThreads;
   plan.bitrate = video_bitrate(state.export_settings.quality_preset, plan.width, plan.height, plan.frame_rate,
                                context.camera_decoder.has_value());
 
@@ -121,15 +134,15 @@ std::expected<void, std::string> encode_video(const model::VideoEditorState& sta
   if (auto staging = files::private_temp_dir()) tools.staging_dir = *staging;
   else if (has_sound(plan.sound)) return std::unexpected("audio staging failed: " + staging.error());
 
-  if (exports_recording_with_cursor(context)) {
-    return encode_recording_with_cursor(plan, tools, project::recording_path(recording_path), context, output,
-                                        progress, cancel);
+  if (reader) {
+    return encode_recording_with_cursor(plan, tools, std::move(*reader), context, output, progress, cancel);
   }
   if (exports_recording_as_is(context)) {
     TranscodePlan transcode{tools.ffmpeg,
                             project::recording_path(recording_path),
                             tools.staging_dir,
-                            {plan.width, plan.height, plan.frame_rate, plan.bitrate, false},
+                            {plan.width, plan.height, plan.frame_rate, plan.bitrate, false,
+                             encoder::FramePixels::bgra, plan.encoder_threads},
                             plan.frame_count,
                             context.duration,
                             std::move(plan.sound)};

@@ -35,11 +35,19 @@ struct ExportRenderContext {
 // the source time of timeline time max(t - L, 0).
 std::expected<QImage, std::string> render_export_frame(ExportRenderContext& context, double lead_in, double t);
 
+// What the MP4 is for: the exported file, or the intermediate a GIF is made
+// from, which needs no sound and is encoded on fewer threads: the encoder's
+// frames per thread were most of a GIF export's memory, and the GIF
+// conversion, not the encoder, sets the pace.
+enum class VideoUse { file, gif_intermediate };
+inline constexpr std::uint32_t kGifIntermediateEncoderThreads = 6;
+
 // The MP4 at `output`: the whole audio mix first, the bitrate from the
 // quality preset, then every frame. Nothing is deleted here.
 std::expected<void, std::string> encode_video(const model::VideoEditorState& state,
                                               const std::filesystem::path& recording_path,
                                               const std::filesystem::path& output, ExportRenderContext& context,
-                                              const ProgressCallback& progress, const CancelCheck& cancel);
+                                              VideoUse use, const ProgressCallback& progress,
+                                              const CancelCheck& cancel);
 
 }  // namespace marvokel::video_export
