@@ -11,6 +11,7 @@
 #include "app/main/CommandLine.h"
 #include "app/main/Launch.h"
 #include "app/state/AppContext.h"
+#include "app/system/memory/IdleReclaim.h"
 #include "app/system/native/EndSignals.h"
 #include "app/system/single_instance/SingleInstance.h"
 #include "app/util/JobPool.h"
@@ -29,6 +30,7 @@ int app_main(int argc, char** argv) {
   // Captures, thumbnails, settings with credentials: nothing this process or
   // its children make is for other users, whatever umask it was started with.
   os::keep_new_files_private();
+  memory::limit_malloc_heaps();
   // Before any other thread or window: a second instance hands its command
   // line to the running one and ends here.
   const std::vector<std::string> raw_arguments(argv, argv + argc);

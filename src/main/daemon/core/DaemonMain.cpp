@@ -20,6 +20,7 @@
 #include "daemon/core/Output.h"
 #include "daemon/core/Router.h"
 #include "daemon/core/StdinReader.h"
+#include "platform/Allocator.h"
 #include "platform/ScreenGrab.h"
 
 namespace marvokel::daemon {
@@ -75,6 +76,7 @@ std::optional<int> answerInformational(int argc, char** argv, std::string_view v
 
 void runDaemon(int argc, char** argv) {
   os::keep_new_files_private();
+  platform::limitAllocatorHeaps();
   // Beside the start: the first freeze then grabs as quickly as later ones.
   const std::jthread grabsReady = platform::startGrabWarmUp();
   QApplication app(argc, argv);

@@ -14,6 +14,7 @@
 #include "app/state/RecordingPhase.h"
 #include "app/system/native/NativeWindow.h"
 #include "app/windows/registry/WindowRegistry.h"
+#include "platform/Allocator.h"
 
 namespace marvokel::memory {
 namespace {
@@ -45,6 +46,8 @@ std::size_t other_open_windows(const capture::OverlaySession& session) {
 }  // namespace
 
 void trim_malloc_heap() { ::malloc_trim(0); }
+
+void limit_malloc_heaps() { platform::limitAllocatorHeaps(); }
 
 bool reclaim_eligible(state::AppContext& context) {
   if (context.desktop_icons->disabled()) return false;

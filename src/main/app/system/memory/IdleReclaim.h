@@ -22,6 +22,11 @@ inline constexpr std::chrono::milliseconds kIdleReclaimDelay{5000};
 // The allocator call of this platform: malloc_trim(0).
 void trim_malloc_heap();
 
+// Few heaps for all threads, so that what the job pool's captures leave
+// behind can be given back (see platform::limitAllocatorHeaps). At the
+// start, before any other thread.
+void limit_malloc_heaps();
+
 // What the reclaim asks of parts of the app that own the memory. Empty
 // hooks stand for parts not in this build (no caches, no overlay to open).
 struct ReclaimHooks {

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace marvokel::platform {
+
+// Keeps the allocator to a few shared heaps instead of one per thread that
+// ever allocated: each pool thread that ran a capture otherwise keeps a heap
+// of its own, fragmented by the pictures it made, that giving free pages
+// back cannot shrink. Call once at the start of the program, before other
+// threads run.
+void limitAllocatorHeaps();
+
+}  // namespace marvokel::platform
