@@ -12,4 +12,6 @@ constexpr int kHeaps = 2;
 
 void limitAllocatorHeaps() { ::mallopt(M_ARENA_MAX, kHeaps); }
 
+void returnFreeMemory() { ::malloc_trim(0); }
+
 }  // namespace marvokel::platform

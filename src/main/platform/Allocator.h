@@ -9,4 +9,7 @@ namespace marvokel::platform {
 // threads run.
 void limitAllocatorHeaps();
 
+// Gives the allocator's free pages, of every heap, back to the system.
+void returnFreeMemory();
+
 }  // namespace marvokel::platform

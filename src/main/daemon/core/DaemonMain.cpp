@@ -1,6 +1,5 @@
 #include "daemon/core/DaemonMain.h"
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -45,7 +44,7 @@ constexpr std::chrono::seconds kIdleDelay{20};
 void releaseIdleMemory(Router& router) {
   router.releaseIdleMemory();
   platform::releaseKeptGrabMemory();
-  ::malloc_trim(0);
+  platform::returnFreeMemory();
 }
 
 constexpr std::string_view kUsage =

@@ -1,6 +1,5 @@
 #include "app/system/memory/IdleReclaim.h"
 
-#include <malloc.h>
 
 #include <QApplication>
 #include <QTimer>
@@ -45,7 +44,7 @@ std::size_t other_open_windows(const capture::OverlaySession& session) {
 
 }  // namespace
 
-void trim_malloc_heap() { ::malloc_trim(0); }
+void trim_malloc_heap() { platform::returnFreeMemory(); }
 
 void limit_malloc_heaps() { platform::limitAllocatorHeaps(); }
 

@@ -1,6 +1,5 @@
 #include "app/video/export/ExportJob.h"
 
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +27,7 @@
 #include "common/files/SyncDirectory.h"
 #include "common/files/TemporaryNames.h"
 #include "app/windows/video_editor/model/TimelineItems.h"
+#include "platform/Allocator.h"
 
 namespace marvokel::video_export {
 
@@ -40,7 +40,7 @@ std::optional<QImage> load_image(const std::optional<std::string>& source) {
 
 // Hands freed memory back to the system once the export's buffers are gone.
 struct MemoryRelief {
-  ~MemoryRelief() { ::malloc_trim(0); }
+  ~MemoryRelief() { platform::returnFreeMemory(); }
 };
 
 bool regular_file_at(const std::filesystem::path& path) {
