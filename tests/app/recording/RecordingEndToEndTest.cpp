@@ -1129,21 +1129,6 @@ TEST_F(RecordingDesktop, TheBarsTooltipShowsOnTheScreenAndInNoFrame) {
 class RecordingUnderALaterCompositor : public RecordingDesktop,
                                        public ::testing::WithParamInterface<Wallpaper::Setter> {};
 
-// Whether a compositing manager paints the screen: only one blends a
-// translucent window with what lies below it.
-bool compositor_paints() {
-  TestWindows probe({"100x100+100+100:Probe:FFFFFF:override"}, TestWindows::Wait::untilMapped);
-  if (runProgram({"xprop", "-id", std::to_string(probe.ids()[0]), "-f", "_NET_WM_WINDOW_OPACITY", "32c", "-set",
-                  "_NET_WM_WINDOW_OPACITY", "0x7fffffff"})
-          .code != 0) {
-    return false;
-  }
-  return wait_until([] {
-    const auto shown = platform::grabScreen({100, 100, 1, 1}, platform::ExcludedWindows::keep);
-    return shown && rgbAt(*shown, 0, 0) != 0xFFFFFFu;
-  });
-}
-
 // A compositing manager started after the app (and its daemon), which then
 // paints the bare desktop itself: beneath the bar and its tooltip, every
 // frame shows the desktop as the screen shows it, however its picture was
@@ -1154,7 +1139,7 @@ TEST_P(RecordingUnderALaterCompositor, BeneathTheBarAndItsTipTheRecordingShowsTh
   ASSERT_TRUE(settled_display());
   Compositor compositor;
   ASSERT_TRUE(compositor.running()) << "picom did not take the display";
-  ASSERT_TRUE(compositor_paints()) << "the compositing manager does not paint";
+  ASSERT_TRUE(compositor.paints()) << "the compositing manager does not paint";
   const std::optional<platform::RgbaImage> screenshot = settled_display();
   ASSERT_TRUE(screenshot);
   Spot stop;
