@@ -104,6 +104,11 @@ TEST(PlatformCaptureWindowsTest, TheRootWindowReadsAsShownBeneathALeftOutWindow)
   }
 }
 
+// The whole screen as marvokel-test-windows takes a size ("WxH").
+std::string wholeScreen(XConnection& x) {
+  return std::to_string(x.screen()->width_in_pixels) + "x" + std::to_string(x.screen()->height_in_pixels);
+}
+
 // With a compositing manager, which paints the bare root itself, the same
 // holds, also while full-screen windows left out with it (a recording's
 // overlays) cover every place the bare root shows.
@@ -111,8 +116,7 @@ TEST(PlatformCaptureWindowsTest, BeneathALeftOutWindowTheCompositedDesktopShowsA
   using Setter = test::Wallpaper::Setter;
   XConnection* x = XConnection::shared();
   ASSERT_NE(x, nullptr);
-  const std::string screen =
-      std::to_string(x->screen()->width_in_pixels) + "x" + std::to_string(x->screen()->height_in_pixels);
+  const std::string screen = wholeScreen(*x);
   for (const Setter setter : {Setter::colour, Setter::rootPicture, Setter::publishedPicture}) {
     SCOPED_TRACE(test::Wallpaper::name(setter));
     test::TempTree tree;
@@ -167,13 +171,11 @@ class ACompositorNewToTheProcess : public ::testing::TestWithParam<Overlay> {};
 TEST_P(ACompositorNewToTheProcess, BeneathALeftOutWindowItsDesktopShowsUnderAnOverlayLeftOutWithIt) {
   XConnection* x = XConnection::shared();
   ASSERT_NE(x, nullptr);
-  const std::string screen =
-      std::to_string(x->screen()->width_in_pixels) + "x" + std::to_string(x->screen()->height_in_pixels);
+  const std::string screen = wholeScreen(*x);
   test::TempTree tree;
   test::Wallpaper wallpaper(test::Wallpaper::Setter::colour, tree.root());
   test::Compositor compositor;
-  ASSERT_TRUE(compositor.running());
-  ASSERT_TRUE(compositor.paints()) << "the compositing manager does not paint";
+  ASSERT_TRUE(compositor.paints()) << "the compositing manager does not take the display or paint";
   // Read as the screen shows it, with no window left out: nothing of ours remembers the fill.
   const Rect area{1300, 650, 240, 160};
   const auto bare = grabScreen(area, ExcludedWindows::keep);

@@ -135,7 +135,8 @@ std::optional<Layer> layerAt(XConnection& x, const TopLevel& t, int px, int py) 
   RgbaImage alone(1, 1);
   RgbaImage overBlack(1, 1);
   overBlack.pixels[3] = 255;
-  if (!paintTopLevel(x, t, point, alone, 0, 0, Paint::replace) || !paintTopLevel(x, t, point, overBlack, 0, 0, Paint::over)) {
+  if (!paintTopLevel(x, t, point, alone, 0, 0, Paint::replace) ||
+      !paintTopLevel(x, t, point, overBlack, 0, 0, Paint::over)) {
     return std::nullopt;
   }
   double opacity = 1.0;
@@ -256,8 +257,9 @@ std::optional<std::array<std::uint8_t, 4>> unblendedRootFill(XConnection& x, con
 }
 
 // The fill compositing manager `manager` shows: read where it shows bare;
-// else the one the connection last saw it show there; else had from beneath
-// the windows left out.
+// else the one the connection last had for it; else had from beneath the
+// windows left out, kept too (a recording asks for every frame) until it
+// shows bare again.
 std::optional<std::array<std::uint8_t, 4>> compositorRootFill(XConnection& x, xcb_window_t manager,
                                                               std::span<const TopLevel> stack) {
   const Rect screen{0, 0, x.screen()->width_in_pixels, x.screen()->height_in_pixels};
@@ -267,7 +269,9 @@ std::optional<std::array<std::uint8_t, 4>> compositorRootFill(XConnection& x, xc
     return fill;
   }
   if (const auto remembered = x.rootFillOf(manager)) return remembered;
-  return unblendedRootFill(x, cover);
+  const auto fill = unblendedRootFill(x, cover);
+  if (fill) x.rememberRootFill(manager, *fill);
+  return fill;
 }
 
 std::optional<RgbaImage> rootBackgroundOnRoot(XConnection& x, const Rect& area, std::span<const TopLevel> stack) {

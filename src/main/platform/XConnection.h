@@ -65,8 +65,8 @@ class XConnection {
   std::optional<Property> property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type = XCB_ATOM_ANY);
 
   // The colour the compositing manager whose selection window is `manager`
-  // was last seen painting the bare root with (its own fill), kept for while
-  // windows cover every place it shows; nothing when none was seen for it.
+  // was last found painting the bare root with (its own fill), kept for while
+  // windows cover every place it shows; nothing when none was found for it.
   std::optional<std::array<std::uint8_t, 4>> rootFillOf(xcb_window_t manager) const;
   void rememberRootFill(xcb_window_t manager, const std::array<std::uint8_t, 4>& colour);
 

@@ -1138,8 +1138,7 @@ TEST_P(RecordingUnderALaterCompositor, BeneathTheBarAndItsTipTheRecordingShowsTh
   RunningApp running(settings());
   ASSERT_TRUE(settled_display());
   Compositor compositor;
-  ASSERT_TRUE(compositor.running()) << "picom did not take the display";
-  ASSERT_TRUE(compositor.paints()) << "the compositing manager does not paint";
+  ASSERT_TRUE(compositor.paints()) << "picom does not take the display or paint";
   const std::optional<platform::RgbaImage> screenshot = settled_display();
   ASSERT_TRUE(screenshot);
   Spot stop;
