@@ -1130,9 +1130,10 @@ class RecordingUnderALaterCompositor : public RecordingDesktop,
                                        public ::testing::WithParamInterface<Wallpaper::Setter> {};
 
 // A compositing manager started after the app (and its daemon), which then
-// paints the bare desktop itself: beneath the bar and its tooltip, every
-// frame shows the desktop as the screen shows it, however its picture was
-// set; the recording's full-screen overlays come before any frame.
+// paints the bare desktop itself: beneath the bar, and its tooltip, every
+// frame shows the desktop as the screen showed it before the recording (the
+// manager's grey for a bare colour), however its picture was set; the
+// recording's full-screen overlays come before any frame.
 TEST_P(RecordingUnderALaterCompositor, BeneathTheBarAndItsTipTheRecordingShowsTheDesktop) {
   Wallpaper wallpaper(GetParam(), tree.root());
   RunningApp running(settings());
