@@ -1,9 +1,11 @@
 // What the capture code learns about windows: which can be left out, what is on screen.
 #include <gtest/gtest.h>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -102,6 +104,11 @@ TEST(PlatformCaptureWindowsTest, TheRootWindowReadsAsShownBeneathALeftOutWindow)
   }
 }
 
+// The whole screen as marvokel-test-windows takes a size ("WxH").
+std::string wholeScreen(XConnection& x) {
+  return std::to_string(x.screen()->width_in_pixels) + "x" + std::to_string(x.screen()->height_in_pixels);
+}
+
 // With a compositing manager, which paints the bare root itself, the same
 // holds, also while full-screen windows left out with it (a recording's
 // overlays) cover every place the bare root shows.
@@ -109,25 +116,14 @@ TEST(PlatformCaptureWindowsTest, BeneathALeftOutWindowTheCompositedDesktopShowsA
   using Setter = test::Wallpaper::Setter;
   XConnection* x = XConnection::shared();
   ASSERT_NE(x, nullptr);
-  const std::string screen =
-      std::to_string(x->screen()->width_in_pixels) + "x" + std::to_string(x->screen()->height_in_pixels);
+  const std::string screen = wholeScreen(*x);
   for (const Setter setter : {Setter::colour, Setter::rootPicture, Setter::publishedPicture}) {
     SCOPED_TRACE(test::Wallpaper::name(setter));
     test::TempTree tree;
     test::Wallpaper wallpaper(setter, tree.root());
     test::Compositor compositor;
     ASSERT_TRUE(compositor.running());
-    // Only a compositing manager blends a translucent window: once one shows
-    // blended, the manager paints the screen, the bare root too.
-    test::TestWindows probe({"100x100+100+100:Probe:FFFFFF:override"}, test::TestWindows::Wait::untilMapped);
-    ASSERT_EQ(test::runProgram({"xprop", "-id", std::to_string(probe.ids()[0]), "-f", "_NET_WM_WINDOW_OPACITY", "32c",
-                                "-set", "_NET_WM_WINDOW_OPACITY", "0x7fffffff"})
-                  .code,
-              0);
-    ASSERT_TRUE(test::waitUntil([&] {
-      const auto shown = grabScreen({100, 100, 1, 1}, ExcludedWindows::keep);
-      return shown && test::rgbAt(*shown, 0, 0) != 0xFFFFFFu;
-    })) << "the compositing manager does not paint";
+    ASSERT_TRUE(compositor.paints()) << "the compositing manager does not paint";
 
     const Rect area{1300, 650, 240, 160};
     const auto bare = grabScreen(area, ExcludedWindows::keep);
@@ -157,6 +153,78 @@ TEST(PlatformCaptureWindowsTest, BeneathALeftOutWindowTheCompositedDesktopShowsA
     showsBare("under a full-screen overlay");
   }
 }
+
+// How a full-screen overlay, left out of the grab with a window beneath it,
+// covers the desktop.
+enum class Overlay {
+  cutToNothing,  // shaped to show nothing, as a recording's overlay is over a whole recorded display
+  halfOpaque,    // dims everything, as a recording's overlay does around a recorded area
+};
+
+// A compositing manager that started after this process last looked at
+// the bare root (each case runs in a process of its own), its fill shown
+// nowhere but beneath windows left out of the grab: beneath a left-out
+// window the grab still shows that fill, where the overlay shows nothing as
+// read there, beneath a dimming one as read through it (a level off at most).
+class ACompositorNewToTheProcess : public ::testing::TestWithParam<Overlay> {};
+
+TEST_P(ACompositorNewToTheProcess, BeneathALeftOutWindowItsDesktopShowsUnderAnOverlayLeftOutWithIt) {
+  XConnection* x = XConnection::shared();
+  ASSERT_NE(x, nullptr);
+  const std::string screen = wholeScreen(*x);
+  test::TempTree tree;
+  test::Wallpaper wallpaper(test::Wallpaper::Setter::colour, tree.root());
+  test::Compositor compositor;
+  ASSERT_TRUE(compositor.paints()) << "the compositing manager does not take the display or paint";
+  // Read as the screen shows it, with no window left out: nothing of ours remembers the fill.
+  const Rect area{1300, 650, 240, 160};
+  const auto bare = grabScreen(area, ExcludedWindows::keep);
+  ASSERT_TRUE(bare) << bare.error();
+  const auto corner = grabScreen({0, 0, 1, 1}, ExcludedWindows::keep);
+  ASSERT_TRUE(corner);
+  const std::uint32_t fill = test::rgbAt(*corner, 0, 0);
+  ASSERT_NE(fill, test::Wallpaper::kColour) << "the compositing manager paints the root's own colour";
+
+  test::TestWindows over({"400x300+1220+580:Over the root:CC3300"});
+  test::TestWindows overlay({screen + "+0+0:Overlay:203040:override"}, test::TestWindows::Wait::untilMapped);
+  const std::uint32_t id = overlay.ids()[0];
+  if (GetParam() == Overlay::cutToNothing) {
+    const xcb_rectangle_t outside{-1, -1, 1, 1};
+    free(xcb_request_check(x->raw(), xcb_shape_rectangles_checked(x->raw(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                                                                  XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 1, &outside)));
+  } else {
+    ASSERT_EQ(test::runProgram({"xprop", "-id", std::to_string(id), "-f", "_NET_WM_WINDOW_OPACITY", "32c", "-set",
+                                "_NET_WM_WINDOW_OPACITY", "0x7fffffff"})
+                  .code,
+              0);
+  }
+  ASSERT_TRUE(test::waitUntil([&] {
+    const auto shown = grabScreen({0, 0, 1, 1}, ExcludedWindows::keep);
+    if (!shown) return false;
+    const std::uint32_t rgb = test::rgbAt(*shown, 0, 0);
+    return GetParam() == Overlay::cutToNothing ? rgb == fill : rgb != fill && rgb != 0x203040u;
+  })) << "the overlay does not show as it should";
+
+  const std::vector<std::uint32_t> leftOut{over.ids()[0], id};
+  std::optional<RgbaImage> shown;
+  const auto near = [&](const RgbaImage& a, const RgbaImage& b) {
+    const int most = GetParam() == Overlay::cutToNothing ? 0 : 1;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+      if (std::abs(int(a.pixels[i]) - int(b.pixels[i])) > most) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(test::waitUntil([&] {
+    auto grabbed = grabScreen(area, leftOut);
+    if (grabbed) shown = std::move(*grabbed);
+    return grabbed && shown->pixels.size() == bare->pixels.size() && near(*shown, *bare);
+  })) << "beneath the window: " << std::hex << (shown ? test::rgbAt(*shown, 5, 5) : 0u) << " for " << fill;
+}
+
+INSTANTIATE_TEST_SUITE_P(Overlays, ACompositorNewToTheProcess,
+                         ::testing::Values(Overlay::cutToNothing, Overlay::halfOpaque), [](const auto& info) {
+                           return info.param == Overlay::cutToNothing ? "CutToNothing" : "HalfOpaque";
+                         });
 
 // A recording reads the root beneath its own controls for every frame: the
 // pointer resting on them stays in them (no leave, no enter), so their hover

@@ -274,6 +274,20 @@ Compositor::Compositor(Settings settings) {
   running_ = child_.has_value() && waitUntil([] { return compositingManaged(); });
 }
 
+bool Compositor::paints() const {
+  if (!running_) return false;
+  TestWindows probe({"100x100+100+100:Probe:FFFFFF:override"}, TestWindows::Wait::untilMapped);
+  if (runProgram({"xprop", "-id", std::to_string(probe.ids()[0]), "-f", "_NET_WM_WINDOW_OPACITY", "32c", "-set",
+                  "_NET_WM_WINDOW_OPACITY", "0x7fffffff"})
+          .code != 0) {
+    return false;
+  }
+  return waitUntil([] {
+    const auto shown = platform::grabScreen({100, 100, 1, 1}, platform::ExcludedWindows::keep);
+    return shown && rgbAt(*shown, 0, 0) != 0xFFFFFFu;
+  });
+}
+
 Compositor::~Compositor() {
   if (!child_) return;
   child_->kill(SIGTERM);

@@ -108,6 +108,9 @@ class Compositor {
   Compositor& operator=(const Compositor&) = delete;
   // Whether it took the display's compositing selection.
   bool running() const { return running_; }
+  // Waits until it paints the screen, the bare root too (only a compositing
+  // manager blends a translucent window with what lies below it); whether it does.
+  bool paints() const;
 
  private:
   std::optional<process::ChildProcess> child_;

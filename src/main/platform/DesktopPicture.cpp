@@ -5,12 +5,13 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "platform/CompositingManager.h"
 #include "platform/PixelFormat.h"
+#include "platform/TopLevels.h"
 #include "platform/Windows.h"
 #include "platform/XConnection.h"
 
@@ -121,80 +122,162 @@ std::optional<RgbaImage> serverRootBackground(XConnection& x, const Rect& area) 
   return image;
 }
 
-// The fill last read, and the compositing manager that showed it. The fill is
-// the manager's own and holds while it runs, but windows may come to cover
-// every place it shows (a recording's full-screen overlays), and reading
-// through them gives their tint.
-struct RememberedFill {
-  std::mutex mutex;
-  xcb_window_t manager = XCB_WINDOW_NONE;
-  std::array<std::uint8_t, 4> colour{};
+// A window's pixel as the compositing manager blends it over what lies
+// beneath: its premultiplied colour and its alpha, both scaled by the
+// window's opacity (_NET_WM_WINDOW_OPACITY). Nothing when it cannot be read.
+struct Layer {
+  std::array<int, 3> colour{};
+  int alpha = 255;
 };
 
-RememberedFill& rememberedFill() {
-  static RememberedFill remembered;
-  return remembered;
+std::optional<Layer> layerAt(XConnection& x, const TopLevel& t, int px, int py) {
+  const Rect point{px, py, 1, 1};
+  RgbaImage alone(1, 1);
+  RgbaImage overBlack(1, 1);
+  overBlack.pixels[3] = 255;
+  if (!paintTopLevel(x, t, point, alone, 0, 0, Paint::replace) ||
+      !paintTopLevel(x, t, point, overBlack, 0, 0, Paint::over)) {
+    return std::nullopt;
+  }
+  double opacity = 1.0;
+  if (auto prop = x.property(t.window, x.atom("_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL)) {
+    if (const auto values = prop->cardinals(); !values.empty()) opacity = values[0] / double(0xFFFFFFFFu);
+  }
+  Layer layer;
+  const int alpha = t.depth == 32 ? alone.pixels[3] : 255;
+  layer.alpha = static_cast<int>(alpha * opacity + 0.5);
+  for (int c = 0; c < 3; ++c) layer.colour[c] = static_cast<int>(overBlack.pixels[c] * opacity + 0.5);
+  return layer;
 }
 
-// The colour compositing manager `manager` shows where no window covers the
-// root, read at such a place; when windows cover the whole screen, the one
-// last read for it, else nothing.
-std::optional<std::array<std::uint8_t, 4>> compositorRootFill(XConnection& x, xcb_window_t manager) {
-  RememberedFill& remembered = rememberedFill();
-  const auto lastRead = [&]() -> std::optional<std::array<std::uint8_t, 4>> {
-    std::lock_guard lock(remembered.mutex);
-    if (remembered.manager != manager) return std::nullopt;
-    return remembered.colour;
-  };
-  xcb_connection_t* c = x.raw();
-  const Rect screen{0, 0, x.screen()->width_in_pixels, x.screen()->height_in_pixels};
-  XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr));
-  if (!tree) return lastRead();
-  const xcb_window_t* children = xcb_query_tree_children(tree.get());
-  const int count = xcb_query_tree_children_length(tree.get());
-  std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_geometry_cookie_t>> cookies;
-  for (int i = 0; i < count; ++i) {
-    cookies.emplace_back(xcb_get_window_attributes(c, children[i]), xcb_get_geometry(c, children[i]));
-  }
-  std::vector<Rect> covered;
-  for (const auto& [attrsCookie, geometryCookie] : cookies) {
-    XcbReply<xcb_get_window_attributes_reply_t> attrs(xcb_get_window_attributes_reply(c, attrsCookie, nullptr));
-    XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometryCookie, nullptr));
-    if (!attrs || !g || attrs->map_state != XCB_MAP_STATE_VIEWABLE || attrs->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT) {
-      continue;
+// Where windows of `stack` show on the screen, inside their shapes, bottom
+// to top; and the places next to them where bare root, if any shows,
+// would show: a corner of the screen or of a window's shape.
+struct ScreenCover {
+  std::vector<std::pair<const TopLevel*, std::vector<Rect>>> shown;
+  std::vector<std::pair<int, int>> candidates;
+
+  ScreenCover(std::span<const TopLevel> stack, const Rect& screen) {
+    for (const TopLevel& t : stack) {
+      if (!t.drawn) continue;
+      std::vector<Rect> parts = shownIn(t, screen);
+      constexpr std::size_t kMostParts = 16;  // rounded corners: their box is near enough
+      if (parts.size() > kMostParts) parts = {boundingBox(parts)};
+      if (!parts.empty()) shown.emplace_back(&t, std::move(parts));
     }
-    covered.push_back({g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width});
-  }
-  // Bare root, if any shows, touches a corner of the screen or of a window.
-  std::vector<std::pair<int, int>> candidates{
-      {0, 0}, {screen.width - 1, 0}, {0, screen.height - 1}, {screen.width - 1, screen.height - 1}};
-  for (const Rect& r : covered) {
-    for (const int px : {r.x - 1, r.right()}) {
-      for (const int py : {r.y - 1, r.bottom()}) candidates.emplace_back(px, py);
+    candidates = {{0, 0}, {screen.width - 1, 0}, {0, screen.height - 1}, {screen.width - 1, screen.height - 1}};
+    for (const auto& [t, parts] : shown) {
+      for (const Rect& r : parts) {
+        for (const int px : {r.x - 1, r.right()}) {
+          for (const int py : {r.y - 1, r.bottom()}) {
+            if (!intersect(Rect{px, py, 1, 1}, screen).empty()) candidates.emplace_back(px, py);
+          }
+        }
+      }
     }
   }
-  for (const auto& [px, py] : candidates) {
+
+  // The windows over a pixel, top first.
+  std::vector<const TopLevel*> over(int px, int py) const {
+    std::vector<const TopLevel*> covering;
     const Rect point{px, py, 1, 1};
-    if (intersect(point, screen).empty()) continue;
-    if (std::ranges::any_of(covered, [&](const Rect& r) { return !intersect(point, r).empty(); })) continue;
-    RgbaImage pixel(1, 1);
-    if (!paintDrawable(c, x.root(), px, py, 1, 1, imageFormatFor(x.screen()->root_depth, nullptr), pixel, 0, 0,
-                       Paint::replace)) {
-      return lastRead();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+      if (std::ranges::any_of(it->second, [&](const Rect& r) { return !intersect(point, r).empty(); })) {
+        covering.push_back(it->first);
+      }
     }
-    const std::array<std::uint8_t, 4> colour{pixel.pixels[0], pixel.pixels[1], pixel.pixels[2], 255};
-    std::lock_guard lock(remembered.mutex);
-    remembered.manager = manager;
-    remembered.colour = colour;
-    return colour;
+    return covering;
   }
-  return lastRead();
+};
+
+std::optional<std::array<std::uint8_t, 4>> screenPixel(XConnection& x, int px, int py) {
+  RgbaImage pixel(1, 1);
+  if (!paintDrawable(x.raw(), x.root(), px, py, 1, 1, imageFormatFor(x.screen()->root_depth, nullptr), pixel, 0, 0,
+                     Paint::replace)) {
+    return std::nullopt;
+  }
+  return std::array<std::uint8_t, 4>{pixel.pixels[0], pixel.pixels[1], pixel.pixels[2], 255};
 }
 
-std::optional<RgbaImage> rootBackgroundOnRoot(XConnection& x, const Rect& area) {
+// The colour a compositing manager shows where no window covers the root
+// (its own fill, when no root pixmap is published), read at a screen pixel
+// that no window covers inside its shape (a recording's overlay shows
+// nothing where it records). Nothing when no such pixel shows.
+std::optional<std::array<std::uint8_t, 4>> bareRootFill(XConnection& x, const ScreenCover& cover) {
+  for (const auto& [px, py] : cover.candidates) {
+    if (cover.over(px, py).empty()) return screenPixel(x, px, py);
+  }
+  return std::nullopt;
+}
+
+// The same fill, near enough, where only windows the grab leaves out cover
+// it (ours: full-screen overlays that dim, the recording's controls): what
+// the screen shows there with their blend taken away again. Windows that
+// are not left out are no guide, and one drawn opaque there hides it.
+std::optional<std::array<std::uint8_t, 4>> unblendedRootFill(XConnection& x, const ScreenCover& cover) {
+  std::vector<std::pair<std::pair<int, int>, std::vector<const TopLevel*>>> beneathLeftOut;
+  for (const auto& [px, py] : cover.candidates) {
+    std::vector<const TopLevel*> covering = cover.over(px, py);
+    if (std::ranges::all_of(covering, [](const TopLevel* t) { return t->excluded; })) {
+      beneathLeftOut.push_back({{px, py}, std::move(covering)});
+    }
+  }
+  // Each left-out window blended its colour over what was beneath it, keeping
+  // (255 - alpha) / 255 of that: undone top first. Of a few places, the one
+  // that lets the most through is the least spoilt by rounding.
+  constexpr std::size_t kMostTries = 4;
+  constexpr int kLeastThrough = 8;  // out of 255; below it the rounding is all that is left
+  std::optional<std::array<std::uint8_t, 4>> best;
+  int bestThrough = 0;
+  for (std::size_t i = 0; i < beneathLeftOut.size() && i < kMostTries; ++i) {
+    const auto& [point, covering] = beneathLeftOut[i];
+    const auto shownThere = screenPixel(x, point.first, point.second);
+    if (!shownThere) continue;
+    std::array<double, 3> value{double((*shownThere)[0]), double((*shownThere)[1]), double((*shownThere)[2])};
+    double through = 1.0;
+    bool readable = true;
+    for (const TopLevel* t : covering) {
+      const auto layer = layerAt(x, *t, point.first, point.second);
+      if (!layer || 255 - layer->alpha < kLeastThrough) {
+        readable = false;
+        break;
+      }
+      for (int ch = 0; ch < 3; ++ch) value[ch] = (value[ch] - layer->colour[ch]) * 255.0 / (255 - layer->alpha);
+      through *= (255 - layer->alpha) / 255.0;
+    }
+    const int passed = static_cast<int>(through * 255 + 0.5);
+    if (!readable || passed < kLeastThrough || passed <= bestThrough) continue;
+    std::array<std::uint8_t, 4> fill{0, 0, 0, 255};
+    for (int ch = 0; ch < 3; ++ch) fill[ch] = static_cast<std::uint8_t>(std::clamp(value[ch] + 0.5, 0.0, 255.0));
+    best = fill;
+    bestThrough = passed;
+    if (passed == 255) break;
+  }
+  return best;
+}
+
+// The fill compositing manager `manager` shows: read where it shows bare;
+// else the one the connection last had for it; else had from beneath the
+// windows left out, kept too (a recording asks for every frame) until it
+// shows bare again.
+std::optional<std::array<std::uint8_t, 4>> compositorRootFill(XConnection& x, xcb_window_t manager,
+                                                              std::span<const TopLevel> stack) {
+  const Rect screen{0, 0, x.screen()->width_in_pixels, x.screen()->height_in_pixels};
+  const ScreenCover cover(stack, screen);
+  if (const auto fill = bareRootFill(x, cover)) {
+    x.rememberRootFill(manager, *fill);
+    return fill;
+  }
+  if (const auto remembered = x.rootFillOf(manager)) return remembered;
+  const auto fill = unblendedRootFill(x, cover);
+  if (fill) x.rememberRootFill(manager, *fill);
+  return fill;
+}
+
+std::optional<RgbaImage> rootBackgroundOnRoot(XConnection& x, const Rect& area, std::span<const TopLevel> stack) {
   if (const xcb_window_t manager = compositorOwner(); manager != XCB_WINDOW_NONE) {
     if (auto picture = rootPixmapPicture(area)) return picture;
-    const auto fill = compositorRootFill(x, manager);
+    const auto fill = compositorRootFill(x, manager, stack);
     if (!fill) return std::nullopt;
     RgbaImage image(area.width, area.height);
     for (std::size_t i = 0; i < image.pixels.size(); i += 4) std::copy(fill->begin(), fill->end(), &image.pixels[i]);
@@ -207,13 +290,13 @@ std::optional<RgbaImage> rootBackgroundOnRoot(XConnection& x, const Rect& area) 
 
 }  // namespace
 
-std::optional<RgbaImage> rootBackgroundPicture(const Rect& area) {
+std::optional<RgbaImage> rootBackgroundPicture(const Rect& area, std::span<const TopLevel> stack) {
   XConnection* x = XConnection::shared();
   if (x == nullptr || area.empty()) return std::nullopt;
   const Rect onRoot = intersect(area, {0, 0, x->screen()->width_in_pixels, x->screen()->height_in_pixels});
-  if (onRoot == area) return rootBackgroundOnRoot(*x, area);
+  if (onRoot == area) return rootBackgroundOnRoot(*x, area, stack);
   if (onRoot.empty()) return std::nullopt;
-  auto part = rootBackgroundOnRoot(*x, onRoot);
+  auto part = rootBackgroundOnRoot(*x, onRoot, stack);
   if (!part) return std::nullopt;
   RgbaImage image(area.width, area.height);
   for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
@@ -221,6 +304,14 @@ std::optional<RgbaImage> rootBackgroundPicture(const Rect& area) {
     std::copy_n(part->pixel(0, y), onRoot.width * 4, image.pixel(onRoot.x - area.x, onRoot.y - area.y + y));
   }
   return image;
+}
+
+std::optional<RgbaImage> rootBackgroundPicture(const Rect& area) {
+  XConnection* x = XConnection::shared();
+  if (x == nullptr || area.empty()) return std::nullopt;
+  const auto stack = topLevels(*x);
+  if (!stack) return std::nullopt;
+  return rootBackgroundPicture(area, *stack);
 }
 
 std::optional<RgbaImage> desktopPicture(const Rect& area) {

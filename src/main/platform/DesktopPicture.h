@@ -21,9 +21,10 @@ std::optional<RgbaImage> rootPixmapPicture(const Rect& area);
 // server paints: the root's background picture (however a setter put it
 // there, with or without publishing it as _XROOTPMAP_ID) or its bare colour.
 // A compositing manager paints the root itself, from the published root
-// pixmap, else with a fill of its own, read where the screen shows bare root;
-// while windows cover all of it (a recording's full-screen overlays), the
-// fill last read for the same manager is used.
+// pixmap, else with a fill of its own, read where the screen shows bare root
+// (outside every window's shape); while windows cover all of it, the fill
+// last read for the same manager, else the screen beneath windows left out
+// of captures (a recording's overlays) with their blend undone.
 // Parts of `area` off the root window are black. Nothing without a display,
 // or when none of these can be read. Any thread.
 std::optional<RgbaImage> rootBackgroundPicture(const Rect& area);

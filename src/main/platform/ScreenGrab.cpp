@@ -20,6 +20,7 @@
 #include "platform/PixelFormat.h"
 #include "platform/Prefault.h"
 #include "platform/ShmSegment.h"
+#include "platform/TopLevels.h"
 #include "platform/XConnection.h"
 
 namespace marvokel::platform {
@@ -141,40 +142,6 @@ std::vector<xcb_window_t> managedClients(XConnection& x) {
   return {};
 }
 
-struct TopLevel {
-  xcb_window_t window = 0;
-  Rect outer;  // border included
-  int border = 0;
-  std::uint8_t depth = 0;
-  xcb_visualid_t visual = 0;
-  bool drawn = false;  // viewable and not input-only
-  bool excluded = false;
-  // Where it shows: its bounding shape in root coordinates; none when it is
-  // not cut, and so shows as its whole outer rectangle.
-  std::optional<std::vector<Rect>> shape;
-};
-
-// Where `t` shows inside `area`.
-std::vector<Rect> shownIn(const TopLevel& t, const Rect& area) {
-  if (!t.shape) {
-    const Rect whole = intersect(t.outer, area);
-    return whole.empty() ? std::vector<Rect>{} : std::vector{whole};
-  }
-  std::vector<Rect> parts;
-  for (const Rect& r : *t.shape) {
-    if (const Rect part = intersect(r, area); !part.empty()) parts.push_back(part);
-  }
-  return parts;
-}
-
-Rect boundingBox(std::span<const Rect> rects) {
-  Rect box = rects.front();
-  for (const Rect& r : rects) {
-    const int left = std::min(box.x, r.x), top = std::min(box.y, r.y);
-    box = {left, top, std::max(box.right(), r.right()) - left, std::max(box.bottom(), r.bottom()) - top};
-  }
-  return box;
-}
 
 // The bounding shape of `t` from its reply (window-relative, inside the
 // border); none when the window is not cut.
@@ -220,9 +187,9 @@ std::vector<xcb_window_t> topLevelsOf(XConnection& x, std::span<const xcb_window
 
 xcb_window_t topLevelOf(XConnection& x, xcb_window_t window) { return topLevelsOf(x, {&window, 1}).front(); }
 
-// The root's children bottom to top; nothing when the tree cannot be read.
-// Marked windows and the windows `alsoLeaveOut` names are `excluded`.
-std::optional<std::vector<TopLevel>> topLevels(XConnection& x, std::span<const std::uint32_t> alsoLeaveOut = {}) {
+}  // namespace
+
+std::optional<std::vector<TopLevel>> topLevels(XConnection& x, std::span<const std::uint32_t> alsoLeaveOut) {
   xcb_connection_t* c = x.raw();
   std::vector<TopLevel> result;
   const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(c, x.root());
@@ -297,11 +264,29 @@ std::optional<std::vector<TopLevel>> topLevels(XConnection& x, std::span<const s
   return result;
 }
 
-// Paints `part` (root coordinates) of top-level `t`, as shown there, into
-// `out` at (dx, dy).
-void paintTopLevel(XConnection& x, const TopLevel& t, const Rect& part, RgbaImage& out, int dx, int dy) {
+std::vector<Rect> shownIn(const TopLevel& t, const Rect& area) {
+  if (!t.shape) {
+    const Rect whole = intersect(t.outer, area);
+    return whole.empty() ? std::vector<Rect>{} : std::vector{whole};
+  }
+  std::vector<Rect> parts;
+  for (const Rect& r : *t.shape) {
+    if (const Rect part = intersect(r, area); !part.empty()) parts.push_back(part);
+  }
+  return parts;
+}
+
+Rect boundingBox(std::span<const Rect> rects) {
+  Rect box = rects.front();
+  for (const Rect& r : rects) {
+    const int left = std::min(box.x, r.x), top = std::min(box.y, r.y);
+    box = {left, top, std::max(box.right(), r.right()) - left, std::max(box.bottom(), r.bottom()) - top};
+  }
+  return box;
+}
+
+bool paintTopLevel(XConnection& x, const TopLevel& t, const Rect& part, RgbaImage& out, int dx, int dy, Paint paint) {
   const ServerImageFormat format = imageFormatFor(t.depth, x.visual(t.visual));
-  const Paint paint = t.depth == 32 ? Paint::over : Paint::replace;
   if (x.hasComposite()) {
     const xcb_pixmap_t pixmap = xcb_generate_id(x.raw());
     XcbError error(xcb_request_check(x.raw(), xcb_composite_name_window_pixmap_checked(x.raw(), t.window, pixmap)));
@@ -309,19 +294,21 @@ void paintTopLevel(XConnection& x, const TopLevel& t, const Rect& part, RgbaImag
       const bool painted = paintDrawable(x.raw(), pixmap, part.x - t.outer.x, part.y - t.outer.y, part.width,
                                          part.height, format, out, dx, dy, paint);
       xcb_free_pixmap(x.raw(), pixmap);
-      if (painted) return;
+      if (painted) return true;
     }
   }
   // Not redirected: only the window's visible part can be had.
-  paintDrawable(x.raw(), t.window, part.x - t.outer.x - t.border, part.y - t.outer.y - t.border, part.width,
-                part.height, format, out, dx, dy, paint);
+  return paintDrawable(x.raw(), t.window, part.x - t.outer.x - t.border, part.y - t.outer.y - t.border, part.width,
+                       part.height, format, out, dx, dy, paint);
 }
+
+namespace {
 
 // Paints what `clip` would show without the excluded windows.
 void rebuild(XConnection& x, const Rect& grabArea, const Rect& clip, const std::vector<TopLevel>& stack,
              RgbaImage& out) {
   const int ox = clip.x - grabArea.x, oy = clip.y - grabArea.y;
-  if (auto background = rootBackgroundPicture(clip)) {
+  if (auto background = rootBackgroundPicture(clip, stack)) {
     for (int y = 0; y < clip.height; ++y) {
       std::copy_n(background->pixel(0, y), clip.width * 4, out.pixel(ox, oy + y));
     }
@@ -339,7 +326,7 @@ void rebuild(XConnection& x, const Rect& grabArea, const Rect& clip, const std::
     const std::vector<Rect> parts = shownIn(t, clip);
     if (parts.empty()) continue;
     if (!t.shape) {
-      paintTopLevel(x, t, parts.front(), out, parts.front().x - grabArea.x, parts.front().y - grabArea.y);
+      paintTopLevel(x, t, parts.front(), out, parts.front().x - grabArea.x, parts.front().y - grabArea.y, Paint::over);
       continue;
     }
     // A cut window: painted over a copy of what lies beneath, of which only
@@ -348,7 +335,7 @@ void rebuild(XConnection& x, const Rect& grabArea, const Rect& clip, const std::
     RgbaImage painted(box.width, box.height);
     const int bx = box.x - grabArea.x, by = box.y - grabArea.y;
     for (int y = 0; y < box.height; ++y) std::copy_n(out.pixel(bx, by + y), box.width * 4, painted.pixel(0, y));
-    paintTopLevel(x, t, box, painted, 0, 0);
+    paintTopLevel(x, t, box, painted, 0, 0, Paint::over);
     for (const Rect& part : parts) {
       for (int y = part.y; y < part.bottom(); ++y) {
         std::copy_n(painted.pixel(part.x - box.x, y - box.y), part.width * 4,

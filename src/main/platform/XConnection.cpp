@@ -61,6 +61,18 @@ XConnection::XConnection(xcb_connection_t* conn, xcb_screen_t* screen) : conn_(c
 
 XConnection::~XConnection() { xcb_disconnect(conn_); }
 
+std::optional<std::array<std::uint8_t, 4>> XConnection::rootFillOf(xcb_window_t manager) const {
+  std::lock_guard lock(rootFillMutex_);
+  if (manager == XCB_WINDOW_NONE || manager != rootFillManager_) return std::nullopt;
+  return rootFill_;
+}
+
+void XConnection::rememberRootFill(xcb_window_t manager, const std::array<std::uint8_t, 4>& colour) {
+  std::lock_guard lock(rootFillMutex_);
+  rootFillManager_ = manager;
+  rootFill_ = colour;
+}
+
 xcb_atom_t XConnection::atom(std::string_view name) {
   std::string key(name);
   {

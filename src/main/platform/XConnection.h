@@ -4,6 +4,8 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -62,6 +64,12 @@ class XConnection {
   };
   std::optional<Property> property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type = XCB_ATOM_ANY);
 
+  // The colour the compositing manager whose selection window is `manager`
+  // was last found painting the bare root with (its own fill), kept for while
+  // windows cover every place it shows; nothing when none was found for it.
+  std::optional<std::array<std::uint8_t, 4>> rootFillOf(xcb_window_t manager) const;
+  void rememberRootFill(xcb_window_t manager, const std::array<std::uint8_t, 4>& colour);
+
  private:
   XConnection(xcb_connection_t* conn, xcb_screen_t* screen);
 
@@ -74,6 +82,10 @@ class XConnection {
 
   std::mutex atomsMutex_;  // guards atoms_
   std::unordered_map<std::string, xcb_atom_t> atoms_;
+
+  mutable std::mutex rootFillMutex_;  // guards the two below
+  xcb_window_t rootFillManager_ = XCB_WINDOW_NONE;
+  std::array<std::uint8_t, 4> rootFill_{};
 };
 
 // Starts a get_property request for a whole value (up to 64 MiB).

@@ -1037,6 +1037,58 @@ TEST_F(RecordingDesktop, AStopClickThatActivatesTheBarStillStops) {
   EXPECT_TRUE(handed_over_bundle(running, movies)) << "the recording did not stop\n" << running.app().stop();
 }
 
+// The bar and beneath it, where its tips show, in whole 16-pixel blocks of the screen.
+platform::Rect near_the_bar(const platform::Rect& panel, const platform::RgbaImage& screen) {
+  const int left = std::max(0, (panel.x - 64) / 16 * 16), top = std::max(0, panel.y / 16 * 16);
+  return {left, top, std::min(screen.width - left, (panel.width + 128 + 15) / 16 * 16),
+          std::min(screen.height - top, (panel.bottom() - top + 96 + 15) / 16 * 16)};
+}
+
+// `near` of `image` as RGB bytes, as movie_frames_in gives a frame.
+std::vector<std::uint8_t> rgb_in(const platform::RgbaImage& image, const platform::Rect& near) {
+  std::vector<std::uint8_t> rgb;
+  for (int y = near.y; y < near.bottom(); ++y)
+    for (int x = near.x; x < near.right(); ++x) rgb.insert(rgb.end(), image.pixel(x, y), image.pixel(x, y) + 3);
+  return rgb;
+}
+
+// Whether the screen shows something in `near` that is not the desktop of
+// `screenshot`, outside the bar (last seen at `panel`) and `pointers`: its tip.
+bool tip_shows_beside_the_bar(const platform::RgbaImage& screenshot, const platform::Rect& near,
+                              const std::vector<platform::Rect>& pointers, const platform::Rect& panel) {
+  const auto now = grab_display();
+  std::vector<platform::Rect> spared = pointers;
+  spared.push_back(shown_window(kControlsTitle).value_or(panel));
+  return now && !differing_blocks(screenshot, rgb_in(*now, near), spared, near).empty();
+}
+
+// Every frame of the movie shows the desktop of `screenshot` in `near`, but
+// where the pointer was (`pointers`); the first frame that does not is saved
+// under build/artifacts/ as `artifact`.
+::testing::AssertionResult frames_show_the_desktop(const fs::path& movie, const platform::Rect& near,
+                                                   const platform::RgbaImage& screenshot,
+                                                   const std::vector<platform::Rect>& pointers, const fs::path& scratch,
+                                                   const std::string& artifact) {
+  const auto frames = movie_frames_in(movie, near, scratch);
+  if (frames.empty()) return ::testing::AssertionFailure() << "no frames from ffmpeg";
+  const fs::path folder = fs::path(MARVOKEL_BIN_DIR).parent_path() / "artifacts";
+  fs::create_directories(folder);
+  const auto save = [&](std::size_t i, const std::string& name) {
+    QImage(frames[i].data(), near.width, near.height, near.width * 3, QImage::Format_RGB888)
+        .save(QString::fromStdString((folder / (name + ".png")).string()));
+  };
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const auto differing = differing_blocks(screenshot, frames[i], pointers, near);
+    if (differing.empty()) continue;
+    save(i, artifact);
+    return ::testing::AssertionFailure() << "frame " << i << " of " << frames.size() << ": " << differing.size()
+                                         << " blocks of " << near.width << "x" << near.height << "+" << near.x << "+"
+                                         << near.y << " are not the desktop, first " << differing.front();
+  }
+  save(frames.size() / 2, artifact + "-passed");
+  return ::testing::AssertionSuccess();
+}
+
 // The bar's tooltips show on the screen, never in the recording: the pointer
 // that clicked start rests on the pause button, whose tooltip shows; it goes
 // and comes back while the recording runs, and no frame of the movie holds
@@ -1052,27 +1104,12 @@ TEST_F(RecordingDesktop, TheBarsTooltipShowsOnTheScreenAndInNoFrame) {
   const auto pause = pointer();
   const auto panel = shown_window(kControlsTitle);
   ASSERT_TRUE(pause && panel) << running.app().stop();
-  // The bar and beneath it, where its tips show, in whole blocks.
-  const int left = std::max(0, (panel->x - 64) / 16 * 16), top = std::max(0, panel->y / 16 * 16);
-  const platform::Rect near{left, top, std::min(screenshot->width - left, (panel->width + 128 + 15) / 16 * 16),
-                            std::min(screenshot->height - top, (panel->bottom() - top + 96 + 15) / 16 * 16)};
+  const platform::Rect near = near_the_bar(*panel, *screenshot);
   const Spot away{near.x + near.width / 2, near.y + near.height + 200};
   // Where the pointer, which the recording draws, rested.
   std::vector<platform::Rect> pointers{{pause->x - 24, pause->y - 24, 48, 48}, {away.x - 24, away.y - 24, 48, 48},
                                        {stop.x - 24, stop.y - 24, 48, 48}};
-  const auto rgb_of = [&](const platform::RgbaImage& image) {
-    std::vector<std::uint8_t> rgb;
-    for (int y = near.y; y < near.bottom(); ++y)
-      for (int x = near.x; x < near.right(); ++x) rgb.insert(rgb.end(), image.pixel(x, y), image.pixel(x, y) + 3);
-    return rgb;
-  };
-  // The screen shows something beside the bar that is not the desktop: its tip.
-  const auto tip_shows = [&] {
-    const auto now = grab_display();
-    std::vector<platform::Rect> spared = pointers;
-    spared.push_back(shown_window(kControlsTitle).value_or(*panel));
-    return now && !differing_blocks(*screenshot, rgb_of(*now), spared, near).empty();
-  };
+  const auto tip_shows = [&] { return tip_shows_beside_the_bar(*screenshot, near, pointers, *panel); };
   ASSERT_TRUE(wait_until(tip_shows)) << "the pause button's tooltip never showed\n" << running.app().stop();
   save_artifact(near, "recording-bar-tooltip-on-screen");
   for (int i = 0; i < 4; ++i) {
@@ -1085,21 +1122,70 @@ TEST_F(RecordingDesktop, TheBarsTooltipShowsOnTheScreenAndInNoFrame) {
   const auto handed = handed_over_bundle(running, movies);
   ASSERT_TRUE(handed) << running.app().stop();
   if (const auto at = pointer()) pointers.push_back({at->x - 24, at->y - 24, 48, 48});
+  EXPECT_TRUE(frames_show_the_desktop(*handed / "recording.mov", near, *screenshot, pointers, tree / "frames.rgb",
+                                      "recording-frame-with-bar-tooltip"));
+}
 
-  const auto frames = movie_frames_in(*handed / "recording.mov", near, tree / "frames.rgb");
-  ASSERT_FALSE(frames.empty()) << "no frames from ffmpeg";
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    const auto differing = differing_blocks(*screenshot, frames[i], pointers, near);
-    if (differing.empty()) continue;
-    const fs::path folder = fs::path(MARVOKEL_BIN_DIR).parent_path() / "artifacts";
-    fs::create_directories(folder);
-    QImage(frames[i].data(), near.width, near.height, near.width * 3, QImage::Format_RGB888)
-        .save(QString::fromStdString((folder / "recording-frame-with-bar-tooltip.png").string()));
-    ADD_FAILURE() << "frame " << i << " of " << frames.size() << ": " << differing.size()
-                  << " blocks beside the bar are not the desktop, first " << differing.front();
-    break;
+class RecordingUnderALaterCompositor : public RecordingDesktop,
+                                       public ::testing::WithParamInterface<Wallpaper::Setter> {};
+
+// A compositing manager started after the app (and its daemon), which then
+// paints the bare desktop itself: beneath the bar, and its tooltip, every
+// frame shows the desktop as the screen showed it before the recording (the
+// manager's grey for a bare colour), however its picture was set; the
+// recording's full-screen overlays come before any frame.
+TEST_P(RecordingUnderALaterCompositor, BeneathTheBarAndItsTipTheRecordingShowsTheDesktop) {
+  Wallpaper wallpaper(GetParam(), tree.root());
+  RunningApp running(settings());
+  ASSERT_TRUE(settled_display());
+  Compositor compositor;
+  ASSERT_TRUE(compositor.paints()) << "picom does not take the display or paint";
+  const std::optional<platform::RgbaImage> screenshot = settled_display();
+  ASSERT_TRUE(screenshot);
+  Spot stop;
+  ASSERT_TRUE(record_screen_from_the_bar(running, stop)) << running.app().stop();
+  const auto begun = movie_begun(running, movies);
+  ASSERT_TRUE(begun) << running.app().stop();
+  const auto pause = pointer();
+  const auto panel = shown_window(kControlsTitle);
+  ASSERT_TRUE(pause && panel) << running.app().stop();
+  const platform::Rect near = near_the_bar(*panel, *screenshot);
+  std::vector<platform::Rect> pointers{{pause->x - 24, pause->y - 24, 48, 48}, {stop.x - 24, stop.y - 24, 48, 48}};
+  // The pointer that clicked start rests on the pause button, whose tip shows beside the bar.
+  ASSERT_TRUE(wait_until([&] { return tip_shows_beside_the_bar(*screenshot, near, pointers, *panel); }))
+      << "the pause button's tooltip never showed\n" << running.app().stop();
+  save_artifact(near, std::string("recording-bar-under-a-later-compositor-") + Wallpaper::name(GetParam()));
+  std::this_thread::sleep_until(*begun + std::chrono::seconds(2));  // the user records 2 s
+  const auto panel_at_the_end = shown_window(kControlsTitle);
+  ASSERT_TRUE(panel_at_the_end) << running.app().stop();
+  ASSERT_TRUE(click_bar_button(Dot::stop)) << running.app().stop();
+  const auto handed = handed_over_bundle(running, movies);
+  ASSERT_TRUE(handed) << running.app().stop();
+  if (const auto at = pointer()) pointers.push_back({at->x - 24, at->y - 24, 48, 48});
+  const fs::path movie = *handed / "recording.mov";
+  const std::string name = Wallpaper::name(GetParam());
+  // Where the bar stayed all along (in whole blocks), every pixel is what the recording put beneath it.
+  const platform::Rect stayed = platform::intersect(*panel, *panel_at_the_end);
+  const int left = (stayed.x + 15) / 16 * 16, top = (stayed.y + 15) / 16 * 16;
+  const platform::Rect bar{left, top, stayed.right() / 16 * 16 - left, stayed.bottom() / 16 * 16 - top};
+  ASSERT_GT(bar.width, 0);
+  ASSERT_GT(bar.height, 0);
+  EXPECT_TRUE(frames_show_the_desktop(movie, bar, *screenshot, pointers, tree / "bar.rgb",
+                                      "recording-frame-under-a-later-compositor-bar-" + name));
+  // Beside it, its tip too. A picture set by `display -window root` leaves
+  // the compositing manager a root picture it cannot paint: it never paints
+  // the root again where windows went (the countdown), so the screen, and
+  // with it the recording, keeps them there.
+  if (GetParam() != Wallpaper::Setter::rootPicture) {
+    EXPECT_TRUE(frames_show_the_desktop(movie, near, *screenshot, pointers, tree / "frames.rgb",
+                                        "recording-frame-under-a-later-compositor-" + name));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktop, RecordingUnderALaterCompositor,
+                         ::testing::Values(Wallpaper::Setter::colour, Wallpaper::Setter::rootPicture,
+                                           Wallpaper::Setter::publishedPicture),
+                         [](const auto& info) { return std::string(Wallpaper::name(info.param)); });
 
 // The daemon's windows that are viewable now (they carry its process id).
 std::vector<std::string> daemon_windows_shown(pid_t app) {
