@@ -84,6 +84,14 @@ TEST(ExportJob, AnMp4NamedWithoutAnExtensionIsAnMp4UnderThatName) {
   }
 }
 
+// The loudest sample of 48 kHz stereo sound between two times in seconds.
+int peak_between(const audio::PcmBuffer& pcm, double from, double to) {
+  int most = 0;
+  for (std::size_t i = std::size_t(from * 48000) * 2; i < std::min(pcm.size(), std::size_t(to * 48000) * 2); ++i)
+    most = std::max(most, std::abs(int(pcm[i])));
+  return most;
+}
+
 TEST(ExportJob, KeyboardClicksSoundAtTheirPresses) {
   Recording rec;
   ASSERT_TRUE(files::write_new_file(project::keys_data_path(rec.bundle),
@@ -99,12 +107,7 @@ TEST(ExportJob, KeyboardClicksSoundAtTheirPresses) {
   ASSERT_TRUE(result) << result.error();
   const auto pcm = audio::decode_pcm(*result);
   ASSERT_TRUE(pcm);
-  const auto peak = [&](double from, double to) {
-    int most = 0;
-    for (std::size_t i = std::size_t(from * 48000) * 2; i < std::min(pcm->size(), std::size_t(to * 48000) * 2); ++i)
-      most = std::max(most, std::abs(int((*pcm)[i])));
-    return most;
-  };
+  const auto peak = [&](double from, double to) { return peak_between(*pcm, from, to); };
   EXPECT_GT(peak(0.5, 0.6), 1000) << "the first press";
   EXPECT_GT(peak(1.5, 1.6), 1000) << "the second press";
   EXPECT_LT(peak(0, 0.45), 100) << "silence before";
@@ -146,14 +149,8 @@ TEST(ExportJob, TheBundlesSystemSoundAndMicrophoneAreMixedAsTheProjectPlaysThem)
     }
     const auto pcm = audio::decode_pcm(*result);
     ASSERT_TRUE(pcm);
-    const auto peak = [&](double from, double to) {
-      int most = 0;
-      for (std::size_t i = std::size_t(from * 48000) * 2; i < std::min(pcm->size(), std::size_t(to * 48000) * 2); ++i)
-        most = std::max(most, std::abs(int((*pcm)[i])));
-      return most;
-    };
-    EXPECT_EQ(peak(0.2, 0.8) > 3000, c.system) << peak(0.2, 0.8);
-    EXPECT_EQ(peak(1.2, 1.8) > 3000, c.mic) << peak(1.2, 1.8);
+    EXPECT_EQ(peak_between(*pcm, 0.2, 0.8) > 3000, c.system) << peak_between(*pcm, 0.2, 0.8);
+    EXPECT_EQ(peak_between(*pcm, 1.2, 1.8) > 3000, c.mic) << peak_between(*pcm, 1.2, 1.8);
   }
 }
 
