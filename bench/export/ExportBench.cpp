@@ -15,6 +15,10 @@
 //   export_bench [seconds] [runs] [recording frame rate] [ours]   (default: 20 3 30)
 //
 // With "ours" as the fourth argument only the export runs (for a profiler).
+// MARVOKEL_EXPORT_BENCH_FOLDER names a folder that keeps the recording and
+// the outputs: a recording found there is exported again, so that two builds
+// run in turn compare on the same input (and their outputs can be compared).
+// MARVOKEL_EXPORT_BENCH_MP4=1 leaves the GIF jobs out.
 #include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -292,14 +296,20 @@ int main(int argc, char** argv) {
   int qt_argc = 3;
   QApplication app(qt_argc, qt_argv);
 
-  marvokel::test::TempTree folder;
+  marvokel::test::TempTree scratch;
+  const char* kept = std::getenv("MARVOKEL_EXPORT_BENCH_FOLDER");
+  const fs::path folder = kept && *kept ? fs::path(kept) : scratch.root();
+  const char* mp4 = std::getenv("MARVOKEL_EXPORT_BENCH_MP4");
+  const bool mp4_only = mp4 && std::string_view(mp4) == "1";
   const fs::path bundle = folder / "Bench.marvokel";
-  fs::create_directory(bundle);
+  fs::create_directories(bundle);
   const fs::path movie = marvokel::project::recording_path(bundle);
   const fs::path audio = marvokel::project::system_audio_path(bundle);
-  if (auto recorded = record_bundle(movie, seconds, rate); !recorded) {
-    std::fprintf(stderr, "export_bench: %s\n", recorded.error().c_str());
-    return 1;
+  if (!fs::exists(movie)) {
+    if (auto recorded = record_bundle(movie, seconds, rate); !recorded) {
+      std::fprintf(stderr, "export_bench: %s\n", recorded.error().c_str());
+      return 1;
+    }
   }
   // Every recording a user makes has its pointer track, and the export of one
   // with a track is the case measured.
@@ -377,11 +387,13 @@ int main(int argc, char** argv) {
   };
   if (args->ours_only) {
     sides = {sides[0], sides[3]};
+    if (mp4_only) sides.pop_back();
   } else {
     // The MP4 export against ffmpeg with the same encoder settings, and the
     // plain transcode beside that one too.
+    if (mp4_only) sides.erase(sides.begin() + 3, sides.end());
+    else sides[3].peer = &sides[4];
     sides[0].peer = sides[1].peer = &sides[2];
-    sides[3].peer = &sides[4];
   }
   for (int i = 0; i < runs; ++i)
     for (auto& side : sides) side.measure();

@@ -45,7 +45,7 @@ class EncoderRun {
 
   bool send_frame(std::uint32_t w, std::uint32_t h, std::uint8_t shade, std::int64_t index) {
     PixelBuffer pixels(std::size_t{w} * h * 4, shade);
-    return frames_->send(FrameMessage{std::move(pixels), index * 333333, 333333});
+    return frames_->send(FrameMessage{std::move(pixels), index * 333333, 333333, {}});
   }
 
   bool send(EncoderMessage message) { return frames_->send(std::move(message)); }

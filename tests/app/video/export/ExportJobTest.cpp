@@ -84,6 +84,14 @@ TEST(ExportJob, AnMp4NamedWithoutAnExtensionIsAnMp4UnderThatName) {
   }
 }
 
+// The loudest sample of 48 kHz stereo sound between two times in seconds.
+int peak_between(const audio::PcmBuffer& pcm, double from, double to) {
+  int most = 0;
+  for (std::size_t i = std::size_t(from * 48000) * 2; i < std::min(pcm.size(), std::size_t(to * 48000) * 2); ++i)
+    most = std::max(most, std::abs(int(pcm[i])));
+  return most;
+}
+
 TEST(ExportJob, KeyboardClicksSoundAtTheirPresses) {
   Recording rec;
   ASSERT_TRUE(files::write_new_file(project::keys_data_path(rec.bundle),
@@ -99,16 +107,51 @@ TEST(ExportJob, KeyboardClicksSoundAtTheirPresses) {
   ASSERT_TRUE(result) << result.error();
   const auto pcm = audio::decode_pcm(*result);
   ASSERT_TRUE(pcm);
-  const auto peak = [&](double from, double to) {
-    int most = 0;
-    for (std::size_t i = std::size_t(from * 48000) * 2; i < std::min(pcm->size(), std::size_t(to * 48000) * 2); ++i)
-      most = std::max(most, std::abs(int((*pcm)[i])));
-    return most;
-  };
+  const auto peak = [&](double from, double to) { return peak_between(*pcm, from, to); };
   EXPECT_GT(peak(0.5, 0.6), 1000) << "the first press";
   EXPECT_GT(peak(1.5, 1.6), 1000) << "the second press";
   EXPECT_LT(peak(0, 0.45), 100) << "silence before";
   EXPECT_LT(peak(0.7, 1.45), 100) << "the release is not heard";
+}
+
+// A bundle's system sound and microphone, each heard where it sounds and
+// only when the project plays it, and no sound track when neither plays.
+TEST(ExportJob, TheBundlesSystemSoundAndMicrophoneAreMixedAsTheProjectPlaysThem) {
+  test::TempTree tree;
+  test::qt_app();
+  const auto bundle = tree / "Voices.marvokel";
+  std::filesystem::create_directory(bundle);
+  ASSERT_TRUE(test::make_media(project::recording_path(bundle),
+                               "-f lavfi -i color=c=gray:s=64x48:r=10:d=2 -c:v libx264 -pix_fmt yuv420p -an -f mov"));
+  // The system sound in the first second, the microphone in the second.
+  ASSERT_TRUE(test::make_movie(project::system_audio_path(bundle),
+                               "aevalsrc=exprs=if(lt(t\\,1)\\,0.3*sin(2*PI*440*t)\\,0):d=2:s=48000", "-c:a aac -f ipod"));
+  ASSERT_TRUE(test::make_movie(project::mic_audio_path(bundle),
+                               "aevalsrc=exprs=if(gte(t\\,1)\\,0.3*sin(2*PI*660*t)\\,0):d=2:s=48000", "-c:a aac -f ipod"));
+  const struct {
+    bool system, mic;
+  } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "system " << c.system << ", microphone " << c.mic);
+    ExportRequest request;
+    request.state.export_settings.resolution = "original";
+    request.state.export_settings.frame_rate = "10";
+    request.state.export_settings.quality_preset = "web-low";
+    request.state.audio_style.system_audio_enabled = c.system;
+    request.state.audio_style.mic_audio_enabled = c.mic;
+    request.recording_path = bundle;
+    request.output_path = tree / "out.mp4";
+    auto result = run_export(request, true, {}, {});
+    ASSERT_TRUE(result) << result.error();
+    if (!c.system && !c.mic) {
+      EXPECT_EQ(probe(*result, "-select_streams a -show_entries stream=codec_name"), "");
+      continue;
+    }
+    const auto pcm = audio::decode_pcm(*result);
+    ASSERT_TRUE(pcm);
+    EXPECT_EQ(peak_between(*pcm, 0.2, 0.8) > 3000, c.system) << peak_between(*pcm, 0.2, 0.8);
+    EXPECT_EQ(peak_between(*pcm, 1.2, 1.8) > 3000, c.mic) << peak_between(*pcm, 1.2, 1.8);
+  }
 }
 
 TEST(ExportJob, GifThroughFfmpegAtTheChosenWidth) {

@@ -13,6 +13,7 @@
 
 #include "app/video/decoder/DecodedFrame.h"
 #include "common/os/ErrorText.h"
+#include "common/os/PipeIo.h"
 #include "common/os/UniqueFd.h"
 #include "common/os/WriteAll.h"
 #include "common/text/Utf8.h"
@@ -105,7 +106,9 @@ class Session {
 
   void frame(FrameMessage& message) {
     if (!pending_ && !started_) start_ffmpeg();
-    if (!pending_) {
+    if (!pending_ && message.write) {
+      if (auto r = message.write(stdin_.get()); !r) pending_ = r.error();
+    } else if (!pending_) {
       const std::string_view bytes(reinterpret_cast<const char*>(message.pixels.data()), message.pixels.size());
       if (auto r = os::write_all(stdin_.get(), bytes); !r) pending_ = fmt::format("FFmpeg input failed: {}", r.error().message());
     }
@@ -182,7 +185,7 @@ class Session {
       pending_ = "FFmpeg input is unavailable";
       return;  // the child is killed and reaped as it goes out of scope
     }
-    (void)::fcntl(stdin_.get(), F_SETPIPE_SZ, kFramePipeBytes);
+    (void)os::resize_pipe(stdin_.get(), kFramePipeBytes);
     // Drained from the start so FFmpeg never blocks on a full error pipe.
     drain_.emplace(std::move(spawned->stderr_fd()));
     std::lock_guard lock(in_.child_slot->mutex);

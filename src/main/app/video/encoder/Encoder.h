@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,11 +41,17 @@ using PixelBuffer = std::vector<std::uint8_t>;
 // Nothing on success, else the error text.
 using EncoderResult = std::expected<void, std::string>;
 
+// Writes one whole frame into FFmpeg's input (the descriptor given) itself,
+// for frames whose bytes mostly come from another pipe; nothing or the error
+// text the encoder answers with.
+using FrameWriter = std::function<std::expected<void, std::string>(int input)>;
+
 // Times in units of 100 nanoseconds.
 struct FrameMessage {
   PixelBuffer pixels;  // frame_bytes of the settings: BGRA or planar 4:2:0, rows top to bottom
   std::int64_t presentation_time = 0;
   std::int64_t duration = 0;
+  FrameWriter write;  // when set, writes the frame in place of `pixels`
 };
 
 // The sound, whole or in parts sent in order: the first part's start offset

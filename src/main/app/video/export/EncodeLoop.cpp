@@ -137,12 +137,12 @@ std::expected<void, std::string> encode_frames(const EncodePlan& plan, const Enc
   }
   return encode_raw_frames(
       plan, encoder::FramePixels::bgra, tools, output,
-      [&](std::uint64_t, PixelBuffer& buffer) -> std::expected<void, std::string> {
+      [&](std::uint64_t, encoder::FrameMessage& out) -> std::expected<void, std::string> {
         auto frame = maker->next();
         // The maker stops early only at the cancel check.
         if (!frame) return std::unexpected(std::string("the export was cancelled"));
         if (!*frame) return std::unexpected(frame->error());
-        fill_opaque_bgra(**frame, buffer);
+        fill_opaque_bgra(**frame, out.pixels);
         return {};
       },
       progress, cancel);
@@ -208,14 +208,14 @@ std::expected<void, std::string> encode_raw_frames(const EncodePlan& plan, encod
   const std::size_t expected_bytes = encoder::frame_bytes(settings);
   for (std::uint64_t i = 0; i < plan.frame_count; ++i) {
     if (cancel && cancel()) return std::unexpected(std::string("the export was cancelled"));
-    auto reused = buffers_rx.try_recv();
-    PixelBuffer buffer = reused ? std::move(*reused) : PixelBuffer();
-    if (auto made = frames(i, buffer); !made) return std::unexpected(made.error());
-    if (buffer.size() != expected_bytes)
-      return std::unexpected(fmt::format("frame is {} bytes, expected {}", buffer.size(), expected_bytes));
-    const auto pts = static_cast<std::int64_t>(i) * frame_duration;
-    if (!sender->send(encoder::FrameMessage{std::move(buffer), pts, frame_duration}))
-      return std::unexpected(std::string("the encoder stopped"));
+    encoder::FrameMessage frame;
+    if (auto reused = buffers_rx.try_recv()) frame.pixels = std::move(*reused);
+    if (auto made = frames(i, frame); !made) return std::unexpected(made.error());
+    if (!frame.write && frame.pixels.size() != expected_bytes)
+      return std::unexpected(fmt::format("frame is {} bytes, expected {}", frame.pixels.size(), expected_bytes));
+    frame.presentation_time = static_cast<std::int64_t>(i) * frame_duration;
+    frame.duration = frame_duration;
+    if (!sender->send(std::move(frame))) return std::unexpected(std::string("the encoder stopped"));
     if (progress) progress(static_cast<float>(static_cast<double>(i + 1) / static_cast<double>(plan.frame_count)));
   }
 

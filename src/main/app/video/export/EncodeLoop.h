@@ -64,9 +64,11 @@ std::expected<void, std::string> encode_frames(const EncodePlan& plan, const Enc
                                                const std::filesystem::path& output, const FrameSource& frames,
                                                const ProgressCallback& progress, const CancelCheck& cancel);
 
-// Output frame `index` written into `out` as the encoder takes it (the
-// buffer may hold an earlier frame; its size is the writer's to set).
-using RawFrameSource = std::function<std::expected<void, std::string>(std::uint64_t index, encoder::PixelBuffer& out)>;
+// Output frame `index` as the encoder takes it: its bytes written into
+// `out.pixels` (the buffer may hold an earlier frame; its size is the
+// source's to set), or `out.write` set to write them (the times are the
+// loop's).
+using RawFrameSource = std::function<std::expected<void, std::string>(std::uint64_t index, encoder::FrameMessage& out)>;
 
 // The same for frames made ready for the encoder in `pixels`, in order.
 std::expected<void, std::string> encode_raw_frames(const EncodePlan& plan, encoder::FramePixels pixels,

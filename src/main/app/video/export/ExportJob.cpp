@@ -68,6 +68,9 @@ std::expected<std::filesystem::path, std::string> run_export(ExportRequest reque
   // leaves a file the user chose to replace as it was.
   const std::filesystem::path output = staging_path(request.output_path);
   const bool gif = state.export_settings.format == "gif";
+  // A GIF has no sound.
+  std::optional<SoundPrefetch> sound;
+  if (!gif) sound.emplace(state, recording, request.decoded_sound);
 
   auto screen = decoder::open_video(project::recording_path(recording));
   if (!screen) return std::unexpected(std::string("the recording could not be decoded"));
@@ -117,6 +120,7 @@ std::expected<std::filesystem::path, std::string> run_export(ExportRequest reque
                               source_duration,
                               frame_rate,
                               std::move(request.decoded_sound)};
+  if (sound) sound->add_to(context.decoded_sound);
 
   std::expected<void, std::string> written;
   if (!gif) {

@@ -1,16 +1,17 @@
 #include "app/video/export/RecordingWithCursor.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "app/render/RasterCanvas.h"
 #include "app/video/export/RecordingTranscode.h"
 #include "app/video/export/RenderContext.h"
+#include "common/os/PipeIo.h"
 #include "common/os/ReadExact.h"
+#include "common/os/WriteAll.h"
 
 namespace marvokel::video_export {
 
@@ -23,6 +24,27 @@ constexpr double kBlueScale = 224.0 / 255.0 / (2 * (1 - kBlue));
 constexpr double kRedScale = 224.0 / 255.0 / (2 * (1 - kRed));
 
 std::uint8_t to_byte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+
+struct PlaneShape {
+  int width = 0;
+  int height = 0;
+  // Bytes of the rows [first, last).
+  std::size_t bytes(int first, int last) const { return std::size_t(last - first) * std::size_t(width); }
+};
+
+PlaneShape plane_shape(Plane plane, int width, int height) {
+  if (plane == Plane::luma) return {width, height};
+  return {(width + 1) / 2, (height + 1) / 2};
+}
+
+// The rows [first, last) of a plane that a picture of `picture_height` at
+// frame row y touches; first >= last when none.
+std::pair<int, int> covered_rows(Plane plane, int height, int picture_height, int y) {
+  const int top = std::max(y, 0), bottom = std::min(y + picture_height, height);
+  if (bottom <= top) return {0, 0};
+  if (plane == Plane::luma) return {top, bottom};
+  return {top / 2, (bottom + 1) / 2};
+}
 
 }  // namespace
 
@@ -68,33 +90,90 @@ std::expected<RecordingFrameReader, std::string> RecordingFrameReader::open(cons
   auto child = process::ChildProcess::spawn(options);
   if (!child) return std::unexpected(fmt::format("could not start FFmpeg: {}", child.error()));
   if (!child->stdout_fd()) return std::unexpected(std::string("the recording could not be decoded"));
-  (void)::fcntl(child->stdout_fd().get(), F_SETPIPE_SZ, encoder::kFramePipeBytes);
-  return RecordingFrameReader(std::move(*child), encoder::frame_bytes(settings));
+  (void)os::resize_pipe(child->stdout_fd().get(), encoder::kFramePipeBytes);
+  return RecordingFrameReader(std::move(*child), static_cast<int>(settings.width), static_cast<int>(settings.height));
 }
 
-std::expected<void, std::string> RecordingFrameReader::next(encoder::PixelBuffer& out) {
-  out.resize(frame_bytes_);
-  if (!child_.stdout_fd() || !os::read_exact(child_.stdout_fd().get(), out)) {
-    child_.stdout_fd().reset();
-    return std::unexpected(std::string("the recording could not be decoded"));
+std::expected<void, std::string> RecordingFrameReader::pass_next(int sink, const std::optional<PlacedCursor>& cursor,
+                                                                std::vector<std::uint8_t>& rows) {
+  return pass_frame_with_cursor(child_.stdout_fd().get(), sink, width_, height_, cursor, rows);
+}
+
+std::expected<void, std::string> pass_frame_with_cursor(int source, int sink, int width, int height,
+                                                        const std::optional<PlacedCursor>& cursor,
+                                                        std::vector<std::uint8_t>& rows) {
+  const auto undecodable = [] { return std::unexpected(std::string("the recording could not be decoded")); };
+  const auto input_failed = [](const std::error_code& error) {
+    return std::unexpected(fmt::format("FFmpeg input failed: {}", error.message()));
+  };
+  if (source < 0) return undecodable();
+  std::size_t pass = 0;  // bytes to move on untouched before the next rows read
+  const auto move_on = [&]() -> std::expected<void, std::string> {
+    if (pass == 0) return {};
+    auto moved = os::splice_exact(source, sink, std::exchange(pass, 0));
+    if (moved) return {};
+    if (moved.error().input_ended) return undecodable();
+    return input_failed(moved.error().error);
+  };
+  for (const Plane plane : {Plane::luma, Plane::blue, Plane::red}) {
+    const PlaneShape shape = plane_shape(plane, width, height);
+    const auto [first, last] =
+        cursor ? covered_rows(plane, height, cursor->picture.height(), cursor->y) : std::pair{0, 0};
+    if (first >= last) {
+      pass += shape.bytes(0, shape.height);
+      continue;
+    }
+    pass += shape.bytes(0, first);
+    if (auto moved = move_on(); !moved) return moved;
+    rows.resize(shape.bytes(first, last));
+    if (!os::read_exact(source, rows)) return undecodable();
+    blend_into_plane(plane, rows, first, width, height, cursor->picture, cursor->x, cursor->y);
+    const std::string_view bytes(reinterpret_cast<const char*>(rows.data()), rows.size());
+    if (auto written = os::write_all(sink, bytes); !written) return input_failed(written.error());
+    pass = shape.bytes(last, shape.height);
   }
-  return {};
+  return move_on();
 }
 
-void blend_into_yuv420(std::span<std::uint8_t> planes, int width, int height, const QImage& picture, int x, int y) {
-  if (picture.isNull() || picture.format() != QImage::Format_RGBA8888_Premultiplied || width <= 0 || height <= 0 ||
-      planes.size() < std::size_t(width) * height + 2 * std::size_t((width + 1) / 2) * ((height + 1) / 2))
+void blend_into_plane(Plane plane, std::span<std::uint8_t> rows, int first_row, int width, int height,
+                      const QImage& picture, int x, int y) {
+  if (picture.isNull() || picture.format() != QImage::Format_RGBA8888_Premultiplied || width <= 0 || height <= 0)
     return;
-  const int chroma_width = (width + 1) / 2, chroma_height = (height + 1) / 2;
-  std::uint8_t* luma = planes.data();
-  std::uint8_t* blue = luma + std::size_t(width) * height;
-  std::uint8_t* red = blue + std::size_t(chroma_width) * chroma_height;
-  // Picture pixels that land inside the frame, in chroma blocks of 2 x 2.
+  const PlaneShape shape = plane_shape(plane, width, height);
+  const int row_count = static_cast<int>(rows.size() / static_cast<std::size_t>(shape.width));
+  const int end_row = std::min(first_row + row_count, shape.height);
+  const auto at = [&](int plane_x, int plane_y) -> std::uint8_t& {
+    return rows[std::size_t(plane_y - first_row) * std::size_t(shape.width) + std::size_t(plane_x)];
+  };
+  // Picture pixels that land inside the frame.
   const int left = std::max(x, 0), top = std::max(y, 0);
   const int right = std::min(x + picture.width(), width), bottom = std::min(y + picture.height(), height);
+  const auto pixel = [&](int fx, int fy) -> const std::uint8_t* {
+    const int px = fx - x, py = fy - y;
+    if (px < 0 || py < 0 || px >= picture.width() || py >= picture.height()) return nullptr;
+    const std::uint8_t* p = picture.constScanLine(py) + std::size_t(px) * 4;
+    return p[3] == 0 ? nullptr : p;
+  };
+  const auto luma_of = [](const std::uint8_t* p) { return kRed * p[0] + kGreen * p[1] + kBlue * p[2]; };
+  if (plane == Plane::luma) {
+    for (int fy = std::max(top, first_row); fy < std::min(bottom, end_row); ++fy) {
+      for (int fx = left; fx < right; ++fx) {
+        const std::uint8_t* p = pixel(fx, fy);
+        if (!p) continue;
+        const double a = p[3] / 255.0;
+        // Premultiplied: what the picture adds over (1 - a) of the frame.
+        std::uint8_t& out = at(fx, fy);
+        out = to_byte((1 - a) * out + 16 * a + kLumaScale * luma_of(p));
+      }
+    }
+    return;
+  }
+  const bool blue = plane == Plane::blue;
+  // Chroma blocks of 2 x 2 frame pixels.
   for (int by = top & ~1; by < bottom; by += 2) {
+    if (by / 2 < first_row || by / 2 >= end_row) continue;
     for (int bx = left & ~1; bx < right; bx += 2) {
-      double alpha_sum = 0, blue_sum = 0, red_sum = 0;
+      double alpha_sum = 0, sum = 0;
       int samples = 0;
       for (int dy = 0; dy < 2; ++dy) {
         const int fy = by + dy;
@@ -103,25 +182,17 @@ void blend_into_yuv420(std::span<std::uint8_t> planes, int width, int height, co
           const int fx = bx + dx;
           if (fx >= width) continue;
           ++samples;
-          const int px = fx - x, py = fy - y;
-          if (px < 0 || py < 0 || px >= picture.width() || py >= picture.height()) continue;
-          const std::uint8_t* p = picture.constScanLine(py) + std::size_t(px) * 4;
-          if (p[3] == 0) continue;
-          const double a = p[3] / 255.0;
-          // Premultiplied: what the picture adds over (1 - a) of the frame.
-          const double l = kRed * p[0] + kGreen * p[1] + kBlue * p[2];
-          std::uint8_t& y_out = luma[std::size_t(fy) * width + fx];
-          y_out = to_byte((1 - a) * y_out + 16 * a + kLumaScale * l);
-          alpha_sum += a;
-          blue_sum += kBlueScale * (p[2] - l);
-          red_sum += kRedScale * (p[0] - l);
+          const std::uint8_t* p = pixel(fx, fy);
+          if (!p) continue;
+          const double l = luma_of(p);
+          alpha_sum += p[3] / 255.0;
+          sum += blue ? kBlueScale * (p[2] - l) : kRedScale * (p[0] - l);
         }
       }
       if (alpha_sum <= 0 || samples == 0) continue;
       const double a = alpha_sum / samples;
-      const std::size_t at = std::size_t(by / 2) * chroma_width + bx / 2;
-      blue[at] = to_byte((1 - a) * blue[at] + 128 * a + blue_sum / samples);
-      red[at] = to_byte((1 - a) * red[at] + 128 * a + red_sum / samples);
+      std::uint8_t& out = at(bx / 2, by / 2);
+      out = to_byte((1 - a) * out + 128 * a + sum / samples);
     }
   }
 }
@@ -160,12 +231,15 @@ std::expected<void, std::string> encode_recording_with_cursor(const EncodePlan& 
   const composition::CursorContext cursor = context.compositor.plain_cursor_context();
   const int width = static_cast<int>(plan.width), height = static_cast<int>(plan.height);
   const double rate = std::max<std::uint32_t>(plan.frame_rate, 1);
+  std::vector<std::uint8_t> rows;  // the encoder thread's, frame after frame
   return encode_raw_frames(
       plan, pixels, tools, output,
-      [&](std::uint64_t i, encoder::PixelBuffer& frame) -> std::expected<void, std::string> {
-        if (auto read = reader.next(frame); !read) return read;
-        if (auto placed = cursor_picture_at(cursor, width, height, static_cast<double>(i) / rate))
-          blend_into_yuv420(frame, width, height, placed->picture, placed->x, placed->y);
+      [&](std::uint64_t i, encoder::FrameMessage& frame) -> std::expected<void, std::string> {
+        // Drawn here, passed on by the encoder thread, which owns FFmpeg's input.
+        frame.write = [&reader, &rows,
+                       placed = cursor_picture_at(cursor, width, height, static_cast<double>(i) / rate)](int sink) {
+          return reader.pass_next(sink, placed, rows);
+        };
         return {};
       },
       progress, cancel);

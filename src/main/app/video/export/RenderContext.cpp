@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include "common/files/PrivateTemp.h"
 #include "app/video/audio/AudioSources.h"
@@ -83,6 +84,32 @@ std::shared_ptr<audio::MixStream> export_mix(const model::VideoEditorState& stat
 }
 
 }  // namespace
+
+SoundPrefetch::SoundPrefetch(const model::VideoEditorState& state, const std::filesystem::path& recording_path,
+                             const DecodedSound& held) {
+  const auto sources = audio::find_audio_sources(recording_path);
+  const struct {
+    const std::optional<std::filesystem::path>& path;
+    bool enabled;
+    audio::AudioTrackKind kind;
+  } wanted[] = {{sources.system, state.audio_style.system_audio_enabled, audio::AudioTrackKind::system()},
+                {sources.microphone, state.audio_style.mic_audio_enabled, audio::AudioTrackKind::microphone()}};
+  for (const auto& source : wanted) {
+    if (!source.path || !source.enabled || !(audio::track_volume(source.kind, state) > 0) || held.contains(*source.path))
+      continue;
+    try {
+      decodes_.emplace_back(*source.path, std::async(std::launch::async, audio::decode_pcm_store, *source.path));
+    } catch (const std::system_error&) {
+      // No thread for it: the mix decodes it when it gets there.
+    }
+  }
+}
+
+void SoundPrefetch::add_to(DecodedSound& sound) {
+  for (auto& [path, decode] : decodes_)
+    if (auto decoded = decode.get()) sound.emplace(path, std::move(decoded));
+  decodes_.clear();
+}
 
 std::expected<QImage, std::string> render_export_frame(ExportRenderContext& context, double lead_in, double t) {
   const double u = std::max(t - lead_in, 0.0);

@@ -3,8 +3,12 @@
 #include <QImage>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/video/composition/VideoCompositor.h"
 #include "app/video/decoder/VideoDecoder.h"
@@ -41,6 +45,25 @@ std::expected<QImage, std::string> render_export_frame(ExportRenderContext& cont
 // conversion, not the encoder, sets the pace.
 enum class VideoUse { file, gif_intermediate };
 inline constexpr std::uint32_t kGifIntermediateEncoderThreads = 6;
+
+// The recording's system and microphone sound that an MP4 export mixes
+// (each that the state plays and that is not decoded already), decoded on
+// threads of their own from the start of the export, so that starting FFmpeg
+// for them and decoding them overlap the opening of the recording. Dropping
+// it waits for them.
+class SoundPrefetch {
+ public:
+  SoundPrefetch(const model::VideoEditorState& state, const std::filesystem::path& recording_path,
+                const DecodedSound& held);
+  SoundPrefetch(const SoundPrefetch&) = delete;
+  SoundPrefetch& operator=(const SoundPrefetch&) = delete;
+
+  // Waits for the decodes and adds the sounds that decoded to `sound`.
+  void add_to(DecodedSound& sound);
+
+ private:
+  std::vector<std::pair<std::filesystem::path, std::future<audio::SharedPcm>>> decodes_;
+};
 
 // The MP4 at `output`: the whole audio mix first, the bitrate from the
 // quality preset, then every frame. Nothing is deleted here.
