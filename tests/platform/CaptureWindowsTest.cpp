@@ -1,18 +1,24 @@
 // What the capture code learns about windows: which can be left out, what is on screen.
 #include <gtest/gtest.h>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/os/UniqueFd.h"
 #include "platform/CaptureExclusion.h"
+#include "platform/DamageWatch.h"
 #include "platform/DesktopPicture.h"
 #include "platform/ScreenGrab.h"
 #include "platform/Windows.h"
@@ -260,6 +266,55 @@ TEST(PlatformCaptureWindowsTest, ReadingTheRootBeneathAWindowLeavesThePointerInI
   }
   EXPECT_EQ(crossings, 0) << "the pointer left the window and came back while the root was read";
   includeInCapture(window);
+}
+
+// Following the screen tells when the drawings inside an area came in, keeps
+// them for the next look (which then has nothing new to wait for), leaves
+// out those elsewhere, and ends at a wake-up.
+TEST(PlatformCaptureWindowsTest, FollowingTheScreenTellsWhenDrawingsCameAndKeepsThemForTheNextLook) {
+  using Clock = std::chrono::steady_clock;
+  using namespace std::chrono_literals;
+  test::TestWindows windows({"120x90+100+100:Followed:336699", "120x90+600+100:Elsewhere:CC3300"});
+  Rect followed;
+  for (const auto& w : listWindows()) {
+    if (w.id == windows.ids()[0]) followed = w.bounds;
+  }
+  ASSERT_FALSE(followed.empty());
+  auto watch = DamageWatch::watchScreen();
+  ASSERT_TRUE(watch);
+  ASSERT_FALSE(watch->takeDamagedParts(followed));  // the first look: all of it
+  const os::UniqueFd wake{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+
+  Clock::time_point first, second, woken;
+  std::thread painter([&] {
+    windows.recolour(1, 0x00AA00);  // not inside the area
+    first = Clock::now();  // before the drawing is asked for: it cannot come in sooner
+    windows.recolour(0, 0xAA2211);
+    std::this_thread::sleep_for(150ms);  // the second drawing comes well after the first
+    second = Clock::now();
+    windows.recolour(0, 0x2211AA);
+    std::this_thread::sleep_for(150ms);
+    woken = Clock::now();
+    const std::uint64_t one = 1;
+    ASSERT_EQ(::write(wake.get(), &one, sizeof one), static_cast<ssize_t>(sizeof one));
+  });
+  const auto arrivals = watch->followDrawing(followed, Clock::now() + 10s, wake.get());
+  const auto ended = Clock::now();
+  painter.join();
+  EXPECT_GE(ended, woken);
+  EXPECT_LT(ended - woken, 2s) << "the wake-up ends the follow";
+  ASSERT_TRUE(arrivals);
+  EXPECT_GE(arrivals->first, first);
+  EXPECT_LT(arrivals->first, second);
+  EXPECT_GE(arrivals->latest, second);
+  EXPECT_LE(arrivals->latest, woken);
+
+  // Kept for the next look: the drawn parts are there, and after the look nothing is new.
+  const auto drawn = watch->takeDamagedParts(followed);
+  ASSERT_TRUE(drawn);
+  EXPECT_FALSE(drawn->empty());
+  EXPECT_FALSE(watch->followDrawing(followed, Clock::now() + 100ms, -1));
+  EXPECT_FALSE(watch->waitForDamage(followed, Clock::now(), -1));
 }
 
 }  // namespace

@@ -17,8 +17,12 @@ struct DamageWatch::State {
   xcb_damage_damage_t damage = 0;
   std::uint8_t firstEvent = 0;
   bool looked = false;
-  // Drawn rectangles read off the connection by a wait and not yet taken.
-  std::vector<Rect> held;
+  struct Drawn {
+    Rect rect;
+    std::chrono::steady_clock::time_point read;  // when it was read off the connection
+  };
+  // Drawn rectangles read off the connection by a wait or a follow and not yet taken.
+  std::vector<Drawn> held;
 
   ~State() {
     if (connection == nullptr) return;
@@ -40,15 +44,33 @@ std::unique_ptr<DamageWatch::State> connect(int* screen) {
 }
 
 // The drawn rectangles of the damage events waiting on the connection,
-// after those a wait already read.
-std::vector<Rect> takeDrawn(DamageWatch::State& s) {
-  std::vector<Rect> drawn = std::exchange(s.held, {});
+// after those a wait or a follow already read.
+std::vector<DamageWatch::State::Drawn> takeDrawn(DamageWatch::State& s) {
+  std::vector<DamageWatch::State::Drawn> drawn = std::exchange(s.held, {});
+  const auto now = std::chrono::steady_clock::now();
   while (XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(s.connection)}) {
     if ((event->response_type & 0x7f) != s.firstEvent + XCB_DAMAGE_NOTIFY) continue;
     const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(event.get());
-    drawn.push_back({notify->area.x, notify->area.y, notify->area.width, notify->area.height});
+    drawn.push_back({{notify->area.x, notify->area.y, notify->area.width, notify->area.height}, now});
   }
   return drawn;
+}
+
+enum class Awaited { readable, woken, failed };
+
+// Until the connection has something to read, `until` passes or `wake` (-1
+// for none) turns readable. With the connection failed only the other two end it.
+Awaited awaitEvents(DamageWatch::State& s, std::chrono::steady_clock::time_point until, int wake) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= until) return Awaited::readable;
+  const int connection = xcb_connection_has_error(s.connection) ? -1 : xcb_get_file_descriptor(s.connection);
+  pollfd fds[2] = {{connection, POLLIN, 0}, {wake, POLLIN, 0}};
+  // To the nanosecond: a tick a millisecond late is a twentieth of a 60 Hz interval.
+  const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(until - now).count();
+  const timespec timeout{static_cast<time_t>(wait / 1'000'000'000), static_cast<long>(wait % 1'000'000'000)};
+  const int ready = ::ppoll(fds, 2, &timeout, nullptr);
+  if (ready < 0 && errno != EINTR) return Awaited::failed;
+  return (fds[1].revents & POLLIN) != 0 ? Awaited::woken : Awaited::readable;
 }
 
 }  // namespace
@@ -92,8 +114,8 @@ bool DamageWatch::takeDamage(std::optional<Rect> area) {
   State& s = *state_;
   if (xcb_connection_has_error(s.connection)) return true;
   bool damaged = !std::exchange(s.looked, true);
-  for (const Rect& drawn : takeDrawn(s)) {
-    if (!area || !intersect(*area, drawn).empty()) damaged = true;
+  for (const auto& drawn : takeDrawn(s)) {
+    if (!area || !intersect(*area, drawn.rect).empty()) damaged = true;
   }
   return damaged;
 }
@@ -103,8 +125,8 @@ std::optional<std::vector<Rect>> DamageWatch::takeDamagedParts(const Rect& area)
   if (xcb_connection_has_error(s.connection)) return std::nullopt;
   bool all = !std::exchange(s.looked, true);
   std::vector<Rect> parts;
-  for (const Rect& r : takeDrawn(s)) {
-    const Rect drawn = intersect(area, r);
+  for (const auto& r : takeDrawn(s)) {
+    const Rect drawn = intersect(area, r.rect);
     if (!drawn.empty()) parts.push_back({drawn.x - area.x, drawn.y - area.y, drawn.width, drawn.height});
   }
   if (all) return std::nullopt;
@@ -117,17 +139,31 @@ bool DamageWatch::waitForDamage(std::optional<Rect> area, std::chrono::steady_cl
   for (;;) {
     if (xcb_connection_has_error(s.connection)) return true;
     s.held = takeDrawn(s);
-    for (const Rect& drawn : s.held) {
-      if (!area || !intersect(*area, drawn).empty()) return true;
+    for (const auto& drawn : s.held) {
+      if (!area || !intersect(*area, drawn.rect).empty()) return true;
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= until) return false;
-    pollfd fds[2] = {{xcb_get_file_descriptor(s.connection), POLLIN, 0}, {wake, POLLIN, 0}};
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now);
-    const int ready = ::poll(fds, wake >= 0 ? 2 : 1, static_cast<int>(wait.count()));
-    if (ready < 0 && errno != EINTR) return true;  // no wait to be had: look now
-    if (wake >= 0 && (fds[1].revents & POLLIN) != 0) return false;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    const Awaited awaited = awaitEvents(s, until, wake);
+    if (awaited == Awaited::failed) return true;  // no wait to be had: look now
+    if (awaited == Awaited::woken) return false;
   }
+}
+
+std::optional<DamageWatch::Arrivals> DamageWatch::followDrawing(std::optional<Rect> area,
+                                                               std::chrono::steady_clock::time_point until, int wake) {
+  State& s = *state_;
+  s.held = takeDrawn(s);
+  while (std::chrono::steady_clock::now() < until && awaitEvents(s, until, wake) == Awaited::readable) {
+    s.held = takeDrawn(s);
+  }
+  std::optional<Arrivals> arrivals;
+  for (const auto& drawn : s.held) {
+    if (area && intersect(*area, drawn.rect).empty()) continue;
+    if (!arrivals) arrivals = Arrivals{drawn.read, drawn.read};
+    arrivals->first = std::min(arrivals->first, drawn.read);
+    arrivals->latest = std::max(arrivals->latest, drawn.read);
+  }
+  return arrivals;
 }
 
 bool DamageWatch::waitUntilRedrawn(const Rect& area, std::chrono::milliseconds quiet,
@@ -143,8 +179,8 @@ bool DamageWatch::waitUntilRedrawn(const Rect& area, std::chrono::milliseconds q
   std::size_t left = drawn.size();
   for (;;) {
     if (xcb_connection_has_error(s.connection)) return false;
-    for (const Rect& r : takeDrawn(s)) {
-      const Rect part = intersect(area, r);
+    for (const auto& r : takeDrawn(s)) {
+      const Rect part = intersect(area, r.rect);
       if (part.empty()) continue;
       last_drawn = Clock::now();
       for (int y = part.y; y < part.bottom(); ++y) {

@@ -41,6 +41,20 @@ class DamageWatch {
   // the first look, once the connection has failed and when no wait can be made.
   bool waitForDamage(std::optional<Rect> area, std::chrono::steady_clock::time_point until, int wake);
 
+  // When the drawings inside `area` (the window's own coordinates; anywhere
+  // when none) kept for the next take came in, the first and the latest.
+  struct Arrivals {
+    std::chrono::steady_clock::time_point first, latest;
+  };
+
+  // Reads what is drawn as it comes until `until` passes or `wake` (a
+  // descriptor, -1 for none) turns readable, and keeps it for the next
+  // takeDamage or takeDamagedParts; when the drawings inside `area` kept so
+  // far came in, none when nothing was drawn there since the last take.
+  // Drawings read by a take or a wait count as come in when they were read.
+  std::optional<Arrivals> followDrawing(std::optional<Rect> area, std::chrono::steady_clock::time_point until,
+                                        int wake);
+
   // Blocks until every pixel of `area` (the window's own coordinates) was
   // drawn since the previous look and then nothing was drawn there for
   // `quiet`, or `limit` passed; whether it was. After a window over `area`

@@ -231,6 +231,53 @@ TEST_F(X11ScreenStreamTest, ADrawingAfterAQuietTickIsGrabbedAsItComesAndFramesSt
   EXPECT_TRUE(output.stops.items().empty());
 }
 
+// A picture drawn once an interval by a clock a little ahead of the
+// stream's: grabs at a fixed tick would come to lie just before its changes
+// and, from there, see two changes in one interval and lose one. Every
+// picture reaches a frame, and frames still come about an interval apart.
+TEST_F(X11ScreenStreamTest, ContentDrawnOnceAnIntervalALittleFasterLosesNoPicture) {
+  test::TestWindows windows({"120x90+100+100:rec-ahead:202020"});
+  const auto display = platform::listDisplays().at(0);
+  const platform::Rect where = boundsOf(windows.ids()[0]);
+  StreamConfiguration configuration;
+  configuration.width = where.width;
+  configuration.height = where.height;
+  configuration.sourceRect = RectD{double(where.x - display.frame.x), double(where.y - display.frame.y),
+                                   double(where.width), double(where.height)};
+  constexpr auto kInterval = 100ms;
+  configuration.minimumFrameInterval = MediaTime::make(1, 10);
+  configuration.scalesToFit = false;
+  auto stream = make({std::nullopt, display.id, {}}, configuration);
+  ASSERT_EQ(await([&](auto done) { stream->startCapture(done); }), std::nullopt);
+  ASSERT_TRUE(output.frames.waitFor([](const auto& f) { return !f.empty(); }));
+
+  // From half an interval after the first frame, 2 % faster than the
+  // stream: over 60 pictures the drift adds up to more than an interval.
+  constexpr int kPictures = 60;
+  const auto colourOf = [](int i) { return 0x300000u | std::uint32_t(i) << 8 | 0x40u; };
+  const auto start = std::chrono::steady_clock::now() + kInterval / 2;
+  for (int i = 0; i < kPictures; ++i) {
+    std::this_thread::sleep_until(start + i * kInterval * 49 / 50);  // the content's own clock
+    windows.recolour(0, colourOf(i));
+  }
+  ASSERT_TRUE(output.frames.waitFor([&](const auto& f) { return rgbAt(*f.back().image, 2, 2) == colourOf(kPictures - 1); },
+                                    5s));
+  ASSERT_EQ(await([&](auto done) { stream->stopCapture(done); }), std::nullopt);
+
+  const auto frames = output.frames.items();
+  std::vector<bool> shown(kPictures, false);
+  for (const ScreenSample& frame : frames) {
+    const std::uint32_t colour = rgbAt(*frame.image, 2, 2);
+    if ((colour & 0xff00ffu) == 0x300040u && (colour >> 8 & 0xff) < kPictures) shown[colour >> 8 & 0xff] = true;
+  }
+  for (int i = 0; i < kPictures; ++i) EXPECT_TRUE(shown[i]) << "picture " << i << " never reached a frame";
+  // Stamped when they wake: one woken late may be followed by one sooner, but never by a burst.
+  for (std::size_t i = 1; i < frames.size(); ++i) {
+    EXPECT_GE((frames[i].pts - frames[i - 1].pts).seconds(), 0.05) << "frame " << i;
+  }
+  EXPECT_GE((frames.back().pts - frames.front().pts).seconds() / double(frames.size() - 1), 0.095);
+}
+
 // Later frames read again only where something was drawn: a change in one
 // window shows exactly, and the rest of the screen keeps its pixels.
 TEST_F(X11ScreenStreamTest, ADrawnPartOfTheDisplayReachesTheNextFrameAndTheRestStays) {

@@ -325,13 +325,17 @@ class X11ScreenStream final : public ScreenStream {
     bool watching = false;
     std::optional<std::uint32_t> watched;
     std::unique_ptr<platform::DamageWatch> damage;
+    std::optional<platform::Rect> area;  // where the watch looks: the display area, or the whole window
     std::shared_ptr<platform::ScreenAreaGrabber> grabber;
     if (configuration_.showsCursor) cursorSource_ = X11CursorSource::open();
     lastCursor_.reset();
     for (;;) {
       Target target;
       std::vector<Done> applied;
-      drainWake();  // a wake-up from here on ends the wait for a drawing below
+      drainWake();  // a wake-up from here on ends the waits below
+      // Up to the tick, drawings are read as they come: the tick then knows when they came in.
+      std::optional<platform::DamageWatch::Arrivals> drawn;
+      if (damage) drawn = damage->followDrawing(area, next, wake_.get());
       {
         std::unique_lock lock(mutex_);
         tick_.wait_until(lock, next, [this] { return stopping_ || !pendingDone_.empty(); });
@@ -356,8 +360,8 @@ class X11ScreenStream final : public ScreenStream {
           next = Clock::now();
         }
       }
-      const std::optional<platform::Rect> area =
-          target.filter.windowId ? std::nullopt : std::optional(target.area);
+      area = target.filter.windowId ? std::nullopt : std::optional(target.area);
+      const Clock::time_point tick = next;
       if (damage && !cursorSource_ && !redrawNext_.load() && !damage->waitForDamage(area, {}, -1)) {
         // Nothing drawn since the last grab: this one waits for the next
         // drawing, up to one more interval, and is made the moment it comes,
@@ -382,7 +386,16 @@ class X11ScreenStream final : public ScreenStream {
         });
         return;
       }
-      next += interval;
+      // One drawing since the last grab, come in well before this tick: a
+      // picture drawn once an interval whose clock runs a little ahead of
+      // ours. Left alone, the ticks would come to lie just before its changes,
+      // where any jitter puts two changes between two grabs (one never shown)
+      // and none between the next two. The next tick comes a little sooner,
+      // so that the grabs keep just after the changes; content drawn more
+      // often than that, or just before the tick, keeps the interval.
+      const bool drawingAhead =
+          drawn && tick - drawn->latest > interval / 4 && drawn->latest - drawn->first < interval / 4;
+      next += drawingAhead ? interval - interval / 32 : interval;
       // After a stall, carry on from now instead of catching up in a burst.
       if (const auto now = Clock::now(); next < now) next = now;
     }
