@@ -5,7 +5,9 @@ namespace marvokel::platform {
 // Keeps the allocator to a few shared heaps instead of one per thread that
 // ever allocated: each pool thread that ran a capture otherwise keeps a heap
 // of its own, fragmented by the pictures it made, that giving free pages
-// back cannot shrink. Call once at the start of the program, before other
+// back cannot shrink. The heaps also give back the free memory at their end
+// as it is freed, and blocks of more than 128 KiB (a few rows of a screen's
+// pixels) are mapped from the system and go straight back to it. Call once at the start of the program, before other
 // threads run.
 void limitAllocatorHeaps();
 
