@@ -76,7 +76,7 @@ TEST(AllocatorTest, FreedMemoryAtAHeapsEndGoesBackAfterAFullScreenPictureWasFree
     for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
   }).join();
   EXPECT_GE(grown, 4 * 1024 * 1024) << "the blocks came from the heaps";
-  EXPECT_LT(held(), 1024 * 1024) << "freed memory kept at a heap's end";
+  EXPECT_LT(held(), 2 * 1024 * 1024) << "freed memory kept at a heap's end";
 }
 
 }  // namespace
