@@ -6,10 +6,13 @@
 #include <QColor>
 #include <QPainter>
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/render/images/ImageCodec.h"
 #include "support/TempTree.h"
 
 namespace marvokel::preview {
@@ -67,6 +70,49 @@ TEST(CardPicture, UnreadableOrUndecodableFilesGiveNoPicture) {
   ASSERT_TRUE(loaded);
   EXPECT_EQ(QColor(loaded->picture.pixel(100, 70)), QColor(Qt::green));
   EXPECT_TRUE(loaded->backdrop);
+}
+
+// The toolkit's image readers this process has loaded, by file name.
+std::vector<std::string> loaded_image_readers() {
+  std::ifstream maps("/proc/self/maps");
+  std::vector<std::string> readers;
+  for (std::string line; std::getline(maps, line);) {
+    const auto folder = line.find("/imageformats/");
+    if (folder == std::string::npos) continue;
+    const std::string name = line.substr(folder + 14);
+    if (std::ranges::find(readers, name) == readers.end()) readers.push_back(name);
+  }
+  return readers;
+}
+
+TEST(CardPicture, ACaptureFileLoadsOnlyTheImageReaderOfItsOwnFormat) {
+  // Written by the app's own encoders: the toolkit's writer would load its readers itself.
+  test::TempTree tree;
+  std::vector<std::uint8_t> green(300 * 300 * 4, 0);
+  for (std::size_t i = 0; i < green.size(); i += 4) green[i + 1] = green[i + 3] = 255;
+  std::vector<std::uint8_t> green_rgb(300 * 300 * 3, 0);
+  for (std::size_t i = 1; i < green_rgb.size(); i += 3) green_rgb[i] = 255;
+  struct Case {
+    const char* name;  // not the format's extension: the bytes tell it
+    std::expected<std::vector<std::uint8_t>, std::string> bytes;
+    std::vector<std::string> readers_after;
+  };
+  const Case cases[] = {
+      {"shot.dat", images::encode_png(300, 300, green), {}},
+      {"shot.png", images::encode_jpeg(300, 300, green_rgb, 90), {"libqjpeg.so"}},
+  };
+  ASSERT_EQ(loaded_image_readers(), std::vector<std::string>{}) << "loaded before any picture";
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.bytes) << c.name;
+    std::ofstream(tree / c.name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.bytes->data()), static_cast<std::streamsize>(c.bytes->size()));
+    const auto loaded = load_card_picture(tree / c.name);
+    ASSERT_TRUE(loaded) << c.name;
+    const QColor middle(loaded->picture.pixel(100, 70));
+    EXPECT_LT(middle.red(), 8) << c.name;
+    EXPECT_GT(middle.green(), 247) << c.name;
+    EXPECT_EQ(loaded_image_readers(), c.readers_after) << c.name;
+  }
 }
 
 TEST(ThumbnailGate, OneLoadAtATimeInArrivalOrderAndCancelledOnesNeverStart) {
