@@ -85,7 +85,10 @@ AreaOverlay::AreaOverlay(state::AppContext& context, const OverlaySetup& setup)
   setObjectName("area-overlay");
   setWindowTitle("Marvokel capture overlay");
   setAttribute(Qt::WA_DeleteOnClose, false);
-  if (native::compositing_manager_running()) setAttribute(Qt::WA_TranslucentBackground);
+  // Every paint covers the whole window (the display's picture or clear
+  // pixels), so the toolkit's own fill beforehand would be a wasted pass
+  // over the full screen on the way to the first frame.
+  setAttribute(native::compositing_manager_running() ? Qt::WA_TranslucentBackground : Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   theme::geist_font(this);
