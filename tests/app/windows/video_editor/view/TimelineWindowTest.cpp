@@ -58,6 +58,18 @@ class TimelineWindowTest : public ::testing::Test {
   T* child(const std::string& name) const {
     return window_->findChild<T*>(QString::fromStdString(name));
   }
+  // The menu a right click on a timeline item opens, once it shows; null
+  // when none does.
+  static QMenu* open_item_menu(QWidget* item) {
+    QTest::mouseClick(item, Qt::RightButton, {}, QPoint(item->width() / 2, 12));
+    QMenu* menu = nullptr;
+    test::waitUntil([&] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "timeline-item-menu" && top->isVisible()) menu = qobject_cast<QMenu*>(top);
+      return menu != nullptr;
+    });
+    return menu;
+  }
   QWidget* clip(std::size_t index) const {
     const auto& clips = window_->document().state().segments;
     return index < clips.size() ? child("clip-" + clips[index].id) : nullptr;
@@ -276,13 +288,8 @@ TEST_F(TimelineWindowTest, ZoomRangesAreDrawnOnTheZoomRowWithoutOverlap) {
   EXPECT_EQ(window_->document().undo_stack().size(), steps - 1);
 
   // The item's menu: its level ticked, a new level chosen from the submenu.
-  QTest::mouseClick(item, Qt::RightButton, {}, QPoint(item->width() / 2, 12));
-  QMenu* menu = nullptr;
-  ASSERT_TRUE(test::waitUntil([&] {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->objectName() == "timeline-item-menu" && top->isVisible()) menu = qobject_cast<QMenu*>(top);
-    return menu != nullptr;
-  }));
+  QMenu* menu = open_item_menu(item);
+  ASSERT_NE(menu, nullptr);
   auto* levels = menu->findChild<QMenu*>("timeline-item-menu-zoom-level");
   ASSERT_NE(levels, nullptr);
   QAction* two = nullptr;
@@ -349,13 +356,8 @@ TEST_F(TimelineWindowTest, TheDeleteEntryOfAnItemMenuReadsInTheDangerColour) {
   ASSERT_TRUE(test::waitUntil([&] { return saved().zoom_segments.size() == 2; }, 5s));
   QWidget* item = nullptr;
   ASSERT_TRUE(test::waitUntil([&] { return (item = child("clip-" + saved().zoom_segments[0].id)) != nullptr; }));
-  QTest::mouseClick(item, Qt::RightButton, {}, QPoint(item->width() / 2, 12));
-  QMenu* menu = nullptr;
-  ASSERT_TRUE(test::waitUntil([&] {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->objectName() == "timeline-item-menu" && top->isVisible()) menu = qobject_cast<QMenu*>(top);
-    return menu != nullptr;
-  }));
+  QMenu* menu = open_item_menu(item);
+  ASSERT_NE(menu, nullptr);
   const QImage drawn = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const fs::path artifacts = fs::path(MARVOKEL_BIN_DIR).parent_path() / "artifacts";
   fs::create_directories(artifacts);
