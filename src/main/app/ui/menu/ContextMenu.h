@@ -7,9 +7,9 @@ class QStyleOptionMenuItem;
 
 namespace marvokel::menu {
 
-// A right-click menu of actions. An entry marked destructive (it deletes or
-// removes something) shows its text in the theme's danger colour, the
-// palette's bright text, except while it is highlighted. UI thread only.
+// A right-click menu of actions. An enabled entry marked destructive (it
+// deletes or removes something) shows its text in the theme's danger colour,
+// the palette's bright text. UI thread only.
 class ContextMenu : public QMenu {
  public:
   explicit ContextMenu(QWidget* parent = nullptr) : QMenu(parent) {}
