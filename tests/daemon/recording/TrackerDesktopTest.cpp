@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/json/Json.h"
+#include "common/process/ChildProcess.h"
 #include "daemon/recording/CursorTracker.h"
 #include "daemon/recording/KeyboardTracker.h"
 #include "support/QtWait.h"
@@ -79,6 +80,50 @@ TEST(TrackerDesktopTest, PointerMovesAndClicksReachCursorJson) {
   ASSERT_FALSE(file["events"].empty());
   EXPECT_EQ(file["events"][0]["x"], 0.05);  // the forced first move at the starting position
   EXPECT_TRUE(file["events"][0].contains("cursor"));
+}
+
+// An xterm's pointer is the server's own I-beam from its cursor font, with
+// no name a cursor theme would give it: its shape tells the kind.
+TEST(TrackerDesktopTest, TheIBeamOverATerminalIsWrittenAsSuch) {
+  test::ensureApplication();
+  test::TempTree tree;
+  ASSERT_NO_FATAL_FAILURE(xdotool({"mousemove", "20", "20"}));
+  const std::string title = "cursor-kind-terminal";
+  auto terminal = process::ChildProcess::spawn(
+      {.argv = {"/usr/bin/xterm", "-geometry", "40x10+200+150", "-title", title, "-e", "sleep", "600"},
+       .null_stdin = true,
+       .own_process_group = true});
+  ASSERT_TRUE(terminal) << terminal.error();
+  std::string window;
+  ASSERT_TRUE(test::run_until([&] {
+    const auto found = test::runProgram({"xdotool", "search", "--onlyvisible", "--name", title});
+    window = found.output.substr(0, found.output.find('\n'));
+    return found.code == 0 && !window.empty();
+  })) << "the terminal did not show";
+
+  CursorTracker tracker;
+  tracker.start({0, 0, 800, 600}, (tree / "recording.mov").string(), std::nullopt);
+  tracker.syncWithVideoStart();
+  const auto path = tree / "cursor.json";
+  const auto kinds = [&] {
+    std::vector<std::string> written;
+    for (const auto& e : eventsSoFar(path))
+      if (e.contains("cursor")) written.push_back(e["cursor"].get<std::string>());
+    return written;
+  };
+  ASSERT_NO_FATAL_FAILURE(xdotool({"mousemove", "--window", window, "60", "40"}));
+  EXPECT_TRUE(test::run_until([&] {
+    const auto written = kinds();
+    return !written.empty() && written.back() == "iBeam";
+  })) << testing::readText(path);
+  // Off the terminal, the desktop's pointer again.
+  ASSERT_NO_FATAL_FAILURE(xdotool({"mousemove", "20", "20"}));
+  EXPECT_TRUE(test::run_until([&] {
+    const auto written = kinds();
+    return written.size() >= 2 && written.back() != "iBeam";
+  })) << testing::readText(path);
+  EXPECT_EQ(kinds().back(), "arrow");
+  ASSERT_TRUE(tracker.stop());
 }
 
 TEST(TrackerDesktopTest, KeyPressesReachKeysJsonWithTheirModifiers) {

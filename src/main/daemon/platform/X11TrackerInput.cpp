@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <mutex>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -21,6 +23,7 @@
 #include "common/os/UniqueFd.h"
 #include "common/thread/ThreadName.h"
 #include "daemon/platform/KeysymKeyCodes.h"
+#include "daemon/platform/X11CoreCursors.h"
 #include "daemon/platform/XcbHandles.h"
 #include "daemon/recording/TrackerInput.h"
 
@@ -167,9 +170,11 @@ class X11PointerInput final : public PointerInput {
     image.height = reply->height;
     image.hotSpotX = reply->xhot;
     image.hotSpotY = reply->yhot;
-    image.dataHash = hashPixels(xcb_xfixes_get_cursor_image_and_name_cursor_image(reply.get()), pixels);
+    const std::uint32_t* argb = xcb_xfixes_get_cursor_image_and_name_cursor_image(reply.get());
+    image.dataHash = hashPixels(argb, pixels);
     image.name.assign(xcb_xfixes_get_cursor_image_and_name_name(reply.get()),
                       xcb_xfixes_get_cursor_image_and_name_name_length(reply.get()));
+    if (image.name.empty() && pixels == image.width * image.height) image.name = coreCursorName(image, argb);
     return image;
   }
 
@@ -202,9 +207,22 @@ class X11PointerInput final : public PointerInput {
   }
 
  private:
+  // A cursor without a name is one of the server's font cursors or an
+  // application's own picture; the font's shapes tell which. Called with the
+  // lock held; the answer is kept for the image until the cursor changes.
+  std::string coreCursorName(const CursorImage& image, const std::uint32_t* argb) {
+    if (lastUnnamed_ && lastUnnamed_->first == image.dataHash) return lastUnnamed_->second;
+    if (!coreCursors_) coreCursors_ = X11CoreCursors::learn(display_.connection.get(), display_.root);
+    std::string name(coreCursors_->nameOf(argb, image.width, image.height, image.hotSpotX, image.hotSpotY));
+    lastUnnamed_.emplace(image.dataHash, name);
+    return name;
+  }
+
   std::mutex mutex_;  // one request and its reply at a time: callers are the main thread and the video queue
   Display display_;
   bool hasCursorImages_ = false;
+  std::optional<X11CoreCursors> coreCursors_;                      // learnt at the first unnamed cursor
+  std::optional<std::pair<std::int64_t, std::string>> lastUnnamed_;  // image hash, font cursor name
 };
 
 class X11KeyInput final : public KeyInput {

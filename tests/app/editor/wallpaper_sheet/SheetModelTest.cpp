@@ -65,18 +65,30 @@ TEST(SheetModel, CurrentCustomBackgroundIsTheFirstMatchingEntry) {
   }
 }
 
-TEST(SheetModel, DesktopTileIsCurrentForAnImageThatIsNoCustomBackground) {
+TEST(SheetModel, DesktopTileIsCurrentOnlyForTheDesktopsOwnPicture) {
   config::WallpaperConfig config;
   config.custom_backgrounds = {image_entry("custom-1", "/pics/a.png")};
-  project::WallpaperSettings wallpaper;
-  EXPECT_FALSE(desktop_is_current(wallpaper, config));
-  wallpaper.background_image = "/usr/share/backgrounds/desk.png";
-  EXPECT_TRUE(desktop_is_current(wallpaper, config));
-  wallpaper.background_image = "/pics/a.png";
-  EXPECT_FALSE(desktop_is_current(wallpaper, config));
-  wallpaper.background_image = "/usr/share/backgrounds/desk.png";
-  wallpaper.gradient = project::GradientOption{"ocean", {"#0ea5e9", "#2563eb"}, 135};
-  EXPECT_FALSE(desktop_is_current(wallpaper, config));
+  const std::string desk = "/usr/share/backgrounds/desk.png";
+  const std::optional<std::string> gradient = "ocean";
+  struct Case {
+    std::optional<std::string> image, desktop_url, gradient_id;
+    bool current;
+  };
+  for (const Case& c : {Case{std::nullopt, desk, std::nullopt, false},
+                        Case{desk, desk, std::nullopt, true},
+                        // A picture from elsewhere, or before the desktop's lookup answered.
+                        Case{"/pics/elsewhere.png", desk, std::nullopt, false},
+                        Case{desk, std::nullopt, std::nullopt, false},
+                        // A custom image's own tile is current, even when it is the desktop's picture.
+                        Case{"/pics/a.png", desk, std::nullopt, false},
+                        Case{"/pics/a.png", "/pics/a.png", std::nullopt, false},
+                        Case{desk, desk, gradient, false}}) {
+    project::WallpaperSettings wallpaper;
+    wallpaper.background_image = c.image;
+    if (c.gradient_id) wallpaper.gradient = project::GradientOption{*c.gradient_id, {"#0ea5e9", "#2563eb"}, 135};
+    EXPECT_EQ(desktop_is_current(wallpaper, config, c.desktop_url), c.current)
+        << c.image.value_or("-") << " " << c.desktop_url.value_or("-") << " " << c.gradient_id.value_or("-");
+  }
 }
 
 TEST(SheetModel, OnlyANameWithTextCanBeSaved) {

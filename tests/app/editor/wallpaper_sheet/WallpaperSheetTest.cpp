@@ -274,6 +274,40 @@ TEST(WallpaperSheet, FrameTilesAndAspectAndBalanceReportTheirValues) {
   EXPECT_EQ(f.sent[3], messages::close_sheet());
 }
 
+// A picture that is neither the desktop's nor a saved one (a preset's, kept
+// after its custom background was deleted) leaves every tile unchosen.
+TEST(WallpaperSheet, TheChosenTileFollowsTheBackgroundPicture) {
+  test::qt_app();
+  Fixture f;
+  auto inputs = plain_inputs();
+  QImage black(64, 36, QImage::Format_RGB32);
+  black.fill(Qt::black);
+  inputs.desktop = DesktopLookup::Loaded;
+  inputs.desktop_image = black;
+  inputs.desktop_url = "/home/me/desk.png";
+  inputs.config.custom_backgrounds = {{"saved", config::ImageBackgroundData{"/home/me/saved.png"}}};
+  inputs.thumbnails["/home/me/saved.png"] = Thumbnail{Thumbnail::State::Ready, black};
+  const std::string first(wallpaper_svg::builtin_wallpapers().front().id);
+  struct Case {
+    std::optional<std::string> image, gradient_id;
+    std::vector<std::string> chosen;
+  };
+  for (const Case& c : {Case{"/home/me/elsewhere.png", std::nullopt, {}},
+                        Case{"/home/me/desk.png", std::nullopt, {"wallpaper-desktop"}},
+                        Case{"/home/me/saved.png", std::nullopt, {"custom-image-0"}},
+                        Case{std::nullopt, first, {"wallpaper-builtin-" + first}}}) {
+    SCOPED_TRACE(c.image.value_or(c.gradient_id.value_or("-")));
+    inputs.wallpaper.background_image = c.image;
+    inputs.wallpaper.gradient.reset();
+    if (c.gradient_id) inputs.wallpaper.gradient = project::GradientOption{*c.gradient_id, {}, 0};
+    f.sheet.render(inputs);
+    std::vector<std::string> chosen;
+    for (auto* tile : f.sheet.findChildren<background_controls::Tile*>())
+      if (tile->isVisibleTo(&f.sheet) && tile->selected()) chosen.push_back(tile->objectName().toStdString());
+    EXPECT_EQ(chosen, c.chosen);
+  }
+}
+
 TEST(WallpaperSheet, BuiltinTilesAreDrawnNamedAndSendTheirId) {
   test::qt_app();
   Fixture f;

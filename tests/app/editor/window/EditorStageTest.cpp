@@ -54,6 +54,7 @@
 #include "app/state/ApplySettings.h"
 #include "app/theme/Appearance.h"
 #include "app/theme/Theme.h"
+#include "app/ui/background_controls/BackgroundControls.h"
 #include "app/ui/tooltip/WindowTooltips.h"
 #include "support/DaemonProcess.h"
 #include "support/FakeDBusServices.h"
@@ -530,6 +531,16 @@ TEST(EditorStage, TheDesktopWallpaperBecomesTheBackdrop) {
     save_artifact(shown, "editor-stage-desktop-wallpaper.png");
     const QColor backdrop = shown.pixelColor(editor.on_stage(QPointF(-25, 150)).toPoint());
     EXPECT_LE(channel_distance(backdrop, QColor(0x1e, 0x9e, 0x5a)), 16) << backdrop.name().toStdString();
+
+    // The chosen tile: the desktop's, then the custom picture's alone.
+    const auto chosen = [&](const char* id) {
+      auto* tile = qobject_cast<background_controls::Tile*>(editor.find(id));
+      return tile && tile->selected();
+    };
+    EXPECT_TRUE(test::run_until([&] { return chosen("wallpaper-desktop"); }));
+    EXPECT_FALSE(chosen("custom-image-0"));
+    ASSERT_TRUE(editor.click("custom-image-0"));
+    EXPECT_TRUE(test::run_until([&] { return chosen("custom-image-0") && !chosen("wallpaper-desktop"); }));
   }
   daemon->shutdown();
 }

@@ -27,6 +27,7 @@ WallpaperSheetInputs sheet_inputs(const editor::EditorState& state, const config
     case ThumbnailState::NotRequested:
     case ThumbnailState::Loading: inputs.desktop = DesktopLookup::Pending; break;
   }
+  inputs.desktop_url = state.desktop_wallpaper;
   for (const auto& [url, thumbnail] : state.background_thumbnails) {
     Thumbnail view;
     view.state = thumbnail.state == ThumbnailState::Loaded   ? Thumbnail::State::Ready

@@ -30,6 +30,7 @@ struct WallpaperSheetInputs {
   bool preset_form_open = false;
   DesktopLookup desktop = DesktopLookup::Pending;
   QImage desktop_image;
+  std::optional<std::string> desktop_url;  // the desktop's picture, once known
   std::map<std::string, Thumbnail> thumbnails;
   bool layers_attached = false;
   bool closing = false;

@@ -42,8 +42,9 @@ std::optional<std::size_t> current_custom_background(const project::WallpaperSet
   return std::nullopt;
 }
 
-bool desktop_is_current(const project::WallpaperSettings& wallpaper, const config::WallpaperConfig& config) {
-  if (wallpaper.gradient || !wallpaper.background_image) return false;
+bool desktop_is_current(const project::WallpaperSettings& wallpaper, const config::WallpaperConfig& config,
+                        const std::optional<std::string>& desktop_url) {
+  if (wallpaper.gradient || !wallpaper.background_image || wallpaper.background_image != desktop_url) return false;
   return std::none_of(config.custom_backgrounds.begin(), config.custom_backgrounds.end(), [&](const auto& entry) {
     const auto* image = std::get_if<config::ImageBackgroundData>(&entry.data);
     return image && image->image_url == *wallpaper.background_image;

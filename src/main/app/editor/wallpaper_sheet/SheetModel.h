@@ -28,9 +28,11 @@ std::optional<std::size_t> current_custom_background(const project::WallpaperSet
 // Whether a custom background is the current one (the test above, for one entry).
 bool is_current_custom(const config::CustomBackground& entry, const project::WallpaperSettings& wallpaper);
 
-// The desktop tile is current: no gradient, and a background image that is
-// not the URL of a custom image background.
-bool desktop_is_current(const project::WallpaperSettings& wallpaper, const config::WallpaperConfig& config);
+// The desktop tile is current: no gradient, and the background image is the
+// desktop's picture (`desktop_url`, none until the lookup answered) and not
+// the URL of a custom image background.
+bool desktop_is_current(const project::WallpaperSettings& wallpaper, const config::WallpaperConfig& config,
+                        const std::optional<std::string>& desktop_url);
 
 // Whether a preset name can be saved (something left after trimming).
 bool preset_name_savable(std::string_view name);

@@ -398,7 +398,7 @@ void WallpaperSheet::render_backgrounds(const WallpaperSheetInputs& inputs) {
   }
   shape.desktop = inputs.desktop;
   shape.desktop_key = inputs.desktop_image.cacheKey();
-  shape.desktop_current = desktop_is_current(wallpaper, inputs.config);
+  shape.desktop_current = desktop_is_current(wallpaper, inputs.config, inputs.desktop_url);
   if (wallpaper.gradient) shape.gradient_id = wallpaper.gradient->id;
   shape.current_custom = current_custom_background(wallpaper, inputs.config);
   if (background_shape_ && *background_shape_ == shape) return;

@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 
+#include "app/config/SettingsStore.h"
 #include "app/daemon/DaemonClient.h"
 #include "app/main/Launch.h"
+#include "app/ui/background_controls/BackgroundControls.h"
 #include "app/windows/video_editor/panels/EditorWindowFixture.h"
 #include "support/DaemonProcess.h"
 #include "support/TestDesktop.h"
@@ -183,6 +185,55 @@ TEST_F(ImportsWindowTest, TheDesktopWallpaperIsUsedOnlyWhenItDecodes) {
   EXPECT_EQ(window->commands().desktop_wallpaper_state(), VideoEditorCommands::WallpaperThumbnail::Loaded);
   settle();
   window->grab().toImage().save(QString::fromStdString((artifacts_dir() / "video-editor-desktop-wallpaper.png").string()));
+}
+
+// The tiles of the wallpaper grid that show as chosen, by id.
+std::vector<std::string> selected_tiles(QWidget* window) {
+  std::vector<std::string> ids;
+  if (QWidget* grid = find(window, "video-wallpaper-grid"))
+    for (auto* tile : grid->findChildren<background_controls::Tile*>())
+      if (tile->selected()) ids.push_back(tile->objectName().toStdString());
+  return ids;
+}
+
+// A picture from a file is no preset and not the desktop's picture: no tile
+// is chosen while it is the background; a saved picture chooses its own tile,
+// and each preset or the desktop chooses its own again.
+TEST_F(ImportsWindowTest, TheChosenTileFollowsTheBackgroundPicture) {
+  using Ids = std::vector<std::string>;
+  // A black desktop, as the bare X desktop is.
+  const fs::path desk = tree / "desk.png", added = tree / "added.png", saved_picture = tree / "saved.png";
+  for (const auto& [path, colour] : {std::pair{desk, QColor(Qt::black)}, std::pair{added, QColor(200, 60, 60)},
+                                     std::pair{saved_picture, QColor(60, 200, 60)}}) {
+    QImage picture(320, 180, QImage::Format_RGB32);
+    picture.fill(colour);
+    ASSERT_TRUE(picture.save(QString::fromStdString(path.string())));
+  }
+  settings->store()->update([&](config::SettingsConfig& c) {
+    c.wallpaper.custom_backgrounds = {{.id = "saved", .data = config::ImageBackgroundData{saved_picture.string()}}};
+  });
+  open();
+  window->commands().set_wallpaper_source_for_tests([desk] { return std::optional<std::string>(desk.string()); });
+  show_tab("wallpaper");
+  ASSERT_TRUE(test::run_until(
+      [&] { return window->commands().desktop_wallpaper_state() == VideoEditorCommands::WallpaperThumbnail::Loaded; }));
+  settle();
+  EXPECT_EQ(selected_tiles(window), Ids{"video-wallpaper-none"});
+
+  click(find(window, "video-wallpaper-add"));
+  answer_file_dialog(shown_file_dialog(), added);
+  ASSERT_TRUE(test::run_until([&] { return window->document().state().wallpaper.background_image == added.string(); }));
+  settle();
+  screenshot("wallpaper-added-picture");
+  EXPECT_EQ(selected_tiles(window), Ids{});
+
+  // Ocean Depth, the saved picture, the desktop, Slate Minimal.
+  for (const char* chosen : {"2003", "video-custom-image-0", "video-wallpaper-desktop", "2008"}) {
+    SCOPED_TRACE(chosen);
+    click(find(window, chosen));
+    settle();
+    EXPECT_EQ(selected_tiles(window), Ids{chosen});
+  }
 }
 
 // The desktop as openbox, i3 and plain X users have it: a picture set on the

@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 #include "app/config/SettingsConfig.h"
+#include "app/theme/Theme.h"
 #include "app/ui/icon/Icon.h"
 #include "app/video/recorder/SideFiles.h"
 #include "app/windows/video_editor/SaveDialogAnswer.h"
@@ -55,6 +57,18 @@ class TimelineWindowTest : public ::testing::Test {
   template <typename T = QWidget>
   T* child(const std::string& name) const {
     return window_->findChild<T*>(QString::fromStdString(name));
+  }
+  // The menu a right click on a timeline item opens, once it shows; null
+  // when none does.
+  static QMenu* open_item_menu(QWidget* item) {
+    QTest::mouseClick(item, Qt::RightButton, {}, QPoint(item->width() / 2, 12));
+    QMenu* menu = nullptr;
+    test::waitUntil([&] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "timeline-item-menu" && top->isVisible()) menu = qobject_cast<QMenu*>(top);
+      return menu != nullptr;
+    });
+    return menu;
   }
   QWidget* clip(std::size_t index) const {
     const auto& clips = window_->document().state().segments;
@@ -274,13 +288,8 @@ TEST_F(TimelineWindowTest, ZoomRangesAreDrawnOnTheZoomRowWithoutOverlap) {
   EXPECT_EQ(window_->document().undo_stack().size(), steps - 1);
 
   // The item's menu: its level ticked, a new level chosen from the submenu.
-  QTest::mouseClick(item, Qt::RightButton, {}, QPoint(item->width() / 2, 12));
-  QMenu* menu = nullptr;
-  ASSERT_TRUE(test::waitUntil([&] {
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->objectName() == "timeline-item-menu" && top->isVisible()) menu = qobject_cast<QMenu*>(top);
-    return menu != nullptr;
-  }));
+  QMenu* menu = open_item_menu(item);
+  ASSERT_NE(menu, nullptr);
   auto* levels = menu->findChild<QMenu*>("timeline-item-menu-zoom-level");
   ASSERT_NE(levels, nullptr);
   QAction* two = nullptr;
@@ -329,6 +338,64 @@ TEST_F(TimelineWindowTest, ZoomRangesAreDrawnOnTheZoomRowWithoutOverlap) {
   ASSERT_TRUE(test::waitUntil([&] { return levels->isVisible(); }));
   QTest::mouseClick(levels, Qt::LeftButton, {}, levels->actionGeometry(two).center());
   ASSERT_TRUE(test::waitUntil([&] { return saved().zoom_segments[0].zoom_level == 2.0; }, 5s));
+}
+
+// The app's colours, as it runs: "Delete" reads in the danger colour, its
+// text and not only its icon, so the danger pixels of its row spread well
+// past the 14 px icon. The other entries have none.
+TEST_F(TimelineWindowTest, TheDeleteEntryOfAnItemMenuReadsInTheDangerColour) {
+  test::ensureApplication();
+  theme::ThemeContext themes;
+  themes.init_provider();
+  theme::install(themes, 1, "default");
+  ASSERT_NO_FATAL_FAILURE(open_recording(9));
+  QWidget* lane = child("zoom");
+  ASSERT_NE(lane, nullptr);
+  drag(lane, "zoom", 1, 3);
+  QTest::mouseClick(lane, Qt::LeftButton, {}, at(lane, "zoom", 5));
+  ASSERT_TRUE(test::waitUntil([&] { return saved().zoom_segments.size() == 2; }, 5s));
+  QWidget* item = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (item = child("clip-" + saved().zoom_segments[0].id)) != nullptr; }));
+  QMenu* menu = open_item_menu(item);
+  ASSERT_NE(menu, nullptr);
+  const QImage drawn = menu->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const fs::path artifacts = fs::path(MARVOKEL_BIN_DIR).parent_path() / "artifacts";
+  fs::create_directories(artifacts);
+  drawn.save(QString::fromStdString((artifacts / "video-editor-zoom-item-menu.png").string()));
+  const QColor danger = menu->palette().color(QPalette::BrightText);
+  const auto distance = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+  };
+  // A danger colour the menu's own colours could pass for would prove nothing.
+  ASSERT_GT(distance(danger, menu->palette().color(QPalette::Window)), 150);
+  ASSERT_GT(distance(danger, menu->palette().color(QPalette::WindowText)), 150);
+  const qreal scale = drawn.devicePixelRatio();
+  auto danger_span = [&](QAction* action) {  // width of the danger-coloured pixels of the entry's row
+    const QRect row = menu->actionGeometry(action);
+    int left = std::numeric_limits<int>::max(), right = -1;
+    for (int y = static_cast<int>(row.top() * scale); y < static_cast<int>((row.bottom() + 1) * scale); ++y)
+      for (int x = static_cast<int>(row.left() * scale); x < static_cast<int>((row.right() + 1) * scale); ++x) {
+        if (distance(drawn.pixelColor(x, y), danger) < 60) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+    return right < 0 ? 0 : static_cast<int>((right - left + 1) / scale);
+  };
+  std::vector<std::string> entries;
+  for (QAction* action : menu->actions()) {
+    if (action->isSeparator()) continue;
+    SCOPED_TRACE(action->text().toStdString());
+    entries.push_back(action->text().toStdString());
+    EXPECT_TRUE(action->isEnabled());
+    if (action->text() == "Delete") {
+      EXPECT_GT(danger_span(action), 3 * 14);
+    } else {
+      EXPECT_EQ(danger_span(action), 0);
+    }
+  }
+  EXPECT_EQ(entries, (std::vector<std::string>{"Zoom Level", "Apply zoom to All", "Delete", "Delete Others"}));
+  menu->close();
 }
 
 TEST_F(TimelineWindowTest, ClipsReorderAndChangeSpeedFromTheTimeline) {

@@ -137,14 +137,17 @@ QWidget* backgrounds_section(const PanelEnv& env) {
   grid->addWidget(make_tile(env, "video-wallpaper-none", !wallpaper.enabled, "No Wallpaper",
                             icon_content(env, "ban", "No Wallpaper"), [](Window& w) { w.document().disable_background(); }));
 
-  // The desktop tile.
+  // The desktop tile: only the desktop's own picture selects it, so a picture
+  // added from a file leaves every tile unselected.
   bool custom_image_in_use = false;
   for (const auto& entry : customs) {
     if (const auto* image = std::get_if<config::ImageBackgroundData>(&entry.data))
       custom_image_in_use = custom_image_in_use || wallpaper.background_image == image->image_url;
   }
-  const bool desktop_selected =
-      wallpaper.enabled && !wallpaper.gradient && wallpaper.background_image && !custom_image_in_use;
+  const auto& desktop_path = window.commands().desktop_wallpaper_path();
+  const bool desktop_selected = wallpaper.enabled && !wallpaper.gradient && wallpaper.background_image &&
+                                !custom_image_in_use && desktop_path &&
+                                *wallpaper.background_image == desktop_path->string();
   using Thumb = video_editor::VideoEditorCommands::WallpaperThumbnail;
   switch (window.commands().desktop_wallpaper_state()) {
     case Thumb::NotRequested:

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include "app/ui/icon/Icon.h"
+#include "app/ui/menu/ContextMenu.h"
 #include "app/windows/video_editor/VideoEditorWindow.h"
 #include "app/windows/video_editor/model/TimelineEdits.h"
 #include "app/windows/video_editor/view/TimelineLayout.h"
@@ -314,16 +315,18 @@ void VideoEditorWindow::show_timeline_item_menu(const TimelineLane& lane, const 
   document_->select_item({lane.kind, item.id});
   if (lane.kind == TrackKind::Clips) return;
   if (lane.kind == TrackKind::Music && !lane.music_group) return;
-  auto* menu = new QMenu(this);
+  auto* menu = new menu::ContextMenu(this);
   menu->setObjectName(QStringLiteral("timeline-item-menu"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<VideoEditorWindow> self(this);
   const std::string id = item.id;
-  // Entries that delete something show their icon in the danger colour.
+  // Entries that delete something show their icon and text in the danger colour.
   const QColor tint = menu->palette().color(QPalette::WindowText);
   const QColor danger = menu->palette().color(QPalette::BrightText);
-  auto icon_of = [&](std::string_view name, bool destructive = false) {
-    return icon::tinted_icon(name, kMenuIconSize, destructive ? danger : tint);
+  auto icon_of = [&](std::string_view name) { return icon::tinted_icon(name, kMenuIconSize, tint); };
+  auto destructive = [&](QAction* entry) {
+    entry->setIcon(icon::tinted_icon("trash-2", kMenuIconSize, danger));
+    menu::ContextMenu::mark_destructive(entry);
   };
   auto add = [&](QMenu* into, const QString& text, std::function<void(VideoEditorWindow&)> action) {
     QAction* entry = into->addAction(text);
@@ -348,8 +351,8 @@ void VideoEditorWindow::show_timeline_item_menu(const TimelineLane& lane, const 
       apply->setIcon(icon_of("copy"));
       apply->setEnabled(lane.items.size() >= 2);
       menu->addSeparator();
-      add(menu, QStringLiteral("Delete"), [id](VideoEditorWindow& w) { w.document().remove_track_item(TrackKind::Zoom, id); })
-          ->setIcon(icon_of("trash-2", true));
+      destructive(add(menu, QStringLiteral("Delete"),
+                      [id](VideoEditorWindow& w) { w.document().remove_track_item(TrackKind::Zoom, id); }));
       QAction* others = add(menu, QStringLiteral("Delete Others"), [id](VideoEditorWindow& w) { w.document().delete_other_zooms(id); });
       others->setIcon(icon_of("trash-2"));
       others->setEnabled(lane.items.size() >= 2);
@@ -357,9 +360,8 @@ void VideoEditorWindow::show_timeline_item_menu(const TimelineLane& lane, const 
     }
     case TrackKind::Camera:
     case TrackKind::Drawing:
-      add(menu, QStringLiteral("Delete"),
-          [id, kind = lane.kind](VideoEditorWindow& w) { w.document().remove_track_item(kind, id); })
-          ->setIcon(icon_of("trash-2", true));
+      destructive(add(menu, QStringLiteral("Delete"),
+                      [id, kind = lane.kind](VideoEditorWindow& w) { w.document().remove_track_item(kind, id); }));
       break;
     case TrackKind::Music: {
       const MusicGroup group = *lane.music_group;
@@ -373,9 +375,8 @@ void VideoEditorWindow::show_timeline_item_menu(const TimelineLane& lane, const 
       }
       if (group.removable) {
         menu->addSeparator();
-        add(menu, QStringLiteral("Remove"),
-            [key = group.group_key](VideoEditorWindow& w) { w.document().remove_music_group(key); })
-            ->setIcon(icon_of("trash-2", true));
+        destructive(add(menu, QStringLiteral("Remove"),
+                        [key = group.group_key](VideoEditorWindow& w) { w.document().remove_music_group(key); }));
       }
       break;
     }
