@@ -378,6 +378,10 @@ TEST(RecordingPanel, TheRecordedWindowClosingStopsAndFailsTheRecording) {
   EXPECT_EQ(toasts(server).front(), std::pair(QString("Recording failed"), folder_sentence("window gone.", bundle)));
   const auto methods = f.methods();
   EXPECT_EQ(std::count(methods.begin(), methods.end(), "screen-recorder stop"), 1);
+  // What was recorded up to the close is kept as a project; the case ends
+  // only once it is written, not while the hand-over still writes it.
+  EXPECT_TRUE(test::run_until([&] { return in_history(f, bundle); }));
+  EXPECT_TRUE(test::run_until([&] { return std::filesystem::exists(bundle / "state.json"); }));
 }
 
 TEST(RecordingPanel, CancellingTheCountdownNeverStarts) {
@@ -708,6 +712,9 @@ TEST(RecordingPanel, StartsTheDaemonRefusesOrFailsStopItAndNameTheFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // A refusal already in when the start is sent is logged as the start's
+    // failure; one that comes later is not: which one a run sees is timing.
+    test::AllowLoggedErrors refused_start;
     test::FakeNotificationServer server;
     ASSERT_TRUE(server.registered()) << "needs the test desktop's session bus";
     PanelFixture f(c.script);
