@@ -20,7 +20,10 @@
 // MARVOKEL_BENCH_APP names another marvokel-app to run (with its daemon
 // beside it), e.g. a copy kept from before a change, for before/after runs.
 //
-// The first press after the app started and the later ("warm") ones are
+// A warm-up press of ours and one of the peer's, each from a program
+// started for it and stopped after it, come first and are not counted: the
+// desktop just set up slows the first presses of any program. The first
+// press after the measured app started and the later ("warm") ones are
 // reported apart, and each press is split where it can be seen from outside:
 // the daemon's frozen picture on screen, the overlay window mapped, the
 // overlay painted; the daemon's own timing lines say how long its grab and
@@ -371,6 +374,42 @@ std::optional<Press> our_press(XProbe& probe, const std::vector<ProbePoint>& poi
                ms_between(pressed, *painted)};
 }
 
+// Our app (with the daemon it starts) once it holds the shortcut; the
+// daemon's pid is 0 when none was seen.
+struct OurApp {
+  std::unique_ptr<marvokel::test::Program> program;
+  pid_t daemon = 0;
+};
+
+std::optional<OurApp> start_ours(const std::string& program, const std::vector<std::string>& environment) {
+  marvokel::test::KeyGrabber other;
+  // An app started before this one holds the shortcut until it has gone.
+  const bool free = marvokel::test::wait_until([&] {
+    if (!other.grab(XK_4, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT)) return false;
+    other.release_all();
+    return true;
+  });
+  if (!free) {
+    std::fprintf(stderr, "overlay_bench: Ctrl+Shift+4 is held by another program\n");
+    return std::nullopt;
+  }
+  OurApp app{std::make_unique<marvokel::test::Program>(std::vector<std::string>{program}, environment)};
+  const bool held = marvokel::test::wait_until([&] {
+    if (!other.grab(XK_4, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT)) return true;
+    other.release_all();
+    return false;
+  });
+  if (!held) {
+    std::fprintf(stderr, "overlay_bench: the app never took Ctrl+Shift+4\n%s", app.program->stop().c_str());
+    return std::nullopt;
+  }
+  // The daemon is up (or on its way) once the app has a child.
+  marvokel::test::wait_until([&] { return !marvokel::test::children_of(app.program->pid()).empty(); });
+  const auto children = marvokel::test::children_of(app.program->pid());
+  app.daemon = children.empty() ? 0 : children.front().first;
+  return app;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -432,30 +471,46 @@ int main(int argc, char** argv) {
   environment["MARVOKEL_CAPTURE_TIMING"] = "";
   const char* other_app = std::getenv("MARVOKEL_BENCH_APP");
   const std::string program = other_app && *other_app ? other_app : marvokel::test::app_program();
-  marvokel::test::Program app({program}, marvokel::test::environment_with(environment));
-  {
-    marvokel::test::KeyGrabber other;
-    const bool held = marvokel::test::wait_until([&] {
-      if (!other.grab(XK_4, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT)) return true;
-      other.release_all();
-      return false;
-    });
-    if (!held) {
-      std::fprintf(stderr, "overlay_bench: the app never took Ctrl+Shift+4\n%s", app.stop().c_str());
-      return 1;
-    }
-  }
-  // The daemon is up (or on its way) once the app has a child.
-  marvokel::test::wait_until([&] { return !marvokel::test::children_of(app.pid()).empty(); });
-  const auto children = marvokel::test::children_of(app.pid());
-  const pid_t daemon = children.empty() ? 0 : children.front().first;
-  auto peer = Flameshot::start();
-
+  const auto environment_of_ours = marvokel::test::environment_with(environment);
   probe.move_pointer(40, 40);  // the guide lines cross there, away from the probe
+  const auto settled = [&] { return marvokel::bench::wait_until(probe, [&] { return at_rest(probe, points); }, 15s); };
+
+  // The first presses on a desktop just up are slower whatever program makes
+  // them (its windows are still settling), which would count against
+  // whichever program goes first. So one press of ours and one of the peer's
+  // come first, not counted, each from a program started for it alone and
+  // stopped after it: the measured ones below start fresh, and their first
+  // press is still a fresh program's first.
+  std::optional<double> warm_up_ours, warm_up_peer;
+  bool peer_installed = false;
+  {
+    auto app = start_ours(program, environment_of_ours);
+    if (!app) return 1;
+    if (settled())
+      if (const auto press = our_press(probe, points, freeze, app->daemon)) warm_up_ours = press->painted;
+    settled();
+    app->program->stop();
+  }
+  if (auto peer = Flameshot::start()) {
+    peer_installed = true;
+    if (settled()) warm_up_peer = peer->press(probe, points);
+    settled();
+    peer.reset();
+    marvokel::test::wait_until([] { return !bus_name_owned("org.flameshot.Flameshot"); }, 15s);
+  }
+  std::printf("warm-up, not counted: one press of ours (%.1f ms) and one of flameshot's (%.1f ms), each from a "
+              "program started for it alone (-1: no press), load %s; the figures below are of programs started "
+              "after them\n\n",
+              warm_up_ours.value_or(-1), warm_up_peer.value_or(-1), marvokel::bench::load_average().c_str());
+
+  auto app = start_ours(program, environment_of_ours);
+  if (!app) return 1;
+  const pid_t daemon = app->daemon;
+  auto peer = peer_installed ? Flameshot::start() : nullptr;
+
   std::vector<double> painted_ms, mapped_ms, peer_ms;
   std::vector<Press> presses;
   std::vector<std::string> loads;
-  const auto settled = [&] { return marvokel::bench::wait_until(probe, [&] { return at_rest(probe, points); }, 15s); };
   // Ours and the peer's in turn, so that both meet the same load.
   for (int run = 0; run < runs; ++run) {
     if (!settled()) {
@@ -470,7 +525,7 @@ int main(int argc, char** argv) {
     const auto press = our_press(probe, points, freeze, daemon);
     if (!press) {
       std::fprintf(stderr, "overlay_bench: no overlay on screen after run %d's shortcut\n%s", run,
-                   app.stop().c_str());
+                   app->program->stop().c_str());
       return 1;
     }
     painted_ms.push_back(press->painted);
@@ -487,7 +542,7 @@ int main(int argc, char** argv) {
       peer.reset();
   }
   settled();
-  const std::string log = app.stop();
+  const std::string log = app->program->stop();
   peer.reset();
 
   const std::string scene =
