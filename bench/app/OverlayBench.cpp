@@ -20,11 +20,10 @@
 // MARVOKEL_BENCH_APP names another marvokel-app to run (with its daemon
 // beside it), e.g. a copy kept from before a change, for before/after runs.
 //
-// A warm-up press of ours and one of the peer's, each from a program
-// started for it and stopped after it, come first and are not counted: the
-// desktop just set up slows the first presses of any program. The first
-// press after the measured app started and the later ("warm") ones are
-// reported apart, and each press is split where it can be seen from outside:
+// A warm-up press of ours (from an app started for it and stopped after
+// it) and one of the peer's come first and are not counted: the desktop
+// just set up slows the first presses of any program. The first press of
+// the measured app and the later ("warm") ones are reported apart, and each press is split where it can be seen from outside:
 // the daemon's frozen picture on screen, the overlay window mapped, the
 // overlay painted; the daemon's own timing lines say how long its grab and
 // its cover took. Needs an X display without a compositing manager (the
@@ -478,11 +477,12 @@ int main(int argc, char** argv) {
   // The first presses on a desktop just up are slower whatever program makes
   // them (its windows are still settling), which would count against
   // whichever program goes first. So one press of ours and one of the peer's
-  // come first, not counted, each from a program started for it alone and
-  // stopped after it: the measured ones below start fresh, and their first
-  // press is still a fresh program's first.
+  // come first, not counted. Ours is from an app started for it alone and
+  // stopped after it: the measured app starts fresh, and its first press is
+  // still a fresh app's first. flameshot's is an exec of `flameshot gui`
+  // on the tray measured below: a second tray started after a first one
+  // never took the session bus name here.
   std::optional<double> warm_up_ours, warm_up_peer;
-  bool peer_installed = false;
   {
     auto app = start_ours(program, environment_of_ours);
     if (!app) return 1;
@@ -491,22 +491,14 @@ int main(int argc, char** argv) {
     settled();
     app->program->stop();
   }
-  if (auto peer = Flameshot::start()) {
-    peer_installed = true;
-    if (settled()) warm_up_peer = peer->press(probe, points);
-    settled();
-    peer.reset();
-    marvokel::test::wait_until([] { return !bus_name_owned("org.flameshot.Flameshot"); }, 15s);
-  }
-  std::printf("warm-up, not counted: one press of ours (%.1f ms) and one of flameshot's (%.1f ms), each from a "
-              "program started for it alone (-1: no press), load %s; the figures below are of programs started "
-              "after them\n\n",
-              warm_up_ours.value_or(-1), warm_up_peer.value_or(-1), marvokel::bench::load_average().c_str());
-
   auto app = start_ours(program, environment_of_ours);
   if (!app) return 1;
   const pid_t daemon = app->daemon;
-  auto peer = peer_installed ? Flameshot::start() : nullptr;
+  auto peer = Flameshot::start();
+  if (peer && settled()) warm_up_peer = peer->press(probe, points);
+  std::printf("warm-up, not counted: one press of ours (%.1f ms, from an app started for it alone) and one of "
+              "flameshot's (%.1f ms, on the tray measured below) (-1: no press), load %s\n\n",
+              warm_up_ours.value_or(-1), warm_up_peer.value_or(-1), marvokel::bench::load_average().c_str());
 
   std::vector<double> painted_ms, mapped_ms, peer_ms;
   std::vector<Press> presses;
