@@ -24,12 +24,13 @@
 // it) and one of the peer's come first and are not counted: the desktop
 // just set up slows the first presses of any program. The first press of
 // the measured app and the later ("warm") ones are reported apart, and each
-// press is split where it can be seen from outside: the daemon's frozen picture on screen, the overlay window mapped, the
-// overlay painted; the daemon's own timing lines say how long its grab and
-// its cover took. Needs an X display without a compositing manager (the
-// overlay then paints its own picture of the screen), and one of its own:
-// the full desktop replaces its wallpaper. Run through bench/run-peers or
-// inside /work/shared/tools/user-desktop.
+// press is split where it can be seen from outside: the daemon's frozen
+// picture on screen, the overlay window mapped, the overlay painted; the
+// daemon's own timing lines say how long its grab and its cover took.
+// Needs an X display without a compositing manager (the overlay then paints
+// its own picture of the screen), and one of its own: the full desktop
+// replaces its wallpaper. Run through bench/run-peers or inside
+// /work/shared/tools/user-desktop.
 //
 // The peer, when flameshot is installed, runs in the same process over the
 // same scenery, its presses interleaved with ours: its tray program is
