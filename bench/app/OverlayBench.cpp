@@ -20,14 +20,17 @@
 // MARVOKEL_BENCH_APP names another marvokel-app to run (with its daemon
 // beside it), e.g. a copy kept from before a change, for before/after runs.
 //
-// The first press after the app started and the later ("warm") ones are
-// reported apart, and each press is split where it can be seen from outside:
-// the daemon's frozen picture on screen, the overlay window mapped, the
-// overlay painted; the daemon's own timing lines say how long its grab and
-// its cover took. Needs an X display without a compositing manager (the
-// overlay then paints its own picture of the screen), and one of its own:
-// the full desktop replaces its wallpaper. Run through bench/run-peers or
-// inside /work/shared/tools/user-desktop.
+// A warm-up press of ours (from an app started for it and stopped after
+// it) and one of the peer's come first and are not counted: the desktop
+// just set up slows the first presses of any program. The first press of
+// the measured app and the later ("warm") ones are reported apart, and each
+// press is split where it can be seen from outside: the daemon's frozen
+// picture on screen, the overlay window mapped, the overlay painted; the
+// daemon's own timing lines say how long its grab and its cover took.
+// Needs an X display without a compositing manager (the overlay then paints
+// its own picture of the screen), and one of its own: the full desktop
+// replaces its wallpaper. Run through bench/run-peers or inside
+// /work/shared/tools/user-desktop.
 //
 // The peer, when flameshot is installed, runs in the same process over the
 // same scenery, its presses interleaved with ours: its tray program is
@@ -371,6 +374,42 @@ std::optional<Press> our_press(XProbe& probe, const std::vector<ProbePoint>& poi
                ms_between(pressed, *painted)};
 }
 
+// Our app (with the daemon it starts) once it holds the shortcut; the
+// daemon's pid is 0 when none was seen.
+struct OurApp {
+  std::unique_ptr<marvokel::test::Program> program;
+  pid_t daemon = 0;
+};
+
+std::optional<OurApp> start_ours(const std::string& program, const std::vector<std::string>& environment) {
+  marvokel::test::KeyGrabber other;
+  // An app started before this one holds the shortcut until it has gone.
+  const bool free = marvokel::test::wait_until([&] {
+    if (!other.grab(XK_4, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT)) return false;
+    other.release_all();
+    return true;
+  });
+  if (!free) {
+    std::fprintf(stderr, "overlay_bench: Ctrl+Shift+4 is held by another program\n");
+    return std::nullopt;
+  }
+  OurApp app{std::make_unique<marvokel::test::Program>(std::vector<std::string>{program}, environment)};
+  const bool held = marvokel::test::wait_until([&] {
+    if (!other.grab(XK_4, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT)) return true;
+    other.release_all();
+    return false;
+  });
+  if (!held) {
+    std::fprintf(stderr, "overlay_bench: the app never took Ctrl+Shift+4\n%s", app.program->stop().c_str());
+    return std::nullopt;
+  }
+  // The daemon is up (or on its way) once the app has a child.
+  marvokel::test::wait_until([&] { return !marvokel::test::children_of(app.program->pid()).empty(); });
+  const auto children = marvokel::test::children_of(app.program->pid());
+  app.daemon = children.empty() ? 0 : children.front().first;
+  return app;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -432,30 +471,39 @@ int main(int argc, char** argv) {
   environment["MARVOKEL_CAPTURE_TIMING"] = "";
   const char* other_app = std::getenv("MARVOKEL_BENCH_APP");
   const std::string program = other_app && *other_app ? other_app : marvokel::test::app_program();
-  marvokel::test::Program app({program}, marvokel::test::environment_with(environment));
-  {
-    marvokel::test::KeyGrabber other;
-    const bool held = marvokel::test::wait_until([&] {
-      if (!other.grab(XK_4, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT)) return true;
-      other.release_all();
-      return false;
-    });
-    if (!held) {
-      std::fprintf(stderr, "overlay_bench: the app never took Ctrl+Shift+4\n%s", app.stop().c_str());
-      return 1;
-    }
-  }
-  // The daemon is up (or on its way) once the app has a child.
-  marvokel::test::wait_until([&] { return !marvokel::test::children_of(app.pid()).empty(); });
-  const auto children = marvokel::test::children_of(app.pid());
-  const pid_t daemon = children.empty() ? 0 : children.front().first;
-  auto peer = Flameshot::start();
-
+  const auto environment_of_ours = marvokel::test::environment_with(environment);
   probe.move_pointer(40, 40);  // the guide lines cross there, away from the probe
+  const auto settled = [&] { return marvokel::bench::wait_until(probe, [&] { return at_rest(probe, points); }, 15s); };
+
+  // The first presses on a desktop just up are slower whatever program makes
+  // them (its windows are still settling), which would count against
+  // whichever program goes first. So one press of ours and one of the peer's
+  // come first, not counted. Ours is from an app started for it alone and
+  // stopped after it: the measured app starts fresh, and its first press is
+  // still a fresh app's first. flameshot's is an exec of `flameshot gui`
+  // on the tray measured below: a second tray started after a first one
+  // never took the session bus name here.
+  std::optional<double> warm_up_ours, warm_up_peer;
+  {
+    auto app = start_ours(program, environment_of_ours);
+    if (!app) return 1;
+    if (settled())
+      if (const auto press = our_press(probe, points, freeze, app->daemon)) warm_up_ours = press->painted;
+    settled();
+    app->program->stop();
+  }
+  auto app = start_ours(program, environment_of_ours);
+  if (!app) return 1;
+  const pid_t daemon = app->daemon;
+  auto peer = Flameshot::start();
+  if (peer && settled()) warm_up_peer = peer->press(probe, points);
+  std::printf("warm-up, not counted: one press of ours (%.1f ms, from an app started for it alone) and one of "
+              "flameshot's (%.1f ms, on the tray measured below) (-1: no press), load %s\n\n",
+              warm_up_ours.value_or(-1), warm_up_peer.value_or(-1), marvokel::bench::load_average().c_str());
+
   std::vector<double> painted_ms, mapped_ms, peer_ms;
   std::vector<Press> presses;
   std::vector<std::string> loads;
-  const auto settled = [&] { return marvokel::bench::wait_until(probe, [&] { return at_rest(probe, points); }, 15s); };
   // Ours and the peer's in turn, so that both meet the same load.
   for (int run = 0; run < runs; ++run) {
     if (!settled()) {
@@ -470,7 +518,7 @@ int main(int argc, char** argv) {
     const auto press = our_press(probe, points, freeze, daemon);
     if (!press) {
       std::fprintf(stderr, "overlay_bench: no overlay on screen after run %d's shortcut\n%s", run,
-                   app.stop().c_str());
+                   app->program->stop().c_str());
       return 1;
     }
     painted_ms.push_back(press->painted);
@@ -487,7 +535,7 @@ int main(int argc, char** argv) {
       peer.reset();
   }
   settled();
-  const std::string log = app.stop();
+  const std::string log = app->program->stop();
   peer.reset();
 
   const std::string scene =

@@ -47,6 +47,7 @@
 #include "platform/ToolkitWindows.h"
 #include "support/LoggedErrors.h"
 #include "support/TestDesktop.h"
+#include "support/XcbWindowTree.h"
 
 namespace marvokel::capture {
 namespace {
@@ -61,6 +62,11 @@ std::string monitor_name(const char* which) { return "OVL-" + std::string(which)
 
 // Two displays side by side over the test screen.
 struct TwoDisplays {
+  // The fixtures unset DISPLAY (their previews take the offscreen path).
+  std::string display = [] {
+    const char* name = std::getenv("DISPLAY");
+    return std::string(name ? name : "");
+  }();
   test::TestMonitors monitors{{{monitor_name("L"), {0, 0, 960, 1080}}, {monitor_name("R"), {960, 0, 960, 1080}}}};
   TwoDisplays() {
     EXPECT_TRUE(test::waitUntil([] { return native::displays().size() == 2; }));
@@ -968,6 +974,56 @@ void a_parked_window_stays_parked_when_marked_busy() {
   EXPECT_FALSE(overlay->busy());
 }
 
+// `overlay` at `frame` as Qt has it and as the X server on `display` holds
+// its window, and still there once every event Qt's requests so far brought
+// back is handled.
+void expect_frame(const std::string& display, AreaOverlay* overlay, const QRect& frame) {
+  const auto window = native::window_number_of(overlay);
+  ASSERT_TRUE(window);
+  test::XcbWindowTree server(display);
+  EXPECT_TRUE(test::waitUntil([&] { return overlay->geometry() == frame && server.rect(*window) == frame; }))
+      << "Qt: " << ::testing::PrintToString(overlay->geometry())
+      << ", X server: " << ::testing::PrintToString(server.rect(*window));
+  platform::syncToolkit();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(overlay->geometry(), frame);
+  EXPECT_EQ(server.rect(*window), frame);
+}
+
+QRect one_pixel_at_origin(const AreaOverlay* overlay) {
+  return {overlay->display_bounds().topLeft().toPoint(), QSize(1, 1)};
+}
+
+// Windows made ahead wait at 1 x 1 on their display's origin; reused, they
+// cover the display; and parked when the session ends, they are 1 x 1 again.
+void prewarmed_and_parked_windows_wait_at_one_pixel(const std::string& display) {
+  OverlayFixture f("ready\nserve\n");
+  AreaOverlay::open_prewarmed_window(f.context);
+  ASSERT_EQ(f.context.overlay_session.prewarmed_windows.size(), 2u);
+  for (const auto& window : f.context.overlay_session.prewarmed_windows) {
+    auto* overlay = qobject_cast<AreaOverlay*>(window.data());
+    ASSERT_TRUE(overlay);
+    EXPECT_FALSE(overlay->isVisible());
+    expect_frame(display, overlay, one_pixel_at_origin(overlay));
+  }
+
+  begin_area_capture(f.context, OverlayPurpose::Screenshot);
+  ASSERT_TRUE(test::waitUntil([&] { return f.shown_overlays().size() == 2; }));
+  EXPECT_TRUE(f.context.overlay_session.prewarmed_windows.empty()) << "the windows made ahead were not reused";
+  const auto shown = session_overlays(f.context);
+  const std::vector<QPointer<AreaOverlay>> used(shown.begin(), shown.end());
+  for (AreaOverlay* overlay : used) expect_frame(display, overlay, overlay->display_bounds().toAlignedRect());
+
+  QTest::keyClick(used[0], Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return f.context.overlay_session.prewarmed_windows.size() == 2; }));
+  for (AreaOverlay* overlay : used) {
+    ASSERT_TRUE(overlay);
+    EXPECT_TRUE(overlay->parked());
+    EXPECT_FALSE(overlay->isVisible());
+    expect_frame(display, overlay, one_pixel_at_origin(overlay));
+  }
+}
+
 // One process, one set of test monitors: the scenarios run in turn.
 TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
   test::AllowLoggedErrors expected_errors;
@@ -1035,6 +1091,10 @@ TEST(AreaOverlayDesktop, SelectionCancelAndToolbarOnTwoDisplays) {
   {
     SCOPED_TRACE("parked stays parked");
     a_parked_window_stays_parked_when_marked_busy();
+  }
+  {
+    SCOPED_TRACE("prewarmed and parked at one pixel");
+    prewarmed_and_parked_windows_wait_at_one_pixel(displays.display);
   }
 }
 

@@ -76,6 +76,18 @@ std::string window_label(const daemon::WindowInfo& window) {
   return blank ? window.owner_name : fmt::format("{} \u2014 {}", window.owner_name, window.title);
 }
 
+// Moves and sizes a window. On a hidden window Qt keeps the new geometry to
+// itself until the next show, and the native window stays at its old size;
+// the next geometry event of the native window then gives the widget that
+// size back. So a hidden window's native window takes the frame at once.
+void set_native_frame(QWidget* window, const QRect& frame) {
+  QWindow* hidden = window->isVisible() ? nullptr : window->windowHandle();
+  if (window->geometry() == frame && (!hidden || hidden->geometry() == frame)) return;
+  window->setGeometry(frame);
+  if (hidden) hidden->setGeometry(frame);
+  window->update();
+}
+
 }  // namespace
 
 AreaOverlay::AreaOverlay(state::AppContext& context, const OverlaySetup& setup)
@@ -173,7 +185,7 @@ void AreaOverlay::park() {
   update();
   releaseKeyboard();
   native::hide_window(this);
-  setGeometry(QRect(bounds_.topLeft().toPoint(), QSize(1, 1)));
+  set_native_frame(this, QRect(bounds_.topLeft().toPoint(), QSize(1, 1)));
 }
 
 void AreaOverlay::take_backdrop() {
