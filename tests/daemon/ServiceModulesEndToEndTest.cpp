@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -108,8 +109,9 @@ std::string mappedFiles(pid_t pid) {
   return text.str();
 }
 
-// The media libraries stay unloaded until a request needs them: the daemon's
-// start does not wait for the dynamic loader to map them.
+// The media, sound and desktop-settings libraries stay unloaded until a
+// request needs them: the daemon's start does not wait for the dynamic loader
+// to map them, nor does an idle daemon hold their pages.
 TEST(ServiceModulesEndToEnd, MediaLibrariesAreMappedOnlyOnceARequestNeedsThem) {
   TempTree tree;
   const auto qr = tree / "qr.png";
@@ -117,30 +119,45 @@ TEST(ServiceModulesEndToEnd, MediaLibrariesAreMappedOnlyOnceARequestNeedsThem) {
 
   DaemonProcess daemon;
   daemon.expectReady();
+  // The request after which each library is mapped. GIO is the desktop
+  // settings' (in a GNOME session), but the media libraries bring it along.
   const struct {
     const char* file;
-    bool atReady;
+    const char* neededBy;
   } libraries[] = {
-      {"libQt6Core.so", true},  // the check sees what is mapped
-      {"marvokel-media.so", false},
-      {"libavcodec.so", false},
-      {"libavformat.so", false},
-      {"libswscale.so", false},
-      {"libswresample.so", false},
-      {"libtesseract.so", false},
-      {"libZXing.so", false},
+      {"marvokel-media.so", "qr"},
+      {"libavcodec.so", "qr"},
+      {"libavformat.so", "qr"},
+      {"libswscale.so", "qr"},
+      {"libswresample.so", "qr"},
+      {"libtesseract.so", "qr"},
+      {"libZXing.so", "qr"},
+      {"libpulse.so", "microphones"},
+      {"libsndfile.so", "microphones"},
+      {"libgio-2.0.so", "qr"},
   };
   const std::string atReady = mappedFiles(daemon.pid());
+  ASSERT_NE(atReady.find("libQt6Core.so"), std::string::npos) << "the check sees what is mapped";
   for (const auto& library : libraries) {
-    EXPECT_EQ(atReady.find(library.file) != std::string::npos, library.atReady) << library.file;
+    EXPECT_EQ(atReady.find(library.file), std::string::npos) << library.file;
   }
 
+  // What must be mapped once the requests `done` have been answered.
+  const auto mappedAfter = [&](std::initializer_list<std::string_view> done) {
+    const std::string mapped = mappedFiles(daemon.pid());
+    for (const auto& library : libraries) {
+      const bool loaded = std::ranges::find(done, library.neededBy) != done.end();
+      EXPECT_EQ(mapped.find(library.file) != std::string::npos, loaded) << library.file << " after " << done.size();
+    }
+  };
   daemon.write(request("qr", "qrcode", "detect", {{"imagePath", qr.string()}}));
   EXPECT_EQ(daemon.readJson(60s), success("qr", {{"payload", "lazy"}}));
-  const std::string afterRequest = mappedFiles(daemon.pid());
-  for (const auto& library : libraries) {
-    EXPECT_NE(afterRequest.find(library.file), std::string::npos) << library.file;
-  }
+  mappedAfter({"qr"});
+  // Listing microphones asks the sound server, whether or not one answers.
+  daemon.write(request("microphones", "media-devices", "list", {{"kinds", Json::array({"microphone"})}}));
+  const Json listed = daemon.readJson(30s);
+  EXPECT_EQ(listed["id"], "microphones") << listed.dump();
+  mappedAfter({"qr", "microphones"});
 }
 
 // A daemon without its media module beside it still starts, and the requests

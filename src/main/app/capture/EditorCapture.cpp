@@ -2,6 +2,7 @@
 // temporary file, read back and handed to the editor as a data URL.
 #include <QImage>
 
+#include "app/util/ImageReading.h"
 #include "app/util/JobPool.h"
 #include "app/capture/Coordinator.h"
 #include "app/capture/ScreenshotJob.h"
@@ -27,9 +28,8 @@ std::optional<EditorImage> read_editor_image(const std::filesystem::path& path) 
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
   if (!bytes) return std::nullopt;
-  QImage image;
-  if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<int>(bytes->size())))
-    return std::nullopt;
+  const QImage image = images::read_image_bytes(*bytes);
+  if (image.isNull()) return std::nullopt;
   return EditorImage{"data:image/png;base64," + encoding::base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size())), image.width(), image.height()};
 }
 

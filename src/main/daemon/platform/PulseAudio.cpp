@@ -6,16 +6,90 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <expected>
+#include <string>
+#include <utility>
+
+#include "common/os/SharedLibrary.h"
 
 namespace marvokel::daemon::pulse {
 namespace {
 
 constexpr const char* kClientName = "marvokel-daemon";
+constexpr const char* kPulseLibrary = "libpulse.so.0";
+
+// libpulse and what it pulls in (libsndfile and its codecs, ...) are loaded
+// at the first connection to the sound server, not at the daemon's start:
+// most sessions never list a microphone or record sound.
+#define MARVOKEL_PULSE_FUNCTIONS(X) \
+  X(pa_channel_map_init_extend) \
+  X(pa_context_connect) \
+  X(pa_context_disconnect) \
+  X(pa_context_errno) \
+  X(pa_context_get_server_info) \
+  X(pa_context_get_source_info_list) \
+  X(pa_context_get_state) \
+  X(pa_context_new) \
+  X(pa_context_set_state_callback) \
+  X(pa_context_unref) \
+  X(pa_operation_get_state) \
+  X(pa_operation_unref) \
+  X(pa_stream_connect_record) \
+  X(pa_stream_cork) \
+  X(pa_stream_disconnect) \
+  X(pa_stream_drop) \
+  X(pa_stream_get_latency) \
+  X(pa_stream_get_sample_spec) \
+  X(pa_stream_get_state) \
+  X(pa_stream_new) \
+  X(pa_stream_peek) \
+  X(pa_stream_readable_size) \
+  X(pa_stream_set_read_callback) \
+  X(pa_stream_set_state_callback) \
+  X(pa_stream_unref) \
+  X(pa_stream_update_timing_info) \
+  X(pa_strerror) \
+  X(pa_threaded_mainloop_free) \
+  X(pa_threaded_mainloop_get_api) \
+  X(pa_threaded_mainloop_lock) \
+  X(pa_threaded_mainloop_new) \
+  X(pa_threaded_mainloop_signal) \
+  X(pa_threaded_mainloop_start) \
+  X(pa_threaded_mainloop_stop) \
+  X(pa_threaded_mainloop_unlock) \
+  X(pa_threaded_mainloop_wait)
+
+struct PulseApi {
+  os::SharedLibrary library;
+#define MARVOKEL_PULSE_POINTER(name) decltype(&::name) name = nullptr;
+  MARVOKEL_PULSE_FUNCTIONS(MARVOKEL_PULSE_POINTER)
+#undef MARVOKEL_PULSE_POINTER
+};
+
+std::expected<PulseApi, std::string> loadPulse() {
+  auto library = os::SharedLibrary::open(kPulseLibrary);
+  if (!library) return std::unexpected(library.error());
+  PulseApi api{.library = std::move(*library)};
+  bool complete = true;
+#define MARVOKEL_PULSE_BIND(name) complete = api.library.bind(api.name, #name) && complete;
+  MARVOKEL_PULSE_FUNCTIONS(MARVOKEL_PULSE_BIND)
+#undef MARVOKEL_PULSE_BIND
+  if (!complete) return std::unexpected(std::string(kPulseLibrary) + " lacks a function the sound client needs");
+  return api;
+}
+
+const std::expected<PulseApi, std::string>& loadedPulse() {
+  static const std::expected<PulseApi, std::string> api = loadPulse();
+  return api;
+}
+
+// Only after loadedPulse() succeeded (Connection::open checks).
+const PulseApi& pa() { return *loadedPulse(); }
 
 class LoopLock {
  public:
-  explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-  ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+  explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa().pa_threaded_mainloop_lock(loop_); }
+  ~LoopLock() { pa().pa_threaded_mainloop_unlock(loop_); }
   LoopLock(const LoopLock&) = delete;
   LoopLock& operator=(const LoopLock&) = delete;
 
@@ -30,18 +104,19 @@ class LoopLock {
 class Connection {
  public:
   static std::expected<std::unique_ptr<Connection>, std::string> open() {
+    if (const auto& api = loadedPulse(); !api) return std::unexpected(api.error());
     auto connection = std::unique_ptr<Connection>(new Connection());
     if (auto error = connection->connect()) return std::unexpected(*error);
     return connection;
   }
 
   ~Connection() {
-    if (loop_) pa_threaded_mainloop_stop(loop_);
+    if (loop_) pa().pa_threaded_mainloop_stop(loop_);
     if (context_) {
-      pa_context_disconnect(context_);
-      pa_context_unref(context_);
+      pa().pa_context_disconnect(context_);
+      pa().pa_context_unref(context_);
     }
-    if (loop_) pa_threaded_mainloop_free(loop_);
+    if (loop_) pa().pa_threaded_mainloop_free(loop_);
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -49,34 +124,34 @@ class Connection {
   pa_threaded_mainloop* loop() const { return loop_; }
   pa_context* context() const { return context_; }
 
-  std::string lastError() const { return pa_strerror(pa_context_errno(context_)); }
+  std::string lastError() const { return pa().pa_strerror(pa().pa_context_errno(context_)); }
 
   // Waits, with the loop locked, until the operation has run its callbacks.
   void await(pa_operation* operation) {
     if (!operation) return;
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(loop_);
-    pa_operation_unref(operation);
+    while (pa().pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa().pa_threaded_mainloop_wait(loop_);
+    pa().pa_operation_unref(operation);
   }
 
  private:
   Connection() = default;
 
   std::optional<std::string> connect() {
-    loop_ = pa_threaded_mainloop_new();
+    loop_ = pa().pa_threaded_mainloop_new();
     if (!loop_) return "cannot create the sound client loop";
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), kClientName);
+    context_ = pa().pa_context_new(pa().pa_threaded_mainloop_get_api(loop_), kClientName);
     if (!context_) return "cannot create the sound client";
-    pa_context_set_state_callback(
-        context_, [](pa_context*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
+    pa().pa_context_set_state_callback(
+        context_, [](pa_context*, void* loop) { pa().pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
         loop_);
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return lastError();
-    if (pa_threaded_mainloop_start(loop_) < 0) return "cannot start the sound client loop";
+    if (pa().pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return lastError();
+    if (pa().pa_threaded_mainloop_start(loop_) < 0) return "cannot start the sound client loop";
     LoopLock lock(loop_);
     for (;;) {
-      const pa_context_state_t state = pa_context_get_state(context_);
+      const pa_context_state_t state = pa().pa_context_get_state(context_);
       if (state == PA_CONTEXT_READY) return std::nullopt;
       if (!PA_CONTEXT_IS_GOOD(state)) return lastError();
-      pa_threaded_mainloop_wait(loop_);
+      pa().pa_threaded_mainloop_wait(loop_);
     }
   }
 
@@ -89,10 +164,10 @@ namespace {
 // Silences, disconnects and lets go of a stream; the loop must be locked.
 void closeStream(pa_stream*& stream) {
   if (stream == nullptr) return;
-  pa_stream_set_read_callback(stream, nullptr, nullptr);
-  pa_stream_set_state_callback(stream, nullptr, nullptr);
-  pa_stream_disconnect(stream);
-  pa_stream_unref(stream);
+  pa().pa_stream_set_read_callback(stream, nullptr, nullptr);
+  pa().pa_stream_set_state_callback(stream, nullptr, nullptr);
+  pa().pa_stream_disconnect(stream);
+  pa().pa_stream_unref(stream);
   stream = nullptr;
 }
 
@@ -110,17 +185,17 @@ std::expected<PulseSources, std::string> listPulseSources() {
   PulseSources result;
   ListContext list{c.loop(), &result};
   LoopLock lock(c.loop());
-  c.await(pa_context_get_server_info(
+  c.await(pa().pa_context_get_server_info(
       c.context(),
       [](pa_context*, const pa_server_info* info, void* data) {
         auto* list = static_cast<ListContext*>(data);
         if (info && info->default_source_name && *info->default_source_name) {
           list->result->defaultSource = info->default_source_name;
         }
-        pa_threaded_mainloop_signal(list->loop, 0);
+        pa().pa_threaded_mainloop_signal(list->loop, 0);
       },
       &list));
-  c.await(pa_context_get_source_info_list(
+  c.await(pa().pa_context_get_source_info_list(
       c.context(),
       [](pa_context*, const pa_source_info* info, int eol, void* data) {
         auto* list = static_cast<ListContext*>(data);
@@ -129,7 +204,7 @@ std::expected<PulseSources, std::string> listPulseSources() {
                                            info->description ? info->description : "",
                                            info->monitor_of_sink != PA_INVALID_INDEX});
         }
-        pa_threaded_mainloop_signal(list->loop, 0);
+        pa().pa_threaded_mainloop_signal(list->loop, 0);
       },
       &list));
   return result;
@@ -184,22 +259,22 @@ std::expected<std::unique_ptr<PulseRecordStream>, std::string> PulseRecordStream
   LoopLock lock(c.loop());
   // Rate and channels are the source's own: only the sample type is ours.
   const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 48000, 1};
-  s.stream = pa_stream_new(c.context(), "microphone level", &spec, nullptr);
+  s.stream = pa().pa_stream_new(c.context(), "microphone level", &spec, nullptr);
   if (!s.stream) return std::unexpected(c.lastError());
-  pa_stream_set_state_callback(
-      s.stream, [](pa_stream*, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
+  pa().pa_stream_set_state_callback(
+      s.stream, [](pa_stream*, void* loop) { pa().pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
       c.loop());
-  pa_stream_set_read_callback(
+  pa().pa_stream_set_read_callback(
       s.stream,
       [](pa_stream* stream, std::size_t, void* data) {
         auto* s = static_cast<State*>(data);
-        while (pa_stream_readable_size(stream) > 0) {
+        while (pa().pa_stream_readable_size(stream) > 0) {
           const void* chunk = nullptr;
           std::size_t bytes = 0;
-          if (pa_stream_peek(stream, &chunk, &bytes) < 0 || bytes == 0) return;
+          if (pa().pa_stream_peek(stream, &chunk, &bytes) < 0 || bytes == 0) return;
           // A hole (no data) carries no samples to measure.
           if (chunk && s->channels > 0) s->collect(static_cast<const float*>(chunk), bytes / sizeof(float));
-          pa_stream_drop(stream);
+          pa().pa_stream_drop(stream);
         }
       },
       &s);
@@ -208,16 +283,16 @@ std::expected<std::unique_ptr<PulseRecordStream>, std::string> PulseRecordStream
                                   static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1), bytesPerChunk};
   const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_FIX_RATE | PA_STREAM_FIX_CHANNELS |
                                                     PA_STREAM_ADJUST_LATENCY);
-  if (pa_stream_connect_record(s.stream, source ? source->c_str() : nullptr, &attributes, flags) < 0) {
+  if (pa().pa_stream_connect_record(s.stream, source ? source->c_str() : nullptr, &attributes, flags) < 0) {
     return std::unexpected(c.lastError());
   }
   for (;;) {
-    const pa_stream_state_t state = pa_stream_get_state(s.stream);
+    const pa_stream_state_t state = pa().pa_stream_get_state(s.stream);
     if (state == PA_STREAM_READY) break;
     if (!PA_STREAM_IS_GOOD(state)) return std::unexpected(c.lastError());
-    pa_threaded_mainloop_wait(c.loop());
+    pa().pa_threaded_mainloop_wait(c.loop());
   }
-  s.channels = pa_stream_get_sample_spec(s.stream)->channels;
+  s.channels = pa().pa_stream_get_sample_spec(s.stream)->channels;
   if (s.channels == 0) return std::unexpected(std::string("the source has no channels"));
   s.pending.reserve(std::size_t{kFramesPerChunk} * s.channels);
   return result;
@@ -243,8 +318,8 @@ std::int64_t monotonicNanoseconds() {
 
 // Fetches the stream's timing from the server now; the loop must be locked.
 void awaitTimingInfo(Connection& c, pa_stream* stream) {
-  c.await(pa_stream_update_timing_info(
-      stream, [](pa_stream*, int, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
+  c.await(pa().pa_stream_update_timing_info(
+      stream, [](pa_stream*, int, void* loop) { pa().pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
       c.loop()));
 }
 
@@ -278,12 +353,12 @@ struct PulseCaptureStream::State {
     const std::int64_t now = monotonicNanoseconds();
     pa_usec_t latency = 0;
     int negative = 0;
-    if (pa_stream_get_latency(s, &latency, &negative) == 0) {
+    if (pa().pa_stream_get_latency(s, &latency, &negative) == 0) {
       const std::int64_t ns = static_cast<std::int64_t>(latency) * 1000;
       return negative ? now + ns : now - ns;
     }
     // No timing yet: everything readable was captured just before now.
-    const std::size_t bytes = pa_stream_readable_size(s);
+    const std::size_t bytes = pa().pa_stream_readable_size(s);
     const std::int64_t frames = bytes == static_cast<std::size_t>(-1) ? 0 : bytes / (sizeof(float) * format.channels);
     return now - framesToNanoseconds(frames, format.rate);
   }
@@ -311,11 +386,11 @@ struct PulseCaptureStream::State {
   }
 
   void read(pa_stream* s) {
-    while (pa_stream_readable_size(s) > 0) {
+    while (pa().pa_stream_readable_size(s) > 0) {
       const std::int64_t serverTime = readPointerTime(s);
       const void* data = nullptr;
       std::size_t bytes = 0;
-      if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) return;
+      if (pa().pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) return;
       const std::size_t frames = bytes / (sizeof(float) * format.channels);
       if (data == nullptr) {
         // A hole: those frames were lost. What follows starts anew.
@@ -328,7 +403,7 @@ struct PulseCaptureStream::State {
         take(static_cast<const float*>(data), frames, start);
         expectedNext = start + framesToNanoseconds(static_cast<std::int64_t>(frames), format.rate);
       }
-      pa_stream_drop(s);
+      pa().pa_stream_drop(s);
     }
   }
 };
@@ -339,7 +414,7 @@ PulseCaptureStream::~PulseCaptureStream() {
   if (state_->connection) {
     LoopLock lock(state_->connection->loop());
     state_->closing = true;
-    pa_context_set_state_callback(state_->connection->context(), nullptr, nullptr);
+    pa().pa_context_set_state_callback(state_->connection->context(), nullptr, nullptr);
     closeStream(state_->stream);
   }
   // The loop thread ends with the connection, so no callback runs after this.
@@ -362,34 +437,34 @@ std::expected<std::unique_ptr<PulseCaptureStream>, std::string> PulseCaptureStre
   Connection& c = *s.connection;
 
   LoopLock lock(c.loop());
-  pa_context_set_state_callback(
+  pa().pa_context_set_state_callback(
       c.context(),
       [](pa_context* context, void* data) {
         auto* s = static_cast<State*>(data);
-        pa_threaded_mainloop_signal(s->connection->loop(), 0);
-        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
-          s->report(std::string("The sound server connection ended: ") + pa_strerror(pa_context_errno(context)));
+        pa().pa_threaded_mainloop_signal(s->connection->loop(), 0);
+        if (!PA_CONTEXT_IS_GOOD(pa().pa_context_get_state(context))) {
+          s->report(std::string("The sound server connection ended: ") + pa().pa_strerror(pa().pa_context_errno(context)));
         }
       },
       &s);
   const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, format.rate, static_cast<std::uint8_t>(format.channels)};
   pa_channel_map map;
-  pa_channel_map_init_extend(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
-  s.stream = pa_stream_new(c.context(), streamName.c_str(), &spec, &map);
+  pa().pa_channel_map_init_extend(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
+  s.stream = pa().pa_stream_new(c.context(), streamName.c_str(), &spec, &map);
   if (!s.stream) return std::unexpected(c.lastError());
-  pa_stream_set_state_callback(
+  pa().pa_stream_set_state_callback(
       s.stream,
       [](pa_stream* stream, void* data) {
         auto* s = static_cast<State*>(data);
-        pa_threaded_mainloop_signal(s->connection->loop(), 0);
-        const pa_stream_state_t state = pa_stream_get_state(stream);
+        pa().pa_threaded_mainloop_signal(s->connection->loop(), 0);
+        const pa_stream_state_t state = pa().pa_stream_get_state(stream);
         if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
           s->report(std::string("The recording from the sound server ended: ") +
-                    pa_strerror(pa_context_errno(s->connection->context())));
+                    pa().pa_strerror(pa().pa_context_errno(s->connection->context())));
         }
       },
       &s);
-  pa_stream_set_read_callback(
+  pa().pa_stream_set_read_callback(
       s.stream, [](pa_stream* stream, std::size_t, void* data) { static_cast<State*>(data)->read(stream); }, &s);
   const std::uint32_t fragment = kFramesPerBuffer * sizeof(float) * format.channels;
   const pa_buffer_attr attributes{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
@@ -397,14 +472,14 @@ std::expected<std::unique_ptr<PulseCaptureStream>, std::string> PulseCaptureStre
   auto flags = PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
                PA_STREAM_AUTO_TIMING_UPDATE;
   if (!followSource) flags |= PA_STREAM_DONT_MOVE;
-  if (pa_stream_connect_record(s.stream, source.c_str(), &attributes, static_cast<pa_stream_flags_t>(flags)) < 0) {
+  if (pa().pa_stream_connect_record(s.stream, source.c_str(), &attributes, static_cast<pa_stream_flags_t>(flags)) < 0) {
     return std::unexpected(c.lastError());
   }
   for (;;) {
-    const pa_stream_state_t state = pa_stream_get_state(s.stream);
+    const pa_stream_state_t state = pa().pa_stream_get_state(s.stream);
     if (state == PA_STREAM_READY) break;
     if (!PA_STREAM_IS_GOOD(state)) return std::unexpected(c.lastError());
-    pa_threaded_mainloop_wait(c.loop());
+    pa().pa_threaded_mainloop_wait(c.loop());
   }
   s.connected = true;
   // Stamps need the server's timing from the first buffer on.
@@ -416,17 +491,17 @@ std::expected<std::unique_ptr<PulseCaptureStream>, std::string> PulseCaptureStre
 bool PulseCaptureStream::setCorked(bool corked) {
   Connection& c = *state_->connection;
   LoopLock lock(c.loop());
-  if (!state_->stream || pa_stream_get_state(state_->stream) != PA_STREAM_READY) return false;
+  if (!state_->stream || pa().pa_stream_get_state(state_->stream) != PA_STREAM_READY) return false;
   struct Wait {
     pa_threaded_mainloop* loop;
     bool ok = false;
   } wait{c.loop()};
-  c.await(pa_stream_cork(
+  c.await(pa().pa_stream_cork(
       state_->stream, corked ? 1 : 0,
       [](pa_stream*, int success, void* data) {
         auto* w = static_cast<Wait*>(data);
         w->ok = success != 0;
-        pa_threaded_mainloop_signal(w->loop, 0);
+        pa().pa_threaded_mainloop_signal(w->loop, 0);
       },
       &wait));
   // Nothing recorded across a cork continues what came before it.

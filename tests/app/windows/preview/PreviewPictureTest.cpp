@@ -10,9 +10,11 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/render/images/ImageCodec.h"
+#include "app/util/ImageReading.h"
 #include "support/TempTree.h"
 
 namespace marvokel::preview {
@@ -112,7 +114,15 @@ TEST(CardPicture, ACaptureFileLoadsOnlyTheImageReaderOfItsOwnFormat) {
     EXPECT_LT(middle.red(), 8) << c.name;
     EXPECT_GT(middle.green(), 247) << c.name;
     EXPECT_EQ(loaded_image_readers(), c.readers_after) << c.name;
+    // The same bytes from memory (the editor's capture, the scroll preview).
+    const QImage from_memory = images::read_image_bytes(
+        std::string_view(reinterpret_cast<const char*>(c.bytes->data()), c.bytes->size()));
+    ASSERT_FALSE(from_memory.isNull()) << c.name;
+    EXPECT_EQ(from_memory.size(), QSize(300, 300)) << c.name;
+    EXPECT_GT(QColor(from_memory.pixel(100, 70)).green(), 247) << c.name;
+    EXPECT_EQ(loaded_image_readers(), c.readers_after) << c.name << " from memory";
   }
+  EXPECT_TRUE(images::read_image_bytes("not a picture").isNull());
 }
 
 TEST(ThumbnailGate, OneLoadAtATimeInArrivalOrderAndCancelledOnesNeverStart) {

@@ -6,6 +6,7 @@
 
 #include <QColorSpace>
 
+#include "app/util/ImageReading.h"
 #include "common/encoding/Base64.h"
 
 namespace marvokel::scroll {
@@ -25,10 +26,8 @@ std::int64_t round_within(double value, std::int64_t low, std::int64_t high) {
 }  // namespace
 
 std::optional<QImage> to_rgba8_managed(std::string_view bytes) {
-  QImage image;
-  if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) {
-    return std::nullopt;
-  }
+  QImage image = images::read_image_bytes(bytes);
+  if (image.isNull()) return std::nullopt;
   if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
     image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
   }

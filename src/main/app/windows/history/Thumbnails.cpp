@@ -13,6 +13,7 @@
 
 #include "app/history_store/ItemFiles.h"
 #include "app/history_store/HistoryFile.h"
+#include "app/util/ImageReading.h"
 #include "app/video/project/ProjectPaths.h"
 #include "common/files/FileIo.h"
 #include "common/files/TemporaryNames.h"
@@ -34,6 +35,7 @@ std::optional<fs::path> plain_fallback(const fs::path& config_dir, const std::st
 // the file cannot be read or encoded.
 std::expected<QByteArray, std::string> encode_thumbnail(const fs::path& source, bool& read_failed) {
   QImageReader reader(QString::fromStdString(source.string()));
+  images::read_format_of_content(reader);
   reader.setAutoTransform(true);
   QSize size = reader.size();
   if (size.isValid() && (size.width() > kThumbnailMaxPixels || size.height() > kThumbnailMaxPixels))

@@ -2,39 +2,13 @@
 
 #include <QImageReader>
 
-#include <array>
 #include <cmath>
-#include <fstream>
 #include <span>
 
 #include "app/render/Blur.h"
-#include "app/render/images/ImageFormat.h"
+#include "app/util/ImageReading.h"
 
 namespace marvokel::preview {
-namespace {
-
-// The toolkit's name of the format the file's leading bytes show; none for
-// a format it has no reader of its own for.
-const char* toolkit_format(const std::filesystem::path& path) {
-  std::array<std::uint8_t, 16> leading{};
-  std::ifstream file(path, std::ios::binary);
-  file.read(reinterpret_cast<char*>(leading.data()), leading.size());
-  const auto read = static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0));
-  const auto format = images::format_from_signature(std::span(leading).first(read));
-  if (!format) return nullptr;
-  switch (*format) {
-    case images::ImageFormat::Png: return "png";
-    case images::ImageFormat::Jpeg: return "jpeg";
-    case images::ImageFormat::Gif: return "gif";
-    case images::ImageFormat::WebP: return "webp";
-    case images::ImageFormat::Tiff: return "tiff";
-    case images::ImageFormat::Bmp: return "bmp";
-    case images::ImageFormat::Ico: return "ico";
-    default: return nullptr;
-  }
-}
-
-}  // namespace
 
 QImage fill_card(const QImage& image) {
   const int width = static_cast<int>(kCardWidth);
@@ -67,14 +41,7 @@ std::optional<CardPicture> make_card_picture(const QImage& image, bool with_back
 
 std::optional<CardPicture> load_card_picture(const std::filesystem::path& path) {
   QImageReader reader(QString::fromStdString(path.string()));
-  // A guess loads every image reader the toolkit has, each a library that
-  // stays mapped for good; a named format loads only its own.
-  if (const char* format = toolkit_format(path)) {
-    reader.setFormat(format);
-    reader.setAutoDetectImageFormat(false);
-  } else {
-    reader.setDecideFormatFromContent(true);
-  }
+  images::read_format_of_content(reader);
   reader.setAutoTransform(true);
   const QImage image = reader.read();
   return make_card_picture(image, true);
