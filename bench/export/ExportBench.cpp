@@ -18,7 +18,8 @@
 // MARVOKEL_EXPORT_BENCH_FOLDER names a folder that keeps the recording and
 // the outputs: a recording found there is exported again, so that two builds
 // run in turn compare on the same input (and their outputs can be compared).
-// MARVOKEL_EXPORT_BENCH_MP4=1 leaves the GIF jobs out.
+// MARVOKEL_EXPORT_BENCH_MP4=1 leaves the GIF jobs out, and
+// MARVOKEL_EXPORT_BENCH_GIF=1 the MP4 jobs.
 #include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -301,6 +302,12 @@ int main(int argc, char** argv) {
   const fs::path folder = kept && *kept ? fs::path(kept) : scratch.root();
   const char* mp4 = std::getenv("MARVOKEL_EXPORT_BENCH_MP4");
   const bool mp4_only = mp4 && std::string_view(mp4) == "1";
+  const char* gif = std::getenv("MARVOKEL_EXPORT_BENCH_GIF");
+  const bool gif_only = gif && std::string_view(gif) == "1";
+  if (mp4_only && gif_only) {
+    std::fprintf(stderr, "export_bench: MARVOKEL_EXPORT_BENCH_MP4 and MARVOKEL_EXPORT_BENCH_GIF leave nothing to run\n");
+    return 2;
+  }
   const fs::path bundle = folder / "Bench.marvokel";
   fs::create_directories(bundle);
   const fs::path movie = marvokel::project::recording_path(bundle);
@@ -388,6 +395,10 @@ int main(int argc, char** argv) {
   if (args->ours_only) {
     sides = {sides[0], sides[3]};
     if (mp4_only) sides.pop_back();
+    if (gif_only) sides.erase(sides.begin());
+  } else if (gif_only) {
+    sides.erase(sides.begin(), sides.begin() + 3);
+    sides[0].peer = &sides[1];
   } else {
     // The MP4 export against ffmpeg with the same encoder settings, and the
     // plain transcode beside that one too.

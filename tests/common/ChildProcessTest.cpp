@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -49,6 +50,28 @@ TEST(ChildProcess, NullStdinEndsAtOnceAndStdoutCanGoToAGivenDescriptor) {
   EXPECT_EQ(readAll(fds[0]), "end\n");
   ::close(fds[0]);
   EXPECT_TRUE(child->wait().success());
+}
+
+TEST(ChildProcess, AnEnvironmentWithOneSettingChangedKeepsTheRest) {
+  // A longer name that starts with the changed one must stay as it is.
+  ASSERT_EQ(::setenv("MARVOKEL_TEST_SETTING", "old", 1), 0);
+  ASSERT_EQ(::setenv("MARVOKEL_TEST_SETTING_LONGER", "kept", 1), 0);
+  const auto environment = environment_with("MARVOKEL_TEST_SETTING=new");
+  EXPECT_EQ(std::count_if(environment.begin(), environment.end(),
+                          [](const std::string& e) { return e.starts_with("MARVOKEL_TEST_SETTING="); }),
+            1);
+  auto child = ChildProcess::spawn({.argv = {"/bin/sh", "-c", "echo \"$MARVOKEL_TEST_SETTING $MARVOKEL_TEST_SETTING_LONGER\""},
+                                    .environment = environment,
+                                    .pipe_stdout = true});
+  ::unsetenv("MARVOKEL_TEST_SETTING");
+  ::unsetenv("MARVOKEL_TEST_SETTING_LONGER");
+  ASSERT_TRUE(child) << child.error();
+  EXPECT_EQ(readAll(child->stdout_fd().get()), "new kept\n");
+  EXPECT_TRUE(child->wait().success());
+
+  // A setting we do not have is added.
+  const auto added = environment_with("MARVOKEL_TEST_ABSENT=1");
+  EXPECT_EQ(added.back(), "MARVOKEL_TEST_ABSENT=1");
 }
 
 TEST(ChildProcess, WaitForTimesOutWhileRunningAndKillEndsTheGroup) {

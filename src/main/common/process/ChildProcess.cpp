@@ -73,6 +73,15 @@ ExitStatus from_siginfo(const siginfo_t& info) {
 
 }  // namespace
 
+std::vector<std::string> environment_with(std::string_view assignment) {
+  const std::string name = std::string(assignment.substr(0, assignment.find('='))) + '=';
+  std::vector<std::string> environment;
+  for (char** entry = environ; entry && *entry; ++entry)
+    if (!std::string_view(*entry).starts_with(name)) environment.emplace_back(*entry);
+  environment.emplace_back(assignment);
+  return environment;
+}
+
 std::expected<ChildProcess, std::string> ChildProcess::spawn(const SpawnOptions& options) {
   if (options.argv.empty()) return std::unexpected(std::string("no program to start"));
 

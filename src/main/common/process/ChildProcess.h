@@ -6,6 +6,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct SpawnOptions {
   // everything it starts.
   bool own_process_group = false;
 };
+
+// This process's environment with `assignment` ("NAME=value") in place of
+// any NAME it already has, for a child that differs from us in one setting.
+std::vector<std::string> environment_with(std::string_view assignment);
 
 struct ExitStatus {
   bool exited = false;  // ended through exit(); else killed by `signal`

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -48,6 +51,16 @@ TEST(FrameStreamCommand, SeekTrimAndScaleAppearOnlyWhenWanted) {
             (std::vector<std::string>{"-ss", "12.500000", "-noaccurate_seek", "-i"}));
   EXPECT_EQ(frame_stream_filter(probe_of(1920, 1080, 0, true), 10.4, true),
             "trim=start=10.400000000,scale=1920:1080,setsar=1,showinfo=checksum=0");
+}
+
+TEST(FrameStreamCommand, ALeanStreamDecodesOnSlicesWithTheSameThreadCount) {
+  const auto lean = frame_stream_arguments("/m.mp4", probe_of(64, 48), 3.0, 0.0, false, StreamMemory::lean);
+  ASSERT_GE(lean.size(), 12u);
+  EXPECT_EQ(std::vector<std::string>(lean.begin() + 3, lean.begin() + 12),
+            (std::vector<std::string>{"-copyts", "-threads:v", "4", "-thread_type:v", "slice", "-ss", "3.000000",
+                                      "-noaccurate_seek", "-i"}));
+  const auto normal = frame_stream_arguments("/m.mp4", probe_of(64, 48), 3.0, 0.0, false);
+  EXPECT_EQ(std::count(normal.begin(), normal.end(), "-thread_type:v"), 0);
 }
 
 TEST(ShowinfoParser, TimesFromTheTimeBaseOrFromPtsTime) {
@@ -241,6 +254,34 @@ TEST_F(FrameStreamRun, LargeFramesUseASocketPairAndExactlyOneMebibyteAPipe) {
   auto small = spawn_frame_stream(ffmpeg, square, probe_of(512, 512), 0, 0, false);
   ASSERT_TRUE(small);
   EXPECT_EQ(small->transport(), FrameTransport::pipe);
+}
+
+// The memory setting must not change a pixel: a movie of several slices a
+// frame (as the recorder writes them) decodes to the same bytes either way,
+// and the lean FFmpeg runs with its one allocator arena.
+TEST_F(FrameStreamRun, ALeanStreamGivesTheSameFrames) {
+  const auto movie = tree / "slices.mp4";
+  ASSERT_TRUE(test::make_movie(movie, "testsrc2=s=640x360:r=25:d=2",
+                               "-c:v libx264 -pix_fmt yuv420p -bf 2 -x264-params slices=4"));
+  const auto frames_of = [&](StreamMemory memory, std::string* environment) {
+    std::vector<std::vector<std::uint8_t>> frames;
+    auto stream = spawn_frame_stream(ffmpeg, movie, probe_of(640, 360), 0, 0, false, memory);
+    EXPECT_TRUE(stream);
+    if (!stream) return frames;
+    // Fifty frames are more than the socket holds, so FFmpeg still runs.
+    if (environment) {
+      std::ifstream in("/proc/" + std::to_string(stream->pid()) + "/environ", std::ios::binary);
+      environment->assign(std::istreambuf_iterator<char>(in), {});
+    }
+    while (auto m = next(*stream)) frames.emplace_back(m->frame.bytes().begin(), m->frame.bytes().end());
+    return frames;
+  };
+  std::string environment;
+  const auto lean = frames_of(StreamMemory::lean, &environment);
+  const auto normal = frames_of(StreamMemory::normal, nullptr);
+  EXPECT_EQ(normal.size(), 50u);
+  EXPECT_TRUE(lean == normal) << "lean " << lean.size() << " frames, normal " << normal.size();
+  EXPECT_NE(environment.find(std::string(kLeanStreamAllocator) + '\0'), std::string::npos);
 }
 
 TEST_F(FrameStreamRun, ClosingKillsABlockedFfmpegAndHeldFramesStayReadable) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -167,6 +169,37 @@ TEST(ExportJob, GifThroughFfmpegAtTheChosenWidth) {
   EXPECT_EQ(probe(*result, "-show_entries stream=width").substr(0, 4), "854\n");
   EXPECT_FALSE(std::filesystem::exists(rec.tree / "out.gif-temp.mp4"));
   EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+}
+
+// A GIF's recording is decoded lean (its encoder runs beside the decode);
+// an MP4's keeps the usual command. An FFmpeg that logs its arguments stands
+// in for the real one.
+TEST(ExportJob, OnlyAGifDecodesItsRecordingLean) {
+  Recording rec;
+  const auto log = rec.tree / "ffmpeg.log";
+  const auto wrapper = rec.tree / "ffmpeg";
+  std::ofstream(wrapper) << "#!/bin/sh\necho \"$*\" >> '" << log.string() << "'\nexec /usr/bin/ffmpeg \"$@\"\n";
+  std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+  ASSERT_EQ(::setenv("MARVOKEL_FFMPEG_PATH", wrapper.c_str(), 1), 0);
+  struct Unset {
+    ~Unset() { ::unsetenv("MARVOKEL_FFMPEG_PATH"); }
+  } unset;
+  for (const std::string format : {"gif", "mp4"}) {
+    std::filesystem::remove(log);
+    auto request = rec.request(format, "out." + format);
+    request.state.export_settings.resolution = "480p";  // scaled: the frames are composed
+    auto result = run_export(std::move(request), true, {}, {});
+    ASSERT_TRUE(result) << format << ": " << result.error();
+    std::ifstream in(log);
+    int streams = 0, lean = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.contains("showinfo=checksum=0") || !line.contains("-f rawvideo")) continue;
+      ++streams;
+      if (line.contains("-threads:v 4 -thread_type:v slice")) ++lean;
+    }
+    EXPECT_GT(streams, 0) << format;
+    EXPECT_EQ(lean, format == "gif" ? streams : 0) << format;
+  }
 }
 
 TEST(ExportJob, CancelLeavesNoOutputAndNoChild) {

@@ -97,11 +97,13 @@ std::string frame_stream_filter(const VideoProbe& probe, double trim_start, bool
 }
 
 std::vector<std::string> frame_stream_arguments(const std::filesystem::path& movie, const VideoProbe& probe,
-                                                double seek_position, double trim_start, bool trim_wanted) {
+                                                double seek_position, double trim_start, bool trim_wanted,
+                                                StreamMemory memory) {
   // The thread count goes before "-i": there it is the decoder's. After it,
   // it was the raw output's, and the decoder took a thread per core, each
   // with frames of its own (a hundred megabytes more at 1080p).
   std::vector<std::string> args{"-hide_banner", "-loglevel", "info", "-copyts", "-threads:v", "4"};
+  if (memory == StreamMemory::lean) args.insert(args.end(), {"-thread_type:v", "slice"});
   if (seek_position > 0) {
     args.push_back("-ss");
     args.push_back(fmt::format("{:.6f}", seek_position));
@@ -162,12 +164,13 @@ void FrameStream::close() {
 
 std::optional<FrameStream> spawn_frame_stream(const std::filesystem::path& ffmpeg, const std::filesystem::path& movie,
                                               const VideoProbe& probe, double seek_position, double trim_start,
-                                              bool trim_wanted) {
+                                              bool trim_wanted, StreamMemory memory) {
   const std::uint64_t frame_size = frame_size_bytes(probe);
   process::SpawnOptions options;
   options.argv.push_back(ffmpeg.string());
-  for (auto& a : frame_stream_arguments(movie, probe, seek_position, trim_start, trim_wanted))
+  for (auto& a : frame_stream_arguments(movie, probe, seek_position, trim_start, trim_wanted, memory))
     options.argv.push_back(std::move(a));
+  if (memory == StreamMemory::lean) options.environment = process::environment_with(kLeanStreamAllocator);
   options.null_stdin = true;
   options.pipe_stderr = true;
 

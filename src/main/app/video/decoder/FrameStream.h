@@ -45,11 +45,24 @@ enum class FrameTransport { pipe, socket };
 
 std::uint64_t frame_size_bytes(const VideoProbe& probe);
 
+// How FFmpeg holds its memory while it decodes; the frames are the same.
+// `lean` puts its four threads on the slices of one frame instead of a frame
+// each (every frame thread holds pictures of its own; recordings have a slice
+// per encoder thread, so the threads still share the work) and keeps its
+// allocations in one arena, where a freed frame buffer is reused instead of
+// staying in another thread's arena: half the memory at 1080p, for a GIF
+// export whose encoder runs beside the decode.
+enum class StreamMemory : std::uint8_t { normal, lean };
+
+// The variable that gives a lean stream's FFmpeg its one arena.
+inline constexpr std::string_view kLeanStreamAllocator = "MALLOC_ARENA_MAX=1";
+
 // The "-vf" text: [trim,] [scale,setsar,] showinfo.
 std::string frame_stream_filter(const VideoProbe& probe, double trim_start, bool trim_wanted);
 // Every argument after the program.
 std::vector<std::string> frame_stream_arguments(const std::filesystem::path& movie, const VideoProbe& probe,
-                                                double seek_position, double trim_start, bool trim_wanted);
+                                                double seek_position, double trim_start, bool trim_wanted,
+                                                StreamMemory memory = StreamMemory::normal);
 
 // Owned by one decoder thread. Dropping it closes the stream: spare buffers
 // freed, SIGKILL to FFmpeg (its pid only), reaped, channels released. The
@@ -89,7 +102,7 @@ class FrameStream {
 // Nothing when FFmpeg or a reader thread cannot be started.
 std::optional<FrameStream> spawn_frame_stream(const std::filesystem::path& ffmpeg, const std::filesystem::path& movie,
                                               const VideoProbe& probe, double seek_position, double trim_start,
-                                              bool trim_wanted);
+                                              bool trim_wanted, StreamMemory memory = StreamMemory::normal);
 
 // Turns showinfo's standard-error lines into frame times: the time base from
 // the "config in time_base:" line, then each frame's pts (or its pts_time

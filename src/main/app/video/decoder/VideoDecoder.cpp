@@ -83,6 +83,7 @@ struct DecoderThread {
   std::filesystem::path movie;
   VideoProbe probe;
   double frame_duration = 1.0 / 60.0;
+  StreamMemory memory = StreamMemory::normal;
 
   std::optional<FrameStream> stream;
   bool fallback = false;
@@ -90,7 +91,7 @@ struct DecoderThread {
 
   bool start(double seek, double trim_start, bool trim) {
     stream.reset();
-    stream = spawn_frame_stream(ffmpeg, movie, probe, seek, trim_start, trim);
+    stream = spawn_frame_stream(ffmpeg, movie, probe, seek, trim_start, trim, memory);
     return stream.has_value();
   }
 
@@ -157,8 +158,9 @@ struct DecoderThread {
 void VideoDecoder::release_stream() const { (void)requests.try_send(FrameRequest{RequestKind::release, 0.0, {}, {}, {}, {}}); }
 
 void decoder_thread_main(const std::filesystem::path& movie, RequestReceiver requests,
-                         thread::Sender<ProbeMessage> probe_sender) {
+                         thread::Sender<ProbeMessage> probe_sender, StreamMemory memory) {
   DecoderThread state;
+  state.memory = memory;
   state.ffmpeg = video::ffmpeg_path();
   state.movie = movie;
   auto probe = probe_video(state.ffmpeg, movie);
@@ -188,14 +190,14 @@ void decoder_thread_main(const std::filesystem::path& movie, RequestReceiver req
 }
 
 std::optional<DecoderSession> spawn_decoder_thread(const std::filesystem::path& movie,
-                                                   std::chrono::nanoseconds probe_deadline) {
+                                                   std::chrono::nanoseconds probe_deadline, StreamMemory memory) {
   auto [request_sender, request_receiver] = thread::make_channel<FrameRequest>(0);
   auto [probe_sender, probe_receiver] = thread::make_channel<ProbeMessage>(1);
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(probe_deadline);
   try {
-    std::thread([movie, requests = std::move(request_receiver), probe = std::move(probe_sender)]() mutable {
+    std::thread([movie, memory, requests = std::move(request_receiver), probe = std::move(probe_sender)]() mutable {
       thread::set_current_name("video-decoder");
-      decoder_thread_main(movie, std::move(requests), std::move(probe));
+      decoder_thread_main(movie, std::move(requests), std::move(probe), memory);
     }).detach();
   } catch (const std::system_error&) {
     return std::nullopt;
@@ -225,8 +227,8 @@ ProbeWait wait_for_probe(DecoderSession session, const OptionalCancel& cancel1, 
   }
 }
 
-std::optional<VideoDecoder> open_video(const std::filesystem::path& movie) {
-  auto session = spawn_decoder_thread(movie);
+std::optional<VideoDecoder> open_video(const std::filesystem::path& movie, StreamMemory memory) {
+  auto session = spawn_decoder_thread(movie, kProbeDeadline, memory);
   if (!session) return std::nullopt;
   auto result = wait_for_probe(std::move(*session));
   if (auto* decoder = std::get_if<VideoDecoder>(&result)) return std::move(*decoder);

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/video/decoder/DecodedFrame.h"
+#include "app/video/decoder/FrameStream.h"
 #include "app/video/decoder/VideoProbe.h"
 #include "common/thread/Channel.h"
 
@@ -71,13 +72,15 @@ using OptionalCancel = std::optional<thread::CancelReceiver>;
 
 // Starts "video-decoder" for the movie; nothing when the thread cannot start.
 std::optional<DecoderSession> spawn_decoder_thread(const std::filesystem::path& movie,
-                                                   std::chrono::nanoseconds probe_deadline = kProbeDeadline);
+                                                   std::chrono::nanoseconds probe_deadline = kProbeDeadline,
+                                                   StreamMemory memory = StreamMemory::normal);
 
 ProbeWait wait_for_probe(DecoderSession session, const OptionalCancel& cancel1 = std::nullopt,
                          const OptionalCancel& cancel2 = std::nullopt);
 
 // Spawns and waits for the probe (blocking, at most the probe deadline).
-std::optional<VideoDecoder> open_video(const std::filesystem::path& movie);
+std::optional<VideoDecoder> open_video(const std::filesystem::path& movie,
+                                       StreamMemory memory = StreamMemory::normal);
 
 // Sends one request; the control sender to keep while it is wanted, or
 // nothing when the decoder thread is gone.
@@ -111,6 +114,6 @@ std::optional<DecodedFrame> start_stream_at(const std::optional<VideoDecoder>& d
 
 // Body of "video-decoder".
 void decoder_thread_main(const std::filesystem::path& movie, RequestReceiver requests,
-                         thread::Sender<ProbeMessage> probe);
+                         thread::Sender<ProbeMessage> probe, StreamMemory memory = StreamMemory::normal);
 
 }  // namespace marvokel::decoder

@@ -72,13 +72,16 @@ std::expected<std::filesystem::path, std::string> run_export(ExportRequest reque
   std::optional<SoundPrefetch> sound;
   if (!gif) sound.emplace(state, recording, request.decoded_sound);
 
-  auto screen = decoder::open_video(project::recording_path(recording));
+  // A GIF's frames are composed while x264 encodes the intermediate beside
+  // them: its decoders run lean to keep that peak down.
+  const auto memory = gif ? decoder::StreamMemory::lean : decoder::StreamMemory::normal;
+  auto screen = decoder::open_video(project::recording_path(recording), memory);
   if (!screen) return std::unexpected(std::string("the recording could not be decoded"));
   if (!video_export::camera_segments_from_meta(recording, state, !camera_segments_stored, screen->duration))
     return std::unexpected(std::string("the recording has an invalid duration"));
   std::optional<decoder::VideoDecoder> camera;
   if (const auto camera_path = project::camera_video_path(recording); regular_file_at(camera_path))
-    camera = decoder::open_video(camera_path);  // a camera that does not open is left out
+    camera = decoder::open_video(camera_path, memory);  // a camera that does not open is left out
 
   const std::uint32_t frame_rate = parse_frame_rate(state.export_settings.frame_rate);
   composition::CompositorInput input;
