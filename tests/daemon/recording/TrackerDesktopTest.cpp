@@ -126,6 +126,52 @@ TEST(TrackerDesktopTest, TheIBeamOverATerminalIsWrittenAsSuch) {
   ASSERT_TRUE(tracker.stop());
 }
 
+// Every core-font cursor the kinds know, as a program shows it (xterm takes
+// its pointer's glyph from a resource): the shape tells each kind.
+TEST(TrackerDesktopTest, EachUnnamedFontCursorIsWrittenAsItsKind) {
+  test::ensureApplication();
+  test::TempTree tree;
+  CursorTracker tracker;
+  tracker.start({0, 0, 800, 600}, (tree / "recording.mov").string(), std::nullopt);
+  tracker.syncWithVideoStart();
+  const auto path = tree / "cursor.json";
+  const auto last_kind = [&] {
+    std::string kind;
+    for (const auto& e : eventsSoFar(path))
+      if (e.contains("cursor")) kind = e["cursor"].get<std::string>();
+    return kind;
+  };
+  const struct {
+    const char* glyph;
+    const char* kind;
+  } cases[] = {
+      {"hand1", "pointingHand"},  {"hand2", "pointingHand"},           {"crosshair", "crosshair"},
+      {"cross", "crosshair"},     {"sb_h_double_arrow", "resizeLeftRight"}, {"xterm", "iBeam"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.glyph);
+    ASSERT_NO_FATAL_FAILURE(xdotool({"mousemove", "20", "20"}));
+    ASSERT_TRUE(test::run_until([&] { return last_kind() == "arrow"; })) << testing::readText(path);
+    const std::string title = std::string("cursor-kind-") + c.glyph;
+    auto terminal = process::ChildProcess::spawn({.argv = {"/usr/bin/xterm", "-geometry", "40x10+200+150", "-title",
+                                                           title, "-xrm", std::string("*pointerShape: ") + c.glyph,
+                                                           "-e", "sleep", "600"},
+                                                  .null_stdin = true,
+                                                  .own_process_group = true});
+    ASSERT_TRUE(terminal) << terminal.error();
+    std::string window;
+    ASSERT_TRUE(test::run_until([&] {
+      const auto found = test::runProgram({"xdotool", "search", "--onlyvisible", "--name", title});
+      window = found.output.substr(0, found.output.find('\n'));
+      return found.code == 0 && !window.empty();
+    })) << "the terminal did not show";
+    ASSERT_NO_FATAL_FAILURE(xdotool({"mousemove", "--window", window, "60", "40"}));
+    EXPECT_TRUE(test::run_until([&] { return last_kind() == c.kind; })) << testing::readText(path);
+  }
+  ASSERT_NO_FATAL_FAILURE(xdotool({"mousemove", "20", "20"}));
+  ASSERT_TRUE(tracker.stop());
+}
+
 TEST(TrackerDesktopTest, KeyPressesReachKeysJsonWithTheirModifiers) {
   test::ensureApplication();
   test::TempTree tree;
